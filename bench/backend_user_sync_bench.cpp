@@ -42,6 +42,7 @@ QByteArray usersAnswer(int n) {
 void BM_BackendUserPull(benchmark::State& state) {
     const int n = int(state.range(0));
     bench::InstantBackend backend(usersAnswer(n));
+    backend.requireOwnEndpoint(backend.endpoint());
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;

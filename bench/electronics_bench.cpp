@@ -61,6 +61,7 @@ struct ElectronicsBed {
 static void BM_ElectronicsLoadSlowBackend(benchmark::State& state) {
     const int pending = int(state.range(0));
     bench::InstantBackend backend("{}", 1000);
+    backend.requireOwnEndpoint(backend.endpoint());
     ElectronicsBed bed(backend.endpoint());
     bed.repo.ensureSchema();
     bed.db.transaction([&] {
@@ -121,6 +122,7 @@ BENCHMARK(BM_ElectronicsAvailableUnits50000)->Unit(benchmark::kMillisecond);
 // /0: no endpoint (nothing is sent); /1: a backend that never answers.
 static void BM_ElectronicsCheckoutBackendDown(benchmark::State& state) {
     bench::InstantBackend backend("{}", -1);  // takes every request and never answers
+    backend.requireOwnEndpoint(backend.endpoint());
     ElectronicsBed bed(state.range(0) == 1 ? backend.endpoint() : QString());
     bed.repo.ensureSchema();
     int sale = 0;

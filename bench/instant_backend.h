@@ -14,6 +14,8 @@
 #include <atomic>
 #include <memory>
 
+#include "services/sync/sync_context.h"
+
 namespace qpos::bench {
 
 // Answers every request with the same JSON body as soon as it has arrived,
@@ -39,6 +41,15 @@ public:
     InstantBackend& operator=(const InstantBackend&) = delete;
 
     QString endpoint() const { return QStringLiteral("http://127.0.0.2:%1").arg(port_); }
+    // Stops the bench unless the endpoint the client takes from `stored`
+    // (cleaned as the backend client cleans it) is this server: called
+    // before anything is sent, so no bench pushes toward another host.
+    void requireOwnEndpoint(const QString& stored) const {
+        const QString used = SyncContextReader::usableEndpoint(stored);
+        if (port_ == 0 || used != endpoint())
+            qFatal("the backend client would send to \"%s\", not the bench backend %s", qPrintable(used),
+                   qPrintable(endpoint()));
+    }
     // Requests received in full so far.
     std::atomic<int> requests{0};
 

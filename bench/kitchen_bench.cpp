@@ -1,7 +1,9 @@
 // The kitchen board's poll at 100,000 stored sales, of which 40 are still in
 // the kitchen (new, preparing or ready) and the rest completed long ago: one
 // load of the kitchen view model from this terminal's database, the same
-// orders each time so nobody is notified (target under 20 ms).
+// orders each time so nobody is notified (target under 20 ms). Then the
+// host's answer to one display's poll of those 40 orders: written fresh after
+// a change, and kept between polls while nothing changed.
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +12,10 @@
 #include <memory>
 
 #include "local_db/app_database.h"
+#include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
+#include "services/audit_trail_service.h"
+#include "services/local_host/local_host_data_routes.h"
 #include "utils/clock.h"
 #include "viewmodels/kitchen_viewmodel.h"
 
@@ -73,3 +78,39 @@ static void BM_KitchenPoll100kSales(benchmark::State& state) {
     if (history.kitchen->allOrders().size() != kInKitchen) state.SkipWithError("wrong kitchen orders");
 }
 BENCHMARK(BM_KitchenPoll100kSales)->Unit(benchmark::kMillisecond);
+
+// Arg 0: a sale row is written between polls, so every answer is written
+// fresh (what every poll cost before answers were kept); arg 1: nothing
+// changes, so the kept answer is sent.
+static void BM_HostKitchenOrdersAnswer40(benchmark::State& state) {
+    static KitchenHistory history;
+    static AuditTrailService audit(*history.db);
+    static CashierShiftRepository shifts{CashierShiftRepository::Dependencies{
+        *history.db, audit, [] { return QStringLiteral("host"); }, [] { return QStringLiteral("Host"); }}};
+    LocalHostDataAccess access;
+    access.db = history.db.get();
+    access.transactions = history.transactions.get();
+    access.shifts = &shifts;
+    LocalHostDataRoutes routes(std::move(access), Clock::system(),
+                               [] { return QStringLiteral("https://127.0.0.1:1"); });
+    LocalSession display;
+    display.role = QStringLiteral("kitchen");
+    display.deviceId = QStringLiteral("kds-1");
+    const QString path = QStringLiteral("/kds/orders");
+    const bool changeBetween = state.range(0) == 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        if (changeBetween) {
+            state.PauseTiming();
+            history.db->execute(
+                QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = 'sale-000000'"));
+            state.ResumeTiming();
+        }
+        const auto reply = routes.route(QStringLiteral("GET"), path, path, {}, display);
+        if (!reply || reply->status != 200) state.SkipWithError("kitchen orders refused");
+        bytes = reply ? reply->json.size() : 0;
+    }
+    if (bytes < 1000) state.SkipWithError("kitchen answer too short");
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_HostKitchenOrdersAnswer40)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -114,6 +114,10 @@ void BM_ProductSaveWithPush(benchmark::State& state) {
     AppDatabase db(folder.dir.filePath(QStringLiteral("bench.db")));
     db.initialize();
     db.execute(QStringLiteral("UPDATE settings SET api_endpoint = ?, enable_backend_sync = 1"), {backend.endpoint()});
+    backend.requireOwnEndpoint(db.rawQuery(QStringLiteral("SELECT api_endpoint FROM settings"))
+                                   .value(0)
+                                   .value(QStringLiteral("api_endpoint"))
+                                   .toString());
     InMemorySecretStore secrets;
     SessionService session(secrets, folder.dir.filePath(QStringLiteral("prefs.ini")));
     session.saveBackendAuthToken(QStringLiteral("bench-token"));

@@ -67,6 +67,7 @@ struct SyncBed {
 void BM_SalesPushBacklog(benchmark::State& state) {
     const int n = int(state.range(0));
     InstantBackend backend;
+    backend.requireOwnEndpoint(backend.endpoint());
     for (auto _ : state) {
         state.PauseTiming();
         SyncBed bed(backend.endpoint());
@@ -145,6 +146,7 @@ void BM_RemoteSalesPull(benchmark::State& state) {
     const int fromEnv = qEnvironmentVariableIntValue("QPOS_BENCH_PULL_SALES");
     const int n = fromEnv > 0 ? fromEnv : int(state.range(0));
     InstantBackend backend(pullAnswer(n));
+    backend.requireOwnEndpoint(backend.endpoint());
     for (auto _ : state) {
         state.PauseTiming();
         SyncBed bed(backend.endpoint());

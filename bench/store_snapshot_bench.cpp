@@ -132,6 +132,7 @@ private:
 
 void BM_StoreSnapshotImport(benchmark::State& state) {
     InstantBackend backend(snapshotAnswer(20000, 2000, 3000));
+    backend.requireOwnEndpoint(backend.endpoint());
     for (auto _ : state) {
         state.PauseTiming();
         SnapshotBed bed(backend.endpoint());
@@ -161,6 +162,7 @@ BENCHMARK(BM_StoreSnapshotImport)->Unit(benchmark::kMillisecond)->Iterations(1)-
 
 void BM_SyncCycleNothingToMove(benchmark::State& state) {
     InstantBackend backend;
+    backend.requireOwnEndpoint(backend.endpoint());
     SnapshotBed bed(backend.endpoint());
     OfflineComplianceService offline({.db = bed.db});
     TransactionRepository sales({.db = bed.db});

@@ -1,6 +1,7 @@
 #include "viewmodels/settings_sync_rules.h"
 
 #include <QLocale>
+#include <QUrl>
 
 #include "utils/app_constants.h"
 #include "utils/typed_number.h"
@@ -34,6 +35,16 @@ QString endpointForMode(const QString& mode, const QString& endpoint) {
     if (mode == kLocal) return localDevelopmentEndpoint();
     if (mode == kLive) return cloudEndpoint();
     return endpoint.trimmed().isEmpty() ? cloudEndpoint() : endpoint;
+}
+
+QString replacedEndpointNote(const QString& endpoint) {
+    const QString entered = endpoint.trimmed();
+    const QUrl url(withoutApi(entered), QUrl::StrictMode);
+    if (entered.isEmpty() || !url.isValid() || !AppConstants::isLocalOrPrivateHost(url.host().toLower())) return {};
+    return QStringLiteral(
+               "The backend address %1 is on this computer or the shop's network, so it was replaced: sync goes "
+               "to the cloud backend. A backend on this computer is used at 127.0.0.2 or [::1].")
+        .arg(entered);
 }
 
 SyncStatusView syncStatus(bool syncing, bool online, const QString& statusText) {

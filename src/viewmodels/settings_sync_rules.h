@@ -26,6 +26,11 @@ QString normalizedBackendMode(const QString& storedMode, const QString& endpoint
 // (the cloud endpoint when it is blank). Every save cleans it again, so a
 // development endpoint is never what a save stores.
 QString endpointForMode(const QString& mode, const QString& endpoint);
+// The note under the backend status when the form's endpoint is not where
+// sync goes: an address on this computer (127.0.0.1, localhost) or on the
+// shop's network is replaced by the cloud backend. Empty when the endpoint
+// is used as it is.
+QString replacedEndpointNote(const QString& endpoint);
 
 // The status card of the backend connection, decided on the view model's
 // syncing flag, online flag and status line (first match wins: syncing,

@@ -36,6 +36,8 @@ void renderSettingsShots(const QString& folder, const QString& suffix) {
     s.enableKitchenDisplay = true;
     s.enableOrderDisplay = true;
     s.enableBackendSync = true;
+    // An address sync replaces, so the backend section shows its note.
+    s.apiEndpoint = QStringLiteral("http://127.0.0.1:8000/api");
     s.kdsConnectionMode = QStringLiteral("local_network");
     s.orderDisplayPromotionsEnabled = true;
     s.orderDisplayLayoutMode = QStringLiteral("split");

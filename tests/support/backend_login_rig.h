@@ -33,6 +33,7 @@ struct BackendLoginRig {
     BackendLoginRig() {
         users->ensureOfflineAdminUser();
         setSettings(backend.endpoint(), true, {});
+        backend.requireOwnEndpoint(settingsRow().value(QStringLiteral("api_endpoint")).toString());
     }
     std::unique_ptr<UserRepository> makeUsers() {
         UserRepository::Options options;

@@ -1,5 +1,9 @@
 #include "support/loopback_backend.h"
 
+#include <stdexcept>
+
+#include "services/sync/sync_context.h"
+
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonDocument>
@@ -78,7 +82,20 @@ LoopbackBackend::LoopbackBackend(const QHostAddress& address) : address_(address
 
 LoopbackBackend::~LoopbackBackend() = default;
 
-QString LoopbackBackend::endpoint() const { return QStringLiteral("http://%1:%2").arg(address_.toString()).arg(port_); }
+QString LoopbackBackend::endpoint() const {
+    const QString host = address_.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + address_.toString() + QLatin1Char(']')
+                             : address_.toString();
+    return QStringLiteral("http://%1:%2").arg(host).arg(port_);
+}
+
+void LoopbackBackend::requireOwnEndpoint(const QString& stored) const {
+    const QString used = SyncContextReader::usableEndpoint(stored);
+    if (!isListening() || used != endpoint())
+        throw std::logic_error(QStringLiteral("the backend client would send to \"%1\", not the loopback backend %2")
+                                   .arg(used, endpoint())
+                                   .toStdString());
+}
 
 void LoopbackBackend::route(const QByteArray& method, const QString& path, Reply reply) {
     routes_ << std::pair{QString::fromLatin1(method) + QLatin1Char(' ') + path, std::move(reply)};

@@ -47,8 +47,12 @@ public:
     ~LoopbackBackend();
 
     bool isListening() const { return port_ != 0; }
-    // "http://<address>:<port>".
+    // "http://<address>:<port>" (an IPv6 address in brackets).
     QString endpoint() const;
+    // Throws unless the endpoint the client takes from `stored` (cleaned as
+    // the backend client cleans it) is this server: a fixture calls it before
+    // anything is sent, so no request of a test can leave for another host.
+    void requireOwnEndpoint(const QString& stored) const;
     // Every request after this is answered by `handler` (by default 404).
     void setHandler(Handler handler) { handler_ = std::move(handler); }
     // A handler answering by "<METHOD> <path>"; anything else gets 404

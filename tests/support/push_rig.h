@@ -29,6 +29,7 @@ struct PushRig {
 
     PushRig() {
         session.saveBackendAuthToken(QStringLiteral("tok-1"));
+        backend.requireOwnEndpoint(backend.endpoint());
         backend.setHandler([](const LoopbackBackend::Request&) {
             return LoopbackBackend::Reply::json(200, {{QStringLiteral("success"), true}});
         });

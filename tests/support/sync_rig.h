@@ -24,9 +24,17 @@ namespace qpos::test {
 struct SyncRig {
     SyncRig() {
         setSettings(backend.endpoint(), true);
+        backend.requireOwnEndpoint(storedEndpoint());
         session.saveBackendAuthToken(QStringLiteral("tok-123"));
     }
 
+    QString storedEndpoint() {
+        return db()
+            .rawQuery(QStringLiteral("SELECT api_endpoint FROM settings"))
+            .value(0)
+            .value(QStringLiteral("api_endpoint"))
+            .toString();
+    }
     // The one settings row: its endpoint and backend switch.
     void setSettings(const QString& endpoint, bool syncOn) {
         db().execute(QStringLiteral("UPDATE settings SET api_endpoint = ?, enable_backend_sync = ?"),

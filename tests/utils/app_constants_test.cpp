@@ -23,6 +23,7 @@ TEST(AppConstantsTest, EndpointCleaning) {
         {"http://172.31.9.9", def},
         {"http://172.32.0.1/api", "http://172.32.0.1"},
         {"http://127.0.0.2:9000/api", "http://127.0.0.2:9000"},
+        {"http://[::1]:9000/api", "http://[::1]:9000"},
         {"http://localhost:4000", def},
         {"http://127.0.0.1:8000/api", def},
         {"192.168.1.20:8000", "192.168.1.20:8000"},

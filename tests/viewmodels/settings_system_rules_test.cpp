@@ -69,6 +69,33 @@ TEST(SettingsSyncRules, TheFormReadsTheBackendModeAndShowsItsEndpoint) {
     }
 }
 
+TEST(SettingsSyncRules, ANoteSaysWhenTheStoredBackendAddressIsReplaced) {
+    const struct {
+        const char* endpoint;
+        bool replaced;
+    } cases[] = {
+        {"http://127.0.0.1:8000/api", true},
+        {" http://localhost:4000 ", true},
+        {"http://192.168.1.10:8000/api", true},
+        {"http://172.20.0.5", true},
+        {"http://127.0.0.2:9000/api", false},
+        {"http://[::1]:9000", false},
+        {"https://pos.shop-test.ph/api", false},
+        {"https://api.quorvelpos.com/api", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endpoint);
+        const QString raw = QString::fromLatin1(c.endpoint);
+        const QString note = ssync::replacedEndpointNote(raw);
+        EXPECT_EQ(!note.isEmpty(), c.replaced);
+        // The note matches what the client does with the address.
+        const QString cleaned = AppConstants::normalizeApiEndpoint(raw);
+        if (c.replaced) EXPECT_EQ(cleaned, AppConstants::kDefaultApiEndpoint);
+        if (c.replaced) EXPECT_TRUE(note.contains(raw.trimmed())) << note.toStdString();
+    }
+}
+
 TEST(SettingsSyncRules, StatusCardFollowsTheFirstMatchingState) {
     struct Case {
         bool syncing, online;

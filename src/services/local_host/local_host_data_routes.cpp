@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDriver>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <deque>
 
 #include "local_db/app_database.h"
+#include "local_db/sql_runner.h"
 #include "models/cashier_shift.h"
 #include "models/order_display_media_item.h"
 #include "models/role_registry.h"
@@ -676,11 +678,33 @@ LocalHostRouteReply LocalHostDataRoutes::media(const QString& kind, const QStrin
 
 // ---- kitchen, sales and shifts
 
+QString LocalHostDataRoutes::databaseRevision() {
+    const auto rows =
+        access_.db->rawQuery(QStringLiteral("SELECT data_version AS v, total_changes() AS c FROM pragma_data_version"));
+    if (rows.isEmpty()) return {};
+    const QVariantMap& row = rows.first();
+    // The open SQLite handle: a reopened file starts its counts again.
+    const QVariant handle = access_.db->instance().connection().driver()->handle();
+    const void* connection = handle.isValid() ? *static_cast<void* const*>(handle.constData()) : nullptr;
+    return QStringLiteral("%1:%2:%3:%4")
+        .arg(reinterpret_cast<quintptr>(connection))
+        .arg(row.value(QStringLiteral("v")).toLongLong())
+        .arg(row.value(QStringLiteral("c")).toLongLong())
+        .arg(access_.refresh ? access_.refresh->revision() : 0);
+}
+
 LocalHostRouteReply LocalHostDataRoutes::kitchenOrders() {
-    QList<QVariantMap> orders;
-    for (const TransactionBundle& bundle : access_.transactions->getKitchenTransactionBundles())
-        orders << bundle.toMap();
-    return recordsReply("orders", orders);
+    const QString revision = databaseRevision();
+    if (revision.isEmpty() || revision != kitchenRevision_) {
+        QList<QVariantMap> orders;
+        for (const TransactionBundle& bundle : access_.transactions->getKitchenTransactionBundles())
+            orders << bundle.toMap();
+        kitchenJson_ = recordsReply("orders", orders).json;
+        kitchenRevision_ = revision;
+    }
+    LocalHostRouteReply r;
+    r.json = kitchenJson_;
+    return r;
 }
 
 LocalHostRouteReply LocalHostDataRoutes::kitchenStatus(const QByteArray& body, const LocalSession& caller) {

@@ -68,7 +68,10 @@ public:
     // baseUrl: "https://<host address or 127.0.0.1>:<port>" of this host.
     LocalHostDataRoutes(LocalHostDataAccess access, const Clock& clock, std::function<QString()> baseUrl);
 
-    void setAccess(LocalHostDataAccess access) { access_ = std::move(access); }
+    void setAccess(LocalHostDataAccess access) {
+        access_ = std::move(access);
+        kitchenRevision_.clear();
+    }
     bool hasAccess() const { return access_.db && access_.transactions && access_.shifts; }
 
     // None when the path is not a data route. `encodedPath` is the request
@@ -130,8 +133,17 @@ private:
     QString appDataFolder() const;
     QString mediaUrl(const QString& kind, const QStringList& ids) const;
     void bump();
+    // Where the database stands: the open connection, SQLite's data version
+    // (moved by every commit of another connection), this connection's change
+    // count and the refresh revision. Equal revisions, equal kitchen answers.
+    QString databaseRevision();
 
     LocalHostDataAccess access_;
+    // The kitchen answer as last written and the database revision it was
+    // written at: every display polls it every few seconds, and it changes
+    // only when the database does.
+    QString kitchenRevision_;
+    QByteArray kitchenJson_;
     const Clock& clock_;
     std::function<QString()> baseUrl_;
 };

@@ -195,6 +195,18 @@ TEST_F(SettingsSystemSectionsTest, OfflineOnlyDisablesEverySyncControl) {
     EXPECT_EQ(labelText(QStringLiteral("settingsSyncStatusLabel")), "Offline");
 }
 
+TEST_F(SettingsSystemSectionsTest, AStoredBackendAddressSyncReplacesGetsANoteUnderTheStatus) {
+    for (const auto& [endpoint, noted] : {std::pair{"http://127.0.0.1:8000/api", true},
+                                          std::pair{"http://127.0.0.2:8000/api", false}}) {
+        SCOPED_TRACE(endpoint);
+        store([&](StoreSettings& s) { s.apiEndpoint = QString::fromLatin1(endpoint); });
+        open(QStringLiteral("sync_backend"));
+        auto* note = screen->findChild<QLabel*>(QStringLiteral("settingsBackendReplacedNote"));
+        EXPECT_EQ(note != nullptr && note->isVisibleTo(screen.get()), noted);
+        if (noted) EXPECT_TRUE(labelText(QStringLiteral("settingsBackendReplacedNote")).contains(QLatin1String(endpoint)));
+    }
+}
+
 TEST_F(SettingsSystemSectionsTest, AnIntervalOutOfRangeStopsTheCommonSave) {
     store([](StoreSettings& s) {
         s.enableBackendSync = true;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 
 #include <QTemporaryDir>
+#include <functional>
 #include "models/cashier_shift.h"
 #include "models/order_display_media_item.h"
 #include "platform/in_memory_secret_store.h"
@@ -364,6 +365,60 @@ TEST_F(LocalHostDataRoutesTest, KitchenOrdersAndListsKeepTheJsonFormOfTheirRecor
                                                                          QStringLiteral("name ASC"))));
 }
 
+TEST_F(LocalHostDataRoutesTest, TheKitchenAnswerKeptBetweenPollsIsTheFreshAnswerAfterEveryChange) {
+    storeSale(saleMap(QStringLiteral("c1"), QStringLiteral("2025-01-01T10:00:00.000")));
+    AppDatabase other(auth.db.databasePath());
+    other.openForWorker();
+    const auto move = [&](const char* id, const char* status) {
+        const QByteArray body = QStringLiteral(R"({"transaction_id":"%1","status":"%2"})").arg(id, status).toUtf8();
+        EXPECT_EQ(call("POST", QStringLiteral("/kds/status"), body, QStringLiteral("kds-1"), kitchenToken).status, 200);
+    };
+    // Each change moves the answer; the poll after it and the one after that
+    // are both the answer written fresh from the database.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a new order",
+         [&] {
+             storeSale(saleMap(QStringLiteral("c2"), QStringLiteral("2025-01-01T10:01:00.000"),
+                                   QStringLiteral("completed"), QStringLiteral("new"), {"l2"}));
+         }},
+        {"a move", [&] { move("c1", "preparing"); }},
+        {"a completion", [&] { move("c1", "completed"); }},
+        {"a line changed on this connection",
+         [&] {
+             auth.db.execute(QStringLiteral("UPDATE transaction_items SET quantity = 7 WHERE transaction_id = 'c2'"));
+         }},
+        {"a sale voided by another connection",
+         [&] { other.execute(QStringLiteral("UPDATE transactions SET status = 'voided' WHERE id = 'c2'")); }},
+        {"an order from another connection",
+         [&] {
+             other.execute(
+                 QStringLiteral("UPDATE transactions SET status = 'completed', kitchen_status = 'new' "
+                                "WHERE id = 'c2'"));
+         }},
+    };
+    const auto poll = [&] {
+        const auto a = call("GET", QStringLiteral("/kds/orders"), {}, QStringLiteral("kds-1"), kitchenToken);
+        EXPECT_EQ(a.status, 200);
+        return a.body;
+    };
+    QByteArray last = poll();
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        QList<QVariantMap> bundles;
+        for (const TransactionBundle& bundle : transactions.getKitchenTransactionBundles()) bundles << bundle.toMap();
+        const QByteArray fresh = recordsAsJsonText("orders", bundles);
+        const QByteArray first = poll();
+        EXPECT_NE(first, last);
+        EXPECT_EQ(first, fresh);
+        EXPECT_EQ(poll(), fresh);
+        last = first;
+    }
+}
+
 TEST_F(LocalHostDataRoutesTest, AReceivedSaleKeepsItsSenderAndNeverRewritesASettledCopy) {
     QVariantMap first = saleMap(QStringLiteral("c1"), QStringLiteral("2025-01-01T10:00:00.000"));
     ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(first)).status, 200);
@@ -589,8 +644,9 @@ TEST_F(LocalHostDataRoutesTest, ReadsFollowTheSessionsRole) {
 // whose number another terminal's sale carries is a conflict, never a 500,
 // and nothing of it is stored.
 TEST_F(LocalHostDataRoutesTest, AnInvoiceNumberAnotherTerminalUsedIsAConflictThatStoresNothing) {
-    auth.db.execute(QStringLiteral("INSERT INTO terminals (id, name, code, branch_id, device_id, status, created_at, "
-                                   "updated_at) VALUES ('t-9', 'Bar', '009', 'MAIN', 'till-9', 'active', '', '')"));
+    auth.db.execute(
+        QStringLiteral("INSERT INTO terminals (id, name, code, branch_id, device_id, status, created_at, "
+                       "updated_at) VALUES ('t-9', 'Bar', '009', 'MAIN', 'till-9', 'active', '', '')"));
     QVariantMap held = saleMap(QStringLiteral("b1"), QStringLiteral("2025-01-01T09:00:00.000"));
     auto heldSale = held.value("transaction").toMap();
     heldSale.insert("invoice_number", "SI-MAIN-001-0000001");
@@ -662,8 +718,8 @@ TEST_F(LocalHostDataRoutesTest, EachSellingDeviceSigningInGetsItsOwnTerminalCode
         EXPECT_TRUE(t.isEmpty() || t.value("branch_code").toString() == "MAIN");
         return t.value("terminal_code").toString();
     };
-    EXPECT_EQ(codeOf("6001", "till-3"), "003");    // till-2 took 002 when Ana signed in
-    EXPECT_EQ(codeOf("4321", "till-2"), "002");    // again: its own code back
+    EXPECT_EQ(codeOf("6001", "till-3"), "003");     // till-2 took 002 when Ana signed in
+    EXPECT_EQ(codeOf("4321", "till-2"), "002");     // again: its own code back
     EXPECT_EQ(codeOf("5555", "kds-1"), QString());  // a kitchen screen numbers nothing
     EXPECT_EQ(test::countRows(auth.db, QStringLiteral("terminals"), QStringLiteral("device_id = 'till-3'")), 1);
 }

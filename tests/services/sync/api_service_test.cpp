@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QUrl>
+#include <stdexcept>
 
 #include "services/sync/api_service.h"
 #include "support/event_loop.h"
@@ -40,6 +42,27 @@ struct ApiRig {
 };
 
 }  // namespace
+
+// The loopback addresses the endpoint cleaning keeps: a backend listening
+// there is where the client's requests go; one on 127.0.0.1 is not.
+TEST(ApiServiceTest, ALoopbackBackendOnAKeptAddressIsWhereRequestsGo) {
+    for (const char* address : {"127.0.0.2", "::1"}) {
+        SCOPED_TRACE(address);
+        QNetworkAccessManager network;
+        ApiService api{network};
+        LoopbackBackend backend{QHostAddress(QString::fromLatin1(address))};
+        ASSERT_TRUE(backend.isListening());
+        EXPECT_NO_THROW(backend.requireOwnEndpoint(backend.endpoint() + QStringLiteral("/api/")));
+        backend.route("GET", QStringLiteral("/health"), LoopbackBackend::Reply::json(200, {{"ok", true}}));
+        const Answer a = awaitAnswer(api.getJson(backend.endpoint(), QStringLiteral("health")));
+        ASSERT_TRUE(a.object.has_value());
+        EXPECT_EQ(backend.requests().size(), 1);
+    }
+    LoopbackBackend own;
+    const QString replaced = QStringLiteral("http://127.0.0.1:%1").arg(QUrl(own.endpoint()).port());
+    EXPECT_THROW(own.requireOwnEndpoint(replaced), std::logic_error);
+    EXPECT_THROW(own.requireOwnEndpoint(QString()), std::logic_error);
+}
 
 TEST(ApiServiceTest, AnswersAndTheirMessages) {
     const struct {

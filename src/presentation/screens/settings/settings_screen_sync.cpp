@@ -2,7 +2,8 @@
 // of the backend connection with its "Refresh Access", the sales sync
 // options and the terminal's theme and idle switches. The backend mode and
 // endpoint have no control here: the form derives them from the stored
-// settings and every save cleans the endpoint again.
+// settings and every save cleans the endpoint again; a note under the status
+// says when the stored address is one sync replaces by the cloud backend.
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include "presentation/screens/settings/settings_dialog_parts.h"
 #include "presentation/screens/settings/settings_screen.h"
 #include "viewmodels/backend_sync_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/settings_sync_rules.h"
 #include "widgets/app_button.h"
 #include "widgets/app_card.h"
@@ -77,6 +79,15 @@ void SettingsScreen::fillSystemBackend(QVBoxLayout* column) {
     statusParts_.removeAll(nullptr);
     statusParts_ << status;
     column->addWidget(status);
+    const bool stored = deps_.settings && deps_.settings->settings();
+    const QString endpoint = stored ? deps_.settings->settings()->apiEndpoint : form_.apiEndpoint;
+    if (const QString note = ssync::replacedEndpointNote(endpoint); !note.isEmpty()) {
+        auto* replaced = new QLabel(note, parent);
+        replaced->setObjectName(QStringLiteral("settingsBackendReplacedNote"));
+        replaced->setWordWrap(true);
+        setTextStyle(replaced, TextStyle::bodySmall, 500, TextTone::error);
+        column->addWidget(replaced);
+    }
     column->addWidget(salesSyncBox(parent));
 
     auto* dark = formSwitch(QStringLiteral("settingsDarkModeSwitch"), form_.darkMode, parent);
