@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <filesystem>
+#include <system_error>
+
 #include "local_db/app_database.h"
 #include "local_db/new_file_template.h"
 #include "local_db/schema/schema.h"
@@ -55,8 +58,13 @@ bool buildTemplate(const QDir& folder, const QString& target) {
     }
     // Closed above: the write-ahead log is folded into the file and removed.
     if (QFileInfo::exists(built + QStringLiteral("-wal"))) return false;
-    if (QFile::rename(built, target)) return true;
-    return QFileInfo(target).isFile();
+    // Not QFile::rename: when another process placed the target between its
+    // existence check and the move, it falls back to rewriting the target in
+    // place, and a process copying the template then reads a torn file. A
+    // plain rename replaces one whole file by another in one step.
+    std::error_code failed;
+    std::filesystem::rename(QFile::encodeName(built).toStdString(), QFile::encodeName(target).toStdString(), failed);
+    return !failed || QFileInfo(target).isFile();
 }
 
 // Templates of earlier builds of this executable.
