@@ -77,11 +77,7 @@ void seed(const QString& folder) {
     AppDatabase db(AppDatabase::defaultDatabasePath());
     db.initialize();
     db.transaction([&] {
-        for (int c = 0; c < 20; ++c)
-            db.insert(QStringLiteral("categories"),
-                      {{QStringLiteral("id"), QStringLiteral("cat-%1").arg(c)},
-                       {QStringLiteral("name"), QStringLiteral("Category %1").arg(c)}},
-                      AppDatabase::Conflict::Abort);
+        insertBenchCategories(db, 20);
         for (int i = 0; i < kSeedProducts; ++i) {
             Product p{.id = QStringLiteral("p-%1").arg(i), .name = QStringLiteral("Product %1 Item").arg(i)};
             p.sku = QStringLiteral("SKU-%1").arg(i);

@@ -17,6 +17,15 @@
 
 namespace qpos::bench {
 
+// Categories "cat-0" … named "Category 0" …, the ids the fixtures' products point at.
+inline void insertBenchCategories(AppDatabase& db, int count) {
+    for (int c = 0; c < count; ++c)
+        db.insert(QStringLiteral("categories"),
+                  {{QStringLiteral("id"), QStringLiteral("cat-%1").arg(c)},
+                   {QStringLiteral("name"), QStringLiteral("Category %1").arg(c)}},
+                  AppDatabase::Conflict::Abort);
+}
+
 // A signed-in user who may do everything.
 // Every right, or every right but seeing costs (withCost false).
 class AllRights : public PermissionChecker {

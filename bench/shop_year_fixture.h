@@ -45,11 +45,7 @@ inline qint64 shopYearShift() { return saleTime(kSales - 1).secsTo(QDateTime::cu
 inline void fillShopYear(AppDatabase& db, qint64 shift) {
     QSqlDatabase& conn = db.instance().connection();
     db.transaction([&] {
-        for (int c = 0; c < 20; ++c)
-            db.insert(QStringLiteral("categories"),
-                      {{QStringLiteral("id"), QStringLiteral("cat-%1").arg(c)},
-                       {QStringLiteral("name"), QStringLiteral("Category %1").arg(c)}},
-                      AppDatabase::Conflict::Abort);
+        insertBenchCategories(db, 20);
         for (int i = 0; i < kYearProducts; ++i)
             db.insert(QStringLiteral("products"), yearProduct(i).toMap(), AppDatabase::Conflict::Abort);
         Insert customer(conn, QStringLiteral("customers"), {"id", "name", "mobile_number", "created_at"});
