@@ -141,3 +141,49 @@ static void BM_SalesProfitReport(benchmark::State& state) {
     reportPercentiles(state, micros);
 }
 BENCHMARK(BM_SalesProfitReport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the list waits for before its first rows show, as the page worker
+// reads them: the period's first page after no key, without its count or
+// sums (those follow in the background read, BM_SalesHistoryTotals).
+static void BM_SalesHistoryFirstRows(benchmark::State& state) {
+    History& h = history();
+    SalesViewModel vm(*h.repo, &h.clock);
+    vm.setFilter(QString::fromLatin1(periodOf(state.range(0))));
+    const SalesHistoryQuery query = vm.currentQuery();
+    std::vector<double> micros;
+    SalesHistoryPage page;
+    for (auto _ : state)
+        micros.push_back(
+            timed([&] { page = h.repo->getSalesHistoryPageAfter(query, std::nullopt, SalesViewModel::kPageSize); }));
+    state.SetLabel(periodOf(state.range(0)));
+    state.counters["rows"] = double(page.rows.size());
+    reportPercentiles(state, micros);
+}
+BENCHMARK(BM_SalesHistoryFirstRows)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The 51st page of "This Year" (rows 5,000 to 5,099) as scrolling asks for
+// it: /0 by OFFSET, as further pages were read before; /1 after the key of
+// the 50th page's last sale.
+static void BM_SalesHistoryDeepPage(benchmark::State& state) {
+    History& h = history();
+    SalesViewModel vm(*h.repo, &h.clock);
+    vm.setFilter(QStringLiteral("This Year"));
+    const SalesHistoryQuery query = vm.currentQuery();
+    constexpr int kDepth = 50 * SalesViewModel::kPageSize;
+    const SalesHistoryPage before = h.repo->getSalesHistoryPageAfter(query, std::nullopt, kDepth);
+    std::vector<double> micros;
+    QString first;
+    for (auto _ : state) {
+        QList<PosTransaction> rows;
+        micros.push_back(timed([&] {
+            rows = state.range(0) == 0
+                       ? h.repo->getSalesHistoryPage(query, kDepth, SalesViewModel::kPageSize)
+                       : h.repo->getSalesHistoryPageAfter(query, before.last, SalesViewModel::kPageSize).rows;
+        }));
+        first = rows.isEmpty() ? QString() : rows.first().id;
+    }
+    state.SetLabel(state.range(0) == 0 ? "offset" : "keyset");
+    benchmark::DoNotOptimize(first);
+    reportPercentiles(state, micros);
+}
+BENCHMARK(BM_SalesHistoryDeepPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -428,10 +428,11 @@ SalesViewModel& AppServices::salesViewModel() {
                     answer.figures = sales.getSalesHistoryFigures(r.list, &answer.totals);
                 else
                     answer.totals = sales.getSalesHistoryTotals(r.list);
-                answer.page = sales.getSalesHistoryPage(r.list, 0, SalesViewModel::kPageSize);
+                if (r.page) answer.page = sales.getSalesHistoryPageAfter(r.list, std::nullopt, SalesViewModel::kPageSize);
                 if (r.today) answer.today = sales.getSalesHistoryPage(*r.today, 0, std::numeric_limits<int>::max());
                 return answer;
             });
+        counter_->salesViewModel->setPageDatabase(database_.databasePath());
         counter_->salesViewModel->setBackgroundFiguresReader([path = database_.databasePath()](
                                                                  const SalesHistoryQuery& q) {
             AppDatabase db(path);

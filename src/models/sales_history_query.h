@@ -2,7 +2,10 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <optional>
+
+#include "models/pos_transaction.h"
 
 namespace qpos {
 
@@ -32,6 +35,21 @@ struct SalesHistoryQuery {
     // only completed sales with a line of it pass. Empty: every category.
     QString category;
     bool completedOnly = false;  // only sales whose status, lower-cased, is "completed"
+};
+
+// Where a page of the sales history ended: the created_at (null when none
+// was stored) and the row id of its last sale. The next page starts right
+// after it in the list's order, however many sales were listed before.
+struct SalesHistoryCursor {
+    QVariant createdAt;
+    qint64 rowId = 0;
+};
+
+// One page of the listed sales and the cursor after its last one (none when
+// the page is empty).
+struct SalesHistoryPage {
+    QList<PosTransaction> rows;
+    std::optional<SalesHistoryCursor> last;
 };
 
 // The count of the listed sales and what their counted ones come to (the

@@ -152,9 +152,13 @@ public:
     // Filtered, counted, summed and paged by the database, so a history of
     // hundreds of thousands of sales is never read whole.
 
-    // The listed sales, newest first (created_at text order), `limit` from
-    // `offset`.
+    // The listed sales, newest first (created_at text order; among equal
+    // times the later stored first), `limit` from `offset`.
     QList<PosTransaction> getSalesHistoryPage(const SalesHistoryQuery& query, int offset, int limit);
+    // The same list, at most `limit` sales after `after` (none: from the
+    // newest); the cost of a page does not grow with the pages before it.
+    SalesHistoryPage getSalesHistoryPageAfter(const SalesHistoryQuery& query,
+                                              const std::optional<SalesHistoryCursor>& after, int limit);
     SalesHistoryTotals getSalesHistoryTotals(const SalesHistoryQuery& query);
     // The discounts, tax and payment-method figures of every listed sale, in
     // one statement grouped by payment method; with `totals`, the same

@@ -67,12 +67,15 @@ Where filtersOf(const SalesHistoryQuery& q, bool completedOnly, bool withPartlyR
     return w;
 }
 
-std::pair<QString, QVariantList> selectOf(const QString& select, const Where& filters, const SalesWindow& window) {
+std::pair<QString, QVariantList> selectOf(const QString& select, const Where& filters, const SalesWindow& window,
+                                          const Where& datedOnly) {
     auto part = [&](const Where& w) {
         return QStringLiteral("SELECT %1 FROM transactions t WHERE %2").arg(select, w.sql());
     };
     if (window.unbounded()) return {part(filters), filters.args};
     Where dated = filters;
+    dated.terms += datedOnly.terms;
+    dated.args += datedOnly.args;
     if (window.fromDate) dated.add(QStringLiteral("t.created_at >= ?"), *window.fromDate);
     if (window.afterTime) dated.add(QStringLiteral("t.created_at > ?"), *window.afterTime);
     if (window.beforeDate) dated.add(QStringLiteral("t.created_at < ?"), *window.beforeDate);
@@ -89,6 +92,7 @@ std::pair<QString, QVariantList> selectOf(const QString& select, const Where& fi
 
 using history_sql::filtersOf;
 using history_sql::selectOf;
+using history_sql::Where;
 
 void TransactionRepository::ensureHistoryIndex() {
     if (historyIndexed_) return;
@@ -101,13 +105,45 @@ void TransactionRepository::ensureHistoryIndex() {
 QList<PosTransaction> TransactionRepository::getSalesHistoryPage(const SalesHistoryQuery& query, int offset,
                                                                  int limit) {
     ensureHistoryIndex();
-    auto [sql, args] = selectOf(saleColumns(), filtersOf(query, false), query.window);
-    sql += QStringLiteral(" ORDER BY created_at DESC LIMIT ? OFFSET ?");
+    auto [sql, args] = selectOf(saleColumns() + QStringLiteral(", t.rowid AS history_row"), filtersOf(query, false),
+                                query.window);
+    sql += QStringLiteral(" ORDER BY created_at DESC, history_row DESC LIMIT ? OFFSET ?");
     args << std::max(0, limit) << std::max(0, offset);
     QList<PosTransaction> out;
     forEachRow(deps_.db, sql, args,
                [&](const QVariantMap& row) { out.append(PosTransaction::fromMap(row, &clock())); });
     return out;
+}
+
+SalesHistoryPage TransactionRepository::getSalesHistoryPageAfter(const SalesHistoryQuery& query,
+                                                                 const std::optional<SalesHistoryCursor>& after,
+                                                                 int limit) {
+    ensureHistoryIndex();
+    // The list's order is created_at descending, the later stored sale first
+    // among equal times (the created_at index's own order read backwards), so
+    // a page continues strictly after the last row of the one before: no sale
+    // is skipped or repeated, and no earlier page is read again.
+    Where filters = filtersOf(query, false);
+    Where datedOnly;
+    if (after && after->createdAt.isNull()) {
+        filters.add(QStringLiteral("(t.created_at IS NULL AND t.rowid < ?)"), after->rowId);
+    } else if (after) {
+        const QString at = after->createdAt.toString();
+        filters.add(QStringLiteral("(t.created_at < ? OR (t.created_at = ? AND t.rowid < ?) OR t.created_at IS NULL)"));
+        filters.args << at << at << after->rowId;
+        datedOnly.add(QStringLiteral("t.created_at <= ?"), at);
+    }
+    auto [sql, args] = selectOf(saleColumns() + QStringLiteral(", t.rowid AS history_row"), filters, query.window,
+                                datedOnly);
+    sql += QStringLiteral(" ORDER BY created_at DESC, history_row DESC LIMIT ?");
+    args << std::max(0, limit);
+    SalesHistoryPage page;
+    forEachRow(deps_.db, sql, args, [&](const QVariantMap& row) {
+        page.rows.append(PosTransaction::fromMap(row, &clock()));
+        page.last = SalesHistoryCursor{row.value(QStringLiteral("created_at")),
+                                       row.value(QStringLiteral("history_row")).toLongLong()};
+    });
+    return page;
 }
 
 SalesHistoryTotals TransactionRepository::getSalesHistoryTotals(const SalesHistoryQuery& query) {

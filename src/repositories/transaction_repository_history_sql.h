@@ -30,7 +30,10 @@ Where filtersOf(const SalesHistoryQuery& q, bool completedOnly, bool withPartlyR
 // The statement of the sales (the select list `select`, over `transactions t`)
 // that pass the filters and the window: one SELECT, or the dated and the
 // undated part joined by UNION ALL. Both parts select the same columns.
-std::pair<QString, QVariantList> selectOf(const QString& select, const Where& filters, const SalesWindow& window);
+// `datedOnly` holds further terms for the dated part alone (a bound of its
+// created_at index range).
+std::pair<QString, QVariantList> selectOf(const QString& select, const Where& filters, const SalesWindow& window,
+                                          const Where& datedOnly = {});
 // Whether `column` holds a time that begins with a date.
 QString datedTerm(const QString& column);
 

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <limits>
 
+#include "local_db/worker_connection.h"
 #include "repositories/transaction_repository.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
@@ -46,14 +47,20 @@ bool SalesViewModel::readInBackground(bool categories, bool today) {
     if (categories) request.categories = window();
     if (today) request.today = todayQuery();
     request.figures = !figureFollowers_.isEmpty();
+    request.page = pageDatabase_.isEmpty();
     const quint64 ticket = answers_.ask();
     const std::optional<quint64> figureTicket =
         request.figures ? std::optional<quint64>(figureAnswers_.ask()) : std::nullopt;
     loading_ = true;
+    totalsPending_ = true;
+    // Pages still being read continue the list being left: they are dropped.
+    ++listGeneration_;
+    pageReading_ = false;
     emit changed();
+    if (!request.page) readFirstPage(ticket, request.list);
     runOnWorker(
         this, QStringLiteral("sales history read"), [read = backgroundRead_, request] { return read(request); },
-        [this, ticket, figureTicket](ReadAnswer answer) {
+        [this, ticket, figureTicket, withPage = request.page](ReadAnswer answer) {
             if (!answers_.isNewest(ticket)) return;
             if (answer.figures && figureTicket && figureAnswers_.isNewest(*figureTicket)) {
                 figures_ = std::move(*answer.figures);
@@ -68,10 +75,13 @@ bool SalesViewModel::readInBackground(bool categories, bool today) {
             }
             if (answer.today) today_ = std::move(*answer.today);
             totals_ = answer.totals;
-            page_ = std::move(answer.page);
-            loading_ = false;
+            totalsPending_ = false;
+            if (withPage) {
+                takeFirstPage(std::move(answer.page));
+                loading_ = false;
+                emit listReset();
+            }
             loadError_.clear();
-            emit listReset();
             emit changed();
         },
         [this, ticket, figureTicket](const QString& error) {
@@ -81,11 +91,46 @@ bool SalesViewModel::readInBackground(bool categories, bool today) {
                 figuresError_ = error;
             }
             loading_ = false;
+            totalsPending_ = false;
             loadError_ = error;
             qCWarning(lcSalesHistory) << "sales history read failed:" << loadError_;
             emit changed();
         });
     return true;
+}
+
+void SalesViewModel::readFirstPage(quint64 ticket, const SalesHistoryQuery& query) {
+    runOnWorkerConnection(
+        this, QStringLiteral("sales history first page"), pageDatabase_,
+        [query, clock = clock_](AppDatabase& db) {
+            return TransactionRepository(TransactionRepository::Dependencies{.db = db, .clock = clock})
+                .getSalesHistoryPageAfter(query, std::nullopt, kPageSize);
+        },
+        [this, ticket](SalesHistoryPage page) {
+            if (!answers_.isNewest(ticket)) return;
+            // An empty first page is an empty list: its totals are known.
+            if (page.rows.isEmpty()) totals_ = {};
+            takeFirstPage(std::move(page));
+            loading_ = false;
+            loadError_.clear();
+            emit listReset();
+            emit changed();
+        },
+        [this, ticket](const AppError& error) {
+            if (!answers_.isNewest(ticket)) return;
+            loading_ = false;
+            loadError_ = error.message();
+            qCWarning(lcSalesHistory) << "sales history page read failed:" << loadError_;
+            emit changed();
+        });
+}
+
+void SalesViewModel::takeFirstPage(SalesHistoryPage page) {
+    ++listGeneration_;
+    pageReading_ = false;
+    listEnded_ = page.rows.size() < kPageSize;
+    cursor_ = std::move(page.last);
+    page_ = std::move(page.rows);
 }
 
 void SalesViewModel::reloadList() {
@@ -105,7 +150,7 @@ void SalesViewModel::reloadList() {
             throw;
         }
     }
-    page_ = repository_.getSalesHistoryPage(q, 0, kPageSize);
+    takeFirstPage(repository_.getSalesHistoryPageAfter(q, std::nullopt, kPageSize));
     emit listReset();
 }
 
@@ -235,12 +280,47 @@ void SalesViewModel::readFigures() {
     keep(std::move(figures));
 }
 
-QList<PosTransaction> SalesViewModel::fetchPage() const {
-    if (!canFetchMore()) return {};
-    return repository_.getSalesHistoryPage(currentQuery(), int(page_.size()), kPageSize);
+bool SalesViewModel::canFetchMore() const {
+    if (listEnded_) return false;
+    return totalsPending_ || page_.size() < totals_.count;
 }
 
-void SalesViewModel::appendPage(const QList<PosTransaction>& rows) { page_ += rows; }
+SalesHistoryPage SalesViewModel::fetchPage() const {
+    if (!canFetchMore()) return {};
+    return repository_.getSalesHistoryPageAfter(currentQuery(), cursor_, kPageSize);
+}
+
+void SalesViewModel::appendPage(const SalesHistoryPage& page) {
+    listEnded_ = page.rows.size() < kPageSize;
+    if (page.last) cursor_ = page.last;
+    page_ += page.rows;
+}
+
+bool SalesViewModel::readNextPage(std::function<void(SalesHistoryPage)> take) {
+    if (pageDatabase_.isEmpty()) return false;
+    if (pageReading_ || loading_ || !canFetchMore()) return true;
+    pageReading_ = true;
+    const quint64 generation = listGeneration_;
+    runOnWorkerConnection(
+        this, QStringLiteral("sales history page"), pageDatabase_,
+        [query = currentQuery(), after = cursor_, clock = clock_](AppDatabase& db) {
+            return TransactionRepository(TransactionRepository::Dependencies{.db = db, .clock = clock})
+                .getSalesHistoryPageAfter(query, after, kPageSize);
+        },
+        [this, generation, take = std::move(take)](SalesHistoryPage page) {
+            if (generation != listGeneration_) return;  // a newer list replaced the one it continues
+            pageReading_ = false;
+            take(std::move(page));
+        },
+        [this, generation](const AppError& error) {
+            if (generation != listGeneration_) return;
+            pageReading_ = false;
+            loadError_ = error.message();
+            qCWarning(lcSalesHistory) << "sales history page read failed:" << loadError_;
+            emit changed();
+        });
+    return true;
+}
 
 // ---- SalesHistoryListModel ----
 
@@ -290,17 +370,24 @@ QVariant SalesHistoryListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-bool SalesHistoryListModel::hasMore() const { return rowCount() < shownCount(); }
+bool SalesHistoryListModel::hasMore() const {
+    if (cap_ && rowCount() >= *cap_) return false;
+    return int(sales_.transactions().size()) > rowCount() || sales_.canFetchMore();
+}
 
 void SalesHistoryListModel::loadMore() {
     if (!hasMore()) return;
-    QList<PosTransaction> rows = sales_.fetchPage();
-    if (rows.isEmpty()) return;
+    if (sales_.readNextPage([this](const SalesHistoryPage& page) { insertPage(page); })) return;
+    insertPage(sales_.fetchPage());
+}
+
+void SalesHistoryListModel::insertPage(const SalesHistoryPage& page) {
     const int before = rowCount();
     const int loadedBefore = int(sales_.transactions().size());
-    const int after = cap_ ? std::min(*cap_, loadedBefore + int(rows.size())) : loadedBefore + int(rows.size());
+    const int loaded = loadedBefore + int(page.rows.size());
+    const int after = cap_ ? std::min(*cap_, loaded) : loaded;
     if (after > before) beginInsertRows({}, before, after - 1);
-    sales_.appendPage(rows);
+    sales_.appendPage(page);
     if (after > before) endInsertRows();
 }
 

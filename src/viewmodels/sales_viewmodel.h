@@ -42,18 +42,20 @@ public:
     ~SalesViewModel() override;
 
     // What one background read fetches, and what it answers: the list's
-    // totals and first page always, the period's category figures, today's
-    // completed sales and the list's figures when asked (with the figures the
-    // totals come from the same grouped statement, getSalesHistoryFigures).
+    // totals always, its first page unless the pages are read on their own
+    // (setPageDatabase), the period's category figures, today's completed
+    // sales and the list's figures when asked (with the figures the totals
+    // come from the same grouped statement, getSalesHistoryFigures).
     struct ReadRequest {
         SalesHistoryQuery list;
         std::optional<SalesWindow> categories;
         std::optional<SalesHistoryQuery> today;
         bool figures = false;
+        bool page = true;
     };
     struct ReadAnswer {
         SalesHistoryTotals totals;
-        QList<PosTransaction> page;
+        SalesHistoryPage page;
         std::optional<QList<CategorySalesSummary>> categories;
         std::optional<QList<PosTransaction>> today;
         std::optional<SalesHistoryFigures> figures;
@@ -65,6 +67,13 @@ public:
     // every read runs on this thread. Further pages (fetchPage) are always
     // read here: a page is a short indexed read.
     void setBackgroundReader(std::function<ReadAnswer(const ReadRequest&)> read) { backgroundRead_ = std::move(read); }
+    // Reads the list's pages on workers with their own connection to this
+    // database file: a new list's first page is read beside the background
+    // read and shown as soon as it is in (isLoading then ends, while
+    // totalsPending holds until the totals are in), and further pages
+    // (readNextPage) are read there too. Each page continues after the last
+    // sale of the one before (keyset), so it costs the same at any depth.
+    void setPageDatabase(const QString& path) { pageDatabase_ = path; }
 
     // Reloads the list, the totals, the period's category figures and today's
     // completed sales. A failure is rethrown once isLoading is cleared.
@@ -95,6 +104,9 @@ public:
     const QList<CategorySalesSummary>& categorySummaries() const { return categorySummaries_; }
 
     bool isLoading() const { return loading_; }
+    // The list's first page is in but its count and total are still read
+    // (pages read on their own only); the totals shown are the last list's.
+    bool totalsPending() const { return totalsPending_; }
     const QString& query() const { return query_; }
     const QString& filter() const { return filter_; }
     const QString& categoryFilter() const { return categoryFilter_; }
@@ -104,9 +116,14 @@ public:
 
     // Whether more listed sales wait to be fetched; fetchPage gives the next
     // page without keeping it, appendPage keeps it (the list model calls both).
-    bool canFetchMore() const { return page_.size() < totals_.count; }
-    QList<PosTransaction> fetchPage() const;
-    void appendPage(const QList<PosTransaction>& rows);
+    bool canFetchMore() const;
+    SalesHistoryPage fetchPage() const;
+    void appendPage(const SalesHistoryPage& page);
+    // With a page database: reads the next page on a worker, unless nothing
+    // is left or a page is already being read, and hands it to `take` on this
+    // thread unless a newer list came meanwhile (`take` keeps it through
+    // appendPage). False without a page database (fetchPage reads here).
+    bool readNextPage(std::function<void(SalesHistoryPage)> take);
 
     // The query of the current filters.
     SalesHistoryQuery currentQuery() const;
@@ -146,10 +163,18 @@ private:
     bool readInBackground(bool categories, bool today);
     SalesHistoryQuery todayQuery() const;
     void readFigures();
+    void readFirstPage(quint64 ticket, const SalesHistoryQuery& query);
+    void takeFirstPage(SalesHistoryPage page);
 
     TransactionRepository& repository_;
     const Clock* clock_;
     QList<PosTransaction> page_;
+    std::optional<SalesHistoryCursor> cursor_;  // after the last fetched sale
+    bool listEnded_ = true;                     // the last page read was not full
+    quint64 listGeneration_ = 0;                // moves with each new first page
+    bool pageReading_ = false;
+    bool totalsPending_ = false;
+    QString pageDatabase_;
     SalesHistoryTotals totals_;
     QList<PosTransaction> today_;
     QList<CategorySalesSummary> categorySummaries_;
@@ -197,11 +222,15 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    // Whether the cap lets more fetched rows in; loadMore fetches one page.
+    // Whether the cap lets more rows in; loadMore fetches one page (on a
+    // worker when the view model reads its pages there; the rows are
+    // inserted once they are in).
     bool hasMore() const;
     void loadMore();
 
 private:
+    void insertPage(const SalesHistoryPage& page);
+
     SalesViewModel& sales_;
     std::optional<int> cap_ = 20;
 };

@@ -5,9 +5,11 @@
 #include <QSignalSpy>
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 #include "local_db/app_database.h"
+#include "models/sales_figures.h"
 #include "repositories/transaction_repository.h"
 #include "support/event_loop.h"
 #include "support/table_rows.h"
@@ -585,4 +587,153 @@ TEST(SalesHistoryRules, TodaySalesSummaryLines) {
                      "Transactions: 4", "Total Sales: PHP 35.35", "Payment Summary:", "Cash: PHP 10.15",
                      "GCash: PHP 20.20", "Unknown: PHP 5.00", "Printed: Dec 13, 2026 06:05 PM"}));
     EXPECT_EQ(history_rules::todaySalesLines(" Corner Store ", {}, now).first(), "Corner Store");
+}
+
+namespace {
+
+// A history whose times repeat across page boundaries (runs of seven sales
+// stamped alike), with times that are not dates, every listed status and an
+// unlisted open bill; answers the listed ids in the list's order: created_at
+// descending as stored text, the later stored first among equal times.
+QStringList fillTiedHistory(SalesFixture& f) {
+    struct Row {
+        QString id, at;
+        int stored;
+        bool listed;
+    };
+    QList<Row> rows;
+    const char* statuses[] = {"completed", "voided", "refunded", "partially_refunded", "unpaid", " Completed "};
+    f.fresh.db().transaction([&] {
+        for (int i = 0; i < 330; ++i) {
+            const QString id = QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0'));
+            // Stored out of time order, so that storage order alone is not the answer.
+            const QString created = isoTimestamp(on(12, 1 + (i * 37) % 12, 9).addSecs((i * 53 % 47) / 7 * 60));
+            const char* status = statuses[i % 11 == 0 ? 4 : (i % 13 == 0 ? (i / 13) % 6 : 0)];
+            f.sale(id, created, {{"status", status}, {"grand_total", 10.0 + i}});
+            rows.append({id, created, i, QString::fromLatin1(status) != QLatin1String("unpaid")});
+        }
+        for (const char* undated : {"soon", "", "0 later"}) {
+            const QString id = QStringLiteral("u-%1").arg(QString::fromLatin1(undated).trimmed());
+            f.sale(id, QString::fromLatin1(undated));
+            rows.append({id, QString::fromLatin1(undated), int(rows.size()), true});
+        }
+    });
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return a.at != b.at ? a.at > b.at : a.stored > b.stored;
+    });
+    QStringList ids;
+    for (const Row& r : rows)
+        if (r.listed) ids << r.id;
+    return ids;
+}
+
+QStringList idsOf(const QList<PosTransaction>& sales) {
+    QStringList ids;
+    for (const PosTransaction& t : sales) ids << t.id;
+    return ids;
+}
+
+}  // namespace
+
+// Pages read one after the other, each after the last sale of the one before,
+// give the whole list in its order: ties on one time and times that are not
+// dates included, none repeated or skipped; the same as one read of it all.
+TEST(SalesViewModel, KeysetPagesAddUpToTheWholeListInOrder) {
+    SalesFixture f;
+    const QStringList expected = fillTiedHistory(f);
+    for (const char* period : {"This Month", "Custom"}) {
+        SCOPED_TRACE(period);
+        f.vm->setFilter(period);
+        f.vm->loadTransactions();
+        SalesHistoryListModel& model = *f.vm->listModel();
+        model.setCap(std::nullopt);
+        while (model.hasMore()) model.loadMore();
+        EXPECT_EQ(f.ids(), expected);
+        EXPECT_EQ(f.vm->totalTransactions(), expected.size());
+        EXPECT_EQ(idsOf(f.repo->getSalesHistoryPage(f.vm->currentQuery(), 0, std::numeric_limits<int>::max())),
+                  expected);
+        // Pages of odd sizes meet at the same places.
+        QStringList paged;
+        std::optional<SalesHistoryCursor> after;
+        for (;;) {
+            const SalesHistoryPage page = f.repo->getSalesHistoryPageAfter(f.vm->currentQuery(), after, 7);
+            paged += idsOf(page.rows);
+            if (page.rows.size() < 7) break;
+            after = page.last;
+        }
+        EXPECT_EQ(paged, expected);
+    }
+}
+
+// The totals summed by the database equal those of the rows the list shows,
+// summed one by one as the screen counts them.
+TEST(SalesViewModel, TotalsEqualTheSumOfEveryListedRow) {
+    SalesFixture f;
+    fillTiedHistory(f);
+    f.refund("s039", 5);    // partially refunded, grand total 49
+    f.refund("s026", 100);  // refunded
+    f.vm->setFilter("This Month");
+    f.vm->loadTransactions();
+    SalesHistoryListModel& model = *f.vm->listModel();
+    model.setCap(std::nullopt);
+    while (model.hasMore()) model.loadMore();
+    double counted = 0;
+    for (const PosTransaction& t : f.vm->transactions()) {
+        if (!sales_figures::counts(t.status)) continue;
+        counted += t.id == QLatin1String("s039") ? t.grandTotal - 5 : t.grandTotal;
+    }
+    EXPECT_EQ(f.vm->totalTransactions(), f.vm->transactions().size());
+    EXPECT_NEAR(f.vm->totalSales(), counted, 1e-6);
+}
+
+// With its pages read on workers, a new list shows its first rows while its
+// totals are still being read, and further pages come from workers too; a
+// page of a list the user has left is dropped.
+TEST(SalesViewModel, FirstRowsComeBeforeTheTotalsAndPagesReadOnWorkers) {
+    SalesFixture f;
+    const QStringList expected = fillTiedHistory(f);
+    QSemaphore gate;
+    std::atomic_bool askedPage{true};
+    f.vm->setPageDatabase(f.fresh.db().databasePath());
+    f.vm->setBackgroundReader([&](const SalesViewModel::ReadRequest& r) {
+        askedPage = r.page;
+        gate.acquire();
+        SalesViewModel::ReadAnswer answer;
+        answer.totals = {int(expected.size()), 1234};
+        return answer;
+    });
+    f.vm->setFilter("This Month");
+    ASSERT_TRUE(test::waitUntil([&] { return !f.vm->isLoading(); }));
+    EXPECT_FALSE(askedPage.load()) << "the first page is read on its own";
+    EXPECT_TRUE(f.vm->totalsPending());
+    EXPECT_EQ(f.ids(), expected.mid(0, SalesViewModel::kPageSize));
+    gate.release();
+    ASSERT_TRUE(test::waitUntil([&] { return !f.vm->totalsPending(); }));
+    EXPECT_EQ(f.vm->totalTransactions(), expected.size());
+    EXPECT_DOUBLE_EQ(f.vm->totalSales(), 1234);
+
+    SalesHistoryListModel& model = *f.vm->listModel();
+    model.setCap(std::nullopt);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.loadMore();
+    EXPECT_EQ(model.rowCount(), SalesViewModel::kPageSize) << "the page is read on a worker, not here";
+    ASSERT_TRUE(test::waitUntil([&] { return inserted.size() == 1; }));
+    while (model.hasMore()) {
+        const int before = model.rowCount();
+        model.loadMore();
+        ASSERT_TRUE(test::waitUntil([&] { return model.rowCount() > before || !model.hasMore(); }));
+    }
+    EXPECT_EQ(f.ids(), expected);
+
+    // A page asked for before a new list came is not added to it.
+    gate.release(4);
+    f.vm->setFilter("Today");
+    ASSERT_TRUE(test::waitUntil([&] { return !f.vm->isLoading() && !f.vm->totalsPending(); }));
+    f.vm->setFilter("This Month");
+    ASSERT_TRUE(test::waitUntil([&] { return !f.vm->isLoading(); }));
+    model.loadMore();
+    f.vm->setQuery("s0");
+    ASSERT_TRUE(workerPool().waitForDone(5000));
+    test::drainQueuedCalls();
+    for (const PosTransaction& t : f.vm->transactions()) EXPECT_TRUE(t.id.startsWith("s0")) << t.id.toStdString();
 }

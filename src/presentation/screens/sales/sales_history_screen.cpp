@@ -383,7 +383,7 @@ void SalesHistoryScreen::follow() {
     showing_->setText(rules::showingLine(model->shownCount(), sales.totalTransactions()));
     if (sales.isLoading())
         states_->setCurrentWidget(loading_);
-    else if (sales.totalTransactions() == 0)
+    else if (sales.transactions().isEmpty())
         states_->setCurrentWidget(empty_);
     else
         states_->setCurrentWidget(list_);
