@@ -19,27 +19,32 @@ namespace {
 
 QString k(const char* text) { return QString::fromLatin1(text); }
 
-// The white space that QString::trimmed removes, for SQLite's trim().
-const QString kBlank = QStringLiteral("' ' || char(9, 10, 11, 12, 13)");
-
 // A counted sale of the period: completed, or partly refunded (it counts at
 // the share that remains, sales_figures), its status compared without case
 // but as stored (blanks around it leave it out); a stored time that starts
-// with a date at or after the period's first day.
+// with a date at or after the period's first day. The exact stored status is
+// tested first: nearly every sale has it, and it needs no lower().
 QString soldSince() {
     return QStringLiteral(
-               "lower(t.status) IN ('%1', '%2') "
-               "AND t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
-               "AND t.created_at >= ?")
+               "(t.status IN ('%1', '%2') OR lower(t.status) IN ('%1', '%2')) "
+               "AND t.created_at >= ? "
+               "AND t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'")
         .arg(QLatin1String(sales_figures::kCompleted), QLatin1String(sales_figures::kPartiallyRefunded));
 }
 
 // The grouping keys as PosTransaction reads the columns: a missing payment
-// method is "Cash" and a missing cashier name "Cashier"; blank ones are
-// "Other" and "Unknown Cashier"; a missing or blank branch is "Main Branch".
-// Non-blank texts are kept untrimmed and with their case.
-QString keyOr(const QString& value, const QString& blank) {
-    return QStringLiteral("CASE WHEN trim(%1, %2) = '' THEN '%3' ELSE %1 END").arg(value, kBlank, blank);
+// method is "Cash" and a missing cashier name "Cashier"; blank ones (only
+// blanks, tabs, line breaks, vertical tabs and form feeds) are "Other" and
+// "Unknown Cashier"; a missing or blank branch is "Main Branch". Non-blank
+// texts are kept untrimmed and with their case.
+bool blank(const QString& text) {
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char(' ') || (c.unicode() >= 9 && c.unicode() <= 13);
+    });
+}
+QString keyOr(const QVariant& value, const QString& missing, const QString& blankKey) {
+    const QString text = value.isNull() ? missing : value.toString();
+    return blank(text) ? blankKey : text;
 }
 
 struct Group {
@@ -128,48 +133,37 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QD
     QMap<QString, Bucket> buckets;  // ordered by key: zero-padded, so by time
     QList<Group> methods, cashiers, branches;
     QHash<QString, qsizetype> methodIndex, cashierIndex, branchIndex;
+    // The stored method, cashier and branch are grouped as they are (no
+    // per-sale expression) and mapped to their keys here; a sale's item cost
+    // is summed through its own lines, in the same pass.
+    const QString& share = sales_figures::remainingShareSql();
     const QString grouped =
         QStringLiteral(
-            "SELECT substr(t.created_at, 1, 10) AS day, %1 AS method, %2 AS cashier, %3 AS branch, "
-            "TOTAL(t.grand_total * %5) AS sales, COUNT(*) AS n, MAX(t.created_at) AS newest "
-            "FROM transactions t WHERE %4 GROUP BY day, method, cashier, branch")
-            .arg(keyOr(QStringLiteral("COALESCE(t.payment_method, 'Cash')"), QStringLiteral("Other")),
-                 keyOr(QStringLiteral("COALESCE(t.cashier_name, 'Cashier')"), QStringLiteral("Unknown Cashier")),
-                 keyOr(QStringLiteral("COALESCE(t.branch_id, '')"), QStringLiteral("Main Branch")), soldSince(),
-                 sales_figures::remainingShareSql());
-    forEachRow(db_, grouped, {since}, [&](const QVariantMap& row) {
-        const double sales = row.value(k("sales")).toDouble();
-        const qint64 n = row.value(k("n")).toLongLong();
-        const QString newest = row.value(k("newest")).toString();
-        Bucket& b = buckets[row.value(k("day")).toString().left(keyLength)];
+            "SELECT substr(t.created_at, 1, 10) AS day, t.payment_method AS method, t.cashier_name AS cashier, "
+            "t.branch_id AS branch, TOTAL(t.grand_total * %1) AS sales, COUNT(*) AS n, MAX(t.created_at) AS newest, "
+            "TOTAL(%1 * (SELECT TOTAL(%2 * coalesce(i.quantity, 0)) FROM transaction_items i "
+            "WHERE i.transaction_id = t.id)) AS cost "
+            "FROM transactions t WHERE %3 GROUP BY day, method, cashier, branch")
+            .arg(share, sale_line_cost::kUnitCostLookupSql, soldSince());
+    const QString cash = QStringLiteral("Cash"), other = QStringLiteral("Other"), cashier = QStringLiteral("Cashier"),
+                  unknown = QStringLiteral("Unknown Cashier"), main = QStringLiteral("Main Branch");
+    forEachQueryRow(db_, grouped, {since}, [&](const QSqlQuery& row) {
+        const double sales = row.value(4).toDouble();
+        const qint64 n = row.value(5).toLongLong();
+        const QString newest = row.value(6).toString();
+        Bucket& b = buckets[row.value(0).toString().left(keyLength)];
         b.sales += sales;
         b.transactions += n;
-        const auto add = [&](QList<Group>& groups, QHash<QString, qsizetype>& index, const char* column) {
-            Group& g = groupOf(groups, index, row.value(k(column)).toString());
+        b.cost += row.value(7).toDouble();
+        const auto add = [&](QList<Group>& groups, QHash<QString, qsizetype>& index, const QString& key) {
+            Group& g = groupOf(groups, index, key);
             g.sales += sales;
             g.transactions += n;
             g.newest = std::max(g.newest, newest);
         };
-        add(methods, methodIndex, "method");
-        add(cashiers, cashierIndex, "cashier");
-        add(branches, branchIndex, "branch");
-    });
-
-    // The cost of the period's items as the Sales & Profit report counts it:
-    // the line's snapshot, else the product's current cost. A partly refunded
-    // sale's cost counts at the share of its sales, so its profit is that
-    // share of the whole sale's.
-    const QString costs =
-        QStringLiteral(
-            "SELECT substr(t.created_at, 1, %1) AS bucket, TOTAL(%2 * coalesce(i.quantity, 0) * %4) AS cost "
-            "FROM transactions t JOIN transaction_items i ON i.transaction_id = t.id "
-            "LEFT JOIN products p ON p.id = i.product_id "
-            "WHERE %3 GROUP BY bucket")
-            .arg(QString::number(keyLength), sale_line_cost::kUnitCostSql, soldSince(),
-                 sales_figures::remainingShareSql());
-    forEachRow(db_, costs, {since}, [&](const QVariantMap& row) {
-        auto it = buckets.find(row.value(k("bucket")).toString());
-        if (it != buckets.end()) it->cost += row.value(k("cost")).toDouble();
+        add(methods, methodIndex, keyOr(row.value(1), cash, other));
+        add(cashiers, cashierIndex, keyOr(row.value(2), cashier, unknown));
+        add(branches, branchIndex, keyOr(row.value(3), QString(), main));
     });
 
     double cost = 0;

@@ -8,6 +8,7 @@
 #include "support/temp_app_data.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/iso_time.h"
 
 using namespace qpos;
 using qpos::test::FreshDatabase;
@@ -363,3 +364,84 @@ TEST(DashboardRepository, MissingSideTablesCountAsEmptyButMissingSalesTablesFail
 }
 
 }  // namespace
+
+// Over a quarter of mixed sales (every status, blank and missing keys,
+// lines with and without a cost, refunds), Month and Year equal the figures
+// summed sale by sale from their definition.
+TEST(DashboardRepository, PeriodFiguresEqualTheSaleBySaleSums) {
+    Dashboard d;
+    d.product("p", 3, 10, 0, 1);
+    const char* statuses[] = {"completed", "Completed", "partially_refunded", "voided", "refunded", " completed"};
+    const char* methods[] = {"Cash", "cash", "", "\t", "GCash"};
+    const QVariant branches[] = {QVariant(), "North", " ", "South"};
+    struct Expected {
+        double sales = 0, cost = 0;
+        qint64 n = 0;
+    };
+    QMap<QString, Expected> month, year;  // by trend key
+    QMap<QString, double> methodSales;     // this month's, by key
+    d.fresh.db().transaction([&] {
+        for (int i = 0; i < 240; ++i) {
+            const QString id = QStringLiteral("s%1").arg(i);
+            const QDateTime at(QDate(2026, 1 + i % 3, 1 + i % 28), QTime(8 + i % 10, i % 60));
+            const QString status = QString::fromLatin1(statuses[i % 7 == 0 ? (i / 7) % 6 : 0]);
+            const double total = 20 + i % 17;
+            d.sale(id, total,
+                   {{"created_at", isoTimestamp(at)},
+                    {"status", status},
+                    {"payment_method", methods[i % 5]},
+                    {"cashier_name", i % 9 == 0 ? "  " : (i % 2 ? "Ana" : "Ben")},
+                    {"branch_id", branches[i % 4]}});
+            double cost = 0;
+            for (int line = 0; line < 1 + i % 3; ++line) {
+                const QVariant snapshot = (i + line) % 4 == 0 ? QVariant() : QVariant(1.5 + line);
+                d.item(id, 1 + line, snapshot);
+                cost += (snapshot.isNull() ? 3 : snapshot.toDouble()) * (1 + line);
+            }
+            double share = 1;
+            if (status == QLatin1String("partially_refunded")) {
+                d.refund(id, total / 4);
+                share = 0.75;
+            }
+            const bool counted = status.toLower() == QLatin1String("completed") ||
+                                 status == QLatin1String("partially_refunded");
+            if (!counted) continue;
+            for (auto* period : {&month, &year}) {
+                if (period == &month && at.date().month() != 3) continue;
+                Expected& e = (*period)[isoDate(at.date()).left(period == &year ? 7 : 10)];
+                e.sales += total * share;
+                e.cost += cost * share;
+                ++e.n;
+            }
+            if (at.date().month() == 3) {
+                const QString method = QString::fromLatin1(methods[i % 5]).trimmed().isEmpty()
+                                           ? QStringLiteral("Other")
+                                           : QString::fromLatin1(methods[i % 5]);
+                methodSales[method] += total * share;
+            }
+        }
+    });
+    for (const auto& [period, expected] : {std::pair{"Month", &month}, std::pair{"Year", &year}}) {
+        SCOPED_TRACE(period);
+        const DashboardMetrics m = d.metrics(QString::fromLatin1(period));
+        ASSERT_EQ(m.salesTrend.size(), expected->size());
+        double sales = 0, cost = 0;
+        qint64 n = 0;
+        int i = 0;
+        for (auto it = expected->cbegin(); it != expected->cend(); ++it, ++i) {
+            EXPECT_EQ(m.salesTrend.at(i).label, DashboardRepository::trendLabel(period, it.key()));
+            EXPECT_NEAR(m.salesTrend.at(i).sales, it->sales, 1e-9);
+            EXPECT_NEAR(m.salesTrend.at(i).profit, it->sales - it->cost, 1e-9);
+            EXPECT_EQ(m.salesTrend.at(i).transactions, it->n);
+            sales += it->sales;
+            cost += it->cost;
+            n += it->n;
+        }
+        EXPECT_NEAR(m.totalSales, sales, 1e-9);
+        EXPECT_NEAR(m.grossProfit, sales - cost, 1e-9);
+        EXPECT_EQ(m.transactionCount, n);
+    }
+    const DashboardMetrics m = d.metrics("Month");
+    ASSERT_EQ(m.paymentBreakdown.size(), methodSales.size());
+    for (const auto& [method, amount] : m.paymentBreakdown) EXPECT_NEAR(amount, methodSales.value(method), 1e-9) << method.toStdString();
+}
