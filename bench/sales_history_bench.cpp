@@ -40,6 +40,13 @@ const char* periodOf(int64_t arg) {
     return periods[arg];
 }
 
+// The list's query for the period, as the view model asks it.
+SalesHistoryQuery queryOf(History& h, const char* period) {
+    SalesViewModel vm(*h.repo, &h.clock);
+    vm.setFilter(QString::fromLatin1(period));
+    return vm.currentQuery();
+}
+
 }  // namespace
 
 // A new view model's first loadTransactions: the first page, the totals, the
@@ -147,9 +154,7 @@ BENCHMARK(BM_SalesProfitReport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // sums (those follow in the background read, BM_SalesHistoryTotals).
 static void BM_SalesHistoryFirstRows(benchmark::State& state) {
     History& h = history();
-    SalesViewModel vm(*h.repo, &h.clock);
-    vm.setFilter(QString::fromLatin1(periodOf(state.range(0))));
-    const SalesHistoryQuery query = vm.currentQuery();
+    const SalesHistoryQuery query = queryOf(h, periodOf(state.range(0)));
     std::vector<double> micros;
     SalesHistoryPage page;
     for (auto _ : state)
@@ -166,9 +171,7 @@ BENCHMARK(BM_SalesHistoryFirstRows)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMi
 // the 50th page's last sale.
 static void BM_SalesHistoryDeepPage(benchmark::State& state) {
     History& h = history();
-    SalesViewModel vm(*h.repo, &h.clock);
-    vm.setFilter(QStringLiteral("This Year"));
-    const SalesHistoryQuery query = vm.currentQuery();
+    const SalesHistoryQuery query = queryOf(h, "This Year");
     constexpr int kDepth = 50 * SalesViewModel::kPageSize;
     const SalesHistoryPage before = h.repo->getSalesHistoryPageAfter(query, std::nullopt, kDepth);
     std::vector<double> micros;

@@ -26,8 +26,11 @@ const QString kDated = QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[
 const QString kUndated =
     QStringLiteral("NOT (coalesce(created_at, '') GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')");
 
-const QString kListed =
-    QStringLiteral("lower(trim(t.status)) IN ('completed', 'voided', 'refunded', 'partially_refunded')");
+// The stored status as the system writes it is tested first: it passes
+// without lower() and trim(), which then run only for other spellings.
+const QString kListed = QStringLiteral(
+    "(t.status IN ('completed', 'voided', 'refunded', 'partially_refunded') OR "
+    "lower(trim(t.status)) IN ('completed', 'voided', 'refunded', 'partially_refunded'))");
 const QString kCompleted = QStringLiteral("lower(t.status) = 'completed'");
 
 const QString kSearchText = QStringLiteral(

@@ -377,10 +377,14 @@ void SalesHistoryScreen::follow() {
     range_->setText(range ? AppFormatters::date(range->start) + QStringLiteral(" - ") + AppFormatters::date(range->end)
                           : QStringLiteral("Select Date Range"));
     rebuildCategories();
-    grossValue_->setText(AppFormatters::currency(sales.totalSales()));
-    countValue_->setText(QString::number(sales.totalTransactions()));
+    // While a new list's count and sums are still read (its first rows may
+    // already show), the figures of the list before are not shown.
+    const bool pending = sales.totalsPending();
+    const QString loadingText = QStringLiteral("Loading...");
+    grossValue_->setText(pending ? loadingText : AppFormatters::currency(sales.totalSales()));
+    countValue_->setText(pending ? loadingText : QString::number(sales.totalTransactions()));
     SalesHistoryListModel* model = sales.listModel();
-    showing_->setText(rules::showingLine(model->shownCount(), sales.totalTransactions()));
+    showing_->setText(pending ? loadingText : rules::showingLine(model->shownCount(), sales.totalTransactions()));
     if (sales.isLoading())
         states_->setCurrentWidget(loading_);
     else if (sales.transactions().isEmpty())
