@@ -1,6 +1,7 @@
-// One load of the dashboard's figures over the year of 350,000 stored sales,
-// for one day, one month and the whole year. Target: one load for "Today"
-// and for "Month" well under 1 s.
+// One load of the dashboard's figures over the year of 350,000 stored sales
+// (700,000 lines), for one day, one month and the whole year, as the
+// dashboard's worker reads them. Targets: "Month" under 100 ms, "Year" under
+// 300 ms of CPU.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"

@@ -372,7 +372,7 @@ QVariant SalesHistoryListModel::data(const QModelIndex& index, int role) const {
 
 bool SalesHistoryListModel::hasMore() const {
     if (cap_ && rowCount() >= *cap_) return false;
-    return int(sales_.transactions().size()) > rowCount() || sales_.canFetchMore();
+    return sales_.canFetchMore();
 }
 
 void SalesHistoryListModel::loadMore() {

@@ -62,10 +62,10 @@ public:
     };
     // Reads on a worker thread with its own connection (set by the
     // application): loads, period and search changes then return at once,
-    // isLoading holds until the answer is in, and the newest request's answer
-    // wins (a keystroke typed on drops the older one's). Without a reader
-    // every read runs on this thread. Further pages (fetchPage) are always
-    // read here: a page is a short indexed read.
+    // isLoading holds until the first page is in, totalsPending until the
+    // totals are, and the newest request's answer wins (a keystroke typed on
+    // drops the older one's). Without a reader every read runs on this
+    // thread, and so do further pages without a page database.
     void setBackgroundReader(std::function<ReadAnswer(const ReadRequest&)> read) { backgroundRead_ = std::move(read); }
     // Reads the list's pages on workers with their own connection to this
     // database file: a new list's first page is read beside the background
