@@ -1,0 +1,170 @@
+// The electronics screen over a year of records: 2,000 serial units, warranty
+// claims, repair jobs and trade-ins each in the database (the screen lists the
+// newest 300 of each), wired as the application wires it (the view model over
+// the repository, reading on a worker's own connection).
+//
+// BM_ElectronicsScreenOpen: the screen made, shown at 1366×768 and waited on
+// until its lists are painted. CPU is the UI thread's work (target under
+// 100 ms); longest_task_ms the longest single event-loop task.
+// BM_ElectronicsSearchKey: one keystroke in the search field with the lists
+// shown, then painted (target under 16 ms).
+// Part of qpos_ui_bench (its main is the cashier screen bench's).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+#include "bench_support.h"
+#include "local_db/app_database.h"
+#include "presentation/screens/electronics/electronics_screen.h"
+#include "repositories/electronics_repository.h"
+#include "task_timer.h"
+#include "viewmodels/electronics_viewmodel.h"
+
+using namespace qpos;
+
+namespace {
+
+constexpr int kPerKind = 2000;
+#define ELECTRONICS_BENCH_WORKER(d, s) (void)0
+
+struct ElectronicsShop {
+    ElectronicsShop() {
+        qputenv("APPDATA", dir.path().toUtf8());
+        db = std::make_unique<AppDatabase>(QDir(dir.path()).filePath(QStringLiteral("electronics-screen.db")));
+        db->initialize();
+        repo = std::make_unique<ElectronicsRepository>(
+            ElectronicsRepository::Dependencies{.db = *db, .user = &user, .moduleEnabled = [] { return true; }});
+        repo->ensureSchema();
+        fill();
+    }
+
+    void fill() {
+        const QDateTime first(QDate::currentDate().addDays(-365), QTime(9, 0));
+        db->transaction([&] {
+            for (int i = 0; i < kPerKind; ++i) {
+                const QString when = first.addSecs(qint64(i) * 15000).toString(Qt::ISODateWithMs);
+                ElectronicsSerialItem u;
+                u.id = QStringLiteral("u%1").arg(i);
+                u.productName = QStringLiteral("Phone Model %1").arg(i % 40);
+                u.serialNumber = QStringLiteral("SN%1").arg(i, 8, 10, QLatin1Char('0'));
+                u.imeiNumber = QStringLiteral("35%1").arg(i, 13, 10, QLatin1Char('0'));
+                u.supplierName = QStringLiteral("Distributor %1").arg(i % 7);
+                u.status = i % 3 ? QStringLiteral("in_stock") : QStringLiteral("sold");
+                u.createdAt = u.updatedAt = when;
+                db->insert(QStringLiteral("electronics_serial_items"), u.toMap(), AppDatabase::Conflict::Abort);
+                ElectronicsWarrantyClaim c;
+                c.id = QStringLiteral("c%1").arg(i);
+                c.claimNumber = QStringLiteral("WC-2026%1").arg(i, 8, 10, QLatin1Char('0'));
+                c.customerName = QStringLiteral("Customer %1").arg(i);
+                c.productName = u.productName;
+                c.reportedIssue = QStringLiteral("Screen flickers after a week of use");
+                c.createdAt = c.updatedAt = when;
+                db->insert(QStringLiteral("electronics_warranty_claims"), c.toMap(), AppDatabase::Conflict::Abort);
+                ElectronicsRepairJob j;
+                j.id = QStringLiteral("j%1").arg(i);
+                j.jobNumber = QStringLiteral("RJ-2026%1").arg(i, 8, 10, QLatin1Char('0'));
+                j.customerName = c.customerName;
+                j.deviceName = QStringLiteral("Laptop %1").arg(i % 30);
+                j.reportedIssue = QStringLiteral("No power, battery swollen");
+                j.diagnosis = QStringLiteral("Board needs a new charging circuit");
+                j.status = i % 2 ? QStringLiteral("waiting_parts") : QStringLiteral("repairing");
+                j.balance = 250 + i;
+                j.createdAt = j.updatedAt = when;
+                db->insert(QStringLiteral("electronics_repair_jobs"), j.toMap(), AppDatabase::Conflict::Abort);
+                ElectronicsTradeIn t;
+                t.id = QStringLiteral("t%1").arg(i);
+                t.tradeNumber = QStringLiteral("TI-2026%1").arg(i, 8, 10, QLatin1Char('0'));
+                t.customerName = c.customerName;
+                t.productName = QStringLiteral("Used Phone %1").arg(i % 25);
+                t.appraisalValue = 5000;
+                t.resalePrice = 6500;
+                t.createdAt = t.updatedAt = when;
+                db->insert(QStringLiteral("electronics_trade_ins"), t.toMap(), AppDatabase::Conflict::Abort);
+            }
+        });
+        repo->load();  // the default templates, seeded once
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db;
+    bench::AllRights user;
+    std::unique_ptr<ElectronicsRepository> repo;
+};
+
+std::unique_ptr<ElectronicsShop> g_electronics;
+
+// The shop goes with the application object, before the statics: its
+// database connection must close while Qt is still up.
+void dropElectronics() { g_electronics.reset(); }
+
+ElectronicsShop& electronicsShop() {
+    if (!g_electronics) {
+        g_electronics = std::make_unique<ElectronicsShop>();
+        qAddPostRoutine(dropElectronics);
+    }
+    return *g_electronics;
+}
+
+std::unique_ptr<ElectronicsScreen> openScreen(ElectronicsShop& s) {
+    ElectronicsViewModel::Dependencies d = ElectronicsViewModel::over(*s.repo);
+    d.user = &s.user;
+    d.moduleEnabled = [] { return true; };
+    ELECTRONICS_BENCH_WORKER(d, s);
+    ElectronicsScreen::Dependencies deps;
+    deps.electronics = new ElectronicsViewModel(std::move(d));
+    deps.can = [](const QString&) { return true; };
+    auto screen = std::make_unique<ElectronicsScreen>(deps);
+    deps.electronics->setParent(screen.get());
+    screen->resize(1366, 768);
+    screen->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (screen->bodyIndex() != 2 && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (screen->bodyIndex() != 2) QThread::usleep(200);
+    }
+    screen->repaint();
+    return screen;
+}
+
+}  // namespace
+
+static void BM_ElectronicsScreenOpen(benchmark::State& state) {
+    ElectronicsShop& s = electronicsShop();
+    auto* app = task_timing::TaskTimedApplication::instance();
+    double longest = 0;
+    for (auto _ : state) {
+        if (app) app->resetLongest();
+        std::unique_ptr<ElectronicsScreen> screen = openScreen(s);
+        if (app) longest = std::max(longest, app->longestMs());
+        state.PauseTiming();
+        if (screen->bodyIndex() != 2) state.SkipWithError("the lists never showed");
+        screen.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["stored"] = 4 * kPerKind;
+    state.counters["longest_task_ms"] = longest;
+}
+BENCHMARK(BM_ElectronicsScreenOpen)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+static void BM_ElectronicsSearchKey(benchmark::State& state) {
+    ElectronicsShop& s = electronicsShop();
+    std::unique_ptr<ElectronicsScreen> screen = openScreen(s);
+    const QString queries[] = {QStringLiteral("c"), QStringLiteral("cu"), QStringLiteral("cus"), QStringLiteral("cust"),
+                               QStringLiteral("customer 1")};
+    int k = 0;
+    for (auto _ : state) {
+        screen->searchField()->setText(queries[k++ % 5]);
+        screen->repaint();
+    }
+    screen.reset();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_ElectronicsSearchKey)->Unit(benchmark::kMillisecond);
