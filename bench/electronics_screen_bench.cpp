@@ -31,7 +31,6 @@ using namespace qpos;
 namespace {
 
 constexpr int kPerKind = 2000;
-#define ELECTRONICS_BENCH_WORKER(d, s) (void)0
 
 struct ElectronicsShop {
     ElectronicsShop() {
@@ -42,6 +41,15 @@ struct ElectronicsShop {
             ElectronicsRepository::Dependencies{.db = *db, .user = &user, .moduleEnabled = [] { return true; }});
         repo->ensureSchema();
         fill();
+    }
+
+    // A record's row as stored, its empty columns left to their defaults.
+    void insert(const QString& table, QVariantMap row) {
+        for (auto it = row.begin(); it != row.end();)
+            it = it.value().isNull() || (it.value().typeId() == QMetaType::QString && it.value().toString().isNull())
+                     ? row.erase(it)
+                     : std::next(it);
+        db->insert(table, row, AppDatabase::Conflict::Abort);
     }
 
     void fill() {
@@ -57,7 +65,7 @@ struct ElectronicsShop {
                 u.supplierName = QStringLiteral("Distributor %1").arg(i % 7);
                 u.status = i % 3 ? QStringLiteral("in_stock") : QStringLiteral("sold");
                 u.createdAt = u.updatedAt = when;
-                db->insert(QStringLiteral("electronics_serial_items"), u.toMap(), AppDatabase::Conflict::Abort);
+                insert(QStringLiteral("electronics_serial_items"), u.toMap());
                 ElectronicsWarrantyClaim c;
                 c.id = QStringLiteral("c%1").arg(i);
                 c.claimNumber = QStringLiteral("WC-2026%1").arg(i, 8, 10, QLatin1Char('0'));
@@ -65,7 +73,7 @@ struct ElectronicsShop {
                 c.productName = u.productName;
                 c.reportedIssue = QStringLiteral("Screen flickers after a week of use");
                 c.createdAt = c.updatedAt = when;
-                db->insert(QStringLiteral("electronics_warranty_claims"), c.toMap(), AppDatabase::Conflict::Abort);
+                insert(QStringLiteral("electronics_warranty_claims"), c.toMap());
                 ElectronicsRepairJob j;
                 j.id = QStringLiteral("j%1").arg(i);
                 j.jobNumber = QStringLiteral("RJ-2026%1").arg(i, 8, 10, QLatin1Char('0'));
@@ -76,7 +84,7 @@ struct ElectronicsShop {
                 j.status = i % 2 ? QStringLiteral("waiting_parts") : QStringLiteral("repairing");
                 j.balance = 250 + i;
                 j.createdAt = j.updatedAt = when;
-                db->insert(QStringLiteral("electronics_repair_jobs"), j.toMap(), AppDatabase::Conflict::Abort);
+                insert(QStringLiteral("electronics_repair_jobs"), j.toMap());
                 ElectronicsTradeIn t;
                 t.id = QStringLiteral("t%1").arg(i);
                 t.tradeNumber = QStringLiteral("TI-2026%1").arg(i, 8, 10, QLatin1Char('0'));
@@ -85,7 +93,7 @@ struct ElectronicsShop {
                 t.appraisalValue = 5000;
                 t.resalePrice = 6500;
                 t.createdAt = t.updatedAt = when;
-                db->insert(QStringLiteral("electronics_trade_ins"), t.toMap(), AppDatabase::Conflict::Abort);
+                insert(QStringLiteral("electronics_trade_ins"), t.toMap());
             }
         });
         repo->load();  // the default templates, seeded once
@@ -115,7 +123,7 @@ std::unique_ptr<ElectronicsScreen> openScreen(ElectronicsShop& s) {
     ElectronicsViewModel::Dependencies d = ElectronicsViewModel::over(*s.repo);
     d.user = &s.user;
     d.moduleEnabled = [] { return true; };
-    ELECTRONICS_BENCH_WORKER(d, s);
+    d.workerDatabase = s.db->databasePath();
     ElectronicsScreen::Dependencies deps;
     deps.electronics = new ElectronicsViewModel(std::move(d));
     deps.can = [](const QString&) { return true; };

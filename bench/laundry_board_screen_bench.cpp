@@ -47,10 +47,13 @@ std::unique_ptr<LaundryScreen> openScreen(laundry_year::LaundryShop& s) {
     screen->show();
     QElapsedTimer waited;
     waited.start();
-    while (screen->shownBody() != QLatin1String("board") && waited.elapsed() < 120000) {
+    // The first frame asks for the load (made at once or on a worker); then
+    // the board it builds is awaited.
+    auto loaded = [&] { return screen->shownBody() == QLatin1String("board") && !s.vm->isLoading(); };
+    do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (screen->shownBody() != QLatin1String("board")) QThread::usleep(200);
-    }
+        if (!loaded()) QThread::usleep(200);
+    } while (!loaded() && waited.elapsed() < 120000);
     screen->repaint();
     return screen;
 }

@@ -525,7 +525,7 @@ TEST_F(CoffeeScreenFlow, OnAWorkerTheReportLoadsOnceShownWithTheSameFigures) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(vm.isLoading());
     EXPECT_EQ(screen->bodyStack()->currentWidget()->objectName(), "coffeeLoadingView");
-    ASSERT_TRUE(waitUntil([&] { return vm.report().has_value() && !vm.isLoading(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return vm.report().has_value() && !vm.isLoading(); }));
     CoffeeShopViewModel here{{.repository = f.repo, .access = &access, .clock = &f.clock}};
     here.load();
     const CoffeeUsageReport& a = *vm.report();

@@ -254,9 +254,9 @@ void LaundryScreen::reload() {
         return;
     }
     m.loadInBackground(this, settle);
-    // Until the answer: the loading view on a first visit (or the failure
+    // Until the answer: the loading view before a first load (or the failure
     // that came before any read), else what is shown stays.
-    if (self && (!content_ || !loadError_.isEmpty())) rebuild(true);
+    if (self && (!loadedOnce_ || !loadError_.isEmpty())) rebuild(true);
 }
 
 void LaundryScreen::minuteTick() { rebuild(false); }
@@ -311,7 +311,10 @@ void LaundryScreen::rebuild(bool force) {
     const bool operate = m.canOperateLaundry();
     newOrder_->setEnabled(operate);
     fab_->setEnabled(operate);
-    if (m.isLoading() && m.orders().isEmpty() && !loadedOnce_) {
+    // Before the first load (none asked yet, or one running) the loading
+    // view, never an empty board.
+    const bool waiting = m.isLoading() || (!m.isLoaded() && loadError_.isEmpty());
+    if (waiting && m.orders().isEmpty() && !loadedOnce_) {
         stack_->setCurrentWidget(loading_);
         return;
     }
