@@ -607,6 +607,8 @@ void CoffeeShopScreen::rebuild() {
         stack_->setCurrentIndex(1);
         return;
     }
+    // A reload keeps the shown page as it is until its answer comes.
+    if (loading && stack_->currentIndex() == 2) return;
     stack_->setCurrentIndex(2);
     const QList<CoffeeIngredient>& ingredients = vm->ingredients();
     headerChips_.value(QStringLiteral("Date"))->setText(AppFormatters::date(vm->selectedDate()));

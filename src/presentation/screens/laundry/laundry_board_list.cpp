@@ -180,8 +180,12 @@ void paintButton(QPainter* p, const QRect& r, const LaundryBoardCard::Action& a,
     const int contentWidth = labelWidth + (a.icon ? kIconSize + 6 : 0);
     int x = r.left() + std::max(kButtonPadding / 2, (r.width() - contentWidth) / 2);
     if (a.icon) {
-        p->drawPixmap(QRect(x, r.center().y() - kIconSize / 2, kIconSize, kIconSize),
-                      glyphPixmap(a.icon, kIconSize, text));
+        // Drawn once per glyph and colour: a repaint draws many cards.
+        static QHash<QString, QPixmap> drawn;
+        const QString key = QString::fromLatin1(a.icon) + QLatin1Char('/') + text.name(QColor::HexArgb);
+        auto found = drawn.constFind(key);
+        if (found == drawn.cend()) found = drawn.insert(key, glyphPixmap(a.icon, kIconSize, text));
+        p->drawPixmap(QRect(x, r.center().y() - kIconSize / 2, kIconSize, kIconSize), *found);
         x += kIconSize + 6;
     }
     p->setPen(text);
@@ -242,10 +246,17 @@ const LaundryBoardCard::Action* LaundryBoardCard::action(const QString& key) con
 
 // ---- the model ------------------------------------------------------------------------------
 
-LaundryStageModel::LaundryStageModel(QList<LaundryBoardCard> cards, QObject* parent)
-    : QAbstractListModel(parent), cards_(std::move(cards)) {
+LaundryStageModel::LaundryStageModel(QList<LaundryBoardCard> cards, QObject* parent) : QAbstractListModel(parent) {
+    setCards(std::move(cards));
+}
+
+void LaundryStageModel::setCards(QList<LaundryBoardCard> cards) {
+    beginResetModel();
+    cards_ = std::move(cards);
+    rows_.clear();
     rows_.reserve(cards_.size());
     for (int i = 0; i < cards_.size(); ++i) rows_.insert(cards_.at(i).order.id, i);
+    endResetModel();
 }
 
 int LaundryStageModel::rowCount(const QModelIndex& parent) const {
@@ -344,6 +355,7 @@ LaundryStageList::LaundryStageList(LaundryStageModel* model, QWidget* parent)
     setResizeMode(QListView::Adjust);
     setCardDelegate(delegate_);
     setModel(model_);
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { delegate_->forgetHeights(); });
     setFocusPolicy(Qt::StrongFocus);
 }
 

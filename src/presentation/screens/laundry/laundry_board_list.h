@@ -56,6 +56,8 @@ public:
 
     explicit LaundryStageModel(QList<LaundryBoardCard> cards, QObject* parent = nullptr);
 
+    // The column's cards in place of the shown ones (the view lays them out again).
+    void setCards(QList<LaundryBoardCard> cards);
     const LaundryBoardCard& cardAt(int row) const { return cards_.at(row); }
     // The row of the order's card, -1 when it is not in this column.
     int rowOf(const QString& orderId) const { return rows_.value(orderId, -1); }
@@ -85,6 +87,8 @@ public:
     // Where each of the card's buttons is painted when the card fills `rect`
     // (an item's visual rectangle), in the card's action order.
     QList<QRect> actionRects(const LaundryBoardCard& card, const QRect& rect) const;
+    // The kept heights are measured again (new cards).
+    void forgetHeights() { heights_.clear(); }
 
 protected:
     void paintContent(QPainter*, const QRect&, const QModelIndex&, const ColorTokens&, bool) const override {}

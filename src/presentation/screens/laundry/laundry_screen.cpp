@@ -212,9 +212,13 @@ LaundryScreen::LaundryScreen(Dependencies deps, QWidget* parent)
     connect(timer_, &QTimer::timeout, this, &LaundryScreen::minuteTick);
     timer_->start();
     connect(deps_.laundry, &LaundryViewModel::changed, this, [this] {
-        if (!reloading_) rebuild(true);
+        if (!reloading_ && isVisible()) rebuild(true);
     });
-    rebuild(true);
+    // The body is built once shown (its first load), at the size it shows at.
+    const bool operate = deps_.laundry->canOperateLaundry();
+    newOrder_->setEnabled(operate);
+    fab_->setEnabled(operate);
+    stack_->setCurrentWidget(loading_);
 }
 
 LaundryScreen::~LaundryScreen() = default;
@@ -328,7 +332,17 @@ void LaundryScreen::rebuild(bool force) {
     if (!force && content_ && sig == lastSignature_ && board == showingBoard_ && stack_->currentWidget() == content_)
         return;
     lastSignature_ = sig;
+    const BoardShape shape{operate, loadError_, pageMargin(window() ? window()->width() : width()),
+                           Responsive::isMobile(window() ? window()->width() : width()), currentTokens().dark};
+    if (board && showingBoard_ && content_ && stack_->currentWidget() == content_ && shape == boardShape_) {
+        // The same board: its figures, counts and painted lists change in place.
+        fillBoard();
+        ++builds_;
+        return;
+    }
     showingBoard_ = board;
+    boardShape_ = shape;
+    columns_.clear();
     QWidget* next = board ? buildBoard() : buildTabs();
     ++builds_;
     if (!loadError_.isEmpty()) {
@@ -381,7 +395,7 @@ QWidget* LaundryScreen::buildBoard() {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(kColumnGap);
-    for (int i = 0; i < boardStages().size(); ++i) h->addWidget(buildColumn(boardStages()[i], model.columns[i], row));
+    for (const QString& stage : boardStages()) h->addWidget(buildColumn(stage, row));
     h->addStretch(1);
     auto* across = new QScrollArea;
     across->setObjectName(QStringLiteral("laundryStageBoard"));
@@ -395,7 +409,37 @@ QWidget* LaundryScreen::buildBoard() {
     v->addWidget(section);
     v->addSpacing(kEndRoom);
     v->addStretch(1);
-    return verticalScroller(inner, nullptr);
+    QWidget* scroller = verticalScroller(inner, nullptr);
+    fillBoard(model);
+    return scroller;
+}
+
+void LaundryScreen::fillBoard() {
+    const LaundryViewModel& m = *deps_.laundry;
+    fillBoard(boardModel(m.orders(), m.smsSettings().completedAutoRemoveMinutes, now()));
+}
+
+void LaundryScreen::fillBoard(const BoardModel& model) {
+    LaundryViewModel& m = *deps_.laundry;
+    for (const Metric& metric : headerMetrics(model, m.todayReport()))
+        if (ElidedLabel* value = metricValues_.value(metric.label)) value->setText(metric.value);
+    const bool operate = m.canOperateLaundry();
+    const QList<LaundryOrder>& all = m.orders();
+    for (int i = 0; i < boardStages().size() && i < columns_.size(); ++i) {
+        const Column& column = columns_.at(i);
+        const QList<int>& orders = model.columns.at(i);
+        QList<LaundryBoardCard> cards;
+        cards.reserve(orders.size());
+        for (int index : orders) {
+            const LaundryOrder& order = all.at(index);
+            cards << LaundryBoardCard::of(order, operate, isMoving(order.id),
+                                          isPrinting(LaundryTicketPrinter::keyOf(order.id, order.isCompleted())));
+        }
+        column.count->setText(QString::number(orders.size()));
+        column.list->stageModel()->setCards(std::move(cards));
+        column.list->setVisible(!orders.isEmpty());
+        column.empty->setVisible(orders.isEmpty());
+    }
 }
 
 QWidget* LaundryScreen::buildHeader(const BoardModel& board, QWidget* parent) {
@@ -410,13 +454,17 @@ QWidget* LaundryScreen::buildHeader(const BoardModel& board, QWidget* parent) {
     QWidget* tiles =
         metricRow(headerMetrics(board, m.todayReport()),
                   {"format-list-bulleted", "clipboard-check", "alert-circle-outline", "cash"}, phone, nullptr);
+    metricValues_.clear();
+    for (auto* value : tiles->findChildren<ElidedLabel*>())
+        if (value->objectName().startsWith(QLatin1String("laundryMetricValue-")))
+            metricValues_.insert(value->objectName().mid(int(qstrlen("laundryMetricValue-"))), value);
     auto* card = new SectionCard(QStringLiteral("Laundry Workflow"), tiles, add, false, false, parent);
     card->setObjectName(QStringLiteral("laundryBoardHeader"));
     card->setTitleIcon("tshirt-crew");
     return card;
 }
 
-QWidget* LaundryScreen::buildColumn(const QString& stage, const QList<int>& orders, QWidget* parent) {
+QWidget* LaundryScreen::buildColumn(const QString& stage, QWidget* parent) {
     const QColor color(stageColor(stage));
     auto* column = new QFrame(parent);
     column->setObjectName(QStringLiteral("laundryColumn-") + stage);
@@ -433,40 +481,30 @@ QWidget* LaundryScreen::buildColumn(const QString& stage, const QList<int>& orde
     auto* title = text(stageLabel(stage), TextStyle::titleSmall, 800, false, column);
     title->setWordWrap(false);
     head->addWidget(title, 1);
-    auto* count = badge(QString::number(orders.size()), color.name(), column);
+    auto* count = badge(QString(), color.name(), column);
     count->setObjectName(QStringLiteral("laundryColumnCount-") + stage);
     head->addWidget(count);
     v->addLayout(head);
 
-    const QList<LaundryOrder>& all = deps_.laundry->orders();
-    if (orders.isEmpty()) {
-        auto* empty = text(emptyColumnText(stage), TextStyle::bodyMedium, 500, true, column);
-        empty->setObjectName(QStringLiteral("laundryColumnEmpty-") + stage);
-        empty->setAlignment(Qt::AlignCenter);
-        v->addStretch(1);
-        v->addWidget(empty);
-        v->addStretch(1);
-        return column;
-    }
-    const bool operate = deps_.laundry->canOperateLaundry();
-    QList<LaundryBoardCard> cards;
-    cards.reserve(orders.size());
-    for (int index : orders) {
-        const LaundryOrder& order = all.at(index);
-        cards << LaundryBoardCard::of(order, operate, isMoving(order.id),
-                                      isPrinting(LaundryTicketPrinter::keyOf(order.id, order.isCompleted())));
-    }
-    auto* list = new LaundryStageList(new LaundryStageModel(std::move(cards)), column);
+    // The empty text and the painted list both stay; fillBoard shows one.
+    auto* empty = text(emptyColumnText(stage), TextStyle::bodyMedium, 500, true, column);
+    empty->setObjectName(QStringLiteral("laundryColumnEmpty-") + stage);
+    empty->setAlignment(Qt::AlignCenter);
+    auto* list = new LaundryStageList(new LaundryStageModel({}), column);
     list->setObjectName(QStringLiteral("laundryStageList-") + stage);
     connect(list, &LaundryStageList::actionTriggered, this,
             [this](const QString& orderId, const QString& key) { runCardAction(orderId, key); });
+    v->addWidget(empty, 1);
     v->addWidget(list, 1);
+    columns_.append(Column{count, empty, list});
     return column;
 }
 
 LaundryStageList* LaundryScreen::stageList(const QString& stage) const {
     if (!content_ || !showingBoard_) return nullptr;
-    return content_->findChild<LaundryStageList*>(QStringLiteral("laundryStageList-") + stage);
+    const qsizetype i = boardStages().indexOf(stage);
+    if (i < 0 || i >= columns_.size() || columns_.at(i).list->isHidden()) return nullptr;
+    return columns_.at(i).list;
 }
 
 void LaundryScreen::runCardAction(const QString& orderId, const QString& key) {

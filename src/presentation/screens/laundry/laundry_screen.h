@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -27,6 +28,7 @@ namespace qpos {
 class AppButton;
 class ChipRow;
 class Clock;
+class ElidedLabel;
 class LaundryStageList;
 class LaundryViewModel;
 class ModalPanel;
@@ -143,7 +145,10 @@ private:
     QWidget* buildBoard();
     QWidget* buildTabs();
     QWidget* buildHeader(const laundry_board::BoardModel& board, QWidget* parent);
-    QWidget* buildColumn(const QString& stage, const QList<int>& orders, QWidget* parent);
+    QWidget* buildColumn(const QString& stage, QWidget* parent);
+    // The shown board's figures, counts and lists from the view model's orders.
+    void fillBoard();
+    void fillBoard(const laundry_board::BoardModel& model);
     QWidget* compactCard(const LaundryOrder& order, QWidget* parent);
     QWidget* tabPage(const QString& key, QWidget* parent);
     QWidget* dashboardView(QWidget* parent);
@@ -176,6 +181,24 @@ private:
     int currentTab_ = 0;
     int builds_ = 0;
     QStringList lastSignature_;
+    // What the board's widgets depend on beyond its orders: while it stays
+    // the same a change fills the board in place.
+    struct BoardShape {
+        bool operate = false;
+        QString loadError;
+        int margin = 0;
+        bool phone = false;
+        bool dark = false;
+        bool operator==(const BoardShape&) const = default;
+    };
+    BoardShape boardShape_;
+    struct Column {
+        QLabel* count = nullptr;
+        QLabel* empty = nullptr;
+        LaundryStageList* list = nullptr;
+    };
+    QList<Column> columns_;
+    QHash<QString, ElidedLabel*> metricValues_;
 };
 
 }  // namespace qpos
