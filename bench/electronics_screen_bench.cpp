@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "bench_support.h"
+#include "electronics_records_fixture.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/electronics/electronics_screen.h"
 #include "repositories/electronics_repository.h"
@@ -57,42 +58,15 @@ struct ElectronicsShop {
         db->transaction([&] {
             for (int i = 0; i < kPerKind; ++i) {
                 const QString when = first.addSecs(qint64(i) * 15000).toString(Qt::ISODateWithMs);
-                ElectronicsSerialItem u;
-                u.id = QStringLiteral("u%1").arg(i);
-                u.productName = QStringLiteral("Phone Model %1").arg(i % 40);
-                u.serialNumber = QStringLiteral("SN%1").arg(i, 8, 10, QLatin1Char('0'));
-                u.imeiNumber = QStringLiteral("35%1").arg(i, 13, 10, QLatin1Char('0'));
-                u.supplierName = QStringLiteral("Distributor %1").arg(i % 7);
-                u.status = i % 3 ? QStringLiteral("in_stock") : QStringLiteral("sold");
-                u.createdAt = u.updatedAt = when;
+                ElectronicsSerialItem u = electronics_bench::unit(i);
+                ElectronicsWarrantyClaim c = electronics_bench::claim(i);
+                ElectronicsRepairJob j = electronics_bench::repairJob(i);
+                ElectronicsTradeIn t = electronics_bench::tradeIn(i);
+                u.createdAt = u.updatedAt = c.createdAt = c.updatedAt = when;
+                j.createdAt = j.updatedAt = t.createdAt = t.updatedAt = when;
                 insert(QStringLiteral("electronics_serial_items"), u.toMap());
-                ElectronicsWarrantyClaim c;
-                c.id = QStringLiteral("c%1").arg(i);
-                c.claimNumber = QStringLiteral("WC-2026%1").arg(i, 8, 10, QLatin1Char('0'));
-                c.customerName = QStringLiteral("Customer %1").arg(i);
-                c.productName = u.productName;
-                c.reportedIssue = QStringLiteral("Screen flickers after a week of use");
-                c.createdAt = c.updatedAt = when;
                 insert(QStringLiteral("electronics_warranty_claims"), c.toMap());
-                ElectronicsRepairJob j;
-                j.id = QStringLiteral("j%1").arg(i);
-                j.jobNumber = QStringLiteral("RJ-2026%1").arg(i, 8, 10, QLatin1Char('0'));
-                j.customerName = c.customerName;
-                j.deviceName = QStringLiteral("Laptop %1").arg(i % 30);
-                j.reportedIssue = QStringLiteral("No power, battery swollen");
-                j.diagnosis = QStringLiteral("Board needs a new charging circuit");
-                j.status = i % 2 ? QStringLiteral("waiting_parts") : QStringLiteral("repairing");
-                j.balance = 250 + i;
-                j.createdAt = j.updatedAt = when;
                 insert(QStringLiteral("electronics_repair_jobs"), j.toMap());
-                ElectronicsTradeIn t;
-                t.id = QStringLiteral("t%1").arg(i);
-                t.tradeNumber = QStringLiteral("TI-2026%1").arg(i, 8, 10, QLatin1Char('0'));
-                t.customerName = c.customerName;
-                t.productName = QStringLiteral("Used Phone %1").arg(i % 25);
-                t.appraisalValue = 5000;
-                t.resalePrice = 6500;
-                t.createdAt = t.updatedAt = when;
                 insert(QStringLiteral("electronics_trade_ins"), t.toMap());
             }
         });
