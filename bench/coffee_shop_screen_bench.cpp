@@ -5,14 +5,25 @@
 // at 1366×768 and painted (target under 100 ms).
 // BM_CoffeeShopScreenRebuild: one view-model notification: every list,
 // tile and section rebuilt from the view model, then painted.
+// BM_CoffeeShopScreenOpenYear: the screen's first opening at a year's size
+// (coffee_year_fixture.h: 500,000 usage rows), the view model wired as the
+// application wires it (reading on a worker's own connection): made, shown,
+// waited on until the day's report is painted. CPU is the UI thread's work
+// (target under 100 ms); longest_task_ms the longest single event-loop task.
 // Part of qpos_ui_bench (its main is the cashier screen bench's): it needs
 // widgets.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <memory>
+
+#include "coffee_year_fixture.h"
+#include "task_timer.h"
+#include "utils/clock.h"
 
 #include "local_db/app_database.h"
 #include "models/product.h"
@@ -154,3 +165,73 @@ static void BM_CoffeeShopScreenRebuild(benchmark::State& state) {
     QCoreApplication::processEvents();
 }
 BENCHMARK(BM_CoffeeShopScreenRebuild)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+struct CoffeeYear {
+    CoffeeYear() {
+        qputenv("APPDATA", dir.path().toUtf8());
+        db->initialize();
+        coffee_year::seedBusyCoffeeShop(*db);
+        db->execute(QStringLiteral("ANALYZE"));
+        vm.setWorkerDatabase(db->databasePath());
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<AppDatabase> db{
+        std::make_unique<AppDatabase>(QDir(dir.path()).filePath(QStringLiteral("coffee-year.db")))};
+    coffee_year::CoffeeModule module{*db};
+    // The report of the sales' last day, a full one.
+    FakeClock clock{coffee_year::lastSalesDay()};
+    CoffeeShopViewModel vm{{.repository = module.repo, .clock = &clock}};
+};
+
+std::unique_ptr<CoffeeYear> g_coffeeYear;
+
+void dropCoffeeYear() { g_coffeeYear.reset(); }
+
+CoffeeYear& coffeeYear() {
+    if (!g_coffeeYear) {
+        g_coffeeYear = std::make_unique<CoffeeYear>();
+        qAddPostRoutine(dropCoffeeYear);
+    }
+    return *g_coffeeYear;
+}
+
+}  // namespace
+
+static void BM_CoffeeShopScreenOpenYear(benchmark::State& state) {
+    CoffeeYear& s = coffeeYear();
+    auto* app = task_timing::TaskTimedApplication::instance();
+    double longest = 0;
+    int orders = 0;
+    for (auto _ : state) {
+        if (app) app->resetLongest();
+        CoffeeShopScreen::Dependencies deps;
+        deps.coffee = &s.vm;
+        deps.coffeeEnabled = [] { return true; };
+        auto screen = std::make_unique<CoffeeShopScreen>(std::move(deps));
+        screen->resize(1366, 768);
+        screen->show();
+        QElapsedTimer waited;
+        waited.start();
+        // The first frame asks for the load; then its answer is awaited.
+        QCoreApplication::processEvents();
+        while ((s.vm.isLoading() || !s.vm.report()) && waited.elapsed() < 60000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(200);
+        }
+        QCoreApplication::processEvents();
+        screen->repaint();
+        if (app) longest = std::max(longest, app->longestMs());
+        orders = s.vm.report() ? s.vm.report()->orderCount : -1;
+        state.PauseTiming();
+        screen.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["usage_rows"] =
+        s.db->instance().scalar(QStringLiteral("SELECT COUNT(*) FROM coffee_usage_logs")).toDouble();
+    state.counters["day_orders"] = orders;
+    state.counters["longest_task_ms"] = longest;
+}
+BENCHMARK(BM_CoffeeShopScreenOpenYear)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 
+#include "electronics_records_fixture.h"
 #include "models/store_settings.h"
 #include "repositories/permission_checker.h"
 #include "services/electronics_document_pdf_service.h"
@@ -22,39 +23,10 @@ namespace {
 ElectronicsSnapshot searchSnapshot() {
     ElectronicsSnapshot s;
     for (int i = 0; i < 300; ++i) {
-        ElectronicsSerialItem u;
-        u.id = QStringLiteral("u%1").arg(i);
-        u.productName = QStringLiteral("Phone Model %1").arg(i % 40);
-        u.serialNumber = QStringLiteral("SN%1").arg(i, 8, 10, QLatin1Char('0'));
-        u.imeiNumber = QStringLiteral("35%1").arg(i, 13, 10, QLatin1Char('0'));
-        u.supplierName = QStringLiteral("Distributor %1").arg(i % 7);
-        u.status = i % 3 ? QStringLiteral("in_stock") : QStringLiteral("sold");
-        s.serialItems << u;
-        ElectronicsWarrantyClaim c;
-        c.id = QStringLiteral("c%1").arg(i);
-        c.claimNumber = QStringLiteral("WC-2026%1").arg(i, 8, 10, QLatin1Char('0'));
-        c.customerName = QStringLiteral("Customer %1").arg(i);
-        c.productName = u.productName;
-        c.reportedIssue = QStringLiteral("Screen flickers after a week of use");
-        s.warrantyClaims << c;
-        ElectronicsRepairJob j;
-        j.id = QStringLiteral("j%1").arg(i);
-        j.jobNumber = QStringLiteral("RJ-2026%1").arg(i, 8, 10, QLatin1Char('0'));
-        j.customerName = c.customerName;
-        j.deviceName = QStringLiteral("Laptop %1").arg(i % 30);
-        j.reportedIssue = QStringLiteral("No power, battery swollen");
-        j.diagnosis = QStringLiteral("Board needs a new charging circuit");
-        j.status = i % 2 ? QStringLiteral("waiting_parts") : QStringLiteral("repairing");
-        j.balance = 250 + i;
-        s.repairJobs << j;
-        ElectronicsTradeIn t;
-        t.id = QStringLiteral("t%1").arg(i);
-        t.tradeNumber = QStringLiteral("TI-2026%1").arg(i, 8, 10, QLatin1Char('0'));
-        t.customerName = c.customerName;
-        t.productName = QStringLiteral("Used Phone %1").arg(i % 25);
-        t.appraisalValue = 5000;
-        t.resalePrice = 6500;
-        s.tradeIns << t;
+        s.serialItems << electronics_bench::unit(i);
+        s.warrantyClaims << electronics_bench::claim(i);
+        s.repairJobs << electronics_bench::repairJob(i);
+        s.tradeIns << electronics_bench::tradeIn(i);
     }
     return s;
 }

@@ -67,7 +67,6 @@
 #include "services/stock_transfer_sync.h"
 #include "services/sync/electronics_backend_link.h"
 #include "services/sync/master_data_push.h"
-#include "utils/background.h"
 #include "utils/worker.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/app_access_context.h"
@@ -132,9 +131,9 @@ CoffeeShopViewModel& AppServices::coffeeShopViewModel() {
             CoffeeShopViewModel::Dependencies{.repository = *module.coffeeShop, .access = &access()});
         module.coffeeShopViewModel->revisions().follow(core_->refresh.get());
         proxies_.made("CoffeeShopViewModel");
-        runGuarded(
-            QStringLiteral("Coffee shop load"), [&module] { module.coffeeShopViewModel->load(); },
-            FailureMode::DebugLine);
+        // The usage report reads a long log: on a worker's own connection,
+        // once the screen is shown.
+        module.coffeeShopViewModel->setWorkerDatabase(database_.databasePath());
     }
     return *module.coffeeShopViewModel;
 }

@@ -167,6 +167,8 @@ ElectronicsRepository& AppServices::electronics() {
 ElectronicsViewModel* AppServices::makeElectronicsViewModel(QObject* parent) {
     ElectronicsRepository& repository = electronics();
     ElectronicsViewModel::Dependencies deps = ElectronicsViewModel::over(repository);
+    // The lists are read on a worker's own connection.
+    deps.workerDatabase = database_.databasePath();
     deps.storeSettings = [this] { return settings().settings(); };
     deps.print = counter_->printService.get();
     deps.user = core_->permissionChecker.get();

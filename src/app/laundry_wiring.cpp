@@ -179,6 +179,8 @@ LaundryViewModel& AppServices::laundryViewModel() {
     if (!module.laundryViewModel) {
         module.laundryViewModel = std::make_unique<LaundryViewModel>(*module.laundry, core_->permissionChecker.get());
         module.laundryViewModel->revisions().follow(core_->refresh.get());
+        // A year of orders is read on a worker's own connection.
+        module.laundryViewModel->setWorkerDatabase(database_.databasePath());
         proxies_.made("LaundryViewModel");
     }
     return *module.laundryViewModel;

@@ -65,6 +65,8 @@ QString CoffeeShopRepository::newId() const {
 
 QString CoffeeShopRepository::nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }
 
+QString CoffeeShopRepository::currentBranchId() { return deps_.branches.currentBranchId(); }
+
 QList<CoffeeIngredient> CoffeeShopRepository::getIngredients() {
     ensureSchema();
     const auto rows =

@@ -38,6 +38,8 @@ public:
     };
     explicit CoffeeShopRepository(Dependencies deps);
 
+    // The branch whose balances getIngredients reads (the branch stock's current one).
+    QString currentBranchId();
     // The active ingredients by name, each with the current branch's balance
     // as its stockQty (0 without a balance there or without a branch).
     QList<CoffeeIngredient> getIngredients();
@@ -101,8 +103,10 @@ public:
     // the ingredient's stock unit times its current unit cost.
     QList<CoffeeProductCosting> getCostingReport();
 
-private:
+    // Brings the schema up to date when it is not (every read does this first).
     void ensureSchema();
+
+private:
     QString newId() const;
     QString nowText() const;
 

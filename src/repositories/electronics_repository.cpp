@@ -212,31 +212,35 @@ QString ElectronicsRepository::uniqueNumber(const QString& table, const QString&
 // ---------------------------------------------------------------- load
 
 ElectronicsSnapshot ElectronicsRepository::load() {
+    prepareLoad();
+    return readSnapshot(deps_.db);
+}
+
+void ElectronicsRepository::prepareLoad() {
     ensureSchema();
     const bool isOnline = online();
     runExchangeRound();
+    // Online, the pull may bring the store's own templates: the defaults
+    // wait for it (the exchange seeds them when it brought none).
+    if (!isOnline &&
+        deps_.db.rawQuery(QStringLiteral("SELECT 1 FROM electronics_print_templates LIMIT 1")).isEmpty())
+        seedDefaultTemplates();
+}
+
+ElectronicsSnapshot ElectronicsRepository::readSnapshot(AppDatabase& db) {
     auto newest = [&](const QString& table) {
-        return deps_.db.rawQuery(
+        return db.rawQuery(
             QStringLiteral("SELECT * FROM %1 ORDER BY updated_at DESC LIMIT %2").arg(quoted(table)).arg(kListLimit));
-    };
-    auto templates = [&] {
-        return deps_.db.rawQuery(
-            QStringLiteral("SELECT * FROM electronics_print_templates ORDER BY template_key ASC LIMIT %1")
-                .arg(kTemplateLimit));
     };
     ElectronicsSnapshot out;
     for (const auto& r : newest(kSerialTable)) out.serialItems << ElectronicsSerialItem::fromMap(r);
     for (const auto& r : newest(kClaimTable)) out.warrantyClaims << ElectronicsWarrantyClaim::fromMap(r);
     for (const auto& r : newest(kRepairTable)) out.repairJobs << ElectronicsRepairJob::fromMap(r);
     for (const auto& r : newest(kTradeInTable)) out.tradeIns << ElectronicsTradeIn::fromMap(r);
-    auto templateRows = templates();
-    // Online, the pull may bring the store's own templates: the defaults
-    // wait for it (the exchange seeds them when it brought none).
-    if (templateRows.isEmpty() && !isOnline) {
-        seedDefaultTemplates();
-        templateRows = templates();
-    }
-    for (const auto& r : templateRows) out.printTemplates << ElectronicsPrintTemplate::fromMap(r);
+    for (const auto& r :
+         db.rawQuery(QStringLiteral("SELECT * FROM electronics_print_templates ORDER BY template_key ASC LIMIT %1")
+                         .arg(kTemplateLimit)))
+        out.printTemplates << ElectronicsPrintTemplate::fromMap(r);
     return out;
 }
 

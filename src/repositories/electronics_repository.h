@@ -79,6 +79,12 @@ public:
     // seeded, at once when offline, else once the pull found none. Starts
     // the backend exchange (see exchange()).
     ElectronicsSnapshot load();
+    // What load() writes, on this connection: the schema, the default
+    // templates (offline, with none on file) and the start of the exchange.
+    void prepareLoad();
+    // What load() reads, over any connection to the same file (a worker's
+    // own): nothing is written.
+    static ElectronicsSnapshot readSnapshot(AppDatabase& db);
     // The exchange the last load started: the pull, then the push. Ready
     // when none runs. A load during an exchange runs one more round after it.
     QFuture<void> exchange() const;

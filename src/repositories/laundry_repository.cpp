@@ -56,6 +56,17 @@ QString LaundryRepository::newId() const {
 
 QString LaundryRepository::nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }
 
+LaundryRepository::ReadContext LaundryRepository::readContext() const {
+    return ReadContext{deps_.deviceId ? deps_.deviceId() : QString(), deps_.clock};
+}
+
+LaundryRepository::Dependencies LaundryRepository::readerOver(AppDatabase& db, const ReadContext& context) {
+    Dependencies deps{.db = db};
+    deps.deviceId = [id = context.deviceId] { return id; };
+    deps.clock = context.clock;
+    return deps;
+}
+
 QString LaundryRepository::currentBranchId() {
     return branch_lookup::currentBranchId(deps_.db, deps_.deviceId ? deps_.deviceId() : QString());
 }

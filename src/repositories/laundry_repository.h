@@ -158,6 +158,16 @@ public:
     // appended to a number without digits at its end.
     static QString nextOrderNumber(const QString& number);
 
+    // What a copy over another connection (a worker's) needs to read as this
+    // one does: this device's id, asked now, and the clock.
+    struct ReadContext {
+        QString deviceId;
+        const Clock* clock = nullptr;
+    };
+    ReadContext readContext() const;
+    // The dependencies of such a copy: reads only (no sales, stock or audit).
+    static Dependencies readerOver(AppDatabase& db, const ReadContext& context);
+
 private:
     QString newId() const;
     QString nowText() const;

@@ -5,11 +5,13 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 #include "models/coffee_ingredient.h"
 #include "models/coffee_usage_report.h"
 #include "models/stock_movement.h"
+#include "utils/worker.h"
 #include "viewmodels/revision_follower.h"
 
 namespace qpos {
@@ -66,6 +68,19 @@ public:
     // the selected one. A failed read passes on to the caller; the lists and
     // the report keep their previous values and the loading flag clears.
     void load(std::optional<QDateTime> date = std::nullopt);
+    // The database file a worker opens its own connection to for
+    // loadInBackground; empty (the default): loadInBackground is load().
+    void setWorkerDatabase(QString path) { workerDatabase_ = std::move(path); }
+    bool loadsInBackground() const { return !workerDatabase_.isEmpty(); }
+    // load()'s four reads on a worker's own connection (the schema check and
+    // the current branch stay on this thread): the loading flag is announced
+    // at once, the lists and the report change together when the answer
+    // arrives. Only the newest load counts, and only while `requester` still
+    // exists (a closed screen's answer is dropped and the lists stay as they
+    // were). `finished` gets the failure's text, empty on success, before
+    // the closing notification.
+    void loadInBackground(std::optional<QDateTime> date, QObject* requester,
+                          std::function<void(const QString& failure)> finished = {});
 
     void saveIngredient(const CoffeeIngredient& ingredient, const QList<QVariantMap>& assignments = {});
     void deleteIngredient(const CoffeeIngredient& ingredient);
@@ -104,6 +119,8 @@ private:
     bool isLoading_ = false;
     bool reloadAfterLoad_ = false;
     QDateTime selectedDate_;
+    QString workerDatabase_;
+    NewestAnswer backgroundLoads_;
     RevisionFollower revisions_{[this] { reloadForRevision(); }};
 };
 

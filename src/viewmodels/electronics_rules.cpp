@@ -14,6 +14,13 @@ bool matches(const QStringList& fields, const QString& query) {
                        [&query](const QString& f) { return f.contains(query, Qt::CaseInsensitive); });
 }
 
+bool textMatches(const QString& text, const QString& query) {
+    if (query.isEmpty()) return true;
+    // A query that holds the separator could span two fields: asked field by field.
+    if (query.contains(QChar(0))) return matches(text.split(QChar(0)), query);
+    return text.contains(query, Qt::CaseInsensitive);
+}
+
 QStringList searchedFields(const ElectronicsSerialItem& i) {
     return {i.productName, i.serialNumber, i.imeiNumber, i.modelNumber, i.supplierName, i.status, i.warrantyType};
 }

@@ -23,6 +23,15 @@ QStringList searchedFields(const ElectronicsWarrantyClaim& claim);
 QStringList searchedFields(const ElectronicsRepairJob& job);
 QStringList searchedFields(const ElectronicsTradeIn& tradeIn);
 
+// The searched fields of a record in one text, each apart from the next by a
+// character no typed query holds (a query never spans two fields).
+template <typename Record>
+QString searchText(const Record& record) {
+    return searchedFields(record).join(QChar(0));
+}
+// matches() over such a text: the same answer as over its fields.
+bool textMatches(const QString& text, const QString& query);
+
 // The records the query keeps, in the given order; the list itself when the
 // query is empty.
 template <typename Record>

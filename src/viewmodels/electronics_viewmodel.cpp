@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "local_db/worker_connection.h"
 #include "platform/print_service.h"
 #include "repositories/electronics_repository.h"
 #include "repositories/permission_checker.h"
@@ -16,6 +17,8 @@ namespace qpos {
 ElectronicsViewModel::Dependencies ElectronicsViewModel::over(ElectronicsRepository& r) {
     Dependencies d;
     d.load = [&r] { return r.load(); };
+    d.prepare = [&r] { r.prepareLoad(); };
+    d.read = [](AppDatabase& db) { return ElectronicsRepository::readSnapshot(db); };
     d.saveSerialItem = [&r](const ElectronicsSerialItem& x) { return r.saveSerialItem(x); };
     d.saveWarrantyClaim = [&r](const ElectronicsWarrantyClaim& x) { return r.saveWarrantyClaim(x); };
     d.saveRepairJob = [&r](const ElectronicsRepairJob& x) { return r.saveRepairJob(x); };
@@ -37,16 +40,32 @@ void ElectronicsViewModel::refresh() {
 
 void ElectronicsViewModel::runLoad(int generation) {
     if (generation != generation_) return;  // a newer refresh took its place
+    const bool onWorker = !deps_.workerDatabase.isEmpty() && deps_.prepare && deps_.read;
     ElectronicsSnapshot loaded;
     QString error;
     try {
         if (const QString refusal = accessRefusal(); !refusal.isEmpty()) throw AppError::state(refusal);
-        if (deps_.load) loaded = deps_.load();
+        if (onWorker)
+            deps_.prepare();
+        else if (deps_.load)
+            loaded = deps_.load();
     } catch (const std::exception& e) {
         error = errorText(e);
-        qCWarning(lcUi).noquote() << "Electronics load failed:" << error;
     }
+    if (!onWorker || !error.isEmpty()) {
+        finishLoad(generation, std::move(loaded), error);
+        return;
+    }
+    runOnWorkerConnection(
+        this, QStringLiteral("electronics load"), deps_.workerDatabase,
+        [read = deps_.read](AppDatabase& db) { return read(db); },
+        [this, generation](ElectronicsSnapshot snapshot) { finishLoad(generation, std::move(snapshot), {}); },
+        [this, generation](const AppError& e) { finishLoad(generation, {}, errorText(e)); });
+}
+
+void ElectronicsViewModel::finishLoad(int generation, ElectronicsSnapshot loaded, const QString& error) {
     if (generation != generation_) return;
+    if (!error.isEmpty()) qCWarning(lcUi).noquote() << "Electronics load failed:" << error;
     if (error.isEmpty()) {
         snapshot_ = std::move(loaded);
         state_ = State::ready;
@@ -57,28 +76,56 @@ void ElectronicsViewModel::runLoad(int generation) {
         loadError_ = error;
     }
     summary_ = electronics_rules::summarize(snapshot_);
+    texts_ = {};
+    for (const auto& r : snapshot_.serialItems) texts_.serials << electronics_rules::searchText(r);
+    for (const auto& r : snapshot_.warrantyClaims) texts_.claims << electronics_rules::searchText(r);
+    for (const auto& r : snapshot_.repairJobs) texts_.repairs << electronics_rules::searchText(r);
+    for (const auto& r : snapshot_.tradeIns) texts_.tradeIns << electronics_rules::searchText(r);
+    ++snapshotRevision_;
+    match();
     emit changed();
+}
+
+void ElectronicsViewModel::match() {
+    auto rows = [this](const QList<QString>& texts) {
+        QList<int> out;
+        out.reserve(texts.size());
+        for (int i = 0; i < texts.size(); ++i)
+            if (electronics_rules::textMatches(texts.at(i), query_)) out << i;
+        return out;
+    };
+    matches_ = {rows(texts_.serials), rows(texts_.claims), rows(texts_.repairs), rows(texts_.tradeIns)};
 }
 
 void ElectronicsViewModel::setQuery(const QString& text) {
     const QString q = electronics_rules::normalizedQuery(text);
     if (q == query_) return;
     query_ = q;
+    match();
     emit changed();
 }
 
+namespace {
+template <typename Record>
+QList<Record> pick(const QList<Record>& records, const QList<int>& rows) {
+    if (rows.size() == records.size()) return records;
+    QList<Record> out;
+    out.reserve(rows.size());
+    for (int row : rows) out << records.at(row);
+    return out;
+}
+}  // namespace
+
 QList<ElectronicsSerialItem> ElectronicsViewModel::serialItems() const {
-    return electronics_rules::filtered(snapshot_.serialItems, query_);
+    return pick(snapshot_.serialItems, matches_.serials);
 }
 QList<ElectronicsWarrantyClaim> ElectronicsViewModel::warrantyClaims() const {
-    return electronics_rules::filtered(snapshot_.warrantyClaims, query_);
+    return pick(snapshot_.warrantyClaims, matches_.claims);
 }
 QList<ElectronicsRepairJob> ElectronicsViewModel::repairJobs() const {
-    return electronics_rules::filtered(snapshot_.repairJobs, query_);
+    return pick(snapshot_.repairJobs, matches_.repairs);
 }
-QList<ElectronicsTradeIn> ElectronicsViewModel::tradeIns() const {
-    return electronics_rules::filtered(snapshot_.tradeIns, query_);
-}
+QList<ElectronicsTradeIn> ElectronicsViewModel::tradeIns() const { return pick(snapshot_.tradeIns, matches_.tradeIns); }
 
 QString ElectronicsViewModel::accessRefusal() const {
     const bool signedIn = deps_.user && deps_.user->isSignedIn();

@@ -12,6 +12,7 @@
 
 namespace qpos {
 
+class AppDatabase;
 class ElectronicsRepository;
 class PermissionChecker;
 class PrintService;
@@ -31,6 +32,13 @@ public:
 
     struct Dependencies {
         std::function<ElectronicsSnapshot()> load;
+        // Where a load reads on a worker instead (all three given): `prepare`
+        // on this thread first (what a load writes: the schema, the default
+        // templates, the start of the backend exchange), then `read` on the
+        // worker's own connection to the file `workerDatabase`.
+        QString workerDatabase;
+        std::function<void()> prepare;
+        std::function<ElectronicsSnapshot(AppDatabase& db)> read;
         std::function<ElectronicsSerialItem(const ElectronicsSerialItem&)> saveSerialItem;
         std::function<ElectronicsWarrantyClaim(const ElectronicsWarrantyClaim&)> saveWarrantyClaim;
         std::function<ElectronicsRepairJob(const ElectronicsRepairJob&)> saveRepairJob;
@@ -62,6 +70,15 @@ public:
 
     void setQuery(const QString& text);
     QString query() const { return query_; }
+    // The rows of each list of the snapshot the query keeps, in order (every
+    // row without a query), worked out once per query or load over each
+    // record's searched text, itself made once per load.
+    struct Matches {
+        QList<int> serials, claims, repairs, tradeIns;
+    };
+    const Matches& matches() const { return matches_; }
+    // Counts the loads that replaced the snapshot.
+    int snapshotRevision() const { return snapshotRevision_; }
     QList<ElectronicsSerialItem> serialItems() const;
     QList<ElectronicsWarrantyClaim> warrantyClaims() const;
     QList<ElectronicsRepairJob> repairJobs() const;
@@ -99,6 +116,8 @@ private:
     template <typename Record, typename Build>
     QString print(const QString& key, const QString& name, const Record& record, Build build);
     void runLoad(int generation);
+    void finishLoad(int generation, ElectronicsSnapshot loaded, const QString& error);
+    void match();
 
     Dependencies deps_;
     State state_ = State::loading;
@@ -107,6 +126,11 @@ private:
     electronics_rules::Summary summary_;
     QString query_;
     int generation_ = 0;
+    int snapshotRevision_ = 0;
+    struct SearchTexts {
+        QList<QString> serials, claims, repairs, tradeIns;
+    } texts_;
+    Matches matches_;
 };
 
 }  // namespace qpos

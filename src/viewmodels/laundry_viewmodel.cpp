@@ -2,7 +2,9 @@
 
 #include "repositories/laundry_repository.h"
 #include "repositories/permission_checker.h"
+#include "local_db/worker_connection.h"
 #include "utils/app_error.h"
+#include "utils/log_categories.h"
 
 #include <cmath>
 
@@ -69,6 +71,104 @@ void LaundryViewModel::load() {
         }
         throw;
     }
+}
+
+namespace {
+
+// What one load reads besides the SMS settings.
+struct BoardRead {
+    QList<LaundryService> services;
+    QList<LaundrySupply> supplies;
+    QList<LaundryOrder> orders;
+    LaundryReport report;
+};
+
+}  // namespace
+
+void LaundryViewModel::loadInBackground(QObject* requester, std::function<void(const QString& failure)> finished) {
+    if (workerDatabase_.isEmpty()) {
+        QString failure;
+        try {
+            load();
+        } catch (const std::exception& e) {
+            const AppError* app = dynamic_cast<const AppError*>(&e);
+            failure = app ? app->message() : QString::fromUtf8(e.what());
+        }
+        if (finished) finished(failure);
+        return;
+    }
+    if (disposed_) return;
+    LaundrySmsSettings sms;
+    try {
+        repository_.ensureSeeded();
+        sms = repository_.getSmsSettings();
+    } catch (const std::exception& e) {
+        const AppError* app = dynamic_cast<const AppError*>(&e);
+        if (finished) finished(app ? app->message() : QString::fromUtf8(e.what()));
+        return;
+    }
+    isLoading_ = true;
+    const quint64 ticket = backgroundLoads_.ask();
+    QPointer<QObject> wants(requester);
+    // The worker's repository reads as this one does: the same device (its
+    // branch's supply stock) and the same clock.
+    const LaundryRepository::ReadContext context = repository_.readContext();
+    const int minutes = sms.completedAutoRemoveMinutes;
+    auto settle = [this, ticket, wants] {
+        if (!backgroundLoads_.isNewest(ticket)) return false;
+        isLoading_ = false;
+        if (reloadAfterLoad_ && !disposed_) {
+            // A revision came while the worker read: it may have missed that change.
+            reloadAfterLoad_ = false;
+            QMetaObject::invokeMethod(this, [this] { reloadForRevision(); }, Qt::QueuedConnection);
+        }
+        return wants && !disposed_;
+    };
+    runOnWorkerConnection(
+        this, QStringLiteral("laundry load"), workerDatabase_,
+        [context, minutes](AppDatabase& db) {
+            LaundryRepository reader(LaundryRepository::readerOver(db, context));
+            BoardRead read;
+            read.services = reader.getServices();
+            read.supplies = reader.getSupplies();
+            read.orders = reader.getBoardOrders(minutes);
+            read.report = reader.getTodayReport();
+            return read;
+        },
+        [this, settle, sms, finished](BoardRead read) {
+            if (!settle()) return;
+            services_ = std::move(read.services);
+            supplies_ = std::move(read.supplies);
+            orders_ = std::move(read.orders);
+            todayReport_ = std::move(read.report);
+            smsSettings_ = sms;
+            loaded_ = true;
+            revisions_.markCurrent();
+            // The requester settles first, so the one notification shows
+            // the load's outcome.
+            if (finished) finished(QString());
+            notifySafely();
+        },
+        [this, settle, finished](const AppError& e) {
+            if (!settle()) return;
+            qCWarning(lcUi).noquote() << "Laundry load failed:" << e.message();
+            if (finished) finished(e.message());
+            // The loading flag cleared: whoever shows it hears of that.
+            notifySafely();
+        });
+}
+
+void LaundryViewModel::reloadForRevision() {
+    if (disposed_) return;
+    if (isLoading_) {
+        if (!workerDatabase_.isEmpty()) reloadAfterLoad_ = true;
+        return;
+    }
+    if (workerDatabase_.isEmpty()) {
+        load();
+        return;
+    }
+    loadInBackground(this);
 }
 
 void LaundryViewModel::reloadOrdersAndReport() {

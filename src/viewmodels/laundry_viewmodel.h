@@ -2,11 +2,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 #include "models/laundry_models.h"
+#include "utils/worker.h"
 #include "repositories/laundry_repository.h"
 #include "models/laundry_order_records.h"
 #include "viewmodels/laundry_customer_history.h"
@@ -53,6 +56,19 @@ public:
     // Everything at once; a failure clears the loading flag, keeps what was
     // shown and reaches the caller.
     void load();
+    // The database file a worker opens its own connection to for
+    // loadInBackground; empty (the default): loadInBackground is load().
+    void setWorkerDatabase(QString path) { workerDatabase_ = std::move(path); }
+    bool loadsInBackground() const { return !workerDatabase_.isEmpty(); }
+    // The same reads as load() on a worker's own connection; the one-time
+    // set-up check and the SMS settings row (which may write its defaults)
+    // stay on this thread. The lists change together when the answer
+    // arrives, with one notification and none when the load starts. Only the
+    // newest load counts, and only while `requester` still exists: the answer
+    // of a closed screen is dropped (the lists stay as they were). `finished`
+    // then gets the failure's text, empty on success. A failure before the
+    // worker starts reaches `finished` at once.
+    void loadInBackground(QObject* requester, std::function<void(const QString& failure)> finished = {});
     // Store, then reload the orders and today's figures; failures (a refusal
     // included) reach the caller.
     LaundryOrder createOrder(const LaundryOrder& order, const LaundryService& service);
@@ -92,6 +108,7 @@ private:
     void notifySafely();
     void bumpSafely();
     void reloadOrdersAndReport();
+    void reloadForRevision();
 
     LaundryRepository& repository_;
     const PermissionChecker* user_;
@@ -103,9 +120,10 @@ private:
     bool isLoading_ = false;
     bool disposed_ = false;
     bool loaded_ = false;
-    RevisionFollower revisions_{[this] {
-        if (!isLoading_ && !disposed_) load();
-    }};
+    QString workerDatabase_;
+    bool reloadAfterLoad_ = false;
+    NewestAnswer backgroundLoads_;
+    RevisionFollower revisions_{[this] { reloadForRevision(); }};
 
 public:
     // A load has completed at least once.

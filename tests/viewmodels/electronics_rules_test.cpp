@@ -77,7 +77,16 @@ TEST(ElectronicsRules, SearchTrimsAndLowerCasesTheQueryAndMatchesStoredTexts) {
         EXPECT_EQ(ids(er::filtered(s.serialItems, q)), c.serials) << c.typed;
         EXPECT_EQ(ids(er::filtered(s.repairJobs, q)), c.repairs) << c.typed;
         EXPECT_EQ(ids(er::filtered(s.tradeIns, q)), c.tradeIns) << c.typed;
+        // The one text of a record's fields answers as its fields do.
+        for (const auto& r : s.serialItems)
+            EXPECT_EQ(er::textMatches(er::searchText(r), q), er::matches(er::searchedFields(r), q)) << c.typed;
+        for (const auto& r : s.repairJobs)
+            EXPECT_EQ(er::textMatches(er::searchText(r), q), er::matches(er::searchedFields(r), q)) << c.typed;
     }
+    // A query never spans two fields.
+    const ElectronicsSerialItem unit{.id = "s9", .productName = "Phone", .serialNumber = "SN1"};
+    EXPECT_FALSE(er::textMatches(er::searchText(unit), "phonesn"));
+    EXPECT_TRUE(er::textMatches(er::searchText(unit), "sn1"));
 }
 
 TEST(ElectronicsRules, TheSummaryCountsTheWholeSnapshotExactly) {

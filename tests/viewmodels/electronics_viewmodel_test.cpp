@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 
 #include "platform/print_service.h"
+#include "repositories/electronics_repository.h"
+#include "support/temp_app_data.h"
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
 #include "support/fake_printing.h"
@@ -191,4 +193,30 @@ TEST(ElectronicsViewModel, TheRepairJobOrderPrintsToAPdfFile) {
     const QString text = test::pdfText(file.readAll());
     EXPECT_TRUE(text.contains("REPAIR JOB ORDER")) << text.toStdString();
     EXPECT_TRUE(text.contains("2026-12-16T15:30:00.000")) << text.toStdString();
+}
+
+// Wired to read on a worker, a load writes what it must on this thread and
+// reads the lists on the worker's own connection: the same snapshot.
+TEST(ElectronicsViewModel, OnAWorkerTheLoadReadsTheSameLists) {
+    test::FreshDatabase fresh;
+    test::FakePermissions user;
+    user.grantAll();
+    ElectronicsRepository repo({.db = fresh.db(), .user = &user, .moduleEnabled = [] { return true; }});
+    repo.ensureSchema();
+    repo.saveSerialItem(ElectronicsSerialItem{.id = "s1", .productName = "iPhone", .status = "in_stock"});
+    ElectronicsViewModel::Dependencies d = ElectronicsViewModel::over(repo);
+    d.workerDatabase = fresh.db().databasePath();
+    d.user = &user;
+    d.moduleEnabled = [] { return true; };
+    ElectronicsViewModel vm(std::move(d));
+    vm.refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return vm.state() != ElectronicsViewModel::State::loading; }));
+    ASSERT_EQ(vm.state(), ElectronicsViewModel::State::ready) << vm.loadError().toStdString();
+    const ElectronicsSnapshot here = ElectronicsRepository::readSnapshot(fresh.db());
+    ASSERT_EQ(vm.serialItems().size(), 1);
+    EXPECT_EQ(vm.serialItems().first().productName, "iPhone");
+    EXPECT_EQ(vm.printTemplates().size(), here.printTemplates.size());
+    EXPECT_FALSE(here.printTemplates.isEmpty()) << "the default templates were seeded before the read";
+    vm.setQuery("iphone");
+    EXPECT_EQ(vm.matches().serials, QList<int>{0});
 }

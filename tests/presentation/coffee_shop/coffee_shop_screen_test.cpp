@@ -16,9 +16,11 @@
 #include "presentation/screens/coffee_shop/coffee_shop_screen.h"
 #include "presentation/screens/inventory/branch_stock_editor.h"
 #include "support/coffee_fixture.h"
+#include "support/event_loop.h"
 #include "support/fake_access_context.h"
 #include "support/message_bar.h"
 #include "support/table_rows.h"
+#include "utils/background.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
@@ -82,6 +84,31 @@ protected:
     QVariantMap ingredientRow(const QString& name) {
         const auto rows = f.db().rawQuery("SELECT * FROM coffee_ingredients WHERE name = ?", {name});
         return rows.isEmpty() ? QVariantMap{} : rows.first();
+    }
+    // A sale of two lattes on the clock's day (2025-03-04) and one of one latte two days before.
+    void sellLattes() {
+        coffee("latte", "Latte", 100);
+        f.ingredient("beans", "Beans", "g", 1000, 1);
+        for (const auto& [id, at, qty] :
+             {std::tuple{"t1", "2025-03-04T08:00:00.000", 2.0}, std::tuple{"t0", "2025-03-02T08:00:00.000", 1.0}}) {
+            test::insertRow(
+                f.db().instance(), "transactions",
+                {{"id", id}, {"invoice_number", QString("SI-") + id}, {"status", "completed"}, {"created_at", at}});
+            test::insertRow(f.db().instance(), "transaction_items",
+                            {{"id", QString(id) + "-l"}, {"transaction_id", id}, {"total", 100 * qty}});
+            test::insertRow(f.db().instance(), "coffee_usage_logs",
+                            {{"id", QString(id) + "-u"},
+                             {"transaction_id", id},
+                             {"transaction_item_id", QString(id) + "-l"},
+                             {"product_id", "latte"},
+                             {"product_name", "Latte"},
+                             {"quantity", qty},
+                             {"ingredient_id", "beans"},
+                             {"ingredient_name", "Beans"},
+                             {"ingredient_unit", "g"},
+                             {"quantity_used", 18 * qty},
+                             {"created_at", at}});
+        }
     }
     static void key(QWidget* w, int k) {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
@@ -462,28 +489,7 @@ TEST_F(CoffeeScreenFlow, CostingRowsShowTheBadgeAndMarginAndOpenTheirDetails) {
 }
 
 TEST_F(CoffeeScreenFlow, SectionsToggleAndUsageListsReadTheDay) {
-    coffee("latte", "Latte", 100);
-    f.ingredient("beans", "Beans", "g", 1000, 1);
-    for (const auto& [id, at, qty] :
-         {std::tuple{"t1", "2025-03-04T08:00:00.000", 2.0}, std::tuple{"t0", "2025-03-02T08:00:00.000", 1.0}}) {
-        test::insertRow(
-            f.db().instance(), "transactions",
-            {{"id", id}, {"invoice_number", QString("SI-") + id}, {"status", "completed"}, {"created_at", at}});
-        test::insertRow(f.db().instance(), "transaction_items",
-                        {{"id", QString(id) + "-l"}, {"transaction_id", id}, {"total", 100 * qty}});
-        test::insertRow(f.db().instance(), "coffee_usage_logs",
-                        {{"id", QString(id) + "-u"},
-                         {"transaction_id", id},
-                         {"transaction_item_id", QString(id) + "-l"},
-                         {"product_id", "latte"},
-                         {"product_name", "Latte"},
-                         {"quantity", qty},
-                         {"ingredient_id", "beans"},
-                         {"ingredient_name", "Beans"},
-                         {"ingredient_unit", "g"},
-                         {"quantity_used", 18 * qty},
-                         {"created_at", at}});
-    }
+    sellLattes();
     build();
     EXPECT_TRUE(screen->isSectionOpen("Recipe Costing Report"));
     EXPECT_FALSE(screen->isSectionOpen("Menu Usage"));
@@ -502,4 +508,43 @@ TEST_F(CoffeeScreenFlow, SectionsToggleAndUsageListsReadTheDay) {
     EXPECT_EQ(days->rowModel()->rowAt(0).title, "2025-03-04");
     EXPECT_EQ(days->rowModel()->rowAt(1).title, "2025-03-02");
     EXPECT_FALSE(screen->sectionEmpty("Low Stock")->isHidden());
+}
+
+// Read on a worker, the day's usage report is not read before the page is
+// shown, the page opens on its loading view, and the figures are the ones
+// the same read gives on this thread. A page closed first drops the answer.
+TEST_F(CoffeeScreenFlow, OnAWorkerTheReportLoadsOnceShownWithTheSameFigures) {
+    sellLattes();
+    vm.setWorkerDatabase(f.db().databasePath());
+    build(1200, false, false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vm.report().has_value());
+    EXPECT_FALSE(vm.isLoading());
+
+    screen->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vm.isLoading());
+    EXPECT_EQ(screen->bodyStack()->currentWidget()->objectName(), "coffeeLoadingView");
+    ASSERT_TRUE(test::waitUntil([&] { return vm.report().has_value() && !vm.isLoading(); }));
+    CoffeeShopViewModel here{{.repository = f.repo, .access = &access, .clock = &f.clock}};
+    here.load();
+    const CoffeeUsageReport& a = *vm.report();
+    const CoffeeUsageReport& b = *here.report();
+    EXPECT_EQ(a.totalSales, b.totalSales);
+    EXPECT_EQ(a.orderCount, 1);
+    EXPECT_EQ(a.orderCount, b.orderCount);
+    EXPECT_EQ(a.items, b.items);
+    EXPECT_EQ(a.ingredientUsage, b.ingredientUsage);
+    EXPECT_EQ(a.lowStockIngredients, b.lowStockIngredients);
+    EXPECT_EQ(a.dailyUsage, b.dailyUsage);
+    EXPECT_EQ(vm.ingredients(), here.ingredients());
+    EXPECT_EQ(vm.productCostings().size(), here.productCostings().size());
+    EXPECT_EQ(screen->headerChip("Orders")->text(), "1");
+    EXPECT_EQ(screen->bodyStack()->currentIndex(), 2);
+
+    screen->reload();
+    screen.reset();
+    workerPool().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vm.isLoading());
 }

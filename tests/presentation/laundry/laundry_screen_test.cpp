@@ -5,13 +5,17 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 
+#include "presentation/screens/laundry/laundry_board_list.h"
 #include "presentation/screens/laundry/laundry_history_section.h"
 #include "presentation/shifts/shift_test_support.h"
 #include "repositories/laundry_fixture.h"
 #include "services/thermal_printer_service.h"
+#include "support/event_loop.h"
 #include "support/fake_printing.h"
+#include "utils/background.h"
 #include "utils/clock.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/laundry_history_list.h"
@@ -107,6 +111,38 @@ struct LaundryScreenTest : ::testing::Test, LaundryFixture {
                    {status, completedAt.isEmpty() ? QVariant() : QVariant(completedAt), number});
     }
     QString completedAgo(qint64 seconds) { return screenClock.now().addSecs(-seconds).toIso(); }
+    // The stage column whose painted list holds the order's card; empty when none does.
+    QString stageOf(const QString& orderId) {
+        for (const QString& stage : laundry_board::boardStages())
+            if (LaundryStageList* list = screen->stageList(stage); list && list->stageModel()->rowOf(orderId) >= 0)
+                return stage;
+        return {};
+    }
+    // The order's card on the board, as its list paints it.
+    std::optional<LaundryBoardCard> card(const QString& orderId) {
+        const QString stage = stageOf(orderId);
+        if (stage.isEmpty()) return std::nullopt;
+        LaundryStageModel* model = screen->stageList(stage)->stageModel();
+        return model->cardAt(model->rowOf(orderId));
+    }
+    QString buttonLabel(const QString& orderId, const QString& key) {
+        const auto c = card(orderId);
+        const LaundryBoardCard::Action* a = c ? c->action(key) : nullptr;
+        return a ? a->label : QString();
+    }
+    // A click on the painted button of the order's card; false when the card
+    // has no such button or it is disabled.
+    bool press(const QString& orderId, const QString& key) {
+        const QString stage = stageOf(orderId);
+        if (stage.isEmpty()) return false;
+        LaundryStageList* list = screen->stageList(stage);
+        const int row = list->stageModel()->rowOf(orderId);
+        const LaundryBoardCard::Action* a = list->stageModel()->cardAt(row).action(key);
+        if (!a || !a->enabled) return false;
+        list->scrollTo(list->stageModel()->index(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->actionRect(row, key).center());
+        return true;
+    }
     bool errorBar() {
         QWidget* bar = AppMessenger::currentBar();
         return bar && bar->property("barStyle").toString() == "error";
@@ -123,17 +159,14 @@ TEST_F(LaundryScreenTest, TheBoardFromSevenHundredAndTheTabsBelow) {
     LaundryScreen& s = open(700);
     ASSERT_EQ(s.shownBody(), "board");
     const QString received = id("L-1");
-    auto* card = find(QStringLiteral("laundryCard-") + received);
-    ASSERT_TRUE(card);
-    EXPECT_TRUE(find(QStringLiteral("laundryColumn-new"))->isAncestorOf(card));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("laundryCardStage-") + received)->text(), "New");
-    EXPECT_EQ(find<QPushButton>(QStringLiteral("laundryStageButton-") + received)->text(), "Start Washing");
+    EXPECT_EQ(stageOf(received), "new");
+    EXPECT_EQ(card(received)->stageLabel, "New");
+    EXPECT_EQ(buttonLabel(received, "stage"), "Start Washing");
     const QString claimed = id("L-2");
-    EXPECT_TRUE(
-        find(QStringLiteral("laundryColumn-completed"))->isAncestorOf(find(QStringLiteral("laundryCard-") + claimed)));
-    EXPECT_FALSE(find(QStringLiteral("laundryStageButton-") + claimed));
-    EXPECT_FALSE(find(QStringLiteral("laundryCancelButton-") + claimed));
-    EXPECT_EQ(find<QPushButton>(QStringLiteral("laundryPrintButton-") + claimed)->text(), "Reprint");
+    EXPECT_EQ(stageOf(claimed), "completed");
+    EXPECT_FALSE(card(claimed)->action("stage"));
+    EXPECT_FALSE(card(claimed)->action("cancel"));
+    EXPECT_EQ(buttonLabel(claimed, "print"), "Reprint");
     EXPECT_EQ(find<QLabel>("laundryColumnEmpty-ready")->text(), "No ready for pickup orders");
     EXPECT_EQ(find<QLabel>("laundryColumnCount-completed")->text(), "1");
 
@@ -152,29 +185,28 @@ TEST_F(LaundryScreenTest, MovesShowTheirMessageAndARefusalStaysPut) {
     order(service, 50, 2500, 0, "L-2");  // needs 1500 ml of a 1000 ml stock
     LaundryScreen& s = open();
     const QString first = id("L-1");
-    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryStageButton-") + first));
+    ASSERT_TRUE(press(first, "stage"));
     EXPECT_EQ(messageBarText(), "Order moved to Washing.");
     EXPECT_FALSE(errorBar());
-    EXPECT_TRUE(
-        find(QStringLiteral("laundryColumn-washing"))->isAncestorOf(find(QStringLiteral("laundryCard-") + first)));
+    EXPECT_EQ(stageOf(first), "washing");
     EXPECT_FALSE(s.isMoving(first));
 
     const QString big = id("L-2");
-    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryStageButton-") + big));
+    ASSERT_TRUE(press(big, "stage"));
     EXPECT_TRUE(messageBarText().startsWith("Not enough stock for")) << messageBarText().toStdString();
     EXPECT_TRUE(errorBar());
-    EXPECT_TRUE(find(QStringLiteral("laundryColumn-new"))->isAncestorOf(find(QStringLiteral("laundryCard-") + big)));
+    EXPECT_EQ(stageOf(big), "new");
 
     // Completing with a balance asks first; "Cancel" keeps the order where it is.
     setStatus("L-2", "ready");
     vm.load();
     answer = 0;
-    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryStageButton-") + big));
+    ASSERT_TRUE(press(big, "stage"));
     EXPECT_EQ(asked, QStringList{"Unpaid Balance"});
     EXPECT_EQ(laundry->getOrder(big)->status, "ready");
     // Cancelling asks "Cancel Laundry Order".
     answer = 1;
-    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryCancelButton-") + big));
+    ASSERT_TRUE(press(big, "cancel"));
     EXPECT_EQ(asked.last(), "Cancel Laundry Order");
     EXPECT_EQ(laundry->getOrder(big)->status, "cancelled");
     EXPECT_EQ(messageBarText(), "Order cancelled.");
@@ -185,10 +217,11 @@ TEST_F(LaundryScreenTest, ViewersSeeTheBoardAndDetailsOnly) {
     clerk.role = "viewer";
     LaundryScreen& s = open();
     const QString o = id("L-1");
-    EXPECT_TRUE(find(QStringLiteral("laundryViewDetailsButton-") + o));
-    for (const char* name :
-         {"laundryStageButton-", "laundryCancelButton-", "laundryPrintButton-", "laundryDetailsButton-"})
-        EXPECT_FALSE(find(QString::fromLatin1(name) + o)) << name;
+    ASSERT_TRUE(card(o));
+    EXPECT_EQ(card(o)->texts().last(), "View Details");
+    for (const char* key : {"stage", "cancel", "print", "details"}) EXPECT_FALSE(card(o)->action(key)) << key;
+    ASSERT_TRUE(press(o, "viewDetails"));
+    EXPECT_EQ(detailsOpened, QStringList{o});
     EXPECT_FALSE(s.newOrderButton()->isEnabled());
     EXPECT_FALSE(s.floatingNewOrder()->isEnabled());
     EXPECT_FALSE(find("laundryHeaderNewOrder"));
@@ -206,7 +239,7 @@ TEST_F(LaundryScreenTest, CompletedOrdersLeaveTheBoardOnTheMinuteTick) {
     sql().exec("UPDATE laundry_orders SET keep_on_board = 1 WHERE order_number = 'L-3'");
     LaundryScreen& s = open();
     const QString soon = id("L-1");
-    EXPECT_TRUE(find(QStringLiteral("laundryCard-") + soon));
+    EXPECT_EQ(stageOf(soon), "completed");
     const int builds = s.buildCount();
     s.minuteTick();
     EXPECT_EQ(s.buildCount(), builds);  // nothing changed: nothing built
@@ -214,9 +247,9 @@ TEST_F(LaundryScreenTest, CompletedOrdersLeaveTheBoardOnTheMinuteTick) {
     screenClock.advance(std::chrono::seconds(1));
     s.minuteTick();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(find(QStringLiteral("laundryCard-") + soon));
-    EXPECT_TRUE(find(QStringLiteral("laundryCard-") + id("L-2")));
-    EXPECT_TRUE(find(QStringLiteral("laundryCard-") + id("L-3")));
+    EXPECT_EQ(stageOf(soon), "");
+    EXPECT_EQ(stageOf(id("L-2")), "completed");
+    EXPECT_EQ(stageOf(id("L-3")), "completed");
     EXPECT_EQ(find<QLabel>("laundryColumnCount-completed")->text(), "2");
 
     // The narrow "Completed" tab follows the same rule; the history still lists it.
@@ -358,18 +391,18 @@ TEST_F(LaundryScreenTest, PrintingReportsItsOutcome) {
     order(service, 2, 100, 0, "L-1");
     LaundryScreen& s = open();
     const QString o = id("L-1");
-    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryPrintButton-") + o));
+    ASSERT_TRUE(press(o, "print"));
     EXPECT_EQ(messageBarText(), "Laundry claim stub printed.");
     ASSERT_EQ(link.writes.size(), 1);
     link.writeSucceeds = false;
     AppMessenger::reset();
     AppMessenger::attachHost(&host);
-    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryPrintButton-") + o));
+    ASSERT_TRUE(press(o, "print"));
     EXPECT_EQ(messageBarText(), "Unable to print. Please check printer connection.");
     // No printer that connects: the prompt, and "Set Up Printer" opens its screen.
     link.connected = false;
     link.nextConnect = LinkConnectOutcome::refused();
-    ASSERT_TRUE(clickButton(&s, QStringLiteral("laundryPrintButton-") + o));
+    ASSERT_TRUE(press(o, "print"));
     EXPECT_EQ(asked.last(), "Printer Setup");
     EXPECT_EQ(routes, QStringList{"/printer-setup"});
 }
@@ -443,4 +476,93 @@ TEST_F(LaundryScreenTest, AFailedLoadShowsAnErrorWithARetry) {
     EXPECT_EQ(s.shownBody(), "board");
     dash = s.openDashboardSheet();
     EXPECT_TRUE(dash->findChild<QWidget*>("laundryDashboardTiles"));
+}
+
+// Each stage column is one painted list: a card per order of the stage in the
+// board's order (newest first), every text of the card from its model, and
+// no widget per card. Its buttons run from a click and, through the card's
+// menu, from the keyboard.
+TEST_F(LaundryScreenTest, EachStageIsOnePaintedListOfItsCards) {
+    order(service, 2, 100, 40, "L-1");
+    order(service, 3, 150, 150, "L-2");
+    sql().exec("UPDATE laundry_orders SET notes = 'Handle with care', created_at = '2026-03-02T09:00:00.000' "
+               "WHERE order_number = 'L-1'");
+    sql().exec("UPDATE laundry_orders SET contact_number = '', created_at = '2026-03-02T09:30:00.000' "
+               "WHERE order_number = 'L-2'");
+    LaundryScreen& s = open();
+    LaundryStageList* fresh = s.stageList("new");
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(fresh->stageModel()->rowCount(), 2);
+    EXPECT_EQ(fresh->stageModel()->cardAt(0).order.orderNumber, "L-2");
+    EXPECT_EQ(fresh->stageModel()->cardAt(1).order.orderNumber, "L-1");
+    EXPECT_EQ(find<QLabel>("laundryColumnCount-new")->text(), "2");
+    EXPECT_EQ(card(id("L-1"))->texts(),
+              (QStringList{"L-1", "New", "Bea", "09170000000", "Wash s1", "Kilos: 2 \u2022 PHP 100.00", "Partial",
+                           "Balance PHP 60.00", "Store Drop-off", "Note: Handle with care", "Start Washing", "Cancel",
+                           "Print Stub", "Details"}));
+    EXPECT_EQ(card(id("L-2"))->texts(),
+              (QStringList{"L-2", "New", "Bea", "Wash s1", "Kilos: 3 \u2022 PHP 150.00", "Paid", "Store Drop-off",
+                           "Start Washing", "Cancel", "Print Stub", "Details"}));
+    EXPECT_EQ(fresh->stageModel()->index(1).data(LaundryStageModel::TextsRole).toStringList(),
+              card(id("L-1"))->texts());
+    EXPECT_TRUE(screen->findChildren<AppButton*>(QRegularExpression("^laundry(Stage|Cancel|Print|Details)")).isEmpty());
+    for (const char* stage : {"washing", "drying", "folding", "ready", "completed"})
+        EXPECT_FALSE(s.stageList(stage)) << stage;
+
+    // The keyboard: Enter on the current card opens its buttons as a menu.
+    const QString second = id("L-2");
+    fresh->setFocus();
+    fresh->setCurrentIndex(fresh->stageModel()->index(0));
+    QTest::keyClick(fresh, Qt::Key_Return);
+    auto* menu = screen->findChild<QMenu*>(QStringLiteral("laundryCardMenu-") + second);
+    ASSERT_TRUE(menu);
+    QStringList entries;
+    for (QAction* a : menu->actions()) entries << a->text();
+    EXPECT_EQ(entries, (QStringList{"Start Washing", "Cancel", "Print Stub", "Details"}));
+    menu->findChild<QAction*>("laundryCardAction-details")->trigger();
+    EXPECT_EQ(detailsOpened, QStringList{second});
+    menu->close();
+    menu = fresh->openActionMenu(0);
+    menu->findChild<QAction*>("laundryCardAction-stage")->trigger();
+    EXPECT_EQ(messageBarText(), "Order moved to Washing.");
+    EXPECT_EQ(stageOf(second), "washing");
+
+    // A click on a card's body, away from its buttons, runs nothing.
+    LaundryStageList* washing = s.stageList("washing");
+    ASSERT_TRUE(washing);
+    const QRect body = washing->visualRect(washing->stageModel()->index(0));
+    QTest::mouseClick(washing->viewport(), Qt::LeftButton, {}, body.topLeft() + QPoint(12, 12));
+    EXPECT_EQ(stageOf(second), "washing");
+}
+
+// With a worker database the screen shows at once and the board is read on
+// a worker: built once for the load, and a screen closed before the answer
+// drops it.
+TEST_F(LaundryScreenTest, TheBoardLoadsOnAWorkerAndAClosedScreenDropsIt) {
+    order(service, 2, 100, 100, "L-1");
+    vm.setWorkerDatabase(db.databasePath());
+    LaundryScreen& s = open();
+    EXPECT_EQ(s.shownBody(), "loading");  // nothing was read on this thread
+    EXPECT_TRUE(vm.orders().isEmpty());
+    const int builds = s.buildCount();
+    ASSERT_TRUE(waitUntil([&] { return s.shownBody() == "board"; }));
+    EXPECT_EQ(stageOf(id("L-1")), "new");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.buildCount(), builds + 1);
+    EXPECT_FALSE(vm.isLoading());
+
+    // A second screen asks and is closed before the answer: the view model
+    // keeps what it had and is not left loading.
+    order(service, 3, 150, 150, "L-2");
+    delete screen;
+    screen = nullptr;
+    LaundryScreen::Dependencies deps;
+    deps.laundry = &vm;
+    auto* closing = new LaundryScreen(std::move(deps));
+    closing->reload();
+    delete closing;
+    workerPool().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vm.isLoading());
+    EXPECT_EQ(vm.orders().size(), 1);
 }

@@ -332,14 +332,19 @@ bool CoffeeShopScreen::run(const std::function<void()>& call) {
     return true;
 }
 
-void CoffeeShopScreen::reload() {
-    if (!deps_.coffee) return;
-    run([this] { deps_.coffee->load(); });
-}
+void CoffeeShopScreen::reload() { loadDay(std::nullopt); }
 
 void CoffeeShopScreen::pickDate(const QDate& date) {
-    if (!deps_.coffee || !date.isValid()) return;
-    run([this, date] { deps_.coffee->load(QDateTime(date, QTime(0, 0))); });
+    if (date.isValid()) loadDay(QDateTime(date, QTime(0, 0)));
+}
+
+void CoffeeShopScreen::loadDay(std::optional<QDateTime> day) {
+    if (!deps_.coffee) return;
+    // The report reads the day's usage out of a long log: on a worker where
+    // the view model reads there, the page staying usable meanwhile.
+    deps_.coffee->loadInBackground(std::move(day), this, [](const QString& failure) {
+        if (!failure.isEmpty()) AppMessenger::showMessage(failure, true);
+    });
 }
 
 ModalPanel* CoffeeShopScreen::openDatePicker() {
@@ -602,6 +607,8 @@ void CoffeeShopScreen::rebuild() {
         stack_->setCurrentIndex(1);
         return;
     }
+    // A reload keeps the shown page as it is until its answer comes.
+    if (loading && stack_->currentIndex() == 2) return;
     stack_->setCurrentIndex(2);
     const QList<CoffeeIngredient>& ingredients = vm->ingredients();
     headerChips_.value(QStringLiteral("Date"))->setText(AppFormatters::date(vm->selectedDate()));

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 #include "models/coffee_ingredient.h"
 #include "models/coffee_usage_report.h"
@@ -31,7 +33,8 @@ class SettingsViewModel;
 // ingredient stocks with their dialogs, the recipe costing and usage report
 // lists, and the recipe builder. Everything comes from CoffeeShopViewModel
 // and every change goes through it; the page rebuilds once per notification
-// and loads once when first shown. With the store's coffee switch off only
+// and loads once when first shown (on a worker when the view model reads
+// there: the screen opens on its loading view). With the store's coffee switch off only
 // the disabled panel shows. Adding, editing, deleting, stock and recipe
 // actions are offered to users who may manage the coffee shop only; a
 // refused or failed call shows its message.
@@ -97,6 +100,7 @@ private:
         AppButton* toggle = nullptr;
     };
     QWidget* buildHeader(QWidget* parent);
+    void loadDay(std::optional<QDateTime> day);
     void addSection(const QString& title, const QString& emptyTitle, const QString& emptyMessage, QWidget* parent);
     void rebuild();
     void fillSections();

@@ -226,18 +226,35 @@ void ElectronicsScreen::render() {
         return;
     case ElectronicsViewModel::State::ready: break;
     }
-    for (const er::SummaryTile& tile : er::summaryTiles(vm->summary()))
-        if (QLabel* label = summaryValues_.value(tile.key)) label->setText(tile.value);
+    if (vm->snapshotRevision() != shownRevision_) {
+        // A new load: the summary and every record's tile, made once for
+        // the searches that follow.
+        shownRevision_ = vm->snapshotRevision();
+        for (const er::SummaryTile& tile : er::summaryTiles(vm->summary()))
+            if (QLabel* label = summaryValues_.value(tile.key)) label->setText(tile.value);
+        const ElectronicsSnapshot& s = vm->snapshot();
+        allTiles_ = {tilesOf(s.serialItems), tilesOf(s.warrantyClaims), tilesOf(s.repairJobs), tilesOf(s.tradeIns)};
+        shownRows_.clear();
+        templates_ = vm->printTemplates();
+        lists_.value(int(Tab::forms))->setTiles(tilesOf(templates_));
+    }
     serials_ = vm->serialItems();
     claims_ = vm->warrantyClaims();
     repairs_ = vm->repairJobs();
     tradeIns_ = vm->tradeIns();
-    templates_ = vm->printTemplates();
-    lists_.value(int(Tab::serials))->setTiles(tilesOf(serials_));
-    lists_.value(int(Tab::warranty))->setTiles(tilesOf(claims_));
-    lists_.value(int(Tab::repairs))->setTiles(tilesOf(repairs_));
-    lists_.value(int(Tab::tradeIns))->setTiles(tilesOf(tradeIns_));
-    lists_.value(int(Tab::forms))->setTiles(tilesOf(templates_));
+    const ElectronicsViewModel::Matches& m = vm->matches();
+    const std::pair<Tab, const QList<int>*> kept[] = {
+        {Tab::serials, &m.serials}, {Tab::warranty, &m.claims}, {Tab::repairs, &m.repairs}, {Tab::tradeIns, &m.tradeIns}};
+    for (int i = 0; i < 4; ++i) {
+        const auto& [tab, rows] = kept[i];
+        // A keystroke that keeps a list's rows leaves that list alone.
+        if (shownRows_.size() > i && shownRows_.at(i) == *rows) continue;
+        QList<er::Tile> tiles;
+        tiles.reserve(rows->size());
+        for (int row : *rows) tiles << allTiles_.at(i).at(row);
+        lists_.value(int(tab))->setTiles(std::move(tiles));
+    }
+    shownRows_ = {m.serials, m.claims, m.repairs, m.tradeIns};
     body_->setCurrentIndex(2);
 }
 

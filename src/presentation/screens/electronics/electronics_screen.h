@@ -84,6 +84,11 @@ private:
     QList<ElectronicsRepairJob> repairs_;
     QList<ElectronicsTradeIn> tradeIns_;
     QList<ElectronicsPrintTemplate> templates_;
+    // The tiles of every record of the shown load (serials, claims, repairs,
+    // trade-ins) and the rows of each shown now.
+    int shownRevision_ = -1;
+    QList<QList<electronics_rules::Tile>> allTiles_;
+    QList<QList<int>> shownRows_;
 };
 
 }  // namespace qpos

@@ -1,5 +1,7 @@
 #include "presentation/screens/laundry/laundry_screen.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "presentation/screens/laundry/laundry_board_list.h"
 #include "presentation/screens/laundry/laundry_history_section.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
@@ -208,8 +211,14 @@ LaundryScreen::LaundryScreen(Dependencies deps, QWidget* parent)
     timer_->setInterval(60 * 1000);
     connect(timer_, &QTimer::timeout, this, &LaundryScreen::minuteTick);
     timer_->start();
-    connect(deps_.laundry, &LaundryViewModel::changed, this, [this] { rebuild(true); });
-    rebuild(true);
+    connect(deps_.laundry, &LaundryViewModel::changed, this, [this] {
+        if (!reloading_ && isVisible()) rebuild(true);
+    });
+    // The body is built once shown (its first load), at the size it shows at.
+    const bool operate = deps_.laundry->canOperateLaundry();
+    newOrder_->setEnabled(operate);
+    fab_->setEnabled(operate);
+    stack_->setCurrentWidget(loading_);
 }
 
 LaundryScreen::~LaundryScreen() = default;
@@ -225,19 +234,33 @@ int LaundryScreen::ask(const QString& title, const QString& t, const QStringList
 }
 
 void LaundryScreen::reload() {
+    LaundryViewModel& m = *deps_.laundry;
     QPointer<LaundryScreen> self(this);
-    try {
-        deps_.laundry->load();
+    // Runs before the load's one notification (or at once when it fails
+    // before reading), so that notification shows the outcome.
+    auto settle = [self](const QString& failure) {
         if (!self) return;
-        loadError_.clear();
-        loadedOnce_ = true;
-    } catch (const std::exception& e) {
+        if (failure.isEmpty()) {
+            self->loadError_.clear();
+            self->loadedOnce_ = true;
+            return;
+        }
+        self->loadError_ = failure;
+        qCWarning(lcUi).noquote() << "Laundry load failed:" << failure;
+    };
+    if (!m.loadsInBackground()) {
+        // The load's own notifications build nothing: one build after it.
+        reloading_ = true;
+        m.loadInBackground(this, settle);
         if (!self) return;
-        const AppError* app = dynamic_cast<const AppError*>(&e);
-        loadError_ = app ? app->message() : QString::fromUtf8(e.what());
-        qCWarning(lcUi).noquote() << "Laundry load failed:" << loadError_;
+        reloading_ = false;
+        rebuild(true);
+        return;
     }
-    rebuild(true);
+    m.loadInBackground(this, settle);
+    // Until the answer: the loading view before a first load (or the failure
+    // that came before any read), else what is shown stays.
+    if (self && (!loadedOnce_ || !loadError_.isEmpty())) rebuild(true);
 }
 
 void LaundryScreen::minuteTick() { rebuild(false); }
@@ -292,7 +315,10 @@ void LaundryScreen::rebuild(bool force) {
     const bool operate = m.canOperateLaundry();
     newOrder_->setEnabled(operate);
     fab_->setEnabled(operate);
-    if (m.isLoading() && m.orders().isEmpty() && !loadedOnce_) {
+    // Before the first load (none asked yet, or one running) the loading
+    // view, never an empty board.
+    const bool waiting = m.isLoading() || (!m.isLoaded() && loadError_.isEmpty());
+    if (waiting && m.orders().isEmpty() && !loadedOnce_) {
         stack_->setCurrentWidget(loading_);
         return;
     }
@@ -306,7 +332,17 @@ void LaundryScreen::rebuild(bool force) {
     if (!force && content_ && sig == lastSignature_ && board == showingBoard_ && stack_->currentWidget() == content_)
         return;
     lastSignature_ = sig;
+    const BoardShape shape{operate, loadError_, pageMargin(window() ? window()->width() : width()),
+                           Responsive::isMobile(window() ? window()->width() : width()), currentTokens().dark};
+    if (board && showingBoard_ && content_ && stack_->currentWidget() == content_ && shape == boardShape_) {
+        // The same board: its figures, counts and painted lists change in place.
+        fillBoard();
+        ++builds_;
+        return;
+    }
     showingBoard_ = board;
+    boardShape_ = shape;
+    columns_.clear();
     QWidget* next = board ? buildBoard() : buildTabs();
     ++builds_;
     if (!loadError_.isEmpty()) {
@@ -359,7 +395,7 @@ QWidget* LaundryScreen::buildBoard() {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(kColumnGap);
-    for (int i = 0; i < boardStages().size(); ++i) h->addWidget(buildColumn(boardStages()[i], model.columns[i], row));
+    for (const QString& stage : boardStages()) h->addWidget(buildColumn(stage, row));
     h->addStretch(1);
     auto* across = new QScrollArea;
     across->setObjectName(QStringLiteral("laundryStageBoard"));
@@ -373,7 +409,37 @@ QWidget* LaundryScreen::buildBoard() {
     v->addWidget(section);
     v->addSpacing(kEndRoom);
     v->addStretch(1);
-    return verticalScroller(inner, nullptr);
+    QWidget* scroller = verticalScroller(inner, nullptr);
+    fillBoard(model);
+    return scroller;
+}
+
+void LaundryScreen::fillBoard() {
+    const LaundryViewModel& m = *deps_.laundry;
+    fillBoard(boardModel(m.orders(), m.smsSettings().completedAutoRemoveMinutes, now()));
+}
+
+void LaundryScreen::fillBoard(const BoardModel& model) {
+    LaundryViewModel& m = *deps_.laundry;
+    for (const Metric& metric : headerMetrics(model, m.todayReport()))
+        if (ElidedLabel* value = metricValues_.value(metric.label)) value->setText(metric.value);
+    const bool operate = m.canOperateLaundry();
+    const QList<LaundryOrder>& all = m.orders();
+    for (int i = 0; i < boardStages().size() && i < columns_.size(); ++i) {
+        const Column& column = columns_.at(i);
+        const QList<int>& orders = model.columns.at(i);
+        QList<LaundryBoardCard> cards;
+        cards.reserve(orders.size());
+        for (int index : orders) {
+            const LaundryOrder& order = all.at(index);
+            cards << LaundryBoardCard::of(order, operate, isMoving(order.id),
+                                          isPrinting(LaundryTicketPrinter::keyOf(order.id, order.isCompleted())));
+        }
+        column.count->setText(QString::number(orders.size()));
+        column.list->stageModel()->setCards(std::move(cards));
+        column.list->setVisible(!orders.isEmpty());
+        column.empty->setVisible(orders.isEmpty());
+    }
 }
 
 QWidget* LaundryScreen::buildHeader(const BoardModel& board, QWidget* parent) {
@@ -388,13 +454,17 @@ QWidget* LaundryScreen::buildHeader(const BoardModel& board, QWidget* parent) {
     QWidget* tiles =
         metricRow(headerMetrics(board, m.todayReport()),
                   {"format-list-bulleted", "clipboard-check", "alert-circle-outline", "cash"}, phone, nullptr);
+    metricValues_.clear();
+    for (auto* value : tiles->findChildren<ElidedLabel*>())
+        if (value->objectName().startsWith(QLatin1String("laundryMetricValue-")))
+            metricValues_.insert(value->objectName().mid(int(qstrlen("laundryMetricValue-"))), value);
     auto* card = new SectionCard(QStringLiteral("Laundry Workflow"), tiles, add, false, false, parent);
     card->setObjectName(QStringLiteral("laundryBoardHeader"));
     card->setTitleIcon("tshirt-crew");
     return card;
 }
 
-QWidget* LaundryScreen::buildColumn(const QString& stage, const QList<int>& orders, QWidget* parent) {
+QWidget* LaundryScreen::buildColumn(const QString& stage, QWidget* parent) {
     const QColor color(stageColor(stage));
     auto* column = new QFrame(parent);
     column->setObjectName(QStringLiteral("laundryColumn-") + stage);
@@ -411,114 +481,49 @@ QWidget* LaundryScreen::buildColumn(const QString& stage, const QList<int>& orde
     auto* title = text(stageLabel(stage), TextStyle::titleSmall, 800, false, column);
     title->setWordWrap(false);
     head->addWidget(title, 1);
-    auto* count = badge(QString::number(orders.size()), color.name(), column);
+    auto* count = badge(QString(), color.name(), column);
     count->setObjectName(QStringLiteral("laundryColumnCount-") + stage);
     head->addWidget(count);
     v->addLayout(head);
 
-    const QList<LaundryOrder>& all = deps_.laundry->orders();
-    if (orders.isEmpty()) {
-        auto* empty = text(emptyColumnText(stage), TextStyle::bodyMedium, 500, true, column);
-        empty->setObjectName(QStringLiteral("laundryColumnEmpty-") + stage);
-        empty->setAlignment(Qt::AlignCenter);
-        v->addStretch(1);
-        v->addWidget(empty);
-        v->addStretch(1);
-        return column;
-    }
-    auto* list = new QWidget;
-    list->setAttribute(Qt::WA_TranslucentBackground);
-    auto* lv = new QVBoxLayout(list);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(8);
-    for (int index : orders) lv->addWidget(boardCard(all.at(index), list));
-    lv->addStretch(1);
-    auto* scroll = verticalScroller(list, column);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    v->addWidget(scroll, 1);
+    // The empty text and the painted list both stay; fillBoard shows one.
+    auto* empty = text(emptyColumnText(stage), TextStyle::bodyMedium, 500, true, column);
+    empty->setObjectName(QStringLiteral("laundryColumnEmpty-") + stage);
+    empty->setAlignment(Qt::AlignCenter);
+    auto* list = new LaundryStageList(new LaundryStageModel({}), column);
+    list->setObjectName(QStringLiteral("laundryStageList-") + stage);
+    connect(list, &LaundryStageList::actionTriggered, this,
+            [this](const QString& orderId, const QString& key) { runCardAction(orderId, key); });
+    v->addWidget(empty, 1);
+    v->addWidget(list, 1);
+    columns_.append(Column{count, empty, list});
     return column;
 }
 
-QWidget* LaundryScreen::boardCard(const LaundryOrder& order, QWidget* parent) {
-    const ColorTokens& t = currentTokens();
-    const QString shown = displayStatus(order.status);
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("laundryCard-") + order.id);
-    card->setStyleSheet(QStringLiteral("QFrame#laundryCard-%1 { background: %2; border: 1px solid %3; "
-                                       "border-radius: 12px; }")
-                            .arg(order.id, cssColor(t.card), cssColor(cardOutline(t))));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(10, 10, 10, 10);
-    v->setSpacing(4);
-    auto* top = new QHBoxLayout;
-    auto* number = text(order.orderNumber, TextStyle::titleSmall, 800, false, card);
-    number->setWordWrap(false);
-    top->addWidget(number, 1);
-    auto* stageBadge = badge(stageLabel(shown), stageColor(shown), card);
-    stageBadge->setObjectName(QStringLiteral("laundryCardStage-") + order.id);
-    top->addWidget(stageBadge);
-    v->addLayout(top);
-    auto* customer = new ElidedLabel(order.customerName, 1, card);
-    customer->setColor(t.onSurface);
-    v->addWidget(customer);
-    if (!order.contactNumber.trimmed().isEmpty())
-        v->addWidget(text(order.contactNumber, TextStyle::bodySmall, 400, true, card));
-    v->addWidget(text(order.serviceName, TextStyle::bodyMedium, 600, false, card));
-    v->addWidget(text(quantityLine(order), TextStyle::bodySmall, 400, true, card));
-    auto* badges = new QWidget(card);
-    auto* wrap = new WrapLayout(6, 6, badges);
-    wrap->setContentsMargins(0, 2, 0, 2);
-    for (const Badge& b : cardBadges(order)) wrap->addWidget(badge(b.text, b.color, badges));
-    v->addWidget(badges);
-    const QString notes = visibleNotes(order.notes);
-    if (!notes.isEmpty()) {
-        auto* note = new ElidedLabel(QStringLiteral("Note: ") + notes, 2, card);
-        note->setColor(mutedText(t));
-        v->addWidget(note);
-    }
+LaundryStageList* LaundryScreen::stageList(const QString& stage) const {
+    if (!content_ || !showingBoard_) return nullptr;
+    const qsizetype i = boardStages().indexOf(stage);
+    if (i < 0 || i >= columns_.size() || columns_.at(i).list->isHidden()) return nullptr;
+    return columns_.at(i).list;
+}
 
-    auto* actions = new QWidget(card);
-    auto* aw = new WrapLayout(6, 6, actions);
-    aw->setContentsMargins(0, 4, 0, 0);
-    const bool busy = isMoving(order.id);
-    if (deps_.laundry->canOperateLaundry()) {
-        if (const auto action = stageAction(order)) {
-            auto* move = new AppButton(AppButton::Role::tonal, QStringLiteral("laundryStageButton-") + order.id,
-                                       action->label, nullptr, actions);
-            move->setEnabled(!busy);
-            connect(move, &QPushButton::clicked, this,
-                    [this, order, target = action->target] { moveOrder(order, target); });
-            aw->addWidget(move);
-        }
-        if (offersCancel(order)) {
-            auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("laundryCancelButton-") + order.id,
-                                         QStringLiteral("Cancel"), nullptr, actions);
-            cancel->setEnabled(!busy);
-            connect(cancel, &QPushButton::clicked, this, [this, order] { confirmCancel(order); });
-            aw->addWidget(cancel);
-        }
-        const bool receipt = order.isCompleted();
-        const bool printing = isPrinting(LaundryTicketPrinter::keyOf(order.id, receipt));
-        auto* print = new AppButton(AppButton::Role::outlined, QStringLiteral("laundryPrintButton-") + order.id,
-                                    printing ? QStringLiteral("Printing...")
-                                             : (receipt ? QStringLiteral("Reprint") : QStringLiteral("Print Stub")),
-                                    "printer", actions);
-        print->setEnabled(!printing);
-        connect(print, &QPushButton::clicked, this, [this, order, receipt] { printOrder(order, receipt); });
-        aw->addWidget(print);
-        auto* details = new AppButton(AppButton::Role::text, QStringLiteral("laundryDetailsButton-") + order.id,
-                                      QStringLiteral("Details"), nullptr, actions);
-        connect(details, &QPushButton::clicked, this, [this, order] { openDetails(order); });
-        aw->addWidget(details);
-    } else {
-        auto* details = new AppButton(AppButton::Role::text, QStringLiteral("laundryViewDetailsButton-") + order.id,
-                                      QStringLiteral("View Details"), nullptr, actions);
-        connect(details, &QPushButton::clicked, this, [this, order] { openDetails(order); });
-        aw->addWidget(details);
+void LaundryScreen::runCardAction(const QString& orderId, const QString& key) {
+    const QList<LaundryOrder>& all = deps_.laundry->orders();
+    const auto found = std::find_if(all.cbegin(), all.cend(), [&](const LaundryOrder& o) { return o.id == orderId; });
+    if (found == all.cend()) return;
+    const LaundryOrder order = *found;  // a move reloads the list it came from
+    if (key == QLatin1String("details") || key == QLatin1String("viewDetails")) {
+        openDetails(order);
+        return;
     }
-    v->addWidget(actions);
-    return card;
+    if (!deps_.laundry->canOperateLaundry()) return;
+    if (key == QLatin1String("stage")) {
+        if (const auto action = stageAction(order)) moveOrder(order, action->target);
+    } else if (key == QLatin1String("cancel")) {
+        if (offersCancel(order)) confirmCancel(order);
+    } else if (key == QLatin1String("print")) {
+        printOrder(order, order.isCompleted());
+    }
 }
 
 // ---- the narrow layout ------------------------------------------------------------------

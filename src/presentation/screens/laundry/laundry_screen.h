@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -27,6 +28,8 @@ namespace qpos {
 class AppButton;
 class ChipRow;
 class Clock;
+class ElidedLabel;
+class LaundryStageList;
 class LaundryViewModel;
 class ModalPanel;
 
@@ -38,8 +41,11 @@ class ModalPanel;
 // (the "laundry.operate" and "laundry.manage_setup" keys); anyone without the
 // first (by default viewers and auditors) sees the board and the details only.
 //
-// The screen loads once shown and rebuilds once a minute (minuteTick), so a
-// completed order leaves the board at its auto-remove time without a reload.
+// The screen loads once shown (on a worker when the view model reads there)
+// and builds once per load, not on each of the load's own notifications; it
+// rebuilds once a minute (minuteTick), so a completed order leaves the board
+// at its auto-remove time without a reload. Each stage column is one painted
+// list of the column's cards (LaundryStageList), whatever the number of orders.
 class LaundryScreen : public PageScaffold {
     Q_OBJECT
 public:
@@ -83,6 +89,12 @@ public:
     LaundryViewModel& laundry() const { return *deps_.laundry; }
     // Loads everything; a failure shows the error view with "Retry".
     void reload();
+    // The painted list of a board column; none while the tabs or another
+    // view are shown, or when the column is empty.
+    LaundryStageList* stageList(const QString& stage) const;
+    // Runs a board card's button ("stage", "cancel", "print", "details" or
+    // "viewDetails") on the order of the board with that id.
+    void runCardAction(const QString& orderId, const QString& key);
     // The once-a-minute rebuild.
     void minuteTick();
     QTimer* minuteTimer() const { return timer_; }
@@ -133,8 +145,10 @@ private:
     QWidget* buildBoard();
     QWidget* buildTabs();
     QWidget* buildHeader(const laundry_board::BoardModel& board, QWidget* parent);
-    QWidget* buildColumn(const QString& stage, const QList<int>& orders, QWidget* parent);
-    QWidget* boardCard(const LaundryOrder& order, QWidget* parent);
+    QWidget* buildColumn(const QString& stage, QWidget* parent);
+    // The shown board's figures, counts and lists from the view model's orders.
+    void fillBoard();
+    void fillBoard(const laundry_board::BoardModel& model);
     QWidget* compactCard(const LaundryOrder& order, QWidget* parent);
     QWidget* tabPage(const QString& key, QWidget* parent);
     QWidget* dashboardView(QWidget* parent);
@@ -162,10 +176,29 @@ private:
     AppButton* fab_;
     QString loadError_;
     bool loadedOnce_ = false;
+    bool reloading_ = false;
     bool showingBoard_ = false;
     int currentTab_ = 0;
     int builds_ = 0;
     QStringList lastSignature_;
+    // What the board's widgets depend on beyond its orders: while it stays
+    // the same a change fills the board in place.
+    struct BoardShape {
+        bool operate = false;
+        QString loadError;
+        int margin = 0;
+        bool phone = false;
+        bool dark = false;
+        bool operator==(const BoardShape&) const = default;
+    };
+    BoardShape boardShape_;
+    struct Column {
+        QLabel* count = nullptr;
+        QLabel* empty = nullptr;
+        LaundryStageList* list = nullptr;
+    };
+    QList<Column> columns_;
+    QHash<QString, ElidedLabel*> metricValues_;
 };
 
 }  // namespace qpos
