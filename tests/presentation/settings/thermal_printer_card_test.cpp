@@ -138,7 +138,7 @@ TEST_F(ThermalPrinterCardTest, NetworkTestPrintReachesThePrinterAndTheChipFollow
     ASSERT_TRUE(thermal.isConnectedForSettings(stored()));
     printer.received.clear();
     ASSERT_TRUE(
-        thermal.printLines({QStringLiteral("TODAY SALES")}, stored().printerConnectionType, stored().printerPaperSize));
+        thermal.printLines({QStringLiteral("TODAY SALES")}, stored().printerConnectionType, stored().printerPaperSize).result());
     ASSERT_TRUE(test::waitUntil([&] { return printer.hasWholeJob(); }));
     EXPECT_EQ(test::decodeEscPos(printer.received).texts().value(0), "TODAY SALES");
 }
