@@ -13,31 +13,41 @@
 
 namespace qpos {
 
-// The thread the keychain's jobs live on, with its own event loop (the jobs
-// answer through signals). Ends with the store; a job still running then is
-// deleted with the thread's context.
-struct KeychainSecretStore::JobThread {
-    QThread thread;
-    QObject* context = new QObject;
+namespace {
 
-    JobThread() {
-        thread.setObjectName(QStringLiteral("qpos keychain"));
-        context->moveToThread(&thread);
-        QObject::connect(&thread, &QThread::finished, context, &QObject::deleteLater);
-        thread.start();
+// The one thread every keychain job of this process lives on, with its own
+// event loop (the jobs answer through signals; the credential store's client
+// keeps state per thread, so it is always the same one). Started with the
+// first job; it ends before the application object goes, a job still running
+// then deleted with the thread's context.
+class KeychainThread {
+public:
+    static QObject* context() {
+        static KeychainThread* running = [] {
+            auto* made = new KeychainThread;
+            qAddPostRoutine([] { running->stop(); });
+            return made;
+        }();
+        return running->context_;
     }
-    ~JobThread() {
-        thread.quit();
-        thread.wait();
+
+private:
+    KeychainThread() {
+        thread_.setObjectName(QStringLiteral("qpos keychain"));
+        context_->moveToThread(&thread_);
+        QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
+        thread_.start();
     }
+    void stop() {
+        thread_.quit();
+        thread_.wait();
+    }
+
+    QThread thread_;
+    QObject* context_ = new QObject;
 };
 
-KeychainSecretStore::JobThread& KeychainSecretStore::jobThread() {
-    if (!jobThread_) jobThread_ = std::make_unique<JobThread>();
-    return *jobThread_;
-}
-
-KeychainSecretStore::~KeychainSecretStore() = default;
+}  // namespace
 
 #ifdef QPOS_HAVE_KEYCHAIN
 namespace {
@@ -102,7 +112,7 @@ void KeychainSecretStore::fallBack() {
 KeychainSecretStore::Outcome KeychainSecretStore::runRead(const QString& key, QString* value) {
 #ifdef QPOS_HAVE_KEYCHAIN
     const JobResult r = runJob(
-        jobThread().context,
+        KeychainThread::context(),
         [service = service_, key](QObject* parent) {
             auto* job = new QKeychain::ReadPasswordJob(service, parent);
             job->setKey(key);
@@ -124,7 +134,7 @@ KeychainSecretStore::Outcome KeychainSecretStore::runRead(const QString& key, QS
 KeychainSecretStore::Outcome KeychainSecretStore::runWrite(const QString& key, const QString& value) {
 #ifdef QPOS_HAVE_KEYCHAIN
     const JobResult r = runJob(
-        jobThread().context,
+        KeychainThread::context(),
         [service = service_, key, value](QObject* parent) {
             auto* job = new QKeychain::WritePasswordJob(service, parent);
             job->setKey(key);
@@ -143,7 +153,7 @@ KeychainSecretStore::Outcome KeychainSecretStore::runWrite(const QString& key, c
 KeychainSecretStore::Outcome KeychainSecretStore::runDelete(const QString& key) {
 #ifdef QPOS_HAVE_KEYCHAIN
     const JobResult r = runJob(
-        jobThread().context,
+        KeychainThread::context(),
         [service = service_, key](QObject* parent) {
             auto* job = new QKeychain::DeletePasswordJob(service, parent);
             job->setKey(key);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QHash>
-#include <memory>
 
 #include "platform/in_memory_secret_store.h"
 #include "platform/secret_store.h"
@@ -14,14 +13,13 @@ namespace qpos {
 // no answer within the time-out) switches the store to memory for the rest of
 // this run; nothing is ever written in the clear.
 //
-// The keychain's jobs run on a thread of the store's own, started with the
-// first job; the caller waits for the answer (at most the time-out) without
+// The keychain's jobs run on a thread of their own, started with the first
+// job; the caller waits for the answer (at most the time-out) without
 // running an event loop, so no timer or queued call of the caller's thread
 // runs in the middle of a read or write.
 class KeychainSecretStore : public SecretStore {
 public:
     explicit KeychainSecretStore(QString service = QStringLiteral("Quorvel POS"), int timeoutMs = 5000);
-    ~KeychainSecretStore() override;
 
     std::optional<QString> read(const QString& key) override;
     void write(const QString& key, const QString& value) override;
@@ -35,16 +33,12 @@ private:
     Outcome runDelete(const QString& key);
     void fallBack();
 
-    struct JobThread;
-    JobThread& jobThread();
-
     QString service_;
     int timeoutMs_;
     bool available_;
     // Values read or written in this run, so a read needs the keychain once.
     QHash<QString, std::optional<QString>> cache_;
     InMemorySecretStore memory_;
-    std::unique_ptr<JobThread> jobThread_;
 };
 
 }  // namespace qpos

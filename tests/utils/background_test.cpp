@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPromise>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <stdexcept>
@@ -53,7 +54,13 @@ TEST(BackgroundTest, FailuresGoWhereTheModeSays) {
                 name, [name] { throw AppError::plain(QStringLiteral("boom in ") + name); }, mode);
         };
         if (c.onWorker) {
-            QtConcurrent::run(&workerPool(), fail).waitForFinished();
+            // Waited on without running the task here or turning the event loop.
+            QSemaphore ran;
+            (void)QtConcurrent::run(&workerPool(), [&] {
+                fail();
+                ran.release();
+            });
+            ran.acquire();
             EXPECT_EQ(readLog(appData).count(QStringLiteral("] source=zone ")), 0)
                 << c.name << ": written off the event loop";
         } else {
