@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointer>
 
 #include "platform/printer_link.h"
 #include "services/printer_status.h"
@@ -155,6 +156,24 @@ QFuture<bool> BluetoothPrinterService::ensureConnected(const StoreSettings& sett
     if (isConnectedForSettings(settings)) return QtFuture::makeReadyFuture(true);
     if (!hasConfiguredPrinter(settings)) return QtFuture::makeReadyFuture(false);
     return connectFromSettings(settings);
+}
+
+void BluetoothPrinterService::printWhenConnected(QObject* context, const StoreSettings& settings,
+                                                 std::function<QStringList()> lines,
+                                                 std::function<void()> unreachable,
+                                                 std::function<void(bool printed)> sent) {
+    QPointer<QObject> alive(context);
+    ensureConnected(settings).then(context, [this, alive, settings, lines, unreachable, sent](bool connected) {
+        if (!alive) return;
+        if (!connected) {
+            if (unreachable) unreachable();
+            return;
+        }
+        printLines(lines ? lines() : QStringList(), settings.printerConnectionType, settings.printerPaperSize)
+            .then(alive.data(), [alive, sent](bool printed) {
+                if (alive && sent) sent(printed);
+            });
+    });
 }
 
 QFuture<bool> BluetoothPrinterService::connectFromSettings(const StoreSettings& settings) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <functional>
 #include <optional>
 
 #include "models/store_settings.h"
@@ -62,6 +63,12 @@ public:
     // Connected already, or connects when a printer is configured; false
     // without one.
     QFuture<bool> ensureConnected(const StoreSettings& settings);
+    // One printout: ensureConnected, then the lines `lines` builds then are
+    // printed with the settings' link and paper. `unreachable` runs when no
+    // printer could be reached, else `sent` with whether the job went; neither
+    // runs once `context` is gone.
+    void printWhenConnected(QObject* context, const StoreSettings& settings, std::function<QStringList()> lines,
+                            std::function<void()> unreachable, std::function<void(bool printed)> sent);
     bool hasConfiguredPrinter(const StoreSettings& settings) const;
 
     // True when the whole job was written to the printer in one write. A

@@ -275,24 +275,21 @@ void KitchenTicketPrint::run(QWidget* page, const TransactionBundle& order) cons
     if (!page) return;
     QPointer<QWidget> shown(page);
     const KitchenTicketPrint how = *this;
-    printer->ensureConnected(*s).then(page, [how, shown, settings = *s, order](bool connected) {
-        if (!shown) return;
-        if (!connected) {
+    printer->printWhenConnected(
+        page, *s,
+        [how, settings = *s, order] {
+            return kr::ticketLines(settings, order, how.now ? how.now() : QDateTime::currentDateTime());
+        },
+        [how, shown] {
             if (!how.ask) return;
             const int chosen = how.ask(shown, QStringLiteral("Printer Setup"),
                                        QStringLiteral("Printer is not configured on this device."),
                                        {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")});
             if (chosen == 1 && how.openRoute) how.openRoute(routes::printerSetup);
-            return;
-        }
-        const QDateTime at = how.now ? how.now() : QDateTime::currentDateTime();
-        how.printer
-            ->printLines(kr::ticketLines(settings, order, at), settings.printerConnectionType,
-                         settings.printerPaperSize)
-            .then(shown.data(), [how, shown](bool printed) {
-                if (shown && how.notify) how.notify(printed ? kr::kPrinted : kr::kPrintFailed);
-            });
-    });
+        },
+        [how](bool printed) {
+            if (how.notify) how.notify(printed ? kr::kPrinted : kr::kPrintFailed);
+        });
 }
 
 }  // namespace qpos

@@ -19,23 +19,20 @@ void TodaySalesPrint::run(QWidget* page, const SalesViewModel& sales) const {
     const QStringList lines = sales_history_rules::todaySalesLines(s->storeName, sales.todayCompletedTransactions(),
                                                                    Clock::system().nowDateTime());
     const TodaySalesPrint how = *this;
-    printer->ensureConnected(*s).then(page, [how, shown, settings = *s, lines](bool connected) {
-        if (!shown) return;
-        if (!connected) {
+    printer->printWhenConnected(
+        page, *s, [lines] { return lines; },
+        [how, shown] {
             if (!how.ask) return;
             const int chosen = how.ask(shown, QStringLiteral("Printer Setup"),
                                        QStringLiteral("Printer is not configured on this device."),
                                        {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")});
             if (chosen == 1 && how.openRoute) how.openRoute(routes::printerSetup);
-            return;
-        }
-        how.printer->printLines(lines, settings.printerConnectionType, settings.printerPaperSize)
-            .then(shown.data(), [how, shown](bool printed) {
-                if (!shown || !how.notify) return;
-                how.notify(printed ? QStringLiteral("Today sales summary printed.")
-                                   : QStringLiteral("Unable to print receipt. Please check your printer and try again."));
-            });
-    });
+        },
+        [how](bool printed) {
+            if (!how.notify) return;
+            how.notify(printed ? QStringLiteral("Today sales summary printed.")
+                               : QStringLiteral("Unable to print receipt. Please check your printer and try again."));
+        });
 }
 
 }  // namespace qpos
