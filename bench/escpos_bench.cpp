@@ -16,9 +16,11 @@ namespace {
 
 class NullLink : public PrinterLink {
 public:
-    LinkConnectOutcome connectTo(const QString&, int) override { return LinkConnectOutcome::connected(); }
+    QFuture<LinkConnectOutcome> connectTo(const QString&, int) override {
+        return QtFuture::makeReadyFuture(LinkConnectOutcome::connected());
+    }
     bool isConnected() const override { return true; }
-    bool write(const QByteArray&) override { return true; }
+    QFuture<bool> write(const QByteArray&) override { return QtFuture::makeReadyFuture(true); }
     bool disconnectLink() override { return true; }
 };
 

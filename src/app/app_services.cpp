@@ -92,14 +92,21 @@ void AppServices::startBackgroundTasks() {
     // marked online, then the local host started or stopped from the settings.
     // A failing step ends the task (the later ones do not run) and is recorded
     // in the crash log; the application goes on.
-    runInBackground(
-        core_->refresh.get(), QStringLiteral("terminal registration"),
+    // These write on the UI thread's connection and start servers there: a
+    // queued call, not a worker.
+    QMetaObject::invokeMethod(
+        core_->refresh.get(),
         [this] {
-            host_->branchTerminals->ensureCurrentDeviceRegistration();
-            host_->branchTerminals->heartbeatCurrentDevice();
-            host_->localHost->applySettings(core_->settingsRepository->getSettings());
+            runGuarded(
+                QStringLiteral("terminal registration"),
+                [this] {
+                    host_->branchTerminals->ensureCurrentDeviceRegistration();
+                    host_->branchTerminals->heartbeatCurrentDevice();
+                    host_->localHost->applySettings(core_->settingsRepository->getSettings());
+                },
+                FailureMode::CrashLog);
         },
-        FailureMode::CrashLog);
+        Qt::QueuedConnection);
     startBackupTasks();
 }
 

@@ -314,7 +314,6 @@ void QuorvelPosApp::registerComplianceScreens() {
             db.openForWorker();
             return ComplianceCommandCenterService(db, Clock::system(), user.get()).snapshot();
         };
-        deps.snapshotOnWorker = true;
         deps.role = [this] { return services_->signedInUser().currentUserRole(); };
         deps.open = [this](const QString& route, const QVariant& argument) { navigator_->push(route, argument); };
         deps.chooseSavePath = [this](const QString& suggested) {

@@ -183,7 +183,11 @@ namespace {
 void startLowStockCheck(AppDatabase& db, QObject* guard, InventoryAlertService& alerts, const QStringList& ids,
                         const QString& source) {
     if (db.inTransaction()) {
-        postWhileAlive(guard, [&db, guard, &alerts, ids, source] { startLowStockCheck(db, guard, alerts, ids, source); });
+        // Again once the event loop comes round, after the commit; a queued
+        // call to the guard goes with it.
+        QMetaObject::invokeMethod(
+            guard, [&db, guard, &alerts, ids, source] { startLowStockCheck(db, guard, alerts, ids, source); },
+            Qt::QueuedConnection);
         return;
     }
     runOnWorkerConnection(

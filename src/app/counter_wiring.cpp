@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "app/accounts_wiring.h"
 #include "app/app_services.h"
@@ -232,25 +234,32 @@ class ControlledSaleReceiptPrinter : public SaleReceiptPrinter {
 public:
     explicit ControlledSaleReceiptPrinter(SaleDocumentPrinter& documents) : documents_(documents) {}
     void printSaleReceipt(const QString& saleId, Done done) override {
-        Outcome outcome = Outcome::failed;
+        auto once = std::make_shared<Done>(std::move(done));
+        const auto finish = [once](Outcome outcome) {
+            if (*once) std::exchange(*once, Done())(outcome);
+        };
         try {
-            const PrintOutcome printed = documents_.printSaleReceipt(saleId);
-            switch (printed.status) {
-            case PrintOutcome::Status::printed:
-            case PrintOutcome::Status::cancelled: outcome = Outcome::printed; break;  // the user chose not to print
-            case PrintOutcome::Status::refused:
-                outcome = printed.message == QLatin1String(SaleDocumentPrinter::kNotConfigured) ||
-                                  printed.message == QLatin1String(SaleDocumentPrinter::kSaleNotFound)
-                              ? Outcome::notReady
-                              : Outcome::failed;
-                break;
-            case PrintOutcome::Status::failed: outcome = Outcome::failed; break;
-            }
-            if (outcome != Outcome::printed) qCWarning(lcSales).noquote() << "Receipt not printed:" << printed.message;
+            documents_.printSaleReceipt(saleId, [finish](const PrintOutcome& printed) {
+                Outcome outcome = Outcome::failed;
+                switch (printed.status) {
+                case PrintOutcome::Status::printed:
+                case PrintOutcome::Status::cancelled: outcome = Outcome::printed; break;  // the user chose not to print
+                case PrintOutcome::Status::refused:
+                    outcome = printed.message == QLatin1String(SaleDocumentPrinter::kNotConfigured) ||
+                                      printed.message == QLatin1String(SaleDocumentPrinter::kSaleNotFound)
+                                  ? Outcome::notReady
+                                  : Outcome::failed;
+                    break;
+                case PrintOutcome::Status::failed: outcome = Outcome::failed; break;
+                }
+                if (outcome != Outcome::printed)
+                    qCWarning(lcSales).noquote() << "Receipt not printed:" << printed.message;
+                finish(outcome);
+            });
         } catch (const std::exception& e) {
             qCWarning(lcSales).noquote() << "Receipt not printed:" << errorText(e);
+            finish(Outcome::failed);
         }
-        if (done) done(outcome);
     }
 
 private:
@@ -265,15 +274,24 @@ public:
                                  std::function<std::optional<User>()> requester)
         : reprints_(reprints), authorizer_(std::move(authorizer)), requester_(std::move(requester)) {}
 
-    Decision authorise(const ReadingReprintRequest& r) override {
+    void authorise(const ReadingReprintRequest& r, Decided decided) override {
+        const auto decide = [decided](const Decision& decision) {
+            if (decided) decided(decision);
+        };
         const std::optional<User> requester = requester_();
+        ReprintAuthorizer* ask = nullptr;
+        std::optional<ReprintPrompt> prompt;
         try {
             reprints_.precheck(r.documentType, r.number, requester);
-            ReprintAuthorizer* ask = authorizer_();
-            const ReprintPrompt prompt{r.documentType, r.number, reprints_.dialogSettings(),
-                                       reprints_.approverChoices(requester ? requester->id : QString())};
-            const auto input = ask ? ask->askForReprint(prompt) : std::nullopt;
-            if (!input) return {false, QString()};  // cancelled: nothing to say
+            ask = authorizer_();
+            prompt = ReprintPrompt{r.documentType, r.number, reprints_.dialogSettings(),
+                                   reprints_.approverChoices(requester ? requester->id : QString())};
+        } catch (const std::exception& e) {
+            return decide(refusal(e));
+        }
+        if (!ask) return decide({false, QString()});
+        ask->askForReprint(*prompt, [this, r, requester, decide](std::optional<ReprintAuthorizationInput> input) {
+            if (!input) return decide({false, QString()});  // cancelled: nothing to say
             ReprintRequest request;
             request.documentType = r.documentType;
             request.referenceNumber = r.number;
@@ -283,14 +301,13 @@ public:
             request.approverId = input->approverId;
             request.managerPin = input->managerPin;
             request.requester = requester;
-            approvals_.insert(key(r), reprints_.authorize(request));
-            return {};
-        } catch (const AppError& e) {
-            // A policy refusal reads as the policy says it.
-            return {false, e.kind() == AppError::Kind::State ? e.message() : errorText(e)};
-        } catch (const std::exception& e) {
-            return {false, errorText(e)};
-        }
+            try {
+                approvals_.insert(key(r), reprints_.authorize(request));
+            } catch (const std::exception& e) {
+                return decide(refusal(e));
+            }
+            decide({});
+        });
     }
 
     void recordPrinted(const ReadingReprintRequest& r) override {
@@ -300,6 +317,11 @@ public:
 
 private:
     static QString key(const ReadingReprintRequest& r) { return r.documentType + QLatin1Char('|') + r.readingId; }
+    // A policy refusal reads as the policy says it.
+    static Decision refusal(const std::exception& e) {
+        const auto* app = dynamic_cast<const AppError*>(&e);
+        return {false, app && app->kind() == AppError::Kind::State ? app->message() : errorText(e)};
+    }
 
     ReprintControlService& reprints_;
     std::function<ReprintAuthorizer*()> authorizer_;

@@ -63,7 +63,11 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
         s->customers().saveBuyerAsCustomer(buyer);
         s->customerViewModel().loadCustomers();
     };
-    deps.printReceipt = [s](const QString& saleId) { return s->saleDocuments().printSaleReceipt(saleId).printed(); };
+    deps.printReceipt = [s](const QString& saleId, std::function<void(bool)> done) {
+        s->saleDocuments().printSaleReceipt(saleId, [done = std::move(done)](const PrintOutcome& out) {
+            if (done) done(out.printed());
+        });
+    };
     // The sale's own revision (bumped by checkout) already reaches every view
     // model; the catalogue patches the sold products (PosCatalogFollower).
     deps.openPreview = [nav](const QString& saleId) {

@@ -1,14 +1,53 @@
 #include "platform/keychain_secret_store.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
+#include <QMetaObject>
+#include <QObject>
+#include <QSemaphore>
+#include <QThread>
+#include <functional>
 
 #ifdef QPOS_HAVE_KEYCHAIN
 #include <qt6keychain/keychain.h>
 #endif
 
 namespace qpos {
+
+namespace {
+
+// The one thread every keychain job of this process lives on, with its own
+// event loop (the jobs answer through signals; the credential store's client
+// keeps state per thread, so it is always the same one). Started with the
+// first job; it ends before the application object goes, a job still running
+// then deleted with the thread's context.
+class KeychainThread {
+public:
+    static QObject* context() {
+        static KeychainThread* running = [] {
+            auto* made = new KeychainThread;
+            qAddPostRoutine([] { running->stop(); });
+            return made;
+        }();
+        return running->context_;
+    }
+
+private:
+    KeychainThread() {
+        thread_.setObjectName(QStringLiteral("qpos keychain"));
+        context_->moveToThread(&thread_);
+        QObject::connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
+        thread_.start();
+    }
+    void stop() {
+        thread_.quit();
+        thread_.wait();
+    }
+
+    QThread thread_;
+    QObject* context_ = new QObject;
+};
+
+}  // namespace
 
 #ifdef QPOS_HAVE_KEYCHAIN
 namespace {
@@ -19,29 +58,33 @@ struct JobResult {
     QString text;
 };
 
-// Runs a keychain job to its end (or the time-out) and deletes it. A job that
-// does not answer in time is left to delete itself when it finishes.
-JobResult runJob(QKeychain::Job* job, int timeoutMs) {
-    JobResult result;
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&result, &loop](QKeychain::Job* j) {
-        result.finished = true;
-        result.error = j->error();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(j)) result.text = read->textData();
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    job->start();
-    if (!result.finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (result.finished) {
-        delete job;
-    } else {
-        QObject::disconnect(job, nullptr, &loop, nullptr);
-        job->setAutoDelete(true);
-    }
-    return result;
+// Starts the job `make` builds on the job thread and waits for its answer, at
+// most `timeoutMs`, blocking without an event loop. A job that does not answer
+// in time is deleted once it finishes.
+JobResult runJob(QObject* context, const std::function<QKeychain::Job*(QObject* parent)>& make, int timeoutMs) {
+    struct Shared {
+        QSemaphore answered;
+        JobResult result;
+    };
+    auto shared = std::make_shared<Shared>();
+    QMetaObject::invokeMethod(
+        context,
+        [context, make, shared] {
+            QKeychain::Job* job = make(context);
+            job->setAutoDelete(false);
+            job->setInsecureFallback(false);
+            QObject::connect(job, &QKeychain::Job::finished, context, [shared](QKeychain::Job* j) {
+                shared->result.finished = true;
+                shared->result.error = j->error();
+                if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(j)) shared->result.text = read->textData();
+                j->deleteLater();
+                shared->answered.release();
+            });
+            job->start();
+        },
+        Qt::QueuedConnection);
+    if (!shared->answered.tryAcquire(1, timeoutMs)) return {};
+    return shared->result;
 }
 
 }  // namespace
@@ -68,9 +111,14 @@ void KeychainSecretStore::fallBack() {
 
 KeychainSecretStore::Outcome KeychainSecretStore::runRead(const QString& key, QString* value) {
 #ifdef QPOS_HAVE_KEYCHAIN
-    auto* job = new QKeychain::ReadPasswordJob(service_);
-    job->setKey(key);
-    const JobResult r = runJob(job, timeoutMs_);
+    const JobResult r = runJob(
+        KeychainThread::context(),
+        [service = service_, key](QObject* parent) {
+            auto* job = new QKeychain::ReadPasswordJob(service, parent);
+            job->setKey(key);
+            return job;
+        },
+        timeoutMs_);
     if (r.finished && r.error == QKeychain::NoError) {
         *value = r.text;
         return Outcome::Ok;
@@ -85,10 +133,15 @@ KeychainSecretStore::Outcome KeychainSecretStore::runRead(const QString& key, QS
 
 KeychainSecretStore::Outcome KeychainSecretStore::runWrite(const QString& key, const QString& value) {
 #ifdef QPOS_HAVE_KEYCHAIN
-    auto* job = new QKeychain::WritePasswordJob(service_);
-    job->setKey(key);
-    job->setTextData(value);
-    const JobResult r = runJob(job, timeoutMs_);
+    const JobResult r = runJob(
+        KeychainThread::context(),
+        [service = service_, key, value](QObject* parent) {
+            auto* job = new QKeychain::WritePasswordJob(service, parent);
+            job->setKey(key);
+            job->setTextData(value);
+            return job;
+        },
+        timeoutMs_);
     if (r.finished && r.error == QKeychain::NoError) return Outcome::Ok;
 #else
     Q_UNUSED(key);
@@ -99,9 +152,14 @@ KeychainSecretStore::Outcome KeychainSecretStore::runWrite(const QString& key, c
 
 KeychainSecretStore::Outcome KeychainSecretStore::runDelete(const QString& key) {
 #ifdef QPOS_HAVE_KEYCHAIN
-    auto* job = new QKeychain::DeletePasswordJob(service_);
-    job->setKey(key);
-    const JobResult r = runJob(job, timeoutMs_);
+    const JobResult r = runJob(
+        KeychainThread::context(),
+        [service = service_, key](QObject* parent) {
+            auto* job = new QKeychain::DeletePasswordJob(service, parent);
+            job->setKey(key);
+            return job;
+        },
+        timeoutMs_);
     if (r.finished && r.error == QKeychain::NoError) return Outcome::Ok;
     if (r.finished && r.error == QKeychain::EntryNotFound) return Outcome::NotFound;
 #else

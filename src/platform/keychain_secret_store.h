@@ -12,6 +12,11 @@ namespace qpos {
 // The first failure other than "no such entry" (no service, access refused,
 // no answer within the time-out) switches the store to memory for the rest of
 // this run; nothing is ever written in the clear.
+//
+// The keychain's jobs run on a thread of their own, started with the first
+// job; the caller waits for the answer (at most the time-out) without
+// running an event loop, so no timer or queued call of the caller's thread
+// runs in the middle of a read or write.
 class KeychainSecretStore : public SecretStore {
 public:
     explicit KeychainSecretStore(QString service = QStringLiteral("Quorvel POS"), int timeoutMs = 5000);

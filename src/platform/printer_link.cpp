@@ -3,12 +3,13 @@
 #include <QBluetoothAddress>
 #include <QBluetoothSocket>
 #include <QBluetoothUuid>
-#include <QEventLoop>
+#include <QPointer>
+#include <QPromise>
 #include <QTcpSocket>
 #include <QTimer>
-#include <functional>
-#include <optional>
+#include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "platform/bluetooth_scanner.h"
 #include "utils/log_categories.h"
@@ -19,78 +20,119 @@ namespace {
 
 constexpr int kWriteTimeoutMs = 10000;
 
-// Runs the event loop until `done` holds or `timeoutMs` pass; true when it
-// holds. It is asked at each `signal` and every 50 ms, so a state passed on
-// the way (host lookup, connecting) never ends the wait early.
-template <typename Sender, typename Signal>
-bool waitFor(Sender* sender, Signal signal, int timeoutMs, const std::function<bool()>& done) {
-    if (done()) return true;
-    QEventLoop loop;
-    const auto check = [&] {
-        if (done()) loop.quit();
-    };
-    QObject::connect(sender, signal, &loop, check);
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, check);
-    poll.start(50);
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    loop.exec();
-    return done();
+// An answer of the link, given once; later attempts to settle it are ignored.
+template <typename T>
+class Pending {
+public:
+    Pending() { promise_.start(); }
+    QFuture<T> future() { return promise_.future(); }
+    bool settle(T value) {
+        if (settled_) return false;
+        settled_ = true;
+        promise_.addResult(std::move(value));
+        promise_.finish();
+        return true;
+    }
+
+private:
+    QPromise<T> promise_;
+    bool settled_ = false;
+};
+
+template <typename T>
+QFuture<T> answered(T value) {
+    Pending<T> now;
+    now.settle(std::move(value));
+    return now.future();
 }
 
-// Writes everything and waits until the socket's buffer has drained.
-template <typename Socket>
-bool writeAll(Socket& socket, const QByteArray& bytes) {
-    if (socket.write(bytes) != bytes.size()) return false;
-    const auto drained = [&socket] { return socket.bytesToWrite() == 0; };
-    for (int waited = 0; !drained() && waited < kWriteTimeoutMs; waited += 100) {
-        if (socket.state() != std::remove_reference_t<Socket>::SocketState::ConnectedState) return false;
-        QEventLoop loop;
-        QTimer::singleShot(100, &loop, &QEventLoop::quit);
-        QObject::connect(&socket, &Socket::bytesWritten, &loop, &QEventLoop::quit);
-        loop.exec();
+// The watch over one attempt or write: a child of the socket holding the
+// attempt's connections and time-out, so they all end with it. A socket
+// destroyed first settles the answer with `gone`.
+template <typename T>
+struct Watch {
+    std::shared_ptr<Pending<T>> pending = std::make_shared<Pending<T>>();
+    QObject* scope;
+
+    Watch(QObject* socket, T gone) : scope(new QObject(socket)) {
+        QObject::connect(scope, &QObject::destroyed, [pending = pending, gone] { pending->settle(gone); });
     }
-    return drained();
+    // Settles the answer and ends the watch (later, never inside the
+    // socket's own signal).
+    auto settler() const {
+        return [pending = pending, scope = QPointer<QObject>(scope)](T value) {
+            if (pending->settle(std::move(value)) && scope) scope->deleteLater();
+        };
+    }
+};
+
+// Writes everything and answers once the socket's buffer has drained; false
+// when the link drops or the buffer does not drain in time.
+template <typename Socket>
+QFuture<bool> writeAll(Socket& socket, const QByteArray& bytes) {
+    if (socket.write(bytes) != bytes.size()) return answered(false);
+    if (socket.bytesToWrite() == 0) return answered(true);
+    const Watch<bool> watch(&socket, false);
+    const auto settle = watch.settler();
+    Socket* s = &socket;
+    QObject::connect(s, &Socket::bytesWritten, watch.scope, [s, settle] {
+        if (s->bytesToWrite() == 0) settle(true);
+    });
+    QObject::connect(s, &Socket::stateChanged, watch.scope, [s, settle] {
+        if (s->state() != std::remove_reference_t<Socket>::SocketState::ConnectedState) settle(false);
+    });
+    QTimer::singleShot(kWriteTimeoutMs, watch.scope, [settle] { settle(false); });
+    return watch.pending->future();
+}
+
+// Ends a socket: aborted now, deleted once the event loop comes round (it may
+// be in one of its own signals).
+template <typename Socket>
+void drop(std::unique_ptr<Socket>& socket) {
+    if (!socket) return;
+    Socket* gone = socket.release();
+    QObject::disconnect(gone, nullptr, nullptr, nullptr);
+    gone->abort();
+    gone->deleteLater();
 }
 
 class BluetoothPrinterLink : public PrinterLink {
 public:
-    LinkConnectOutcome connectTo(const QString& address, int timeoutMs) override {
+    ~BluetoothPrinterLink() override { drop(socket_); }
+
+    QFuture<LinkConnectOutcome> connectTo(const QString& address, int timeoutMs) override {
         const QBluetoothAddress device(address);
-        if (device.isNull()) return LinkConnectOutcome::failed(QStringLiteral("Invalid printer MAC address."));
-        if (!bluetoothAdapterPresent()) return LinkConnectOutcome::failed(kNoBluetoothAdapter);
+        if (device.isNull()) return answered(LinkConnectOutcome::failed(QStringLiteral("Invalid printer MAC address.")));
+        if (!bluetoothAdapterPresent()) return answered(LinkConnectOutcome::failed(kNoBluetoothAdapter));
+        drop(socket_);
         socket_ = std::make_unique<QBluetoothSocket>(QBluetoothServiceInfo::RfcommProtocol);
-        QString error;
-        QObject::connect(socket_.get(), &QBluetoothSocket::errorOccurred, socket_.get(),
-                         [&error, s = socket_.get()](QBluetoothSocket::SocketError) {
-                             error = s->errorString().isEmpty() ? QStringLiteral("Bluetooth error") : s->errorString();
-                         });
-        socket_->connectToService(device, QBluetoothUuid(QBluetoothUuid::ServiceClassUuid::SerialPort));
-        auto* s = socket_.get();
-        const bool answered = waitFor(s, &QBluetoothSocket::stateChanged, timeoutMs, [s, &error] {
-            return s->state() == QBluetoothSocket::SocketState::ConnectedState || !error.isEmpty();
+        QBluetoothSocket* s = socket_.get();
+        const Watch<LinkConnectOutcome> watch(s, LinkConnectOutcome::failed(QStringLiteral("no answer")));
+        const auto settle = watch.settler();
+        const auto fail = [this, s, settle](LinkConnectOutcome outcome) {
+            settle(std::move(outcome));
+            if (socket_.get() == s) drop(socket_);
+        };
+        QObject::connect(s, &QBluetoothSocket::errorOccurred, watch.scope,
+                         [fail](QBluetoothSocket::SocketError) { fail(LinkConnectOutcome::refused()); });
+        QObject::connect(s, &QBluetoothSocket::stateChanged, watch.scope, [s, settle] {
+            if (s->state() == QBluetoothSocket::SocketState::ConnectedState) settle(LinkConnectOutcome::connected());
         });
-        if (s->state() == QBluetoothSocket::SocketState::ConnectedState) return LinkConnectOutcome::connected();
-        const bool wasError = !error.isEmpty();
-        socket_->abort();
-        socket_.reset();
-        if (!answered) return LinkConnectOutcome::timedOut();
-        return wasError ? LinkConnectOutcome::refused() : LinkConnectOutcome::failed(QStringLiteral("no answer"));
+        QTimer::singleShot(timeoutMs, watch.scope, [fail] { fail(LinkConnectOutcome::timedOut()); });
+        s->connectToService(device, QBluetoothUuid(QBluetoothUuid::ServiceClassUuid::SerialPort));
+        return watch.pending->future();
     }
     bool isConnected() const override {
         return socket_ && socket_->state() == QBluetoothSocket::SocketState::ConnectedState;
     }
-    bool write(const QByteArray& bytes) override {
-        if (!isConnected()) return false;
+    QFuture<bool> write(const QByteArray& bytes) override {
+        if (!isConnected()) return answered(false);
         return writeAll(*socket_, bytes);
     }
     bool disconnectLink() override {
         if (socket_) {
             socket_->disconnectFromService();
-            socket_.reset();
+            drop(socket_);
         }
         return true;
     }
@@ -101,37 +143,42 @@ private:
 
 class NetworkPrinterLink : public PrinterLink {
 public:
-    LinkConnectOutcome connectTo(const QString& address, int timeoutMs) override {
+    ~NetworkPrinterLink() override { drop(socket_); }
+
+    QFuture<LinkConnectOutcome> connectTo(const QString& address, int timeoutMs) override {
         const HostPort target = parseHostPort(address);
         if (target.host.isEmpty() || target.port == 0)
-            return LinkConnectOutcome::failed(QStringLiteral("Invalid printer address."));
+            return answered(LinkConnectOutcome::failed(QStringLiteral("Invalid printer address.")));
+        drop(socket_);
         socket_ = std::make_unique<QTcpSocket>();
-        std::optional<QAbstractSocket::SocketError> error;
-        QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, socket_.get(),
-                         [&error](QAbstractSocket::SocketError e) { error = e; });
-        socket_->connectToHost(target.host, target.port);
-        // Waits in a local event loop, not in waitForConnected: the window
-        // keeps painting while a printer that is off lets the time run out.
-        auto* s = socket_.get();
-        const bool answered = waitFor(s, &QAbstractSocket::stateChanged, timeoutMs, [s, &error] {
-            return s->state() == QAbstractSocket::ConnectedState || error.has_value();
+        QTcpSocket* s = socket_.get();
+        const Watch<LinkConnectOutcome> watch(s, LinkConnectOutcome::failed(QStringLiteral("no answer")));
+        const auto settle = watch.settler();
+        const auto fail = [this, s, settle](LinkConnectOutcome outcome) {
+            settle(std::move(outcome));
+            if (socket_.get() == s) drop(socket_);
+        };
+        QObject::connect(s, &QAbstractSocket::errorOccurred, watch.scope, [fail](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::SocketTimeoutError) return fail(LinkConnectOutcome::timedOut());
+            if (e == QAbstractSocket::ConnectionRefusedError) return fail(LinkConnectOutcome::refused());
+            fail(LinkConnectOutcome::failed(QStringLiteral("Printer network connection failed.")));
         });
-        if (s->state() == QAbstractSocket::ConnectedState) return LinkConnectOutcome::connected();
-        socket_->abort();
-        socket_.reset();
-        if (!answered || error == QAbstractSocket::SocketTimeoutError) return LinkConnectOutcome::timedOut();
-        if (error == QAbstractSocket::ConnectionRefusedError) return LinkConnectOutcome::refused();
-        return LinkConnectOutcome::failed(QStringLiteral("Printer network connection failed."));
+        // A state passed on the way (host lookup, connecting) is no answer yet.
+        QObject::connect(s, &QAbstractSocket::connected, watch.scope,
+                         [settle] { settle(LinkConnectOutcome::connected()); });
+        QTimer::singleShot(timeoutMs, watch.scope, [fail] { fail(LinkConnectOutcome::timedOut()); });
+        s->connectToHost(target.host, target.port);
+        return watch.pending->future();
     }
     bool isConnected() const override { return socket_ && socket_->state() == QAbstractSocket::ConnectedState; }
-    bool write(const QByteArray& bytes) override {
-        if (!isConnected()) return false;
+    QFuture<bool> write(const QByteArray& bytes) override {
+        if (!isConnected()) return answered(false);
         return writeAll(*socket_, bytes);
     }
     bool disconnectLink() override {
         if (socket_) {
             socket_->disconnectFromHost();
-            socket_.reset();
+            drop(socket_);
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <memory>
 
@@ -19,16 +20,19 @@ struct LinkConnectOutcome {
     static LinkConnectOutcome failed(QString error) { return {Kind::failed, std::move(error)}; }
 };
 
-// A byte link to a thermal printer. Each call completes before it returns,
-// waiting at most the time given (the user interface keeps painting while it
-// waits). One write carries one whole job, so two jobs never interleave.
+// A byte link to a thermal printer. Nothing waits on the link: a connection
+// attempt and a write answer through their futures, on the thread that asked
+// (the event loop's, where the link lives), once the device answered or the
+// time ran out; the window keeps working meanwhile. One write carries one
+// whole job, so two jobs never interleave.
 class PrinterLink {
 public:
     virtual ~PrinterLink() = default;
-    virtual LinkConnectOutcome connectTo(const QString& address, int timeoutMs) = 0;
+    // A new attempt replaces one still under way (that one answers `failed`).
+    virtual QFuture<LinkConnectOutcome> connectTo(const QString& address, int timeoutMs) = 0;
     virtual bool isConnected() const = 0;
-    // True when every byte was handed to the device.
-    virtual bool write(const QByteArray& bytes) = 0;
+    // True once every byte was handed to the device.
+    virtual QFuture<bool> write(const QByteArray& bytes) = 0;
     virtual bool disconnectLink() = 0;
 };
 

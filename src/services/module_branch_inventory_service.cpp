@@ -124,8 +124,8 @@ double ModuleBranchInventoryService::adjust(const QString& branchId, const QStri
         return next;
     });
     if (deps_.push) {
-        runInBackground(
-            &context_, QStringLiteral("Module stock adjustment push"), [this, movement] { pushAdjustment(movement); },
+        runGuarded(
+            QStringLiteral("Module stock adjustment push"), [&] { (void)pushAdjustment(movement); },
             FailureMode::DebugLine);
     }
     return after;
@@ -196,10 +196,9 @@ void ModuleBranchInventoryService::saveAssignments(const QList<QVariantMap>& ass
         }
     });
     if (deps_.push) {
-        runInBackground(
-            &context_, QStringLiteral("Module branch stock push"),
-            [this, resourceType, resourceId, assignments] { pushAssignments(resourceType, resourceId, assignments); },
-            FailureMode::DebugLine);
+        runGuarded(
+            QStringLiteral("Module branch stock push"),
+            [&] { (void)pushAssignments(resourceType, resourceId, assignments); }, FailureMode::DebugLine);
     }
 }
 

@@ -18,33 +18,33 @@ PrintOutcome PrintOutcome::make(Status status, const QString& message, bool repr
     return o;
 }
 
-PrintOutcome reprintDocument(ReprintControlService& reprints, ReprintAuthorizer* authorizer,
-                             const ReprintSubject& subject, const std::optional<User>& requester,
-                             const std::function<bool()>& print, const QString& failureMessage) {
+namespace {
+
+PrintOutcome failedAuthorisation(const std::exception& e) {
+    if (const auto* app = dynamic_cast<const AppError*>(&e); app && app->kind() == AppError::Kind::State)
+        return PrintOutcome::make(Status::refused, app->message(), true);
+    qCWarning(lcPlatform).noquote() << QStringLiteral("Reprint authorisation failed: ") + errorText(e);
+    return PrintOutcome::make(Status::failed, errorText(e), true);
+}
+
+// Authorises the answered reprint, prints it and records it.
+PrintOutcome printAnswered(ReprintControlService& reprints, const ReprintSubject& subject,
+                           const std::optional<User>& requester, const ReprintAuthorizationInput& input,
+                           const std::function<bool()>& print, const QString& failureMessage) {
     std::optional<ReprintApproval> approval;
     try {
-        reprints.precheck(subject.documentType, subject.referenceNumber, requester);
-        const ReprintPrompt prompt{subject.documentType, subject.referenceNumber, reprints.dialogSettings(),
-                                   reprints.approverChoices(requester ? requester->id : QString())};
-        const auto input = authorizer ? authorizer->askForReprint(prompt) : std::nullopt;
-        if (!input) return PrintOutcome::make(Status::cancelled, {}, true);
         ReprintRequest request;
         request.documentType = subject.documentType;
         request.referenceNumber = subject.referenceNumber;
         request.branchId = subject.branchId;
         request.terminalId = subject.terminalId;
-        request.reason = input->reason;
-        request.approverId = input->approverId;
-        request.managerPin = input->managerPin;
+        request.reason = input.reason;
+        request.approverId = input.approverId;
+        request.managerPin = input.managerPin;
         request.requester = requester;
         approval = reprints.authorize(request);
-    } catch (const AppError& e) {
-        if (e.kind() == AppError::Kind::State) return PrintOutcome::make(Status::refused, e.message(), true);
-        qCWarning(lcPlatform).noquote() << QStringLiteral("Reprint authorisation failed: ") + errorText(e);
-        return PrintOutcome::make(Status::failed, errorText(e), true);
     } catch (const std::exception& e) {
-        qCWarning(lcPlatform).noquote() << QStringLiteral("Reprint authorisation failed: ") + errorText(e);
-        return PrintOutcome::make(Status::failed, errorText(e), true);
+        return failedAuthorisation(e);
     }
 
     bool printed = false;
@@ -62,6 +62,37 @@ PrintOutcome reprintDocument(ReprintControlService& reprints, ReprintAuthorizer*
         qCWarning(lcPlatform).noquote() << QStringLiteral("Printed reprint not recorded: ") + errorText(e);
         return PrintOutcome::make(Status::failed, QString::fromUtf8(kPrintedNotRecorded) + errorText(e), true);
     }
+}
+
+}  // namespace
+
+void reprintDocument(ReprintControlService& reprints, ReprintAuthorizer* authorizer, const ReprintSubject& subject,
+                     const std::optional<User>& requester, std::function<bool()> print, const QString& failureMessage,
+                     std::function<void(const PrintOutcome&)> done) {
+    const auto finish = [done](const PrintOutcome& out) {
+        if (done) done(out);
+    };
+    std::optional<ReprintPrompt> prompt;
+    try {
+        reprints.precheck(subject.documentType, subject.referenceNumber, requester);
+        prompt = ReprintPrompt{subject.documentType, subject.referenceNumber, reprints.dialogSettings(),
+                               reprints.approverChoices(requester ? requester->id : QString())};
+    } catch (const std::exception& e) {
+        finish(failedAuthorisation(e));
+        return;
+    }
+    if (!authorizer) {
+        finish(PrintOutcome::make(Status::cancelled, {}, true));
+        return;
+    }
+    authorizer->askForReprint(*prompt, [&reprints, subject, requester, print = std::move(print), failureMessage,
+                                        finish](std::optional<ReprintAuthorizationInput> input) {
+        if (!input) {
+            finish(PrintOutcome::make(Status::cancelled, {}, true));
+            return;
+        }
+        finish(printAnswered(reprints, subject, requester, *input, print, failureMessage));
+    });
 }
 
 }  // namespace qpos

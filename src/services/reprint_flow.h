@@ -27,12 +27,15 @@ struct ReprintPrompt {
 };
 
 // Asks the user for a reprint's reason (and approver and PIN where the
-// policy asks); nothing when the user cancelled. The interface implements it
-// with the reprint authorisation dialog; tests with a fake.
+// policy asks). The answer arrives through `answered`, called once, later
+// (the dialog is open meanwhile and nothing waits) or at once; nothing when
+// the user cancelled. The interface implements it with the reprint
+// authorisation dialog; tests with a fake.
 class ReprintAuthorizer {
 public:
+    using Answered = std::function<void(std::optional<ReprintAuthorizationInput>)>;
     virtual ~ReprintAuthorizer() = default;
-    virtual std::optional<ReprintAuthorizationInput> askForReprint(const ReprintPrompt& prompt) = 0;
+    virtual void askForReprint(const ReprintPrompt& prompt, Answered answered) = 0;
 };
 
 struct PrintOutcome {
@@ -68,15 +71,18 @@ struct ReprintSubject {
 // authoriser's prompt, then authorisation (reason, maximum, approver's PIN),
 // then `print` (true when printed; what it throws becomes `failureMessage`),
 // and only after a successful print the record. A cancelled prompt or print
-// records nothing.
+// records nothing. The outcome reaches `done` once the user answered (at once
+// for a refusal that asks nothing); `reprints` and what `print` captures must
+// still exist then.
 //
 // E.g. an X reading's reprint:
-//     const PrintOutcome out = reprintDocument(reprints, authorizer,
+//     reprintDocument(reprints, authorizer,
 //         {"x_reading", reading.number, branchId, terminalId}, currentUser,
-//         [&] { return printService.printDocument(jobName, build); },
-//         QStringLiteral("Unable to print the reading."));
-PrintOutcome reprintDocument(ReprintControlService& reprints, ReprintAuthorizer* authorizer,
-                             const ReprintSubject& subject, const std::optional<User>& requester,
-                             const std::function<bool()>& print, const QString& failureMessage);
+//         [=] { return printService.printDocument(jobName, build); },
+//         QStringLiteral("Unable to print the reading."),
+//         [](const PrintOutcome& out) { ... });
+void reprintDocument(ReprintControlService& reprints, ReprintAuthorizer* authorizer, const ReprintSubject& subject,
+                     const std::optional<User>& requester, std::function<bool()> print, const QString& failureMessage,
+                     std::function<void(const PrintOutcome&)> done);
 
 }  // namespace qpos

@@ -73,10 +73,14 @@ doc::Document SaleDocumentPrinter::build(SaleDocumentKind kind, const Transactio
     return receipts.kotDocument(sale, settings);
 }
 
-PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind kind, PrintService* via) {
+void SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind kind, Done done,
+                                std::shared_ptr<PrintService> via) {
+    const auto finish = [&done](const PrintOutcome& out) {
+        if (done) done(out);
+    };
     const std::optional<User> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
     if (!user || user->id.trimmed().isEmpty())
-        return PrintOutcome::make(Status::refused, QString::fromUtf8(kSignInRequired));
+        return finish(PrintOutcome::make(Status::refused, QString::fromUtf8(kSignInRequired)));
 
     const QString failure = QString::fromUtf8(kind == SaleDocumentKind::invoice ? kInvoiceFailed : kReceiptFailed);
     std::optional<TransactionBundle> sale;
@@ -84,30 +88,34 @@ PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind 
     bool reprint = false;
     try {
         sale = deps_.loadSale ? deps_.loadSale(saleId) : std::nullopt;
-        if (!sale) return PrintOutcome::make(Status::refused, QString::fromUtf8(kSaleNotFound));
+        if (!sale) return finish(PrintOutcome::make(Status::refused, QString::fromUtf8(kSaleNotFound)));
         settings = deps_.settings ? deps_.settings() : std::nullopt;
-        if (!settings) return PrintOutcome::make(Status::refused, QString::fromUtf8(kNotConfigured));
+        if (!settings) return finish(PrintOutcome::make(Status::refused, QString::fromUtf8(kNotConfigured)));
         if (kind == SaleDocumentKind::invoice && !settings->invoicePrintPreviewEnabled)
-            return PrintOutcome::make(Status::refused, QString::fromUtf8(kInvoicePreviewDisabled));
+            return finish(PrintOutcome::make(Status::refused, QString::fromUtf8(kInvoicePreviewDisabled)));
         reprint = nextPrintIsReprint(sale->transaction.id, kind);
     } catch (const std::exception& e) {
         qCWarning(lcPlatform).noquote() << QStringLiteral("Sale document print failed: ") + errorText(e);
-        return PrintOutcome::make(Status::failed, failure);
+        return finish(PrintOutcome::make(Status::failed, failure));
     }
-    const PosTransaction& t = sale->transaction;
-
-    const TransactionBundle& bundle = *sale;
-    const StoreSettings& s = *settings;
-    auto printIt = [&] {
+    auto bundle = std::make_shared<const TransactionBundle>(std::move(*sale));
+    auto shown = std::make_shared<const StoreSettings>(std::move(*settings));
+    auto printIt = [this, kind, bundle, shown, reprint, via] {
         PrintService& target = via ? *via : deps_.printer;
-        return target.printDocument(jobName(kind, t.invoiceNumber), [&] { return build(kind, bundle, s, reprint); });
+        return target.printDocument(jobName(kind, bundle->transaction.invoiceNumber),
+                                    [&] { return build(kind, *bundle, *shown, reprint); });
     };
     if (reprint) {
-        const ReprintSubject subject{documentType(kind), t.invoiceNumber, t.branchId.value_or(QString()),
-                                     t.terminalId.value_or(QString())};
-        const PrintOutcome out = reprintDocument(deps_.reprints, deps_.authorizer, subject, user, printIt, failure);
-        if (out.printed() && deps_.recorded) deps_.recorded();
-        return out;
+        const PosTransaction& sold = bundle->transaction;
+        const ReprintSubject subject{documentType(kind), sold.invoiceNumber, sold.branchId.value_or(QString()),
+                                     sold.terminalId.value_or(QString())};
+        const std::function<void()> recorded = deps_.recorded;
+        reprintDocument(deps_.reprints, deps_.authorizer, subject, user, printIt, failure,
+                        [recorded, done = std::move(done)](const PrintOutcome& out) {
+                            if (out.printed() && recorded) recorded();
+                            if (done) done(out);
+                        });
+        return;
     }
 
     bool printed = false;
@@ -115,19 +123,19 @@ PrintOutcome SaleDocumentPrinter::print(const QString& saleId, SaleDocumentKind 
         printed = printIt();
     } catch (const std::exception& e) {
         qCWarning(lcPlatform).noquote() << QStringLiteral("Sale document print failed: ") + errorText(e);
-        return PrintOutcome::make(Status::failed, failure);
+        return finish(PrintOutcome::make(Status::failed, failure));
     }
-    if (!printed) return PrintOutcome::make(Status::cancelled);
+    if (!printed) return finish(PrintOutcome::make(Status::cancelled));
     try {
         if (kind != SaleDocumentKind::kitchenTicket &&
-            deps_.stamps.stampOriginalPrint(t.id, now(), documentType(kind)) && deps_.recorded)
+            deps_.stamps.stampOriginalPrint(bundle->transaction.id, now(), documentType(kind)) && deps_.recorded)
             deps_.recorded();
     } catch (const std::exception& e) {
         // The paper is out; what failed is the trace of it, which the user must know.
         qCWarning(lcPlatform).noquote() << QStringLiteral("Printed document not stamped: ") + errorText(e);
-        return PrintOutcome::make(Status::failed, QString::fromUtf8(kPrintedNotRecorded) + errorText(e));
+        return finish(PrintOutcome::make(Status::failed, QString::fromUtf8(kPrintedNotRecorded) + errorText(e)));
     }
-    return PrintOutcome::make(Status::printed);
+    finish(PrintOutcome::make(Status::printed));
 }
 
 }  // namespace qpos

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/invoice_data.h"
@@ -37,9 +38,11 @@ enum class SaleDocumentKind { receipt, invoice, kitchenTicket };
 // records nothing. Kitchen tickets print without reprint control. With
 // nobody signed in nothing prints.
 //
-// Usage, e.g. after a sale is stored:
-//     const PrintOutcome out = printer.printSaleReceipt(saleId);
-//     if (!out.printed() && !out.message.isEmpty()) AppMessenger::show(host, out.message);
+// The outcome reaches `done`: at once, or once the user answered a reprint's
+// authorisation (nothing waits meanwhile). E.g. after a sale is stored:
+//     printer.printSaleReceipt(saleId, [host](const PrintOutcome& out) {
+//         if (!out.printed() && !out.message.isEmpty()) AppMessenger::show(host, out.message);
+//     });
 class SaleDocumentPrinter {
 public:
     static constexpr const char* kSignInRequired = "Sign in to print.";
@@ -69,12 +72,16 @@ public:
 
     void setAuthorizer(ReprintAuthorizer* authorizer) { deps_.authorizer = authorizer; }
 
-    PrintOutcome printSaleReceipt(const QString& saleId) { return print(saleId, SaleDocumentKind::receipt); }
-    PrintOutcome printSaleInvoice(const QString& saleId) { return print(saleId, SaleDocumentKind::invoice); }
-    PrintOutcome printKitchenTicket(const QString& saleId) { return print(saleId, SaleDocumentKind::kitchenTicket); }
+    using Done = std::function<void(const PrintOutcome&)>;
+    void printSaleReceipt(const QString& saleId, Done done) { print(saleId, SaleDocumentKind::receipt, std::move(done)); }
+    void printSaleInvoice(const QString& saleId, Done done) { print(saleId, SaleDocumentKind::invoice, std::move(done)); }
+    void printKitchenTicket(const QString& saleId, Done done) {
+        print(saleId, SaleDocumentKind::kitchenTicket, std::move(done));
+    }
     // `via` (default: the print service given) is where the document goes;
-    // an export into a PDF file is a print like any other.
-    PrintOutcome print(const QString& saleId, SaleDocumentKind kind, PrintService* via = nullptr);
+    // an export into a PDF file is a print like any other. It is kept alive
+    // until the outcome is known.
+    void print(const QString& saleId, SaleDocumentKind kind, Done done, std::shared_ptr<PrintService> via = nullptr);
 
     // Whether the next print of the sale's receipt (or invoice) is a
     // reprint: that document was printed before.

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointer>
 
 #include "platform/printer_link.h"
 #include "services/printer_status.h"
@@ -74,35 +75,39 @@ PrinterLink& BluetoothPrinterService::linkFor(const QString& connectionType) {
     return deps_.bluetooth;
 }
 
-bool BluetoothPrinterService::connect(const QString& address) {
+QFuture<bool> BluetoothPrinterService::connect(const QString& address) {
     const QString normalised = _normalizeAddress(address);
     if (normalised.isEmpty()) {
         lastError_ = kInvalidAddress;
-        return outcome(false);
+        return QtFuture::makeReadyFuture(outcome(false));
     }
     lastError_.reset();
     if (isConnected()) {
-        if (connectedAddress_ == normalised) return true;
+        if (connectedAddress_ == normalised) return QtFuture::makeReadyFuture(true);
         disconnect();
     }
+    QFuture<LinkConnectOutcome> attempt;
     try {
-        const LinkConnectOutcome outcome = active_->connectTo(normalised, kConnectTimeoutMs);
-        switch (outcome.kind) {
-        case LinkConnectOutcome::Kind::connected:
-            connectedAddress_ = normalised;
-            lastError_.reset();
-            return this->outcome(true);
-        case LinkConnectOutcome::Kind::refused: lastError_ = kRefused; return this->outcome(false);
-        case LinkConnectOutcome::Kind::timedOut: lastError_ = kTimedOut; return this->outcome(false);
-        case LinkConnectOutcome::Kind::failed: break;
-        }
-        qCDebug(lcPlatform) << "Bluetooth printer connect failed: " << outcome.error;
-        lastError_ = outcome.error;
+        attempt = active_->connectTo(normalised, kConnectTimeoutMs);
     } catch (const std::exception& e) {
         qCDebug(lcPlatform) << "Bluetooth printer connect failed: " << errorText(e);
         lastError_ = errorText(e);
+        return QtFuture::makeReadyFuture(outcome(false));
     }
-    return outcome(false);
+    return attempt.then(context_.get(), [this, normalised](const LinkConnectOutcome& answer) {
+        switch (answer.kind) {
+        case LinkConnectOutcome::Kind::connected:
+            connectedAddress_ = normalised;
+            lastError_.reset();
+            return outcome(true);
+        case LinkConnectOutcome::Kind::refused: lastError_ = kRefused; return outcome(false);
+        case LinkConnectOutcome::Kind::timedOut: lastError_ = kTimedOut; return outcome(false);
+        case LinkConnectOutcome::Kind::failed: break;
+        }
+        qCDebug(lcPlatform) << "Bluetooth printer connect failed: " << answer.error;
+        lastError_ = answer.error;
+        return outcome(false);
+    });
 }
 
 bool BluetoothPrinterService::outcome(bool ok) {
@@ -147,8 +152,32 @@ bool BluetoothPrinterService::isConnectedForSettings(const StoreSettings& settin
     return isConnected();
 }
 
-bool BluetoothPrinterService::connectFromSettings(const StoreSettings& settings) {
-    if (_isUsbMode(settings.printerConnectionType)) return connectUsb();
+QFuture<bool> BluetoothPrinterService::ensureConnected(const StoreSettings& settings) {
+    if (isConnectedForSettings(settings)) return QtFuture::makeReadyFuture(true);
+    if (!hasConfiguredPrinter(settings)) return QtFuture::makeReadyFuture(false);
+    return connectFromSettings(settings);
+}
+
+void BluetoothPrinterService::printWhenConnected(QObject* context, const StoreSettings& settings,
+                                                 std::function<QStringList()> lines,
+                                                 std::function<void()> unreachable,
+                                                 std::function<void(bool printed)> sent) {
+    QPointer<QObject> alive(context);
+    ensureConnected(settings).then(context, [this, alive, settings, lines, unreachable, sent](bool connected) {
+        if (!alive) return;
+        if (!connected) {
+            if (unreachable) unreachable();
+            return;
+        }
+        printLines(lines ? lines() : QStringList(), settings.printerConnectionType, settings.printerPaperSize)
+            .then(alive.data(), [alive, sent](bool printed) {
+                if (alive && sent) sent(printed);
+            });
+    });
+}
+
+QFuture<bool> BluetoothPrinterService::connectFromSettings(const StoreSettings& settings) {
+    if (_isUsbMode(settings.printerConnectionType)) return QtFuture::makeReadyFuture(connectUsb());
     PrinterLink& wanted = linkFor(settings.printerConnectionType);
     if (&wanted != active_) {
         if (isConnected()) disconnect();
@@ -245,38 +274,40 @@ void BluetoothPrinterService::printFailed(const QString& reason) {
     lastError_ = reason;
 }
 
-bool BluetoothPrinterService::printLines(const QStringList& lines, const QString& connectionType,
-                                         const QString& paperSize, const std::optional<StoreSettings>& headerSettings,
-                                         bool printLogoHeader) {
+QFuture<bool> BluetoothPrinterService::printLines(const QStringList& lines, const QString& connectionType,
+                                                  const QString& paperSize,
+                                                  const std::optional<StoreSettings>& headerSettings,
+                                                  bool printLogoHeader) {
     bool anyText = false;
     for (const QString& line : lines) anyText = anyText || !line.trimmed().isEmpty();
     if (!anyText) {
         lastError_ = QStringLiteral("Nothing to print.");
-        return false;
+        return QtFuture::makeReadyFuture(false);
     }
     const bool usb = _isUsbMode(connectionType);
     if (usb ? !isUsbConnected() : !isConnected()) {
         lastError_ = usb ? kUsbUnsupported : QStringLiteral("Printer is not connected.");
-        return outcome(false);
+        return QtFuture::makeReadyFuture(outcome(false));
     }
+    QFuture<bool> sent;
     try {
         const auto job = buildJob(lines, paperSize, headerSettings, printLogoHeader);
-        if (!job) return false;
-        if (!_writeBytes(*job, connectionType)) {
-            printFailed(QStringLiteral("The printer did not take the job."));
-            return outcome(false);
-        }
-        return outcome(true);
+        if (!job) return QtFuture::makeReadyFuture(false);
+        sent = _writeBytes(*job, connectionType);
     } catch (const std::exception& e) {
         printFailed(errorText(e));
-        return outcome(false);
+        return QtFuture::makeReadyFuture(outcome(false));
     }
+    return sent.then(context_.get(), [this](bool written) {
+        if (!written) printFailed(QStringLiteral("The printer did not take the job."));
+        return outcome(written);
+    });
 }
 
-bool BluetoothPrinterService::_writeBytes(const QByteArray& bytes, const QString& connectionType) {
+QFuture<bool> BluetoothPrinterService::_writeBytes(const QByteArray& bytes, const QString& connectionType) {
     if (_isUsbMode(connectionType)) {
         lastError_ = kUsbUnsupported;
-        return false;
+        return QtFuture::makeReadyFuture(false);
     }
     return active_->write(bytes);
 }

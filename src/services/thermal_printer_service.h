@@ -2,11 +2,15 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
+#include <QObject>
 #include <QHash>
 #include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <functional>
 #include <optional>
 
 #include "models/store_settings.h"
@@ -30,7 +34,10 @@ class PrinterStatus;
 //
 // Callers: ask isConnectedForSettings; when false and hasConfiguredPrinter,
 // connectFromSettings; print only when connected, else show lastError.
-// printLines never connects. Nothing here throws to the caller.
+// printLines never connects. Nothing here throws to the caller, and nothing
+// waits: connecting and printing answer through their futures on the event
+// loop's thread (continue them with .then(context, ...)), at once where no
+// device is asked.
 //
 // Every connection attempt and every job sent is recorded in the printer
 // status, when one is given, as the last real outcome of reaching the printer.
@@ -46,18 +53,27 @@ public:
     };
     explicit BluetoothPrinterService(Dependencies deps);
 
-    bool connect(const QString& address);
+    QFuture<bool> connect(const QString& address);
     bool disconnect();
     bool isConnected();
     bool isUsbConnected() const { return false; }
     bool connectUsb();
     bool isConnectedForSettings(const StoreSettings& settings);
-    bool connectFromSettings(const StoreSettings& settings);
+    QFuture<bool> connectFromSettings(const StoreSettings& settings);
+    // Connected already, or connects when a printer is configured; false
+    // without one.
+    QFuture<bool> ensureConnected(const StoreSettings& settings);
+    // One printout: ensureConnected, then the lines `lines` builds then are
+    // printed with the settings' link and paper. `unreachable` runs when no
+    // printer could be reached, else `sent` with whether the job went; neither
+    // runs once `context` is gone.
+    void printWhenConnected(QObject* context, const StoreSettings& settings, std::function<QStringList()> lines,
+                            std::function<void()> unreachable, std::function<void(bool printed)> sent);
     bool hasConfiguredPrinter(const StoreSettings& settings) const;
 
     // True when the whole job was written to the printer in one write. A
     // failure leaves its reason in lastError.
-    bool printLines(const QStringList& lines, const QString& connectionType, const QString& paperSize,
+    QFuture<bool> printLines(const QStringList& lines, const QString& connectionType, const QString& paperSize,
                     const std::optional<StoreSettings>& headerSettings = std::nullopt, bool printLogoHeader = false);
 
     // The job's bytes for these lines, without sending them; nothing when
@@ -92,7 +108,7 @@ public:
 
 private:
     PrinterLink& linkFor(const QString& connectionType);
-    bool _writeBytes(const QByteArray& bytes, const QString& connectionType);
+    QFuture<bool> _writeBytes(const QByteArray& bytes, const QString& connectionType);
     std::optional<QByteArray> logoSegment(const StoreSettings& settings, EscPosBuilder& builder);
     void printFailed(const QString& reason);
     // Records the outcome in the printer status; false with lastError as the reason.
@@ -110,6 +126,7 @@ private:
     };
     QHash<QString, CachedLogo> logoCache_;
     int logoDecodes_ = 0;
+    std::unique_ptr<QObject> context_ = std::make_unique<QObject>();  // the link's answers end with the service
 };
 
 }  // namespace qpos

@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "utils/app_crash_logger.h"
@@ -89,34 +88,6 @@ bool runGuarded(const QString& name, const std::function<void()>& task, FailureM
         reportBackgroundFailure(name, std::current_exception(), mode);
         return false;
     }
-}
-
-void runInBackground(const QString& name, std::function<void()> task, FailureMode mode, RunOn where) {
-    auto run = [name, task = std::move(task), mode] { runGuarded(name, task, mode); };
-    QCoreApplication* app = QCoreApplication::instance();
-    if (where == RunOn::WorkerThread) {
-        (void)QtConcurrent::run(&workerPool(), std::move(run));
-        return;
-    }
-    if (!app) {
-        run();
-        return;
-    }
-    QMetaObject::invokeMethod(app, std::move(run), Qt::QueuedConnection);
-}
-
-void runInBackground(QObject* owner, const QString& name, std::function<void()> task, FailureMode mode) {
-    if (!owner) {
-        runInBackground(name, std::move(task), mode, RunOn::EventLoop);
-        return;
-    }
-    auto run = [name, task = std::move(task), mode] { runGuarded(name, task, mode); };
-    if (!QCoreApplication::instance()) {
-        run();
-        return;
-    }
-    // A queued call posted to the owner is discarded with the owner's pending events.
-    QMetaObject::invokeMethod(owner, std::move(run), Qt::QueuedConnection);
 }
 
 }  // namespace qpos

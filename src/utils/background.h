@@ -4,7 +4,6 @@
 #include <exception>
 #include <functional>
 
-class QObject;
 class QThreadPool;
 
 namespace qpos {
@@ -15,11 +14,6 @@ enum class FailureMode {
     CrashLog,   // a crash-log record with the source "zone"
 };
 
-enum class RunOn {
-    EventLoop,     // later, on the application's event loop (the UI thread)
-    WorkerThread,  // on workerPool()
-};
-
 // The thread pool of every job the application starts (database reads,
 // hashing, image decoding, imports). Qt's global pool stays free for Qt's
 // own short jobs: the raster engine hands parts of large fills to it and
@@ -27,20 +21,12 @@ enum class RunOn {
 // every paint until it ends. At least two threads, one per core beyond that.
 QThreadPool& workerPool();
 
-// Starts a task without waiting for it ("fire and forget"). Any exception the
-// task throws is caught and handled as `mode` says; nothing reaches the
-// caller. Without an application object the task runs at once.
-void runInBackground(const QString& name, std::function<void()> task, FailureMode mode = FailureMode::DebugLine,
-                     RunOn where = RunOn::EventLoop);
+// Work run off the UI thread goes through runOnWorker / runOnWorkerConnection
+// (utils/worker.h, local_db/worker_connection.h); work for later on the UI
+// thread is a queued call to an object that lives as long as what it uses.
 
-// The same on the event loop, tied to `owner`: a task still waiting when the
-// owner is destroyed is dropped, so a task that captures the owner (or what
-// the owner keeps alive) never runs after it. Without an application object
-// the task runs at once; a null owner behaves as the overload above.
-void runInBackground(QObject* owner, const QString& name, std::function<void()> task,
-                     FailureMode mode = FailureMode::DebugLine);
-
-// Runs the task now, catching any exception as above; false when it failed.
+// Runs the task now, catching any exception and handling it as `mode` says;
+// false when it failed.
 bool runGuarded(const QString& name, const std::function<void()>& task, FailureMode mode);
 
 // Handles the exception `error` of the task `name` as `mode` says. A crash-log

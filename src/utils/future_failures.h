@@ -8,7 +8,7 @@
 namespace qpos {
 
 // Watches a future that nobody awaits: when it ends with an exception, the
-// exception is handled as runInBackground handles a task's failure. The
+// exception is handled as reportBackgroundFailure says for `mode`. The
 // check runs on the application's event loop.
 template <typename T>
 void reportFutureFailure(const QString& name, QFuture<T> future, FailureMode mode = FailureMode::DebugLine) {

@@ -36,7 +36,8 @@ namespace worker_detail {
 QString failureText(const std::exception_ptr& error);
 }  // namespace worker_detail
 
-// Calls `call` on the event loop's thread while `guard` still exists. Safe
+// How a worker posts its progress to the UI: calls `call` on the event loop's
+// thread while `guard` still exists. Safe
 // from any thread when the guard was taken on its own thread (progress of a
 // worker, for example).
 template <typename Call>

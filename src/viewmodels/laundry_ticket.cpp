@@ -225,38 +225,43 @@ std::optional<QStringList> LaundryTicketPrinter::compose(const LaundryOrder& ord
     return laundry_ticket::lines(in);
 }
 
-LaundryTicketPrinter::Outcome LaundryTicketPrinter::print(const LaundryOrder& order, bool finalReceipt) {
+QFuture<LaundryTicketPrinter::Outcome> LaundryTicketPrinter::print(const LaundryOrder& order, bool finalReceipt) {
     const QString key = keyOf(order.id, finalReceipt);
-    if (running_.contains(key)) return Outcome::busy;
+    if (running_.contains(key)) return QtFuture::makeReadyFuture(Outcome::busy);
     running_.insert(key);
     if (deps_.changed) deps_.changed();
-    Outcome outcome = Outcome::failed;
+    const auto end = [this, key](Outcome outcome) {
+        running_.remove(key);
+        if (deps_.changed) deps_.changed();
+        return QtFuture::makeReadyFuture(outcome);
+    };
     try {
         const std::optional<StoreSettings> settings = deps_.settings ? deps_.settings() : std::nullopt;
-        if (!settings) {
-            outcome = Outcome::noSettings;
-        } else if (!deps_.printer) {
-            outcome = Outcome::noPrinter;
-        } else {
-            bool connected = deps_.printer->isConnectedForSettings(*settings);
-            if (!connected && deps_.printer->hasConfiguredPrinter(*settings))
-                connected = deps_.printer->connectFromSettings(*settings);
-            if (!connected) {
-                outcome = Outcome::noPrinter;
-            } else {
-                const std::optional<QStringList> composed = compose(order, finalReceipt);
-                const bool sent = composed && deps_.printer->printLines(*composed, settings->printerConnectionType,
-                                                                        settings->printerPaperSize, settings,
-                                                                        !settings->receiptLogoPath.trimmed().isEmpty());
-                outcome = sent ? Outcome::printed : Outcome::failed;
-            }
-        }
+        if (!settings) return end(Outcome::noSettings);
+        if (!deps_.printer) return end(Outcome::noPrinter);
+        BluetoothPrinterService* printer = deps_.printer;
+        return printer->ensureConnected(*settings)
+            .then(context_.get(),
+                  [this, printer, order, finalReceipt, settings = *settings, end](bool connected) {
+                      if (!connected) return end(Outcome::noPrinter);
+                      std::optional<QStringList> composed;
+                      try {
+                          composed = compose(order, finalReceipt);
+                      } catch (...) {
+                          return end(Outcome::failed);
+                      }
+                      if (!composed) return end(Outcome::failed);
+                      return printer
+                          ->printLines(*composed, settings.printerConnectionType, settings.printerPaperSize, settings,
+                                       !settings.receiptLogoPath.trimmed().isEmpty())
+                          .then(context_.get(),
+                                [end](bool sent) { return end(sent ? Outcome::printed : Outcome::failed); })
+                          .unwrap();
+                  })
+            .unwrap();
     } catch (...) {
-        outcome = Outcome::failed;
+        return end(Outcome::failed);
     }
-    running_.remove(key);
-    if (deps_.changed) deps_.changed();
-    return outcome;
 }
 
 }  // namespace qpos

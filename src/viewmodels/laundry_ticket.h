@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/laundry_models.h"
@@ -101,11 +104,13 @@ public:
 
     // The lines this order prints now (no printer touched); none without settings.
     std::optional<QStringList> compose(const LaundryOrder& order, bool finalReceipt) const;
-    Outcome print(const LaundryOrder& order, bool finalReceipt);
+    // The outcome arrives once the printer answered (at once where none is asked).
+    QFuture<Outcome> print(const LaundryOrder& order, bool finalReceipt);
 
 private:
     Dependencies deps_;
     QSet<QString> running_;
+    std::unique_ptr<QObject> context_ = std::make_unique<QObject>();  // the printer's answers end with this
 };
 
 }  // namespace qpos

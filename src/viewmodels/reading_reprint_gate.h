@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace qpos {
 
@@ -16,7 +17,8 @@ struct ReadingReprintRequest {
 };
 
 // The reprint control in front of a reading reprint: asked before anything
-// is printed, told after a copy was printed.
+// is printed (the decision arrives through `decided`, at once or once the
+// user answered a prompt), told after a copy was printed.
 class ReadingReprintGate {
 public:
     struct Decision {
@@ -26,14 +28,17 @@ public:
         QString refusal;
     };
     virtual ~ReadingReprintGate() = default;
-    virtual Decision authorise(const ReadingReprintRequest& request) = 0;
+    using Decided = std::function<void(const Decision&)>;
+    virtual void authorise(const ReadingReprintRequest& request, Decided decided) = 0;
     virtual void recordPrinted(const ReadingReprintRequest& request) = 0;
 };
 
 // Allows every reprint and records nothing.
 class OpenReadingReprintGate : public ReadingReprintGate {
 public:
-    Decision authorise(const ReadingReprintRequest&) override { return {}; }
+    void authorise(const ReadingReprintRequest&, Decided decided) override {
+        if (decided) decided({});
+    }
     void recordPrinted(const ReadingReprintRequest&) override {}
 };
 

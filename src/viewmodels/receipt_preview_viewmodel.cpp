@@ -123,9 +123,8 @@ QString ReceiptPreviewViewModel::partnerMarkupText() const {
     return sale_ ? receipt_preview_rules::partnerMarkupText(sale_->transaction) : QString();
 }
 
-PrintOutcome ReceiptPreviewViewModel::exportReceipt(const QString& path) {
-    PdfPathPrintService file(path);
-    return print(SaleDocumentKind::receipt, &file);
+void ReceiptPreviewViewModel::exportReceipt(const QString& path, Done done) {
+    print(SaleDocumentKind::receipt, std::move(done), std::make_shared<PdfPathPrintService>(path));
 }
 
 QString ReceiptPreviewViewModel::exportFileName() const {
@@ -133,18 +132,24 @@ QString ReceiptPreviewViewModel::exportFileName() const {
                                         sale_ ? sale_->transaction.invoiceNumber : QString());
 }
 
-PrintOutcome ReceiptPreviewViewModel::print(SaleDocumentKind kind, PrintService* via) {
+void ReceiptPreviewViewModel::print(SaleDocumentKind kind, Done done, std::shared_ptr<PrintService> via) {
     if (!sale_ || !deps_.printer) {
         PrintOutcome none;
         none.status = PrintOutcome::Status::refused;
-        return none;
+        if (done) done(none);
+        return;
     }
     // The print dialogs wait in a loop of their own; this object may be gone after them.
     QPointer<ReceiptPreviewViewModel> self(this);
-    const PrintOutcome out = deps_.printer->print(sale_->transaction.id, kind, via);
-    // A first print turns the next one into a reprint: the preview follows.
-    if (self && out.printed()) emit changed();
-    return out;
+    deps_.printer->print(
+        sale_->transaction.id, kind,
+        [self, done = std::move(done)](const PrintOutcome& out) {
+            if (!self) return;
+            // A first print turns the next one into a reprint: the preview follows.
+            if (out.printed()) emit self->changed();
+            if (self && done) done(out);
+        },
+        std::move(via));
 }
 
 }  // namespace qpos

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/store_settings.h"
@@ -75,12 +76,15 @@ public:
     QString logoNotice() const;
     QString partnerMarkupText() const;
 
-    PrintOutcome printReceipt() { return print(SaleDocumentKind::receipt); }
-    PrintOutcome printInvoice() { return print(SaleDocumentKind::invoice); }
-    PrintOutcome printKitchenTicket() { return print(SaleDocumentKind::kitchenTicket); }
+    // Each outcome reaches `done` (at once, or once a reprint was answered),
+    // while this object still exists.
+    using Done = std::function<void(const PrintOutcome&)>;
+    void printReceipt(Done done) { print(SaleDocumentKind::receipt, std::move(done)); }
+    void printInvoice(Done done) { print(SaleDocumentKind::invoice, std::move(done)); }
+    void printKitchenTicket(Done done) { print(SaleDocumentKind::kitchenTicket, std::move(done)); }
     // The receipt as a PDF file at `path`, through the same print path (the
     // first copy of the sale is the original, any later one a reprint).
-    PrintOutcome exportReceipt(const QString& path);
+    void exportReceipt(const QString& path, Done done);
     // "receipt_<invoice number>.pdf".
     QString exportFileName() const;
 
@@ -88,7 +92,7 @@ signals:
     void changed();
 
 private:
-    PrintOutcome print(SaleDocumentKind kind, PrintService* via = nullptr);
+    void print(SaleDocumentKind kind, Done done, std::shared_ptr<PrintService> via = nullptr);
 
     Dependencies deps_;
     QString saleId_;

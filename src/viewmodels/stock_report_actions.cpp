@@ -39,25 +39,27 @@ StockReportPrintout printout(const QString& storeName, Range range, const QDateT
     return p;
 }
 
-QString printReport(const std::optional<StoreSettings>& settings, const QList<Row>& rows, Range range,
-                    const QDateTime& now, const PrintTargets& targets) {
-    if (!settings) return QStringLiteral("Settings not loaded yet.");
+QFuture<QString> printReport(const std::optional<StoreSettings>& settings, const QList<Row>& rows, Range range,
+                             const QDateTime& now, const PrintTargets& targets) {
+    const auto ready = [](const QString& text) { return QtFuture::makeReadyFuture(text); };
+    if (!settings) return ready(QStringLiteral("Settings not loaded yet."));
     const QString printed = QStringLiteral("Inventory report printed.");
     const QString failed = QStringLiteral("Print failed.");
     if (targets.receiptPrinter && targets.receiptPrinter->isConnectedForSettings(*settings)) {
-        const bool ok = targets.receiptPrinter->printLines(printLines(settings->storeName, range, now, rows),
-                                                           settings->printerConnectionType, settings->printerPaperSize);
-        return ok ? printed : failed;
+        return targets.receiptPrinter
+            ->printLines(printLines(settings->storeName, range, now, rows), settings->printerConnectionType,
+                         settings->printerPaperSize)
+            .then([printed, failed](bool ok) { return ok ? printed : failed; });
     }
-    if (!targets.officePrinter) return QStringLiteral("Connect printer first in Settings.");
+    if (!targets.officePrinter) return ready(QStringLiteral("Connect printer first in Settings."));
     try {
         const StockReportPrintout p = printout(settings->storeName, range, now, rows);
         const bool ok = targets.officePrinter->printDocument(StockReportDocument::jobName(),
                                                              [&] { return StockReportDocument::build(p); });
-        return ok ? printed : failed;
+        return ready(ok ? printed : failed);
     } catch (const std::exception& e) {
         qCWarning(lcUi).noquote() << "Inventory report print failed:" << errorText(e);
-        return failed;
+        return ready(failed);
     }
 }
 

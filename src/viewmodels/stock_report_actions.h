@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -41,8 +42,9 @@ struct PrintTargets {
 };
 // The message to show: "Settings not loaded yet.", "Connect printer first in
 // Settings." (no printer of either kind), "Inventory report printed." or
-// "Print failed.".
-QString printReport(const std::optional<StoreSettings>& settings, const QList<Row>& rows, Range range,
+// "Print failed.". It arrives once the printer answered (at once where none
+// is asked).
+QFuture<QString> printReport(const std::optional<StoreSettings>& settings, const QList<Row>& rows, Range range,
                     const QDateTime& now, const PrintTargets& targets);
 
 // The rows as the A4 printout takes them.

@@ -98,8 +98,9 @@ std::optional<QString> StockTransferViewModel::send() {
     }
     lines_.clear();
     failure_.clear();
-    StockTransferSync* sync = &deps_.sync;
-    runInBackground(this, QStringLiteral("Stock transfer push"), [sync, id] { sync->pushCreate(id); });
+    // The push answers later on its own; it never fails the send.
+    runGuarded(
+        QStringLiteral("Stock transfer push"), [&] { (void)deps_.sync.pushCreate(id); }, FailureMode::DebugLine);
     busyUntilLoaded_ = true;
     load();
     return std::nullopt;
@@ -122,9 +123,9 @@ void StockTransferViewModel::receive(const QString& transferId) {
         return;
     }
     failure_.clear();
-    StockTransferSync* sync = &deps_.sync;
-    runInBackground(this, QStringLiteral("Stock transfer receipt push"),
-                    [sync, transferId] { sync->pushReceive(transferId); });
+    runGuarded(
+        QStringLiteral("Stock transfer receipt push"), [&] { (void)deps_.sync.pushReceive(transferId); },
+        FailureMode::DebugLine);
     busyUntilLoaded_ = true;
     load();
 }

@@ -20,7 +20,10 @@ TEST(AppServicesPrinting, SalePrintingNeedsASignedInUser) {
     sale.invoiceNumber = "SI-1";
     sale.createdAt = "2025-03-04T10:00:00.000";
     catalog.db().insert("transactions", sale.toMap(), AppDatabase::Conflict::Abort);
-    const PrintOutcome out = services.saleDocuments().printSaleReceipt("s-1");
+    std::optional<PrintOutcome> answered;
+    services.saleDocuments().printSaleReceipt("s-1", [&](const PrintOutcome& o) { answered = o; });
+    ASSERT_TRUE(answered.has_value());
+    const PrintOutcome out = *answered;
     EXPECT_EQ(out.status, PrintOutcome::Status::refused);
     EXPECT_EQ(out.message, SaleDocumentPrinter::kSignInRequired);
     EXPECT_EQ(services.reprintControl().settings().maximumReprints, 0);
@@ -33,7 +36,10 @@ TEST(AppServicesPrinting, ReadingReprintsAreUnderReprintControl) {
     test::CatalogFixture catalog;
     AppServices services(catalog.db());
     const ReadingReprintRequest request{"x_reading", "x-1", "XR-2026-000001", "MAIN", "001", {}, {}};
-    const ReadingReprintGate::Decision decision = services.readingReprintGate().authorise(request);
+    std::optional<ReadingReprintGate::Decision> decided;
+    services.readingReprintGate().authorise(request, [&](const ReadingReprintGate::Decision& d) { decided = d; });
+    ASSERT_TRUE(decided.has_value());
+    const ReadingReprintGate::Decision decision = *decided;
     EXPECT_FALSE(decision.allowed);
     EXPECT_FALSE(decision.refusal.isEmpty());
     services.readingReprintGate().recordPrinted(request);

@@ -168,6 +168,7 @@ void renderAuditShots(const QString& folder, const QString& suffix) {
             ComplianceCommandCenterScreen screen(deps);
             screen.resize(size);
             screen.show();
+            test::waitFor([&] { return !screen.snapshot().isEmpty(); });
             test::drainQueuedCalls();
             shots::grabScreen(screen, folder, shots::sized("compliance-command-center", size, suffix), size);
         }

@@ -117,7 +117,7 @@ void renderPaymentShots(const QString& folder, const QString& suffix) {
             plain.serialCaptureOn = [] { return false; };
             plain.currentUser = [&f] { return std::optional<User>(f.cashier); };
             plain.clock = &f.clock;
-            plain.printReceipt = [](const QString&) { return false; };
+            plain.printReceipt = [](const QString&, std::function<void(bool)> done) { done(false); };
             auto* paying = new PaymentScreen(plain, &host);
             paying->setGeometry(0, 0, size.width(), size.height());
             paying->show();

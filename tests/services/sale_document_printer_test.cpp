@@ -20,7 +20,7 @@ struct SalePrinting : ::testing::Test, test::SalePrintFixture {};
 
 TEST_F(SalePrinting, TheFirstPrintIsStampedAndEveryLaterOneIsAnAuthorisedReprint) {
     clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, 1)));
-    const PrintOutcome first = printer->printSaleReceipt("s1");
+    const PrintOutcome first = test::printNow(*printer, "s1", SaleDocumentKind::receipt);
     EXPECT_EQ(first.status, Status::printed);
     EXPECT_FALSE(first.reprint);
     EXPECT_TRUE(authorizer.prompts.isEmpty());
@@ -28,7 +28,7 @@ TEST_F(SalePrinting, TheFirstPrintIsStampedAndEveryLaterOneIsAnAuthorisedReprint
     EXPECT_EQ(printService.jobNames, QStringList({"receipt_SI-1.pdf"}));
 
     clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, 5)));
-    const PrintOutcome again = printer->printSaleReceipt("s1");
+    const PrintOutcome again = test::printNow(*printer, "s1", SaleDocumentKind::receipt);
     EXPECT_EQ(again.status, Status::printed);
     EXPECT_TRUE(again.reprint);
     EXPECT_EQ(again.reprintCount, 1);
@@ -42,7 +42,7 @@ TEST_F(SalePrinting, TheFirstPrintIsStampedAndEveryLaterOneIsAnAuthorisedReprint
     // original, asked for no reason; its second print is its reprint.
     clock.set(QDateTime(QDate(2026, 12, 15), QTime(9, 7)));
     EXPECT_FALSE(printer->nextPrintIsReprint("s1", SaleDocumentKind::invoice));
-    const PrintOutcome invoice = printer->printSaleInvoice("s1");
+    const PrintOutcome invoice = test::printNow(*printer, "s1", SaleDocumentKind::invoice);
     EXPECT_EQ(invoice.status, Status::printed);
     EXPECT_FALSE(invoice.reprint);
     EXPECT_EQ(authorizer.prompts.size(), 1);
@@ -52,7 +52,7 @@ TEST_F(SalePrinting, TheFirstPrintIsStampedAndEveryLaterOneIsAnAuthorisedReprint
     EXPECT_EQ(saleRow("s1").value("invoice_original_printed_at").toString(), "2026-12-15T09:07:00.000");
     EXPECT_EQ(stamped(), "2026-12-15T09:01:00.000");
 
-    const PrintOutcome invoiceAgain = printer->printSaleInvoice("s1");
+    const PrintOutcome invoiceAgain = test::printNow(*printer, "s1", SaleDocumentKind::invoice);
     EXPECT_TRUE(invoiceAgain.reprint);
     EXPECT_EQ(invoiceAgain.reprintCount, 1);
     ASSERT_EQ(authorizer.prompts.size(), 2);
@@ -63,8 +63,8 @@ TEST_F(SalePrinting, TheFirstPrintIsStampedAndEveryLaterOneIsAnAuthorisedReprint
 }
 
 TEST_F(SalePrinting, AnInvoiceFirstThenItsReceiptAreBothOriginals) {
-    EXPECT_EQ(printer->printSaleInvoice("s1").reprint, false);
-    EXPECT_EQ(printer->printSaleReceipt("s1").reprint, false);
+    EXPECT_EQ(test::printNow(*printer, "s1", SaleDocumentKind::invoice).reprint, false);
+    EXPECT_EQ(test::printNow(*printer, "s1", SaleDocumentKind::receipt).reprint, false);
     EXPECT_TRUE(authorizer.prompts.isEmpty());
     EXPECT_TRUE(printer->nextPrintIsReprint("s1", SaleDocumentKind::invoice));
     EXPECT_TRUE(printer->nextPrintIsReprint("s1"));
@@ -74,7 +74,7 @@ TEST_F(SalePrinting, AnInvoiceFirstThenItsReceiptAreBothOriginals) {
 // A sale printed while both documents shared one stamp keeps its invoice
 // reprints: a recorded invoice reprint means its invoice was printed.
 TEST_F(SalePrinting, AnInvoiceReprintRecordedBeforeItsOwnStampStillCounts) {
-    ASSERT_TRUE(printer->printSaleReceipt("s1").printed());
+    ASSERT_TRUE(test::printNow(*printer, "s1", SaleDocumentKind::receipt).printed());
     db.execute(
         "INSERT INTO invoice_reprints (id, document_type, reference_number, created_at) "
         "VALUES ('r-old', 'invoice', 'SI-1', '2026-12-01T10:00:00.000')");
@@ -92,39 +92,39 @@ TEST_F(SalePrinting, StampsAndRecordsAreAnnounced) {
     deps.authorizer = &authorizer;
     deps.recorded = [&] { ++announced; };
     SaleDocumentPrinter announcing(deps);
-    ASSERT_TRUE(announcing.printSaleReceipt("s1").printed());
+    ASSERT_TRUE(test::printNow(announcing, "s1", SaleDocumentKind::receipt).printed());
     EXPECT_EQ(announced, 1);
-    ASSERT_TRUE(announcing.printKitchenTicket("s1").printed());
+    ASSERT_TRUE(test::printNow(announcing, "s1", SaleDocumentKind::kitchenTicket).printed());
     EXPECT_EQ(announced, 1);  // a kitchen ticket changes no record
-    ASSERT_TRUE(announcing.printSaleReceipt("s1").printed());
+    ASSERT_TRUE(test::printNow(announcing, "s1", SaleDocumentKind::receipt).printed());
     EXPECT_EQ(announced, 2);
     printService.answer = false;
-    announcing.printSaleReceipt("s1");
+    test::printNow(announcing, "s1", SaleDocumentKind::receipt);
     EXPECT_EQ(announced, 2);
 }
 
 TEST_F(SalePrinting, CancellingRecordsNothing) {
     printService.answer = false;  // the print dialog is cancelled
-    EXPECT_EQ(printer->printSaleReceipt("s1").status, Status::cancelled);
+    EXPECT_EQ(test::printNow(*printer, "s1", SaleDocumentKind::receipt).status, Status::cancelled);
     EXPECT_EQ(stamped(), "");
 
     printService.answer = true;
-    ASSERT_TRUE(printer->printSaleReceipt("s1").printed());
+    ASSERT_TRUE(test::printNow(*printer, "s1", SaleDocumentKind::receipt).printed());
     printService.answer = false;
-    EXPECT_EQ(printer->printSaleReceipt("s1").status, Status::cancelled);
+    EXPECT_EQ(test::printNow(*printer, "s1", SaleDocumentKind::receipt).status, Status::cancelled);
     EXPECT_EQ(rows("invoice_reprints"), 0);
 
     printService.answer = true;
     authorizer.answer.reset();  // the authorisation is cancelled: no print dialog either
     const int jobs = printService.jobNames.size();
-    EXPECT_EQ(printer->printSaleReceipt("s1").status, Status::cancelled);
+    EXPECT_EQ(test::printNow(*printer, "s1", SaleDocumentKind::receipt).status, Status::cancelled);
     EXPECT_EQ(printService.jobNames.size(), jobs);
     EXPECT_EQ(rows("invoice_reprints"), 0);
     EXPECT_EQ(auth.auditRows("REPRINT_REQUEST").size(), 0);
 }
 
 TEST_F(SalePrinting, RefusalsPrintNothingAndShowTheirOwnMessage) {
-    ASSERT_TRUE(printer->printSaleReceipt("s1").printed());
+    ASSERT_TRUE(test::printNow(*printer, "s1", SaleDocumentKind::receipt).printed());
     struct Case {
         const char* name;
         std::function<void(SalePrinting&)> arrange;
@@ -156,7 +156,7 @@ TEST_F(SalePrinting, RefusalsPrintNothingAndShowTheirOwnMessage) {
         const int prompts = authorizer.prompts.size();
         c.arrange(*this);
         const QString id = QString::fromUtf8(c.name) == "unknown sale" ? QStringLiteral("nope") : QStringLiteral("s1");
-        const PrintOutcome out = printer->print(id, c.kind);
+        const PrintOutcome out = test::printNow(*printer, id, c.kind);
         EXPECT_EQ(out.status, Status::refused) << c.name;
         EXPECT_EQ(out.message, c.message) << c.name;
         EXPECT_EQ(printService.jobNames.size(), jobs) << c.name;
@@ -174,10 +174,10 @@ TEST_F(SalePrinting, TheThirdReprintOverAMaximumOfTwoIsRefusedBeforeAnyPrompt) {
     ReprintControlSettings s;
     s.maximumReprints = 2;
     setPolicy(s);
-    ASSERT_TRUE(printer->printSaleReceipt("s1").printed());
-    EXPECT_EQ(printer->printSaleReceipt("s1").reprintCount, 1);
-    EXPECT_EQ(printer->printSaleReceipt("s1").reprintCount, 2);
-    const PrintOutcome third = printer->printSaleReceipt("s1");
+    ASSERT_TRUE(test::printNow(*printer, "s1", SaleDocumentKind::receipt).printed());
+    EXPECT_EQ(test::printNow(*printer, "s1", SaleDocumentKind::receipt).reprintCount, 1);
+    EXPECT_EQ(test::printNow(*printer, "s1", SaleDocumentKind::receipt).reprintCount, 2);
+    const PrintOutcome third = test::printNow(*printer, "s1", SaleDocumentKind::receipt);
     EXPECT_EQ(third.status, Status::refused);
     EXPECT_EQ(third.message, ReprintControlService::kMaximumReached);
     EXPECT_EQ(authorizer.prompts.size(), 2);
@@ -185,17 +185,17 @@ TEST_F(SalePrinting, TheThirdReprintOverAMaximumOfTwoIsRefusedBeforeAnyPrompt) {
 }
 
 TEST_F(SalePrinting, KitchenTicketsPrintWithoutReprintControl) {
-    ASSERT_TRUE(printer->printSaleReceipt("s1").printed());
+    ASSERT_TRUE(test::printNow(*printer, "s1", SaleDocumentKind::receipt).printed());
     compliance.configuration.reprintMode = "disabled";
-    EXPECT_EQ(printer->printKitchenTicket("s1").status, Status::printed);
-    EXPECT_EQ(printer->printKitchenTicket("s1").status, Status::printed);
+    EXPECT_EQ(test::printNow(*printer, "s1", SaleDocumentKind::kitchenTicket).status, Status::printed);
+    EXPECT_EQ(test::printNow(*printer, "s1", SaleDocumentKind::kitchenTicket).status, Status::printed);
     EXPECT_EQ(printService.jobNames.mid(1), QStringList({"kot_SI-1.pdf", "kot_SI-1.pdf"}));
     EXPECT_TRUE(authorizer.prompts.isEmpty());
 }
 
 TEST_F(SalePrinting, ARenderingFailureIsReportedAndRecordsNothing) {
     failBuild = true;
-    const PrintOutcome out = printer->printSaleInvoice("s1");
+    const PrintOutcome out = test::printNow(*printer, "s1", SaleDocumentKind::invoice);
     EXPECT_EQ(out.status, Status::failed);
     EXPECT_EQ(out.message, SaleDocumentPrinter::kInvoiceFailed);
     EXPECT_EQ(stamped(), "");
@@ -205,7 +205,7 @@ TEST_F(SalePrinting, PrintsToARealPdfThroughQPrinter) {
     QTemporaryDir dir;
     PdfFilePrintService pdf(dir.path());
     auto real = makePrinter(pdf);
-    ASSERT_TRUE(real->printSaleReceipt("s1").printed());
+    ASSERT_TRUE(test::printNow(*real, "s1", SaleDocumentKind::receipt).printed());
     QFile file(pdf.filePathFor("receipt_SI-1.pdf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));

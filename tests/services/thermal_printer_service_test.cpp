@@ -24,14 +24,14 @@ QByteArray bytes(std::initializer_list<int> values) {
 struct ThermalPrinter : ::testing::Test {
     test::FakePrinterLink link;
     BluetoothPrinterService service{{link}};
-    void connectPrinter() { ASSERT_TRUE(service.connect(QStringLiteral("aa:bb:cc:dd:ee:ff"))); }
+    void connectPrinter() { ASSERT_TRUE(service.connect(QStringLiteral("aa:bb:cc:dd:ee:ff")).result()); }
 };
 
 TEST_F(ThermalPrinter, SendsHeadingDividerAndPlainLineAsOneJob) {
     connectPrinter();
     ASSERT_TRUE(service.printLines(
         {QStringLiteral("SALES SUMMARY"), QStringLiteral("--------"), QStringLiteral("Total: PHP 120.00")},
-        QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+        QStringLiteral("bluetooth"), QStringLiteral("58mm")).result());
     ASSERT_EQ(link.writes.size(), 1);
     QByteArray expected = bytes({0x1B, '@', 0x1B, 't', 0x02});
     expected += bytes({0x1B, '$', 0, 0, 0x1B, 'a', 0x31, 0x1B, 'E', 0x01, 0x1C, '.'}) + "SALES SUMMARY\n";
@@ -68,7 +68,7 @@ TEST_F(ThermalPrinter, TextPrintsInTheDeclaredPageWithPlainFallbacks) {
                           Case{"日本 tea", "?? tea"}, Case{"Smile \U0001F600!", "Smile ?!"}}) {
         link.writes.clear();
         ASSERT_TRUE(service.printLines({QStringLiteral("Item: ") + QString::fromUtf8(c.sent)},
-                                       QStringLiteral("bluetooth"), QStringLiteral("80mm")))
+                                       QStringLiteral("bluetooth"), QStringLiteral("80mm")).result())
             << c.sent;
         ASSERT_EQ(link.writes.size(), 1);
         const test::EscPosJob printed = test::decodeEscPos(link.writes.front());
@@ -175,11 +175,11 @@ TEST_F(ThermalPrinter, StockReportLinesWrapInsteadOfBreakingMidWord) {
 
 TEST_F(ThermalPrinter, BlankJobsAndUnconnectedOrUsbPrintersSendNothing) {
     EXPECT_FALSE(
-        service.printLines({QStringLiteral("   "), QString()}, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+        service.printLines({QStringLiteral("   "), QString()}, QStringLiteral("bluetooth"), QStringLiteral("58mm")).result());
     EXPECT_EQ(link.stateQuestions, 0);
-    EXPECT_FALSE(service.printLines({QStringLiteral("A")}, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    EXPECT_FALSE(service.printLines({QStringLiteral("A")}, QStringLiteral("bluetooth"), QStringLiteral("58mm")).result());
     connectPrinter();
-    EXPECT_FALSE(service.printLines({QStringLiteral("A")}, QStringLiteral(" USB "), QStringLiteral("58mm")));
+    EXPECT_FALSE(service.printLines({QStringLiteral("A")}, QStringLiteral(" USB "), QStringLiteral("58mm")).result());
     EXPECT_TRUE(link.writes.isEmpty());
 }
 
@@ -244,22 +244,22 @@ TEST(EscPosDecoder, ReadsTheOldSingleDensityLogoAsTallerThanItIs) {
 }
 
 TEST_F(ThermalPrinter, ConnectRulesAndMessages) {
-    EXPECT_FALSE(service.connect(QStringLiteral("  ")));
+    EXPECT_FALSE(service.connect(QStringLiteral("  ")).result());
     EXPECT_EQ(service.lastError(), std::optional<QString>(QStringLiteral("Invalid printer MAC address.")));
 
     link.nextConnect = LinkConnectOutcome::timedOut();
-    EXPECT_FALSE(service.connect(QStringLiteral("AA:BB:CC:DD:EE:FF")));
+    EXPECT_FALSE(service.connect(QStringLiteral("AA:BB:CC:DD:EE:FF")).result());
     EXPECT_EQ(link.lastTimeoutMs, 10000);
     EXPECT_EQ(service.lastError(), std::optional<QString>(QStringLiteral(
                                        "Printer connection timed out. Turn the printer off and on, then try again.")));
 
     link.nextConnect = LinkConnectOutcome::connected();
-    ASSERT_TRUE(service.connect(QStringLiteral(" aa:bb:cc:dd:ee:ff ")));
+    ASSERT_TRUE(service.connect(QStringLiteral(" aa:bb:cc:dd:ee:ff ")).result());
     EXPECT_EQ(service.connectedAddress(), std::optional<QString>(QStringLiteral("AA:BB:CC:DD:EE:FF")));
     const int attempts = static_cast<int>(link.connectAddresses.size());
-    EXPECT_TRUE(service.connect(QStringLiteral("AA:BB:CC:DD:EE:FF")));
+    EXPECT_TRUE(service.connect(QStringLiteral("AA:BB:CC:DD:EE:FF")).result());
     EXPECT_EQ(link.connectAddresses.size(), attempts);
-    EXPECT_TRUE(service.connect(QStringLiteral("11:22:33:44:55:66")));
+    EXPECT_TRUE(service.connect(QStringLiteral("11:22:33:44:55:66")).result());
     EXPECT_EQ(link.disconnects, 1);
 
     StoreSettings usb;
@@ -279,26 +279,26 @@ TEST(ThermalPrinterStatus, RecordsEveryConnectionAndJobOutcome) {
     EXPECT_FALSE(status.lastOk().has_value());
 
     link.nextConnect = LinkConnectOutcome::refused();
-    EXPECT_FALSE(service.connect(QStringLiteral("AA:BB:CC:DD:EE:FF")));
+    EXPECT_FALSE(service.connect(QStringLiteral("AA:BB:CC:DD:EE:FF")).result());
     EXPECT_EQ(status.lastOk(), false);
     EXPECT_EQ(status.last()->error, BluetoothPrinterService::kRefused);
 
     link.nextConnect = LinkConnectOutcome::connected();
-    EXPECT_TRUE(service.connect(QStringLiteral("AA:BB:CC:DD:EE:FF")));
+    EXPECT_TRUE(service.connect(QStringLiteral("AA:BB:CC:DD:EE:FF")).result());
     EXPECT_EQ(status.lastOk(), true);
-    EXPECT_TRUE(service.printLines(lines, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    EXPECT_TRUE(service.printLines(lines, QStringLiteral("bluetooth"), QStringLiteral("58mm")).result());
     EXPECT_EQ(changes, 2);  // the same outcome again is no change
 
     // Nothing to print says nothing about the printer.
-    EXPECT_FALSE(service.printLines({QStringLiteral("  ")}, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    EXPECT_FALSE(service.printLines({QStringLiteral("  ")}, QStringLiteral("bluetooth"), QStringLiteral("58mm")).result());
     EXPECT_EQ(status.lastOk(), true);
 
     link.writeSucceeds = false;
-    EXPECT_FALSE(service.printLines(lines, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    EXPECT_FALSE(service.printLines(lines, QStringLiteral("bluetooth"), QStringLiteral("58mm")).result());
     EXPECT_EQ(status.lastOk(), false);
     link.connected = false;
     link.writeSucceeds = true;
-    EXPECT_FALSE(service.printLines(lines, QStringLiteral("bluetooth"), QStringLiteral("58mm")));
+    EXPECT_FALSE(service.printLines(lines, QStringLiteral("bluetooth"), QStringLiteral("58mm")).result());
     EXPECT_EQ(status.last()->error, "Printer is not connected.");
     EXPECT_FALSE(service.connectUsb());
     EXPECT_EQ(status.last()->error, BluetoothPrinterService::kUsbUnsupported);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QList>
 #include <QString>
 
@@ -9,22 +10,22 @@
 
 namespace qpos::test {
 
-// A printer link that records what was asked of it; it answers as told.
+// A printer link that records what was asked of it; it answers as told, at once.
 class FakePrinterLink : public PrinterLink {
 public:
-    LinkConnectOutcome connectTo(const QString& address, int timeoutMs) override {
+    QFuture<LinkConnectOutcome> connectTo(const QString& address, int timeoutMs) override {
         connectAddresses << address;
         lastTimeoutMs = timeoutMs;
         connected = nextConnect.ok();
-        return nextConnect;
+        return QtFuture::makeReadyFuture(nextConnect);
     }
     bool isConnected() const override {
         ++stateQuestions;
         return connected;
     }
-    bool write(const QByteArray& bytes) override {
+    QFuture<bool> write(const QByteArray& bytes) override {
         writes << bytes;
-        return writeSucceeds;
+        return QtFuture::makeReadyFuture(writeSucceeds);
     }
     bool disconnectLink() override {
         ++disconnects;

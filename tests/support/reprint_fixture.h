@@ -56,9 +56,9 @@ struct ReprintFixture {
 // Answers the reprint prompt as told and keeps what it was shown.
 class FakeAuthorizer : public ReprintAuthorizer {
 public:
-    std::optional<ReprintAuthorizationInput> askForReprint(const ReprintPrompt& prompt) override {
+    void askForReprint(const ReprintPrompt& prompt, Answered answered) override {
         prompts << prompt;
-        return answer;
+        answered(answer);
     }
     std::optional<ReprintAuthorizationInput> answer =
         ReprintAuthorizationInput{QStringLiteral("Printer Error"), {}, {}};
@@ -83,6 +83,14 @@ struct SalePrintFixture : ReprintFixture {
     std::optional<TransactionBundle> loadSale(const QString& id);
     QString stamped() { return saleRow(QStringLiteral("s1")).value(QStringLiteral("original_printed_at")).toString(); }
 };
+
+// The outcome of a print whose answer comes at once (FakeAuthorizer answers
+// at once); a failed outcome naming the fault when none came.
+inline PrintOutcome printNow(SaleDocumentPrinter& printer, const QString& saleId, SaleDocumentKind kind) {
+    std::optional<PrintOutcome> out;
+    printer.print(saleId, kind, [&out](const PrintOutcome& o) { out = o; });
+    return out.value_or(PrintOutcome::make(PrintOutcome::Status::failed, QStringLiteral("no outcome arrived")));
+}
 
 // The message of the AppError fn throws; empty when it throws nothing.
 QString refusalOf(const std::function<void()>& fn);

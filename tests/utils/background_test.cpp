@@ -3,10 +3,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPromise>
-#include <QThread>
+#include <QSemaphore>
 #include <QThreadPool>
-#include <atomic>
-#include <memory>
+#include <QtConcurrent/QtConcurrentRun>
 #include <stdexcept>
 
 #include "support/event_loop.h"
@@ -32,44 +31,46 @@ bool spinUntil(Pred done, int msecs = 3000) {
 
 }  // namespace
 
-TEST(BackgroundTest, TasksRunLaterAndFailuresGoWhereTheModeSays) {
+// A failure goes where its mode says, whichever thread reports it; a crash
+// record of a worker's failure is written from the event loop's thread.
+TEST(BackgroundTest, FailuresGoWhereTheModeSays) {
     struct Case {
         const char* name;
-        RunOn where;
+        bool onWorker;
         FailureMode mode;
-        bool throws;
         int records;
     };
     const Case cases[] = {
-        {"loop ok", RunOn::EventLoop, FailureMode::CrashLog, false, 0},
-        {"loop debug", RunOn::EventLoop, FailureMode::DebugLine, true, 0},
-        {"loop crash", RunOn::EventLoop, FailureMode::CrashLog, true, 1},
-        {"worker debug", RunOn::WorkerThread, FailureMode::DebugLine, true, 0},
-        {"worker crash", RunOn::WorkerThread, FailureMode::CrashLog, true, 1},
+        {"loop debug", false, FailureMode::DebugLine, 0},
+        {"loop crash", false, FailureMode::CrashLog, 1},
+        {"worker debug", true, FailureMode::DebugLine, 0},
+        {"worker crash", true, FailureMode::CrashLog, 1},
     };
     for (const auto& c : cases) {
         test::TempAppData appData;
-        std::atomic<bool> ran{false};
-        QThread* ranOn = nullptr;
-        runInBackground(
-            QString::fromLatin1(c.name),
-            [&, c] {
-                ranOn = QThread::currentThread();
-                ran = true;
-                if (c.throws) throw AppError::plain(QStringLiteral("boom in ") + QString::fromLatin1(c.name));
-            },
-            c.mode, c.where);
-        if (c.where == RunOn::EventLoop) {
-            EXPECT_FALSE(ran) << c.name << ": ran before returning";
+        const QString name = QString::fromLatin1(c.name);
+        const auto fail = [name, mode = c.mode] {
+            runGuarded(
+                name, [name] { throw AppError::plain(QStringLiteral("boom in ") + name); }, mode);
+        };
+        if (c.onWorker) {
+            // Waited on without running the task here or turning the event loop.
+            QSemaphore ran;
+            (void)QtConcurrent::run(&workerPool(), [&] {
+                fail();
+                ran.release();
+            });
+            ran.acquire();
+            EXPECT_EQ(readLog(appData).count(QStringLiteral("] source=zone ")), 0)
+                << c.name << ": written off the event loop";
+        } else {
+            fail();
         }
-        ASSERT_TRUE(spinUntil([&] { return ran.load(); })) << c.name;
-        workerPool().waitForDone();
-        QCoreApplication::processEvents();  // a worker's crash record is written on the event loop
-        EXPECT_EQ(ranOn == QCoreApplication::instance()->thread(), c.where == RunOn::EventLoop) << c.name;
+        test::drainQueuedCalls();  // a worker's crash record is written on the event loop
         const QString log = readLog(appData);
         EXPECT_EQ(log.count(QStringLiteral("] source=zone ")), c.records) << c.name;
         if (c.records) {
-            EXPECT_TRUE(log.contains(QStringLiteral("\nerror=Exception: boom in ") + QString::fromLatin1(c.name)));
+            EXPECT_TRUE(log.contains(QStringLiteral("\nerror=Exception: boom in ") + name));
         }
     }
 }
@@ -102,33 +103,4 @@ TEST(BackgroundTest, FailedFutureIsReported) {
     ASSERT_TRUE(spinUntil([&] { return readLog(appData).contains(QStringLiteral("network gone")); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(readLog(appData).count(QStringLiteral("] source=zone ")), 1);
-}
-
-// A task tied to an owner never outlives it: destroyed before the event loop
-// came round, the owner takes its waiting tasks with it.
-TEST(BackgroundTest, OwnedTasksAreDroppedWithTheirOwner) {
-    test::TempAppData appData;
-    struct Case {
-        const char* name;
-        bool destroyFirst;
-        int runs;
-    };
-    const Case cases[] = {{"owner alive", false, 1}, {"owner destroyed", true, 0}};
-    for (const auto& c : cases) {
-        int runs = 0;
-        auto owner = std::make_unique<QObject>();
-        runInBackground(
-            owner.get(), QString::fromLatin1(c.name), [&runs] { ++runs; }, FailureMode::CrashLog);
-        EXPECT_EQ(runs, 0) << c.name << ": ran before returning";
-        if (c.destroyFirst) owner.reset();
-        test::drainQueuedCalls();
-        EXPECT_EQ(runs, c.runs) << c.name;
-    }
-    // A failing owned task is handled as the mode says.
-    QObject owner;
-    runInBackground(
-        &owner, QStringLiteral("owned"), [] { throw AppError::plain(QStringLiteral("owned boom")); },
-        FailureMode::CrashLog);
-    test::drainQueuedCalls();
-    EXPECT_TRUE(readLog(appData).contains(QStringLiteral("\nerror=Exception: owned boom\n")));
 }

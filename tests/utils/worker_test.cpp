@@ -74,8 +74,8 @@ TEST(RunOnWorker, BusyWorkersLeaveQtsOwnPoolFree) {
                 return 0;
             },
             [](int) {});
-    runInBackground(
-        QStringLiteral("queued behind them"), [&] { ++started; }, FailureMode::DebugLine, RunOn::WorkerThread);
+    runOnWorker(
+        &guard, QStringLiteral("queued behind them"), [&] { ++started; }, [] {});
     ASSERT_TRUE(test::waitFor([&] { return started.load() == threads; }));
     QFuture<int> qtJob = QtConcurrent::run(QThreadPool::globalInstance(), [] { return 7; });
     EXPECT_TRUE(test::waitFor([&] { return qtJob.isFinished(); }, 2000));

@@ -210,19 +210,19 @@ TEST(LaundryTicketPrinter, PrintsOnceAndDatesThePaymentByItsSale) {
     d.changed = [&] {
         ++changes;
         // A second tap while the first print runs is ignored.
-        if (changes == 1) nested << self->print(paid, true);
+        if (changes == 1) nested << self->print(paid, true).result();
     };
     LaundryTicketPrinter printer(d);
     self = &printer;
 
     // Not connected and none connects: nothing prints.
     rig.link.nextConnect = LinkConnectOutcome::failed("refused");
-    EXPECT_EQ(printer.print(paid, true), LaundryTicketPrinter::Outcome::noPrinter);
+    EXPECT_EQ(printer.print(paid, true).result(), LaundryTicketPrinter::Outcome::noPrinter);
     EXPECT_TRUE(rig.link.writes.isEmpty());
     EXPECT_EQ(nested, QList<LaundryTicketPrinter::Outcome>{LaundryTicketPrinter::Outcome::busy});
 
     rig.link.nextConnect = LinkConnectOutcome::connected();
-    EXPECT_EQ(printer.print(paid, true), LaundryTicketPrinter::Outcome::printed);
+    EXPECT_EQ(printer.print(paid, true).result(), LaundryTicketPrinter::Outcome::printed);
     ASSERT_EQ(rig.link.writes.size(), 1);
     EXPECT_FALSE(printer.isPrinting(LaundryTicketPrinter::keyOf(paid.id, true)));
     const QStringList printed = test::decodeEscPos(rig.link.writes.first()).texts();
@@ -231,11 +231,11 @@ TEST(LaundryTicketPrinter, PrintsOnceAndDatesThePaymentByItsSale) {
     EXPECT_TRUE(printed.contains(laundry_ticket::labelValueLine("Laundry Visit No.", "2", 32)));
 
     rig.link.writeSucceeds = false;
-    EXPECT_EQ(printer.print(paid, false), LaundryTicketPrinter::Outcome::failed);
+    EXPECT_EQ(printer.print(paid, false).result(), LaundryTicketPrinter::Outcome::failed);
     EXPECT_EQ(laundry_ticket::printedMessage(false), "Laundry claim stub printed.");
     EXPECT_EQ(laundry_ticket::printedMessage(true), "Laundry receipt printed.");
 
     LaundryTicketPrinter::Dependencies none = rig.deps();
     none.settings = [] { return std::optional<StoreSettings>(); };
-    EXPECT_EQ(LaundryTicketPrinter(none).print(paid, false), LaundryTicketPrinter::Outcome::noSettings);
+    EXPECT_EQ(LaundryTicketPrinter(none).print(paid, false).result(), LaundryTicketPrinter::Outcome::noSettings);
 }

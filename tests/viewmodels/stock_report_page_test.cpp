@@ -118,23 +118,23 @@ TEST(StockReportActions, PrintGoesToTheReceiptPrinterWhenConnectedElseTheOfficeP
     const QList<Row> rows = buildRows(Filter::all, products(3), {});
     const QDateTime now(QDate(2025, 1, 6), QTime(9, 0));
     test::FakePrintService office;
-    EXPECT_EQ(printReport(std::nullopt, rows, Range::today, now, {nullptr, &office}), "Settings not loaded yet.");
+    EXPECT_EQ(printReport(std::nullopt, rows, Range::today, now, {nullptr, &office}).result(), "Settings not loaded yet.");
     StoreSettings settings;
-    EXPECT_EQ(printReport(settings, rows, Range::today, now, {}), "Connect printer first in Settings.");
+    EXPECT_EQ(printReport(settings, rows, Range::today, now, {}).result(), "Connect printer first in Settings.");
 
-    EXPECT_EQ(printReport(settings, rows, Range::today, now, {nullptr, &office}), "Inventory report printed.");
+    EXPECT_EQ(printReport(settings, rows, Range::today, now, {nullptr, &office}).result(), "Inventory report printed.");
     EXPECT_EQ(office.jobNames, QStringList{"Inventory Report"});
     EXPECT_EQ(office.pageCounts, QList<int>{1});
     office.answer = false;
-    EXPECT_EQ(printReport(settings, rows, Range::today, now, {nullptr, &office}), "Print failed.");
+    EXPECT_EQ(printReport(settings, rows, Range::today, now, {nullptr, &office}).result(), "Print failed.");
 
     test::FakePrinterLink link;
     BluetoothPrinterService receipt({link});
     settings.printerConnectionType = "bluetooth";
     settings.printerMacAddress = "AA:BB:CC:DD:EE:FF";
-    ASSERT_TRUE(receipt.connect(settings.printerMacAddress));
+    ASSERT_TRUE(receipt.connect(settings.printerMacAddress).result());
     office.jobNames.clear();
-    EXPECT_EQ(printReport(settings, rows, Range::today, now, {&receipt, &office}), "Inventory report printed.");
+    EXPECT_EQ(printReport(settings, rows, Range::today, now, {&receipt, &office}).result(), "Inventory report printed.");
     EXPECT_TRUE(office.jobNames.isEmpty());
     ASSERT_EQ(link.writes.size(), 1);
     // The 38-character row wraps at a word on the 32-column roll.

@@ -143,10 +143,10 @@ QFuture<int> StockMovementSync::syncStockMovements() {
 void StockMovementSync::syncStockMovementsInBackground() {
     // On the next turn of the event loop, so the caller returns first.
     QMetaObject::invokeMethod(
-        guard_.get(), [this] { runInBackground(); }, Qt::QueuedConnection);
+        guard_.get(), [this] { startQueuedSync(); }, Qt::QueuedConnection);
 }
 
-void StockMovementSync::runInBackground() {
+void StockMovementSync::startQueuedSync() {
     QFuture<int> push;
     try {
         push = syncStockMovements();

@@ -70,7 +70,7 @@ public:
 
 private:
     QString nowText() const;
-    void runInBackground();
+    void startQueuedSync();
     void pushWritten(const StockMovement& movement);
 
     Dependencies deps_;

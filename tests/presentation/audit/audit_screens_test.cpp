@@ -5,7 +5,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QThread>
+#include <atomic>
+#include <memory>
 
 #include "presentation/screens/audit/audit_trail_screen.h"
 #include "presentation/screens/compliance/compliance_command_center_screen.h"
@@ -159,7 +162,7 @@ TEST_F(AuditScreenTest, TheTablesScrollBarStandsInSightAtDesktopWidths) {
 }
 
 TEST(CommandCenterScreen, TimerFollowsAutoRefreshAndDiesWithTheScreen) {
-    int loads = 0;
+    std::atomic<int> loads{0};
     ComplianceCommandCenterScreen::Dependencies deps;
     deps.snapshot = [&] {
         ++loads;
@@ -168,8 +171,8 @@ TEST(CommandCenterScreen, TimerFollowsAutoRefreshAndDiesWithTheScreen) {
         return s;
     };
     auto* screen = new ComplianceCommandCenterScreen(deps);
-    test::drainQueuedCalls();
-    EXPECT_EQ(loads, 1);
+    ASSERT_TRUE(test::waitFor([&] { return !screen->snapshot().isEmpty(); }));
+    EXPECT_EQ(loads.load(), 1);
     EXPECT_TRUE(screen->isRefreshTimerActive());
     EXPECT_EQ(screen->refreshIntervalSeconds(), 60);
     screen->setAutoRefresh(false);
@@ -178,22 +181,59 @@ TEST(CommandCenterScreen, TimerFollowsAutoRefreshAndDiesWithTheScreen) {
     EXPECT_FALSE(screen->isRefreshTimerActive());
     screen->setAutoRefresh(true);
     EXPECT_TRUE(screen->isRefreshTimerActive());
-    screen->load();
-    delete screen;  // a queued load dies with the screen
-    test::drainQueuedCalls();
-    EXPECT_EQ(loads, 1);
+    delete screen;
+}
+
+// Each snapshot is read on a worker thread; a screen closed while its read
+// runs drops the answer (nothing is rebuilt, nothing is said).
+TEST(CommandCenterScreen, ReadsOnAWorkerAndDropsTheAnswerOnceClosed) {
+    for (const bool closeFirst : {false, true}) {
+        QSemaphore release;
+        std::atomic<QThread*> readOn{nullptr};
+        int rebuilds = 0;
+        ComplianceCommandCenterScreen::Dependencies deps;
+        deps.snapshot = [&] {
+            readOn = QThread::currentThread();
+            release.acquire();
+            CommandCenterSnapshot s;
+            s.generatedAt = "2026-03-02T12:00:00.000";
+            return s;
+        };
+        deps.role = [&] {
+            ++rebuilds;
+            return QStringLiteral("owner");
+        };
+        auto screen = std::make_unique<ComplianceCommandCenterScreen>(deps);
+        ASSERT_TRUE(test::waitFor([&] { return readOn.load() != nullptr; })) << closeFirst;
+        EXPECT_NE(readOn.load(), QThread::currentThread()) << closeFirst;
+        const int before = rebuilds;
+        if (closeFirst) screen.reset();
+        release.release();
+        if (!closeFirst) {
+            ASSERT_TRUE(test::waitFor([&] { return !screen->snapshot().isEmpty(); }));
+            EXPECT_GT(rebuilds, before);
+            continue;
+        }
+        workerPool().waitForDone();
+        test::drainQueuedCalls();
+        EXPECT_EQ(rebuilds, before) << "the answer reached a closed screen";
+    }
 }
 
 TEST(CommandCenterScreen, TheBirProfileActionOpensTheSettingsAtCompliance) {
     QList<QPair<QString, QVariant>> opened;
     ComplianceCommandCenterScreen::Dependencies deps;
-    deps.snapshot = [] { return CommandCenterSnapshot{}; };
+    deps.snapshot = [] {
+        CommandCenterSnapshot s;
+        s.generatedAt = "2026-03-02T12:00:00.000";
+        return s;
+    };
     deps.role = [] { return QStringLiteral("owner"); };
     deps.open = [&](const QString& route, const QVariant& argument) { opened << qMakePair(route, argument); };
     ComplianceCommandCenterScreen screen(deps);
     screen.resize(1366, 768);
     screen.show();
-    test::drainQueuedCalls();
+    ASSERT_TRUE(test::waitFor([&] { return !screen.snapshot().isEmpty(); }));
     auto* bir = screen.findChild<QPushButton*>(QStringLiteral("complianceQuickBIRProfile"));
     ASSERT_NE(bir, nullptr);
     bir->click();

@@ -2,12 +2,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <memory>
+#include <optional>
 
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
+#include "support/event_loop.h"
 #include "support/reprint_fixture.h"
 #include "viewmodels/reprint_history_viewmodel.h"
 #include "widgets/app_text_field.h"
@@ -60,25 +64,54 @@ TEST(ReprintAuthorizationDialogTest, AnswersWhatWasChosen) {
     EXPECT_EQ(withPin.input().managerPin, QStringLiteral("9999"));
 }
 
-TEST(ReprintAuthorizationDialogTest, TheAuthorizerWaitsForContinueOrCancel) {
-    QWidget host;
-    host.resize(1024, 768);
-    host.show();
-    DialogReprintAuthorizer authorizer([&host] { return &host; });
-    authorizer.opened = [](ModalPanel* panel) {
-        panel->findChild<QComboBox*>(QStringLiteral("reprintReasonBox"))
-            ->setCurrentText(QStringLiteral("Printer Error"));
-        panel->findChild<QPushButton*>(QStringLiteral("reprintContinueButton"))->click();
+// The authoriser returns with the dialog open; the answer arrives by callback,
+// once, when the user continues or cancels or the dialog goes with its window.
+TEST(ReprintAuthorizationDialogTest, TheAnswerArrivesByCallbackOnceTheUserAnswers) {
+    struct Case {
+        const char* name;
+        const char* action;  // "continue", "cancel" or "close" (the window goes)
+        bool answered;
     };
-    const auto answer = authorizer.askForReprint(promptFor(false));
-    ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->reason, QStringLiteral("Printer Error"));
-
-    authorizer.opened = [](ModalPanel* panel) {
-        panel->findChild<QPushButton*>(QStringLiteral("reprintCancelButton"))->click();
-    };
-    EXPECT_FALSE(authorizer.askForReprint(promptFor(true)).has_value());
-    QCoreApplication::processEvents();
+    const Case cases[] = {{"continue", "continue", true}, {"cancel", "cancel", false}, {"window closed", "close", false}};
+    for (const Case& c : cases) {
+        auto host = std::make_unique<QWidget>();
+        host->resize(1024, 768);
+        host->show();
+        DialogReprintAuthorizer authorizer([&host] { return host.get(); });
+        QPointer<ModalPanel> panel;
+        authorizer.opened = [&panel](ModalPanel* p) { panel = p; };
+        int calls = 0;
+        std::optional<ReprintAuthorizationInput> answer;
+        authorizer.askForReprint(promptFor(false), [&](std::optional<ReprintAuthorizationInput> a) {
+            ++calls;
+            answer = std::move(a);
+        });
+        ASSERT_TRUE(panel) << c.name;
+        EXPECT_EQ(calls, 0) << c.name << ": answered before the user did";
+        const QString action = QString::fromLatin1(c.action);
+        if (action == QLatin1String("continue")) {
+            panel->findChild<QComboBox*>(QStringLiteral("reprintReasonBox"))
+                ->setCurrentText(QStringLiteral("Printer Error"));
+            panel->findChild<QPushButton*>(QStringLiteral("reprintContinueButton"))->click();
+        } else if (action == QLatin1String("cancel")) {
+            panel->findChild<QPushButton*>(QStringLiteral("reprintCancelButton"))->click();
+        } else {
+            host.reset();
+        }
+        test::drainQueuedCalls();
+        host.reset();
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_EQ(answer.has_value(), c.answered) << c.name;
+        if (c.answered) EXPECT_EQ(answer->reason, QStringLiteral("Printer Error"));
+    }
+    // Without a window nothing is shown and the answer is "cancelled" at once.
+    DialogReprintAuthorizer nowhere([] { return static_cast<QWidget*>(nullptr); });
+    int calls = 0;
+    nowhere.askForReprint(promptFor(false), [&](std::optional<ReprintAuthorizationInput> a) {
+        ++calls;
+        EXPECT_FALSE(a.has_value());
+    });
+    EXPECT_EQ(calls, 1);
 }
 
 struct ReprintHistoryScreenTest : ::testing::Test, test::ReprintFixture {

@@ -547,7 +547,7 @@ TEST_F(PaymentInvoiceSettingsTest, CommandCenterInvoiceSeriesOpensTheComplianceC
     ComplianceCommandCenterScreen center(deps);
     center.resize(1366, 768);
     center.show();
-    test::drainQueuedCalls();
+    ASSERT_TRUE(test::waitFor([&] { return !center.snapshot().isEmpty(); }));
     auto* quick = center.findChild<QPushButton*>(QStringLiteral("complianceQuickInvoiceSeries"));
     ASSERT_NE(quick, nullptr);
     quick->click();

@@ -102,7 +102,9 @@ TEST_F(ThermalPrinterCardTest, NetworkTestPrintReachesThePrinterAndTheChipFollow
 
     typeNetwork(QStringLiteral("127.0.0.1"), closedLoopbackPort());
     child<QPushButton>("thermalTestPrintButton")->click();
-    EXPECT_EQ(test::messageBarText(), tl::testFailedMessage(BluetoothPrinterService::kRefused));
+    // The printer answers later; the window goes on meanwhile.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::messageBarText() == tl::testFailedMessage(BluetoothPrinterService::kRefused); }));
     EXPECT_EQ(status.lastOk(), false);
     EXPECT_EQ(chip(), "Printer Missing");
     EXPECT_TRUE(stored().printerMacAddress.isEmpty());  // a failed test stores nothing
@@ -111,7 +113,8 @@ TEST_F(ThermalPrinterCardTest, NetworkTestPrintReachesThePrinterAndTheChipFollow
     child<QLineEdit>("thermalPortInput")->setText(printer.port());
     child<QPushButton>("thermalTestPrintButton")->click();
     const QString address = QStringLiteral("127.0.0.1:") + printer.port();
-    EXPECT_EQ(test::messageBarText(), tl::testPrintedMessage({"network", address, address}));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return test::messageBarText() == tl::testPrintedMessage({"network", address, address}); }));
     ASSERT_TRUE(test::waitUntil([&] { return printer.hasWholeJob(); }));
     EXPECT_EQ(printer.connections, 1);
 
@@ -137,8 +140,10 @@ TEST_F(ThermalPrinterCardTest, NetworkTestPrintReachesThePrinterAndTheChipFollow
     // The stored link is what the other printouts now use.
     ASSERT_TRUE(thermal.isConnectedForSettings(stored()));
     printer.received.clear();
-    ASSERT_TRUE(
-        thermal.printLines({QStringLiteral("TODAY SALES")}, stored().printerConnectionType, stored().printerPaperSize));
+    QFuture<bool> sent =
+        thermal.printLines({QStringLiteral("TODAY SALES")}, stored().printerConnectionType, stored().printerPaperSize);
+    ASSERT_TRUE(test::waitUntil([&] { return sent.isFinished(); }));
+    ASSERT_TRUE(sent.result());
     ASSERT_TRUE(test::waitUntil([&] { return printer.hasWholeJob(); }));
     EXPECT_EQ(test::decodeEscPos(printer.received).texts().value(0), "TODAY SALES");
 }

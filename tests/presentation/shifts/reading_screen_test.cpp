@@ -80,9 +80,9 @@ class RecordingGate : public ReadingReprintGate {
 public:
     Decision answer;
     QStringList asked, printed;
-    Decision authorise(const ReadingReprintRequest& r) override {
+    void authorise(const ReadingReprintRequest& r, Decided decided) override {
         asked << r.documentType + QLatin1Char(':') + r.number + QLatin1Char(':') + r.branch;
-        return answer;
+        decided(answer);
     }
     void recordPrinted(const ReadingReprintRequest& r) override { printed << r.number; }
 };

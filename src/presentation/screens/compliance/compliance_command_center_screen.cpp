@@ -14,7 +14,6 @@
 #include "presentation/screens/compliance/app_bar_icon_button.h"
 #include "utils/app_error.h"
 #include "utils/app_formatters.h"
-#include "utils/background.h"
 #include "utils/responsive.h"
 #include "utils/shown_text.h"
 #include "utils/worker.h"
@@ -283,25 +282,14 @@ void ComplianceCommandCenterScreen::load(bool silent) {
         progress_->setVisible(true);
     }
     const quint64 ticket = answers_.ask();
-    if (deps_.snapshotOnWorker) {
-        runOnWorker(
-            this, QStringLiteral("command center snapshot"), deps_.snapshot,
-            [this, ticket](CommandCenterSnapshot snapshot) {
-                if (answers_.isNewest(ticket)) loaded(std::move(snapshot));
-            },
-            [this, ticket](const QString&) {
-                if (answers_.isNewest(ticket)) loaded(std::nullopt);
-            });
-        return;
-    }
-    runInBackground(this, QStringLiteral("command center snapshot"), [this, ticket] {
-        if (!answers_.isNewest(ticket)) return;
-        std::optional<CommandCenterSnapshot> snapshot;
-        try {
-            snapshot = deps_.snapshot();
-        } catch (const std::exception&) {}
-        loaded(std::move(snapshot));
-    });
+    runOnWorker(
+        this, QStringLiteral("command center snapshot"), deps_.snapshot,
+        [this, ticket](CommandCenterSnapshot snapshot) {
+            if (answers_.isNewest(ticket)) loaded(std::move(snapshot));
+        },
+        [this, ticket](const QString&) {
+            if (answers_.isNewest(ticket)) loaded(std::nullopt);
+        });
 }
 
 void ComplianceCommandCenterScreen::loaded(std::optional<CommandCenterSnapshot> snapshot) {

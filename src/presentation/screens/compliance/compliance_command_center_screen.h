@@ -29,11 +29,9 @@ class ComplianceCommandCenterScreen : public QWidget {
     Q_OBJECT
 public:
     struct Dependencies {
-        std::function<CommandCenterSnapshot()> snapshot;  // throws on failure
-        // snapshot opens its own connection and may run on a worker thread:
-        // loads then read there (the newest load's answer wins); otherwise
-        // they run later on the event loop.
-        bool snapshotOnWorker = false;
+        // Runs on a worker thread and opens its own connection; throws on
+        // failure. The newest load's answer wins.
+        std::function<CommandCenterSnapshot()> snapshot;
         std::function<QString()> role;
         // Opens a route with its argument (none for most).
         std::function<void(const QString& route, const QVariant& argument)> open;

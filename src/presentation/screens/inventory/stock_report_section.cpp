@@ -367,8 +367,9 @@ void StockReportSection::print() {
     if (rows_.isEmpty()) return;
     std::optional<StoreSettings> settings;
     if (deps_.settings) settings = deps_.settings->settings();
-    const QString message = stock_report::printReport(settings, rows_, range_, now(), deps_.printers);
-    AppMessenger::showMessage(message, message != QLatin1String("Inventory report printed."));
+    stock_report::printReport(settings, rows_, range_, now(), deps_.printers).then(this, [](const QString& message) {
+        AppMessenger::showMessage(message, message != QLatin1String("Inventory report printed."));
+    });
 }
 
 }  // namespace qpos

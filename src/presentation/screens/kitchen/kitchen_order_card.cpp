@@ -272,21 +272,24 @@ QWidget* makeOrderDetailsSheet(const TransactionBundle& order, std::function<voi
 void KitchenTicketPrint::run(QWidget* page, const TransactionBundle& order) const {
     const std::optional<StoreSettings> s = settings ? settings() : std::nullopt;
     if (!s || !printer) return;
+    if (!page) return;
     QPointer<QWidget> shown(page);
-    bool connected = printer->isConnectedForSettings(*s);
-    if (!connected && printer->hasConfiguredPrinter(*s)) connected = printer->connectFromSettings(*s);
-    if (!connected) {
-        if (!shown || !ask) return;
-        const int chosen =
-            ask(page, QStringLiteral("Printer Setup"), QStringLiteral("Printer is not configured on this device."),
-                {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")});
-        if (chosen == 1 && openRoute) openRoute(routes::printerSetup);
-        return;
-    }
-    const QDateTime at = now ? now() : QDateTime::currentDateTime();
-    const bool printed =
-        printer->printLines(kr::ticketLines(*s, order, at), s->printerConnectionType, s->printerPaperSize);
-    if (shown && notify) notify(printed ? kr::kPrinted : kr::kPrintFailed);
+    const KitchenTicketPrint how = *this;
+    printer->printWhenConnected(
+        page, *s,
+        [how, settings = *s, order] {
+            return kr::ticketLines(settings, order, how.now ? how.now() : QDateTime::currentDateTime());
+        },
+        [how, shown] {
+            if (!how.ask) return;
+            const int chosen = how.ask(shown, QStringLiteral("Printer Setup"),
+                                       QStringLiteral("Printer is not configured on this device."),
+                                       {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")});
+            if (chosen == 1 && how.openRoute) how.openRoute(routes::printerSetup);
+        },
+        [how](bool printed) {
+            if (how.notify) how.notify(printed ? kr::kPrinted : kr::kPrintFailed);
+        });
 }
 
 }  // namespace qpos

@@ -718,9 +718,13 @@ void LaundryScreen::confirmCancel(const LaundryOrder& order) {
 }
 
 void LaundryScreen::printOrder(const LaundryOrder& order, bool finalReceipt) {
+    printer_.print(order, finalReceipt).then(this, [this, finalReceipt](LaundryTicketPrinter::Outcome outcome) {
+        printed(outcome, finalReceipt);
+    });
+}
+
+void LaundryScreen::printed(LaundryTicketPrinter::Outcome outcome, bool finalReceipt) {
     QPointer<LaundryScreen> self(this);
-    const LaundryTicketPrinter::Outcome outcome = printer_.print(order, finalReceipt);
-    if (!self) return;
     switch (outcome) {
     case LaundryTicketPrinter::Outcome::printed:
         AppMessenger::showMessage(laundry_ticket::printedMessage(finalReceipt));

@@ -103,6 +103,7 @@ public:
     void moveOrder(const LaundryOrder& order, const QString& target);
     void confirmCancel(const LaundryOrder& order);
     void printOrder(const LaundryOrder& order, bool finalReceipt);
+    void printed(LaundryTicketPrinter::Outcome outcome, bool finalReceipt);
     void runTool(const QString& key);
     bool isMoving(const QString& orderId) const { return moving_.contains(orderId); }
     // Marks a move or payment of the order as running (the card's buttons

@@ -419,8 +419,19 @@ void PaymentScreen::offerRegistration(const QList<ElectronicsSoldSerialInput>& u
 void PaymentScreen::finishStored(const QString& saleId, const QString& warning) {
     const StoreSettings* settings = settingsNow();
     const AfterPayment after = afterPaymentFor(settings);
-    bool printed = false;
-    if (after.autoPrint && settings && deps_.printReceipt) printed = deps_.printReceipt(saleId);
+    if (after.autoPrint && settings && deps_.printReceipt) {
+        QPointer<PaymentScreen> self(this);
+        deps_.printReceipt(saleId, [self, saleId, warning](bool printed) {
+            if (self) self->showStored(saleId, warning, true, printed);
+        });
+        return;
+    }
+    showStored(saleId, warning, after.autoPrint, false);
+}
+
+void PaymentScreen::showStored(const QString& saleId, const QString& warning, bool autoPrint, bool printed) {
+    const StoreSettings* settings = settingsNow();
+    const AfterPayment after = afterPaymentFor(settings);
     if (!warning.isEmpty()) message(warning);
     if (after.preview) {
         if (deps_.openPreview) deps_.openPreview(saleId);
@@ -430,7 +441,7 @@ void PaymentScreen::finishStored(const QString& saleId, const QString& warning) 
     content->setObjectName(QStringLiteral("paymentSavedDialog"));
     auto* v = new QVBoxLayout(content);
     v->addWidget(pos_ui::text(QStringLiteral("Payment Saved"), TextStyle::titleLarge, 800, false, content));
-    auto* text = pos_ui::text(paymentSavedText(after.autoPrint, printed), TextStyle::bodyMedium, 400, false, content);
+    auto* text = pos_ui::text(paymentSavedText(autoPrint, printed), TextStyle::bodyMedium, 400, false, content);
     text->setObjectName(QStringLiteral("paymentSavedText"));
     v->addWidget(text);
     if (!warning.isEmpty()) {

@@ -45,7 +45,8 @@ public:
             markSerialsSold;
         std::function<QList<Customer>()> customers;
         std::function<void(const Customer& buyer)> saveBuyer;     // adds or matches the buyer on file
-        std::function<bool(const QString& saleId)> printReceipt;  // true: printed
+        // Prints the stored sale's receipt; `done` learns whether it printed.
+        std::function<void(const QString& saleId, std::function<void(bool printed)> done)> printReceipt;
         std::function<void(const QString& saleId)> saleStored;    // the reloads that follow a sale
         std::function<void(const QString& saleId)> openPreview;   // replaces this screen
         std::function<void()> leave;
@@ -79,6 +80,7 @@ private:
     // The registration offer; once registered the sale is stored again.
     void offerRegistration(const QList<ElectronicsSoldSerialInput>& units, const QString& refusal);
     void finishStored(const QString& saleId, const QString& warning);
+    void showStored(const QString& saleId, const QString& warning, bool autoPrint, bool printed);
     void message(const QString& text) const;
     QDate today() const;
     const StoreSettings* settingsNow() const;

@@ -242,31 +242,25 @@ void ReceiptPreviewScreen::report(const PrintOutcome& outcome) {
     AppMessenger::showSnackBar(outcome.message, SnackBarStyle::Error, kMessageMsecs);
 }
 
-void ReceiptPreviewScreen::printReceipt() {
+std::function<void(const PrintOutcome&)> ReceiptPreviewScreen::reporter() {
     QPointer<ReceiptPreviewScreen> self(this);
-    const PrintOutcome out = deps_.preview->printReceipt();
-    if (self) report(out);
+    return [self](const PrintOutcome& out) {
+        if (self) self->report(out);
+    };
 }
 
-void ReceiptPreviewScreen::previewSalesInvoice() {
-    QPointer<ReceiptPreviewScreen> self(this);
-    const PrintOutcome out = deps_.preview->printInvoice();
-    if (self) report(out);
-}
+void ReceiptPreviewScreen::printReceipt() { deps_.preview->printReceipt(reporter()); }
 
-void ReceiptPreviewScreen::printKot() {
-    QPointer<ReceiptPreviewScreen> self(this);
-    const PrintOutcome out = deps_.preview->printKitchenTicket();
-    if (self) report(out);
-}
+void ReceiptPreviewScreen::previewSalesInvoice() { deps_.preview->printInvoice(reporter()); }
+
+void ReceiptPreviewScreen::printKot() { deps_.preview->printKitchenTicket(reporter()); }
 
 void ReceiptPreviewScreen::exportPdf() {
     if (!deps_.chooseSavePath || !deps_.preview->sale()) return;
     QPointer<ReceiptPreviewScreen> self(this);
     const QString path = deps_.chooseSavePath(deps_.preview->exportFileName());
     if (!self || path.trimmed().isEmpty()) return;
-    const PrintOutcome out = deps_.preview->exportReceipt(path);
-    if (self) report(out);
+    deps_.preview->exportReceipt(path, reporter());
 }
 
 }  // namespace qpos

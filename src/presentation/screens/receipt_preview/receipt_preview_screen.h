@@ -56,6 +56,8 @@ private:
     void placeActions();
     void scalePages();
     void report(const PrintOutcome& outcome);
+    // Reports an outcome while this screen still exists.
+    std::function<void(const PrintOutcome&)> reporter();
 
     Dependencies deps_;
     PageScaffold* page_;

@@ -2,13 +2,14 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
+#include <utility>
 
 #include "viewmodels/reprint_rules.h"
 #include "widgets/app_text_field.h"
@@ -118,21 +119,30 @@ ModalPanel* openReprintAuthorization(QWidget* host, const ReprintPrompt& prompt,
     return panel;
 }
 
-std::optional<ReprintAuthorizationInput> DialogReprintAuthorizer::askForReprint(const ReprintPrompt& prompt) {
+void DialogReprintAuthorizer::askForReprint(const ReprintPrompt& prompt, Answered answered) {
     QWidget* host = host_ ? host_() : QApplication::activeWindow();
-    std::optional<ReprintAuthorizationInput> result;
-    bool finished = false;
-    QEventLoop loop;
-    QPointer<ModalPanel> panel = openReprintAuthorization(host, prompt, [&](auto answer) {
-        result = std::move(answer);
-        finished = true;
-        loop.quit();
-    });
-    if (!panel) return std::nullopt;
-    QObject::connect(panel, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (!host) {
+        if (answered) answered(std::nullopt);
+        return;
+    }
+    // The answer goes on from the event loop, once the panel has closed (the
+    // print dialog that follows never opens over it).
+    auto once = std::make_shared<Answered>(std::move(answered));
+    const auto answer = [once](std::optional<ReprintAuthorizationInput> input) {
+        if (!*once) return;
+        Answered call = std::exchange(*once, Answered());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [call = std::move(call), input = std::move(input)] { call(input); },
+            Qt::QueuedConnection);
+    };
+    ModalPanel* panel = openReprintAuthorization(host, prompt, answer);
+    if (!panel) {
+        answer(std::nullopt);
+        return;
+    }
+    // A panel that goes without finishing (its window closed) counts as cancelled.
+    QObject::connect(panel, &QObject::destroyed, [answer] { answer(std::nullopt); });
     if (opened) opened(panel);
-    if (!finished && panel) loop.exec();
-    return result;
 }
 
 }  // namespace qpos

@@ -52,12 +52,13 @@ ModalPanel* openReprintAuthorization(QWidget* host, const ReprintPrompt& prompt,
                                      std::function<void(std::optional<ReprintAuthorizationInput>)> done);
 
 // The print path's authoriser: shows the dialog over the current window and
-// waits for the answer (as a print dialog does).
+// returns; the answer arrives when the user continues or cancels (nothing
+// without a window to show it over).
 class DialogReprintAuthorizer : public ReprintAuthorizer {
 public:
     explicit DialogReprintAuthorizer(std::function<QWidget*()> host) : host_(std::move(host)) {}
-    std::optional<ReprintAuthorizationInput> askForReprint(const ReprintPrompt& prompt) override;
-    // Called with the open dialog before waiting (tests answer it from here).
+    void askForReprint(const ReprintPrompt& prompt, Answered answered) override;
+    // Called with each dialog once it is open.
     std::function<void(ModalPanel*)> opened;
 
 private:

@@ -14,23 +14,25 @@ namespace qpos {
 void TodaySalesPrint::run(QWidget* page, const SalesViewModel& sales) const {
     const std::optional<StoreSettings> s = settings ? settings() : std::nullopt;
     if (!s || !printer) return;
+    if (!page) return;
     QPointer<QWidget> shown(page);
-    bool connected = printer->isConnectedForSettings(*s);
-    if (!connected && printer->hasConfiguredPrinter(*s)) connected = printer->connectFromSettings(*s);
-    if (!connected) {
-        if (!shown || !ask) return;
-        const int chosen =
-            ask(page, QStringLiteral("Printer Setup"), QStringLiteral("Printer is not configured on this device."),
-                {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")});
-        if (chosen == 1 && openRoute) openRoute(routes::printerSetup);
-        return;
-    }
     const QStringList lines = sales_history_rules::todaySalesLines(s->storeName, sales.todayCompletedTransactions(),
                                                                    Clock::system().nowDateTime());
-    const bool printed = printer->printLines(lines, s->printerConnectionType, s->printerPaperSize);
-    if (shown && notify)
-        notify(printed ? QStringLiteral("Today sales summary printed.")
-                       : QStringLiteral("Unable to print receipt. Please check your printer and try again."));
+    const TodaySalesPrint how = *this;
+    printer->printWhenConnected(
+        page, *s, [lines] { return lines; },
+        [how, shown] {
+            if (!how.ask) return;
+            const int chosen = how.ask(shown, QStringLiteral("Printer Setup"),
+                                       QStringLiteral("Printer is not configured on this device."),
+                                       {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")});
+            if (chosen == 1 && how.openRoute) how.openRoute(routes::printerSetup);
+        },
+        [how](bool printed) {
+            if (!how.notify) return;
+            how.notify(printed ? QStringLiteral("Today sales summary printed.")
+                               : QStringLiteral("Unable to print receipt. Please check your printer and try again."));
+        });
 }
 
 }  // namespace qpos

@@ -435,8 +435,15 @@ void PrinterSetupScreen::fillFromSettings() {
     if (thermalCard_) thermalCard_->load(*deps_.settings->settings());
     loaded_ = true;
     refresh();
-    // The drawer policy arrives after the first frame; a closed screen skips it.
-    runInBackground(this, QStringLiteral("Cash drawer settings load"), [this] { loadDrawerPolicy(); });
+    // The drawer policy arrives after the first frame; a closed screen skips it
+    // (a queued call to the screen goes with it).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            runGuarded(
+                QStringLiteral("Cash drawer settings load"), [this] { loadDrawerPolicy(); }, FailureMode::DebugLine);
+        },
+        Qt::QueuedConnection);
 }
 
 void PrinterSetupScreen::loadDrawerPolicy() {

@@ -244,16 +244,22 @@ void ThermalPrinterCard::testPrint() {
     const StoreSettings next = tl::withLink(*current, link);
     busy_ = true;
     refresh();
-    // Connecting waits on the event loop (up to the service's time-out), so
-    // the card may be gone when it returns.
-    QPointer<ThermalPrinterCard> self(this);
-    BluetoothPrinterService& printer = *deps_.printer;
+    // Connecting answers later (up to the service's time-out); a card gone by
+    // then drops the answer.
+    BluetoothPrinterService* printer = deps_.printer;
     const QDateTime now = deps_.now ? deps_.now() : QDateTime::currentDateTime();
-    const bool printed =
-        printer.connectFromSettings(next) &&
-        printer.printLines(tl::testPageLines(next, link, now), next.printerConnectionType, next.printerPaperSize);
-    const QString reason = printer.lastError().value_or(QStringLiteral("The printer did not answer."));
-    if (!self) return;
+    const QStringList lines = tl::testPageLines(next, link, now);
+    const auto finish = [this, printer, next, link](bool printed) {
+        testPrinted(next, link, printed, printer->lastError().value_or(QStringLiteral("The printer did not answer.")));
+    };
+    printer->connectFromSettings(next).then(this, [this, printer, next, lines, finish](bool connected) {
+        if (!connected) return finish(false);
+        printer->printLines(lines, next.printerConnectionType, next.printerPaperSize).then(this, finish);
+    });
+}
+
+void ThermalPrinterCard::testPrinted(const StoreSettings& next, const tl::LinkTarget& link, bool printed,
+                                     const QString& reason) {
     busy_ = false;
     if (printed) {
         if (deps_.save)

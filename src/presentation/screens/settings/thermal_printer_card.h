@@ -66,6 +66,9 @@ private:
     void refresh();
     void applyColors();
     void chooseDevice(int row);
+    // The answer of a test print: the link stored when it printed, else why not.
+    void testPrinted(const StoreSettings& next, const thermal_link::LinkTarget& link, bool printed,
+                     const QString& reason);
 
     Dependencies deps_;
     thermal_link::LinkForm form_;

@@ -514,32 +514,48 @@ void ReadingScreen::printReprint(const ReadingEntry& entry) {
     }
     const ReadingReprintRequest request{texts.documentType, entry.id, entry.number, entry.branch,
                                         entry.terminalId,   u->id,    u->name};
-    OpenReadingReprintGate open;
-    ReadingReprintGate& gate = deps_.reprintGate ? *deps_.reprintGate : open;
+    static OpenReadingReprintGate open;
+    ReadingReprintGate* gate = deps_.reprintGate ? deps_.reprintGate : &open;
     QPointer<ReadingScreen> self(this);
-    try {
-        const ReadingReprintGate::Decision decision = gate.authorise(request);
-        if (!self) return;
-        if (!decision.allowed) {
-            if (!decision.refusal.isEmpty()) message(decision.refusal, true);
-            return;
-        }
-        const QString setting = deps_.paperSetting ? deps_.paperSetting() : QString();
-        const InvoicePaperSize paper =
-            InvoiceTemplateManager::paperSizeFromPrinterSetting(setting.isEmpty() ? QStringLiteral("58mm") : setting);
-        if (!deps_.print) throw std::runtime_error("no print service");
-        ReadingSource* source = deps_.source.get();
-        const bool printed =
-            deps_.print->printDocument(entry.number + QStringLiteral("_reprint.pdf"),
-                                       [source, entry, paper] { return source->document(entry, paper, true); });
-        if (!printed) return;
-        source->recordOutput(QStringLiteral("reprint"), entry, *u);
-        gate.recordPrinted(request);
-        if (self) load();
-    } catch (const std::exception& e) {
+    const auto failed = [self](const std::exception& e) {
         qCWarning(lcUi) << "reading reprint failed:" << e.what();
-        if (self) message(QString::fromLatin1(reading_rules::kPrintFailed), true);
+        if (self) self->message(QString::fromLatin1(reading_rules::kPrintFailed), true);
+    };
+    try {
+        gate->authorise(request, [self, gate, request, entry, user = *u,
+                                  failed](const ReadingReprintGate::Decision& decision) {
+            if (!self) return;
+            if (!decision.allowed) {
+                if (!decision.refusal.isEmpty()) self->message(decision.refusal, true);
+                return;
+            }
+            try {
+                self->printAuthorisedReprint(*gate, request, entry, user);
+            } catch (const std::exception& e) {
+                failed(e);
+            }
+        });
+    } catch (const std::exception& e) {
+        failed(e);
     }
+}
+
+void ReadingScreen::printAuthorisedReprint(ReadingReprintGate& gate, const ReadingReprintRequest& request,
+                                           const ReadingEntry& entry, const ReadingUser& u) {
+    const QString setting = deps_.paperSetting ? deps_.paperSetting() : QString();
+    const InvoicePaperSize paper =
+        InvoiceTemplateManager::paperSizeFromPrinterSetting(setting.isEmpty() ? QStringLiteral("58mm") : setting);
+    if (!deps_.print) throw std::runtime_error("no print service");
+    ReadingSource* source = deps_.source.get();
+    // The print dialog waits in a loop of its own; this screen may be gone after it.
+    QPointer<ReadingScreen> self(this);
+    const bool printed =
+        deps_.print->printDocument(entry.number + QStringLiteral("_reprint.pdf"),
+                                   [source, entry, paper] { return source->document(entry, paper, true); });
+    if (!printed) return;
+    source->recordOutput(QStringLiteral("reprint"), entry, u);
+    gate.recordPrinted(request);
+    if (self) load();
 }
 
 void ReadingScreen::exportReading(const ReadingEntry& entry, bool pdf) {

@@ -69,6 +69,9 @@ public:
     void setDateRange(const std::optional<QDate>& start, const std::optional<QDate>& end);
     ModalPanel* showDetails(const ReadingEntry& entry);
     void printReprint(const ReadingEntry& entry);
+    // The copy of an authorised reprint: printed, then recorded.
+    void printAuthorisedReprint(ReadingReprintGate& gate, const ReadingReprintRequest& request,
+                                const ReadingEntry& entry, const ReadingUser& user);
     void exportReading(const ReadingEntry& entry, bool pdf);
 
 protected:

@@ -177,20 +177,27 @@ void printDrawerTicket(const ShiftDialogContext& c, const DrawerClosingSummary& 
         AppMessenger::showMessage(QStringLiteral("Connect a printer in Settings first."), true);
         return;
     }
-    const bool connected = c.printer->isConnectedForSettings(settings) || c.printer->connectFromSettings(settings);
-    if (!panel) return;
-    if (!connected) {
-        AppMessenger::showMessage(c.printer->lastError().value_or(QStringLiteral("Could not connect to printer.")),
-                                  true);
-        return;
-    }
+    BluetoothPrinterService* printer = c.printer;
     const QStringList lines = drawerClosingTicket(settings.storeName, summary, now.date(), formatShortTime(now.time()));
-    const bool printed = c.printer->printLines(lines, settings.printerConnectionType, settings.printerPaperSize);
-    if (!panel) return;
-    if (printed)
-        AppMessenger::showMessage(QStringLiteral("Drawer summary sent to printer"));
-    else
-        AppMessenger::showMessage(QStringLiteral("Drawer print failed"), true);
+    QFuture<bool> connecting = printer->isConnectedForSettings(settings)
+                                         ? QtFuture::makeReadyFuture(true)
+                                         : printer->connectFromSettings(settings);
+    connecting.then(panel.data(), [printer, panel, settings, lines](bool connected) {
+        if (!panel) return;
+        if (!connected) {
+            AppMessenger::showMessage(printer->lastError().value_or(QStringLiteral("Could not connect to printer.")),
+                                      true);
+            return;
+        }
+        printer->printLines(lines, settings.printerConnectionType, settings.printerPaperSize)
+            .then(panel.data(), [panel](bool printed) {
+                if (!panel) return;
+                if (printed)
+                    AppMessenger::showMessage(QStringLiteral("Drawer summary sent to printer"));
+                else
+                    AppMessenger::showMessage(QStringLiteral("Drawer print failed"), true);
+            });
+    });
 }
 
 }  // namespace
