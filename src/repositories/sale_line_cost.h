@@ -13,6 +13,10 @@ namespace qpos::sale_line_cost {
 
 // The unit cost of line "i".
 inline const QString kUnitCostSql = QStringLiteral("coalesce(nullif(i.unit_cost_snapshot, 0), p.cost_price, 0)");
+// The same cost without the join: the product is looked up only for a line
+// that counts at the product's cost (most lines carry their own).
+inline const QString kUnitCostLookupSql = QStringLiteral(
+    "coalesce(nullif(i.unit_cost_snapshot, 0), (SELECT p.cost_price FROM products p WHERE p.id = i.product_id), 0)");
 // 1 when line "i" counts at the product's current cost, else 0.
 inline const QString kFallbackSql = QStringLiteral("(coalesce(i.unit_cost_snapshot, 0) = 0)");
 

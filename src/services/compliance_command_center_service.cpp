@@ -122,6 +122,20 @@ QVariantMap ComplianceCommandCenterService::first(const QString& sql, const QVar
     return rows.isEmpty() ? QVariantMap() : rows.first();
 }
 
+bool ComplianceCommandCenterService::invoiceNumbersUnique() const {
+    // A unique, whole-table index on exactly the number, compared as stored.
+    for (const QVariantMap& index : safeRaw(QStringLiteral("PRAGMA index_list(transactions)"))) {
+        if (index.value(QStringLiteral("unique")).toInt() != 1 || index.value(QStringLiteral("partial")).toInt() != 0)
+            continue;
+        const auto keys = safeRaw(QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1"),
+                                  {index.value(QStringLiteral("name"))});
+        if (keys.size() == 1 && keys.first().value(QStringLiteral("name")).toString() == QLatin1String("invoice_number") &&
+            keys.first().value(QStringLiteral("coll")).toString().compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool ComplianceCommandCenterService::tableExists(const QString& name) const {
     return !safeRaw(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {name})
                 .isEmpty();
@@ -252,11 +266,21 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
         const QVariantMap last = first(QStringLiteral(
             "SELECT invoice_number FROM transactions WHERE invoice_number IS NOT NULL AND TRIM(invoice_number) <> '' "
             "ORDER BY created_at DESC LIMIT 1"));
-        const QVariantMap dup = first(QStringLiteral(
-            "SELECT COUNT(*) AS n FROM (SELECT invoice_number FROM transactions WHERE invoice_number IS NOT NULL "
-            "AND TRIM(invoice_number) <> '' GROUP BY invoice_number HAVING COUNT(*) > 1)"));
+        // A file whose sales hold unique invoice numbers by a constraint has
+        // no duplicates to count; older files are counted. A blank number
+        // is missing or only spaces: such texts sort below "!", any other
+        // kind of value at or above the empty blob, so both ranges are read
+        // off the number's index.
+        const QVariantMap dup =
+            invoiceNumbersUnique()
+                ? QVariantMap{{QStringLiteral("n"), 0}}
+                : first(QStringLiteral(
+                      "SELECT COUNT(*) AS n FROM (SELECT invoice_number FROM transactions WHERE invoice_number IS NOT "
+                      "NULL GROUP BY invoice_number HAVING COUNT(*) > 1 AND TRIM(invoice_number) <> '')"));
         const QVariantMap blank = first(QStringLiteral(
-            "SELECT COUNT(*) AS n FROM transactions WHERE invoice_number IS NULL OR TRIM(invoice_number) = ''"));
+            "SELECT (SELECT COUNT(*) FROM transactions WHERE invoice_number IS NULL) + "
+            "(SELECT COUNT(*) FROM transactions WHERE invoice_number < '!' AND TRIM(invoice_number) = '') + "
+            "(SELECT COUNT(*) FROM transactions WHERE invoice_number >= X'' AND TRIM(invoice_number) = '') AS n"));
         // Gaps are counted inside each series: numbers of different series
         // never follow one another. Counted by the database (a year of logs
         // never comes into memory): per series, the span of the running
@@ -350,8 +374,9 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
 
     // Sync.
     {
-        const QVariantMap q = first(QStringLiteral(
-            "SELECT SUM(status = 'pending') AS pending, SUM(status = 'failed') AS failed FROM offline_transactions"));
+        const QVariantMap q = first(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM offline_transactions WHERE status = 'pending') AS pending, "
+                           "(SELECT COUNT(*) FROM offline_transactions WHERE status = 'failed') AS failed"));
         const QVariantMap last =
             first(QStringLiteral("SELECT MAX(completed_at) AS at FROM sync_logs WHERE status = 'success'"));
         const qint64 pending = toInteger(q.value(QStringLiteral("pending")));

@@ -19,6 +19,7 @@
 #include "repositories/row_stream.h"
 #include "repositories/sale_line_cost.h"
 #include "services/compliance_report_sql.h"
+#include "services/report_row_store.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
@@ -178,15 +179,6 @@ using reportsql::onlyDates;
 using reportsql::sameStored;
 using reportsql::storedText;
 
-// The first ten characters of a time, as SQL's substr(text, 1, 10) counts
-// them (a character outside the BMP is one, not two).
-QStringView dayOf(const QString& at) {
-    qsizetype units = 0;
-    for (int chars = 0; chars < 10 && units < at.size(); ++chars)
-        units += (at.at(units).isHighSurrogate() && units + 1 < at.size() && at.at(units + 1).isLowSurrogate()) ? 2 : 1;
-    return QStringView(at).left(units);
-}
-
 // The texts a sale reads with their stored defaults (PosTransaction::fromMap).
 const QString kStatusSql = QStringLiteral("COALESCE(t.status, 'completed')");
 const QString kMethodSql = QStringLiteral("COALESCE(t.payment_method, 'Cash')");
@@ -224,8 +216,20 @@ ComplianceReportResult ComplianceReportResult::fromRecords(ComplianceReportType 
 
 QVariant ComplianceReportResult::value(qsizetype row, const QString& column) const {
     const qsizetype c = columns.indexOf(column);
-    if (c < 0 || row < 0 || row >= rows.size()) return {};
-    return rows.at(row).value(c);
+    return c < 0 ? QVariant() : cell(row, c);
+}
+
+qsizetype ComplianceReportResult::rowCount() const { return held ? held->size() : rows.size(); }
+
+QVariant ComplianceReportResult::cell(qsizetype row, qsizetype column) const {
+    if (held) return held->cell(row, column);
+    if (row < 0 || row >= rows.size()) return {};
+    return rows.at(row).value(column);
+}
+
+QVariantList ComplianceReportResult::row(qsizetype row) const {
+    if (held) return held->row(row);
+    return row < 0 || row >= rows.size() ? QVariantList() : rows.at(row);
 }
 
 ComplianceReportService::ComplianceReportService(AppDatabase& db, const Clock* clock) : db_(db), clock_(clock) {}
@@ -322,6 +326,25 @@ void ComplianceReportService::forEachSale(const ComplianceReportFilter& filter, 
     });
 }
 
+ComplianceReportResult ComplianceReportService::generateHeld(ComplianceReportType type,
+                                                             const ComplianceReportFilter& f) const {
+    auto store = std::make_shared<ReportRowStore>();
+    ComplianceReportResult result;
+    if (type == ComplianceReportType::invoiceRegister) {
+        db_.ensureCorrectionSchema();
+        result.type = type;
+        result.columns = invoiceRegister(f, {.expect = [&](qsizetype n) { store->reserve(n, 11); },
+                                             .row = [&](QVariantList&& cells) { store->append(cells); },
+                                             .restart = [&] { store->clear(); }});
+    } else {
+        result = generate(type, f);
+        for (const QVariantList& cells : std::as_const(result.rows)) store->append(cells);
+        result.rows.clear();
+    }
+    result.held = std::move(store);
+    return result;
+}
+
 ComplianceReportResult ComplianceReportService::generate(ComplianceReportType type,
                                                          const ComplianceReportFilter& f) const {
     db_.ensureCorrectionSchema();
@@ -329,7 +352,14 @@ ComplianceReportResult ComplianceReportService::generate(ComplianceReportType ty
     switch (type) {
     case T::dailySales: return dailySales(f);
     case T::monthlySales: return monthlySales(f);
-    case T::invoiceRegister: return invoiceRegister(f);
+    case T::invoiceRegister: {
+        ComplianceReportResult result;
+        result.type = type;
+        result.columns = invoiceRegister(f, {.expect = [&](qsizetype n) { result.rows.reserve(n); },
+                                             .row = [&](QVariantList&& cells) { result.rows.append(std::move(cells)); },
+                                             .restart = [&] { result.rows.clear(); }});
+        return result;
+    }
     case T::vatSales:
     case T::discount: return breakdownSums(type, f);
     case T::nonVatSales: return nonVatReport(f);
@@ -404,103 +434,57 @@ ComplianceReportResult ComplianceReportService::dailySales(const ComplianceRepor
 }
 
 ComplianceReportResult ComplianceReportService::dailySalesSummed(const ComplianceReportFilter& f) const {
-    // One pass in stored order, no grouping by the database: each sum is
-    // built the way TOTAL builds it (a double added row by row, in stored
-    // order, nulls skipped), and every per-row value (number read, method
-    // name, the sale's item quantity) is still made by SQL.
-    struct Method {
-        QString name;
-        QString newest;
-        qint64 newestRow = 0;  // of the sales at `newest`, the last one stored
-        double total = 0;
-    };
-    struct Day {
-        QString key, newest;
-        double gross = 0, net = 0, discount = 0, vat = 0, voids = 0, refunds = 0, items = 0;
-        qint64 count = 0;
-        std::vector<Method> methods;
-    };
+    // Summed by the database per day, and per day and payment method; every
+    // per-row value (number read, method name, the sale's item quantity) is
+    // made as the streamed report reads it. Days come newest first (equal
+    // newest moments: the day first stored first); a day's methods in the
+    // order a newest-first read meets them: by their newest sale, at equal
+    // moments the one stored last first.
     QVariantList args;
     const QString window = exactWindow(f, args);
-    const QString sql = QStringLiteral(
-                            "SELECT t.created_at, CASE %1 WHEN 'completed' THEN 1 "
-                            "WHEN 'voided' THEN 2 WHEN 'refunded' THEN 3 ELSE 0 END, CAST(t.grand_total AS REAL), "
-                            "CASE WHEN %1 = 'completed' THEN CAST(t.subtotal AS REAL) END, "
-                            "CASE WHEN %1 = 'completed' THEN CAST(t.discount_total AS REAL) END, "
-                            "CASE WHEN %1 = 'completed' THEN CAST(t.tax_total AS REAL) END, "
-                            "CASE WHEN %1 = 'completed' THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
-                            "WHERE i.transaction_id = t.id) END, "
-                            "CASE WHEN %1 <> 'completed' THEN NULL WHEN t.payment_method IS NULL THEN 'Cash' "
-                            "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END "
-                            "FROM transactions t%2 ORDER BY t.rowid")
-                            .arg(kStatusSql, window);
-    Groups<Day> days;
-    Day* last = nullptr;
-    QString lastKey;
-    const auto add = [](double& sum, const QVariant& v) {
-        if (!v.isNull()) sum += v.toDouble();
-    };
-    qint64 row = 0;  // rows come in stored order
-    qpos::forEachQueryRow(db_, sql, args, [&](const QSqlQuery& q) {
-        ++row;
-        const QString at = q.value(0).toString();
-        const QStringView key = dayOf(at);
-        if (!last || key != QStringView(lastKey)) {
-            lastKey = key.toString();
-            last = &days.at(lastKey);
-            last->key = lastKey;
-        }
-        Day& d = *last;
-        if (d.newest.isNull() || at > d.newest) d.newest = at;
-        const int status = q.value(1).toInt();
-        const QVariant grand = q.value(2);
-        if (status == 1) {
-            add(d.gross, q.value(3));
-            add(d.net, grand);
-            add(d.discount, q.value(4));
-            add(d.vat, q.value(5));
-            add(d.items, q.value(6));
-            d.count += 1;
-            const QString method = q.value(7).toString();
-            auto m =
-                std::find_if(d.methods.begin(), d.methods.end(), [&](const Method& one) { return one.name == method; });
-            if (m == d.methods.end()) {
-                m = d.methods.insert(d.methods.end(), Method{method, at, row, 0});
-            } else if (at >= m->newest) {
-                m->newest = at;
-                m->newestRow = row;
-            }
-            add(m->total, grand);
-        } else if (status == 2) {
-            add(d.voids, grand);
-        } else if (status == 3) {
-            add(d.refunds, grand);
-        }
+    const QString completed = QStringLiteral("%1 = 'completed'").arg(kStatusSql);
+    const QString sum = QStringLiteral("TOTAL(CASE WHEN %1 = '%2' THEN CAST(t.%3 AS REAL) END)");
+    const QString daysSql =
+        QStringLiteral(
+            "SELECT substr(t.created_at, 1, 10) AS day, MAX(t.created_at) AS newest, MIN(t.rowid) AS first, "
+            "%1 AS gross, %2 AS net, %3 AS discount, %4 AS vat, "
+            "TOTAL(CASE WHEN %7 THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
+            "WHERE i.transaction_id = t.id) END) AS items, SUM(%7) AS n, %5 AS voids, %6 AS refunds "
+            "FROM transactions t%8 GROUP BY day ORDER BY newest IS NULL, newest DESC, first")
+            .arg(sum.arg(kStatusSql, kCompleted, k("subtotal")), sum.arg(kStatusSql, kCompleted, k("grand_total")),
+                 sum.arg(kStatusSql, kCompleted, k("discount_total")), sum.arg(kStatusSql, kCompleted, k("tax_total")),
+                 sum.arg(kStatusSql, kVoided, k("grand_total")), sum.arg(kStatusSql, kRefunded, k("grand_total")),
+                 completed, window);
+    // The newest moment of a method with the last stored row at it: the
+    // time, then a separator below every character a stored time holds,
+    // then the row's number at a fixed width.
+    const QString methodsSql =
+        QStringLiteral(
+            "SELECT substr(t.created_at, 1, 10) AS day, CASE WHEN t.payment_method IS NULL THEN 'Cash' "
+            "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END AS method, "
+            "TOTAL(CAST(t.grand_total AS REAL)) AS total, "
+            "MAX(COALESCE(t.created_at, '') || char(1) || substr('0000000000000000000' || t.rowid, -19)) AS newest "
+            "FROM transactions t WHERE %1%2 GROUP BY day, method ORDER BY day, newest DESC")
+            .arg(completed, window.isEmpty() ? QString() : QStringLiteral(" AND ") + window.mid(7));
+    QHash<QString, MethodTotals> methodsByDay;
+    forEachRow(methodsSql, args, [&](const QVariantMap& row) {
+        methodsByDay[row.value(k("day")).toString()].add(row.value(k("method")).toString(),
+                                                         row.value(k("total")).toDouble());
     });
-    // Days newest first; a day's methods in the order a newest-first read
-    // meets them: by their newest sale, at equal moments the last stored first.
-    std::vector<Day*> ordered;
-    ordered.reserve(days.items.size());
-    for (auto& [key, d] : days.items) ordered.push_back(&d);
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Day* a, const Day* b) { return a->newest > b->newest; });
     QList<Record> rows;
-    for (Day* d : ordered) {
-        std::sort(d->methods.begin(), d->methods.end(), [](const Method& a, const Method& b) {
-            return a.newest != b.newest ? a.newest > b.newest : a.newestRow > b.newestRow;
-        });
-        MethodTotals methods;
-        for (const Method& m : d->methods) methods.add(m.name, m.total);
-        rows << Record{{k("Business Date"), d->key},
-                       {k("Gross Sales"), d->gross},
-                       {k("Net Sales"), d->net},
-                       {k("Transactions"), count(d->count)},
-                       {k("Items"), d->items},
-                       {k("Discount"), d->discount},
-                       {k("VAT"), d->vat},
-                       {k("Void Total"), d->voids},
-                       {k("Refund Total"), d->refunds},
-                       {k("Payment Breakdown"), paymentBreakdown(methods.totals)}};
-    }
+    forEachRow(daysSql, args, [&](const QVariantMap& row) {
+        const QString day = row.value(k("day")).toString();
+        rows << Record{{k("Business Date"), day},
+                       {k("Gross Sales"), row.value(k("gross")).toDouble()},
+                       {k("Net Sales"), row.value(k("net")).toDouble()},
+                       {k("Transactions"), count(row.value(k("n")).toLongLong())},
+                       {k("Items"), row.value(k("items")).toDouble()},
+                       {k("Discount"), row.value(k("discount")).toDouble()},
+                       {k("VAT"), row.value(k("vat")).toDouble()},
+                       {k("Void Total"), row.value(k("voids")).toDouble()},
+                       {k("Refund Total"), row.value(k("refunds")).toDouble()},
+                       {k("Payment Breakdown"), paymentBreakdown(methodsByDay.value(day).totals)}};
+    });
     return ComplianceReportResult::fromRecords(ComplianceReportType::dailySales, rows);
 }
 
@@ -569,7 +553,7 @@ ComplianceReportResult ComplianceReportService::monthlySalesSummed(const Complia
     return ComplianceReportResult::fromRecords(ComplianceReportType::monthlySales, rows);
 }
 
-ComplianceReportResult ComplianceReportService::invoiceRegister(const ComplianceReportFilter& f) const {
+QStringList ComplianceReportService::invoiceRegister(const ComplianceReportFilter& f, const RowSink& out) const {
     db_.ensureReprintControlSchema();
     QHash<QString, qint64> reprints;
     forEachRow(QStringLiteral("SELECT reference_number, COUNT(*) AS n FROM invoice_reprints GROUP BY reference_number"),
@@ -577,14 +561,14 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
                    reprints.insert(row.value(QStringLiteral("reference_number")).toString(),
                                    row.value(QStringLiteral("n")).toLongLong());
                });
-    ComplianceReportResult result;
-    result.type = ComplianceReportType::invoiceRegister;
+    qsizetype emitted = 0;
     const QVariant yes = QStringLiteral("Yes"), no = QStringLiteral("No");
     // Texts repeated over many rows are held once.
     QSet<QString> shared;
     const auto once = [&shared](const QString& text) { return *shared.insert(text); };
     const auto add = [&](const PosTransaction& t) {
-        result.rows << QVariantList{t.invoiceNumber,
+        ++emitted;
+        out.row(QVariantList{t.invoiceNumber,
                                     t.createdAt,
                                     once(t.customerName.value_or(QString())),
                                     once(t.cashierName),
@@ -594,7 +578,7 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
                                     t.status == kCompleted ? yes : no,
                                     t.status == kVoided ? yes : no,
                                     t.status.contains(QStringLiteral("refund")) ? yes : no,
-                                    count(reprints.value(t.invoiceNumber, 0))};
+                                    count(reprints.value(t.invoiceNumber, 0))});
     };
     if (onlyDates(f)) {
         // Only the dates narrow the register: the database applies them and
@@ -605,7 +589,7 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
         qsizetype expected = 0;
         forEachRow(QStringLiteral("SELECT COUNT(*) AS n FROM transactions t%1").arg(window), args,
                    [&](const QVariantMap& row) { expected = row.value(k("n")).toLongLong(); });
-        result.rows.reserve(expected);
+        if (out.expect) out.expect(expected);
         namespace sale = detail::sale;
         // The invoice number and the time are the two texts of their own on
         // every row: they share large buffers instead of taking two
@@ -701,23 +685,22 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
                     cells.append(voided);
                     cells.append(refunded);
                     cells.append(count(reprints.isEmpty() ? 0 : reprints.value(invoice, 0)));
-                    result.rows.append(std::move(cells));
+                    ++emitted;
+                    out.row(std::move(cells));
                 });
         };
         read(window.isEmpty());
         if (!inOrder) {
-            result.rows.clear();
-            result.rows.reserve(expected);
+            emitted = 0;
+            out.restart();
             read(false);
         }
     } else {
         forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) { add(t); });
     }
-    if (!result.rows.isEmpty())
-        result.columns =
-            QStringList{k("Invoice Number"), k("Date"), k("Customer"), k("Cashier"),  k("Terminal"), k("Amount"),
-                        k("Status"),         k("Paid"), k("Voided"),   k("Refunded"), k("Reprints")};
-    return result;
+    if (emitted == 0) return {};
+    return QStringList{k("Invoice Number"), k("Date"), k("Customer"), k("Cashier"),  k("Terminal"), k("Amount"),
+                       k("Status"),         k("Paid"), k("Voided"),   k("Refunded"), k("Reprints")};
 }
 
 // ---- Tax breakdown reports ----
@@ -1002,10 +985,9 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
                 "SELECT i.product_id AS id, i.product_name AS name, i.sku AS sku, MIN(i.rowid) AS first, "
                 "TOTAL(i.quantity) AS qty, TOTAL(i.total) AS amount, "
                 "TOTAL(i.total - %2 * i.quantity) AS profit "
-                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
-                "LEFT JOIN products p ON p.id = i.product_id WHERE %1 "
+                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE %1 "
                 "GROUP BY i.product_id ORDER BY first")
-                .arg(where.join(QStringLiteral(" AND ")), sale_line_cost::kUnitCostSql);
+                .arg(where.join(QStringLiteral(" AND ")), sale_line_cost::kUnitCostLookupSql);
         QList<Record> rows;
         forEachRow(sql, args, [&](const QVariantMap& row) {
             rows << Record{{k("Product"), row.value(k("name")).toString()},

@@ -67,6 +67,9 @@ void ensureInvoiceSeriesSchema(SqlRunner& db) {
     db.exec(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoice_number_logs_terminal_status "
                        "ON invoice_number_logs(terminal_id, status, log_date)"));
+    // The compliance center's latest numbers, newest first.
+    db.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoice_number_logs_log_date ON invoice_number_logs(log_date)"));
 
     // A terminal must always be able to number a sale offline: when no series
     // is active, seed the default one. A row already holding the id (an old,
