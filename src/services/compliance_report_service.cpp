@@ -179,6 +179,15 @@ using reportsql::onlyDates;
 using reportsql::sameStored;
 using reportsql::storedText;
 
+// The first ten characters of a time, as SQL's substr(text, 1, 10) counts
+// them (a character outside the BMP is one, not two).
+QStringView dayOf(const QString& at) {
+    qsizetype units = 0;
+    for (int chars = 0; chars < 10 && units < at.size(); ++chars)
+        units += (at.at(units).isHighSurrogate() && units + 1 < at.size() && at.at(units + 1).isLowSurrogate()) ? 2 : 1;
+    return QStringView(at).left(units);
+}
+
 // The texts a sale reads with their stored defaults (PosTransaction::fromMap).
 const QString kStatusSql = QStringLiteral("COALESCE(t.status, 'completed')");
 const QString kMethodSql = QStringLiteral("COALESCE(t.payment_method, 'Cash')");
@@ -434,57 +443,103 @@ ComplianceReportResult ComplianceReportService::dailySales(const ComplianceRepor
 }
 
 ComplianceReportResult ComplianceReportService::dailySalesSummed(const ComplianceReportFilter& f) const {
-    // Summed by the database per day, and per day and payment method; every
-    // per-row value (number read, method name, the sale's item quantity) is
-    // made as the streamed report reads it. Days come newest first (equal
-    // newest moments: the day first stored first); a day's methods in the
-    // order a newest-first read meets them: by their newest sale, at equal
-    // moments the one stored last first.
+    // One pass in stored order, no grouping by the database: each sum is
+    // built the way TOTAL builds it (a double added row by row, in stored
+    // order, nulls skipped), and every per-row value (number read, method
+    // name, the sale's item quantity) is still made by SQL.
+    struct Method {
+        QString name;
+        QString newest;
+        qint64 newestRow = 0;  // of the sales at `newest`, the last one stored
+        double total = 0;
+    };
+    struct Day {
+        QString key, newest;
+        double gross = 0, net = 0, discount = 0, vat = 0, voids = 0, refunds = 0, items = 0;
+        qint64 count = 0;
+        std::vector<Method> methods;
+    };
     QVariantList args;
     const QString window = exactWindow(f, args);
-    const QString completed = QStringLiteral("%1 = 'completed'").arg(kStatusSql);
-    const QString sum = QStringLiteral("TOTAL(CASE WHEN %1 = '%2' THEN CAST(t.%3 AS REAL) END)");
-    const QString daysSql =
-        QStringLiteral(
-            "SELECT substr(t.created_at, 1, 10) AS day, MAX(t.created_at) AS newest, MIN(t.rowid) AS first, "
-            "%1 AS gross, %2 AS net, %3 AS discount, %4 AS vat, "
-            "TOTAL(CASE WHEN %7 THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
-            "WHERE i.transaction_id = t.id) END) AS items, SUM(%7) AS n, %5 AS voids, %6 AS refunds "
-            "FROM transactions t%8 GROUP BY day ORDER BY newest IS NULL, newest DESC, first")
-            .arg(sum.arg(kStatusSql, kCompleted, k("subtotal")), sum.arg(kStatusSql, kCompleted, k("grand_total")),
-                 sum.arg(kStatusSql, kCompleted, k("discount_total")), sum.arg(kStatusSql, kCompleted, k("tax_total")),
-                 sum.arg(kStatusSql, kVoided, k("grand_total")), sum.arg(kStatusSql, kRefunded, k("grand_total")),
-                 completed, window);
-    // The newest moment of a method with the last stored row at it: the
-    // time, then a separator below every character a stored time holds,
-    // then the row's number at a fixed width.
-    const QString methodsSql =
-        QStringLiteral(
-            "SELECT substr(t.created_at, 1, 10) AS day, CASE WHEN t.payment_method IS NULL THEN 'Cash' "
-            "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END AS method, "
-            "TOTAL(CAST(t.grand_total AS REAL)) AS total, "
-            "MAX(COALESCE(t.created_at, '') || char(1) || substr('0000000000000000000' || t.rowid, -19)) AS newest "
-            "FROM transactions t WHERE %1%2 GROUP BY day, method ORDER BY day, newest DESC")
-            .arg(completed, window.isEmpty() ? QString() : QStringLiteral(" AND ") + window.mid(7));
-    QHash<QString, MethodTotals> methodsByDay;
-    forEachRow(methodsSql, args, [&](const QVariantMap& row) {
-        methodsByDay[row.value(k("day")).toString()].add(row.value(k("method")).toString(),
-                                                         row.value(k("total")).toDouble());
+    const QString sql = QStringLiteral(
+                            "SELECT t.created_at, CASE %1 WHEN 'completed' THEN 1 "
+                            "WHEN 'voided' THEN 2 WHEN 'refunded' THEN 3 ELSE 0 END, CAST(t.grand_total AS REAL), "
+                            "CASE WHEN %1 = 'completed' THEN CAST(t.subtotal AS REAL) END, "
+                            "CASE WHEN %1 = 'completed' THEN CAST(t.discount_total AS REAL) END, "
+                            "CASE WHEN %1 = 'completed' THEN CAST(t.tax_total AS REAL) END, "
+                            "CASE WHEN %1 = 'completed' THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
+                            "WHERE i.transaction_id = t.id) END, "
+                            "CASE WHEN %1 <> 'completed' THEN NULL WHEN t.payment_method IS NULL THEN 'Cash' "
+                            "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END "
+                            "FROM transactions t%2 ORDER BY t.rowid")
+                            .arg(kStatusSql, window);
+    Groups<Day> days;
+    Day* last = nullptr;
+    QString lastKey;
+    const auto add = [](double& sum, const QVariant& v) {
+        if (!v.isNull()) sum += v.toDouble();
+    };
+    qint64 row = 0;  // rows come in stored order
+    qpos::forEachQueryRow(db_, sql, args, [&](const QSqlQuery& q) {
+        ++row;
+        const QString at = q.value(0).toString();
+        const QStringView key = dayOf(at);
+        if (!last || key != QStringView(lastKey)) {
+            lastKey = key.toString();
+            last = &days.at(lastKey);
+            last->key = lastKey;
+        }
+        Day& d = *last;
+        if (d.newest.isNull() || at > d.newest) d.newest = at;
+        const int status = q.value(1).toInt();
+        const QVariant grand = q.value(2);
+        if (status == 1) {
+            add(d.gross, q.value(3));
+            add(d.net, grand);
+            add(d.discount, q.value(4));
+            add(d.vat, q.value(5));
+            add(d.items, q.value(6));
+            d.count += 1;
+            const QString method = q.value(7).toString();
+            auto m =
+                std::find_if(d.methods.begin(), d.methods.end(), [&](const Method& one) { return one.name == method; });
+            if (m == d.methods.end()) {
+                m = d.methods.insert(d.methods.end(), Method{method, at, row, 0});
+            } else if (at >= m->newest) {
+                m->newest = at;
+                m->newestRow = row;
+            }
+            add(m->total, grand);
+        } else if (status == 2) {
+            add(d.voids, grand);
+        } else if (status == 3) {
+            add(d.refunds, grand);
+        }
     });
+    // Days newest first; a day's methods in the order a newest-first read
+    // meets them: by their newest sale, at equal moments the last stored first.
+    std::vector<Day*> ordered;
+    ordered.reserve(days.items.size());
+    for (auto& [key, d] : days.items) ordered.push_back(&d);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Day* a, const Day* b) { return a->newest > b->newest; });
     QList<Record> rows;
-    forEachRow(daysSql, args, [&](const QVariantMap& row) {
-        const QString day = row.value(k("day")).toString();
-        rows << Record{{k("Business Date"), day},
-                       {k("Gross Sales"), row.value(k("gross")).toDouble()},
-                       {k("Net Sales"), row.value(k("net")).toDouble()},
-                       {k("Transactions"), count(row.value(k("n")).toLongLong())},
-                       {k("Items"), row.value(k("items")).toDouble()},
-                       {k("Discount"), row.value(k("discount")).toDouble()},
-                       {k("VAT"), row.value(k("vat")).toDouble()},
-                       {k("Void Total"), row.value(k("voids")).toDouble()},
-                       {k("Refund Total"), row.value(k("refunds")).toDouble()},
-                       {k("Payment Breakdown"), paymentBreakdown(methodsByDay.value(day).totals)}};
-    });
+    for (Day* d : ordered) {
+        std::sort(d->methods.begin(), d->methods.end(), [](const Method& a, const Method& b) {
+            return a.newest != b.newest ? a.newest > b.newest : a.newestRow > b.newestRow;
+        });
+        MethodTotals methods;
+        for (const Method& m : d->methods) methods.add(m.name, m.total);
+        rows << Record{{k("Business Date"), d->key},
+                       {k("Gross Sales"), d->gross},
+                       {k("Net Sales"), d->net},
+                       {k("Transactions"), count(d->count)},
+                       {k("Items"), d->items},
+                       {k("Discount"), d->discount},
+                       {k("VAT"), d->vat},
+                       {k("Void Total"), d->voids},
+                       {k("Refund Total"), d->refunds},
+                       {k("Payment Breakdown"), paymentBreakdown(methods.totals)}};
+    }
     return ComplianceReportResult::fromRecords(ComplianceReportType::dailySales, rows);
 }
 

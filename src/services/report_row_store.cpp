@@ -13,6 +13,10 @@ namespace {
 constexpr int kLengthBits = 24;
 constexpr quint64 kMaxLength = (quint64(1) << kLengthBits) - 1;
 constexpr quint64 kMaxOffset = (quint64(1) << (64 - kLengthBits)) - 1;
+// Characters per chunk; an offset is the chunk's number times this plus the
+// place in the chunk.
+constexpr int kChunkBits = 20;
+constexpr qsizetype kChunkChars = qsizetype(1) << kChunkBits;
 
 }  // namespace
 
@@ -26,19 +30,34 @@ void ReportRowStore::clear() {
     rows_ = 0;
     kinds_.clear();
     values_.clear();
-    chars_.clear();
+    chunks_.clear();
     others_.clear();
     for (Recent& r : recent_) r = Recent{};
 }
 
 quint64 ReportRowStore::storeText(qsizetype column, const QString& text) {
     Recent& r = recent_[size_t(column)];
-    for (qsizetype i = 0; i < r.used; ++i)
-        if (r.texts[size_t(i)] == text) return r.stored[size_t(i)];
-    const quint64 offset = chars_.size();
+    const bool looking = r.lookups < 64 || r.hits * 8 >= r.lookups;
+    if (looking) {
+        ++r.lookups;
+        for (qsizetype i = 0; i < r.used; ++i)
+            if (r.texts[size_t(i)] == text) {
+                ++r.hits;
+                return r.stored[size_t(i)];
+            }
+    }
+    if (chunks_.empty() || chunks_.back().size() + size_t(text.size()) > size_t(kChunkChars)) {
+        // A later chunk is taken whole at once; the first grows, for the
+        // many short reports.
+        chunks_.emplace_back();
+        if (chunks_.size() > 1) chunks_.back().reserve(size_t(kChunkChars));
+    }
+    std::vector<char16_t>& chunk = chunks_.back();
+    const quint64 offset = (quint64(chunks_.size() - 1) << kChunkBits) | quint64(chunk.size());
     const auto* units = reinterpret_cast<const char16_t*>(text.constData());
-    chars_.insert(chars_.end(), units, units + text.size());
+    chunk.insert(chunk.end(), units, units + text.size());
     const quint64 stored = (offset << kLengthBits) | quint64(text.size());
+    if (!looking) return stored;
     r.texts[size_t(r.next)] = text;
     r.stored[size_t(r.next)] = stored;
     r.next = (r.next + 1) % qsizetype(r.texts.size());
@@ -59,7 +78,8 @@ void ReportRowStore::append(const QVariantList& cells) {
         case QMetaType::UnknownType: kind = invalid; break;
         case QMetaType::QString: {
             const auto* s = static_cast<const QString*>(v.constData());
-            if (!s->isNull() && quint64(s->size()) <= kMaxLength && chars_.size() <= kMaxOffset) {
+            if (!s->isNull() && s->size() <= kChunkChars &&
+                (quint64(chunks_.size()) << kChunkBits) + quint64(kChunkChars) <= kMaxOffset) {
                 kind = text;
                 value = storeText(c, *s);
             }
@@ -95,10 +115,11 @@ QVariant ReportRowStore::cell(qsizetype row, qsizetype column) const {
     case invalid: return {};
     case text: {
         const qsizetype length = qsizetype(value & kMaxLength);
-        const qsizetype offset = qsizetype(value >> kLengthBits);
+        const quint64 offset = value >> kLengthBits;
         // An empty stored text reads back empty, not null.
         if (length == 0) return QString(QLatin1String(""));
-        return QString(reinterpret_cast<const QChar*>(chars_.data() + offset), length);
+        const std::vector<char16_t>& chunk = chunks_[size_t(offset >> kChunkBits)];
+        return QString(reinterpret_cast<const QChar*>(chunk.data() + (offset & (kChunkChars - 1))), length);
     }
     case real: return std::bit_cast<double>(value);
     case integer: return QVariant::fromValue<qint64>(qint64(value));

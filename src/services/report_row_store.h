@@ -31,11 +31,13 @@ public:
 
 private:
     enum Kind : quint8 { invalid, text, real, integer, other };
-    // The texts a column held last, for the many rows that repeat them.
+    // The texts a column held last, for the many rows that repeat them; a
+    // column whose texts hardly repeat (an invoice number) stops looking.
     struct Recent {
-        std::array<QString, 4> texts;
-        std::array<quint64, 4> stored{};
+        std::array<QString, 8> texts;
+        std::array<quint64, 8> stored{};
         qsizetype used = 0, next = 0;
+        qint64 lookups = 0, hits = 0;
     };
     quint64 storeText(qsizetype column, const QString& text);
 
@@ -43,7 +45,9 @@ private:
     qsizetype rows_ = 0;
     std::vector<quint8> kinds_;
     std::vector<quint64> values_;
-    std::vector<char16_t> chars_;
+    // The characters in chunks of a fixed size, so that growing never
+    // copies what is held; a text never spans two chunks.
+    std::vector<std::vector<char16_t>> chunks_;
     QList<QVariant> others_;
     std::vector<Recent> recent_;
 };

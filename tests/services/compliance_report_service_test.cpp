@@ -317,6 +317,60 @@ TEST(ComplianceReportService, InvoiceRegisterByPositionMatchesTheWholeSaleRead) 
     EXPECT_EQ(invoices(late).last(), "SI-LATE");
 }
 
+// The reports the database sums (only dates set) against the same reports
+// summed while whole sales stream past (a text filter that every sale
+// passes), over amounts that are not binary fractions: every status, voids
+// and refunds, discounts, VAT, blank methods, fractional quantities, lines
+// without a cost. Texts and counts alike, every amount to the centavo.
+TEST(ComplianceReportService, SummedReportsAgreeWithTheStreamedOnesToTheCentavo) {
+    ReportFixture fx;
+    fx.db().insert("products", Product{.id = "p2", .name = "Two", .costPrice = 3.33}.toMap(),
+                   AppDatabase::Conflict::Abort);
+    const char* statuses[] = {"completed", "completed", "voided", "completed", "refunded", "partially_refunded"};
+    const char* methods[] = {"Cash", "GCash", "", "Cash", "Card", " "};
+    const char* cashiers[] = {"Ana", "Ben", "Cy"};
+    for (int n = 0; n < 90; ++n) {
+        const QString at = QStringLiteral("2025-0%1-%2T%3:%4:00.000")
+                               .arg(3 + n % 2)
+                               .arg(1 + n % 3, 2, 10, QLatin1Char('0'))
+                               .arg(8 + n % 9, 2, 10, QLatin1Char('0'))
+                               .arg(n % 60, 2, 10, QLatin1Char('0'));
+        const double total = 12.35 + n * 7.07;
+        const auto t = fx.sale(at, total, [&](PosTransaction& p) {
+            p.status = statuses[n % 6];
+            p.paymentMethod = methods[n % 6];
+            p.cashierName = cashiers[n % 3];
+            p.terminalId = n % 4 == 0 ? QString() : QStringLiteral("T-%1").arg(n % 2);
+            p.subtotal = total + 0.1 * (n % 5);
+            p.discountTotal = 0.1 * (n % 5);
+            p.taxTotal = total * 12 / 112;
+        });
+        fx.line(t.id, n % 2 ? "p1" : "p2", 0.1 * (1 + n % 7), total * 0.7, n % 3 ? QVariant(1.11 * (n % 4)) : QVariant());
+        fx.line(t.id, "p3", 0.3, total * 0.3, QVariant(0.7));
+    }
+    ComplianceReportFilter passAll;
+    passAll.cashier = " ";  // blank: filters nothing, yet the rows stream past
+    passAll.search = "i";   // every sale's invoice number holds it
+    for (const T type : {T::dailySales, T::monthlySales, T::cashierSales, T::terminalSales, T::paymentMethods,
+                         T::productSales}) {
+        SCOPED_TRACE(complianceReportName(type).toStdString());
+        const auto summed = fx.run(type);
+        const auto streamed = fx.run(type, passAll);
+        ASSERT_EQ(summed.columns, streamed.columns);
+        ASSERT_EQ(summed.rows.size(), streamed.rows.size());
+        ASSERT_FALSE(summed.rows.isEmpty());
+        for (qsizetype r = 0; r < summed.rows.size(); ++r)
+            for (qsizetype c = 0; c < summed.columns.size(); ++c) {
+                const QVariant a = summed.rows.at(r).at(c), b = streamed.rows.at(r).at(c);
+                ASSERT_EQ(a.typeId(), b.typeId()) << r << "," << c;
+                if (a.typeId() == QMetaType::Double)
+                    EXPECT_NEAR(a.toDouble(), b.toDouble(), 0.005) << summed.columns.at(c).toStdString() << " " << r;
+                else
+                    EXPECT_EQ(a, b) << summed.columns.at(c).toStdString() << " " << r;
+            }
+    }
+}
+
 // The register as the application holds it (streamed from the query into
 // the compact store) against the listed register: the same records, cell by
 // cell and type by type, and the same CSV bytes, which Python's csv module
