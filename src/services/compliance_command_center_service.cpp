@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "local_db/app_database.h"
+#include "local_db/schema/schema.h"
 #include "models/terminal_status.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
@@ -286,18 +287,15 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
         // never comes into memory): per series, the span of the running
         // numbers less the distinct numbers used, as skippedNumbers counts
         // them. A running number is the digits after the number's last "-"
-        // (or the whole number), when nothing else follows that "-".
+        // (or the whole number), when nothing else follows that "-"; the
+        // index of the running numbers serves the read in order.
         const auto skippedBy = [&](const QString& seriesKey) {
             return first(QStringLiteral("SELECT COALESCE(SUM(hi - lo + 1 - n), 0) AS n FROM ("
-                                        "SELECT MAX(num) AS hi, MIN(num) AS lo, COUNT(DISTINCT num) AS n FROM ("
-                                        "SELECT series, CAST(digits AS INTEGER) AS num FROM ("
-                                        "SELECT series, substr(t, length(rtrim(t, '0123456789')) + 1) AS digits, "
-                                        "rtrim(t, '0123456789') AS head FROM ("
-                                        "SELECT %1 AS series, trim(invoice_number) AS t FROM invoice_number_logs "
-                                        "WHERE status = 'used')) "
-                                        "WHERE digits <> '' AND (head = '' OR substr(head, -1) = '-')) "
-                                        "GROUP BY series)")
-                             .arg(seriesKey));
+                                        "SELECT MAX(num) AS hi, MIN(num) AS lo, COUNT(*) AS n FROM ("
+                                        "SELECT DISTINCT %1 AS series, %2 AS num FROM invoice_number_logs "
+                                        "WHERE status = 'used' AND %3) GROUP BY series)")
+                             .arg(seriesKey, QLatin1String(schema::kRunningNumberSql),
+                                  QLatin1String(schema::kHasRunningNumberSql)));
         };
         QVariantMap gaps = skippedBy(QStringLiteral("COALESCE(series_id, '')"));
         if (gaps.isEmpty()) gaps = skippedBy(QStringLiteral("''"));

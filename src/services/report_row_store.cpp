@@ -107,6 +107,18 @@ void ReportRowStore::append(const QVariantList& cells) {
     ++rows_;
 }
 
+std::optional<QString> ReportRowStore::textAt(qsizetype row, qsizetype column) const {
+    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return std::nullopt;
+    const size_t at = size_t(row * columns_ + column);
+    if (Kind(kinds_[at]) != text) return std::nullopt;
+    const quint64 value = values_[at];
+    const qsizetype length = qsizetype(value & kMaxLength);
+    if (length == 0) return QString(QLatin1String(""));
+    const quint64 offset = value >> kLengthBits;
+    const std::vector<char16_t>& chunk = chunks_[size_t(offset >> kChunkBits)];
+    return QString::fromRawData(reinterpret_cast<const QChar*>(chunk.data() + (offset & (kChunkChars - 1))), length);
+}
+
 QVariant ReportRowStore::cell(qsizetype row, qsizetype column) const {
     if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return {};
     const size_t at = size_t(row * columns_ + column);
@@ -114,12 +126,9 @@ QVariant ReportRowStore::cell(qsizetype row, qsizetype column) const {
     switch (Kind(kinds_[at])) {
     case invalid: return {};
     case text: {
-        const qsizetype length = qsizetype(value & kMaxLength);
-        const quint64 offset = value >> kLengthBits;
-        // An empty stored text reads back empty, not null.
-        if (length == 0) return QString(QLatin1String(""));
-        const std::vector<char16_t>& chunk = chunks_[size_t(offset >> kChunkBits)];
-        return QString(reinterpret_cast<const QChar*>(chunk.data() + (offset & (kChunkChars - 1))), length);
+        // A copy of its own; an empty text reads back empty, not null.
+        const QString raw = *textAt(row, column);
+        return raw.isEmpty() ? QString(QLatin1String("")) : QString(raw.constData(), raw.size());
     }
     case real: return std::bit_cast<double>(value);
     case integer: return QVariant::fromValue<qint64>(qint64(value));

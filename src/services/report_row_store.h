@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace qpos {
@@ -28,6 +29,9 @@ public:
     // Invalid outside the rows or the columns.
     QVariant cell(qsizetype row, qsizetype column) const;
     QVariantList row(qsizetype row) const;
+    // A text cell's text without a copy (it reads the store's characters,
+    // so it must not outlive the store); nothing for any other cell.
+    std::optional<QString> textAt(qsizetype row, qsizetype column) const;
 
 private:
     enum Kind : quint8 { invalid, text, real, integer, other };

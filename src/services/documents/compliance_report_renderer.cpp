@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "services/compliance_report_service.h"
+#include "services/report_row_store.h"
 #include "utils/csv_text.h"
 #include "utils/doc_layout/doc_layout.h"
 #include "utils/iso_time.h"
@@ -68,6 +69,21 @@ private:
     bool ok_ = true;
 };
 
+// The CSV field of a result's cell; a text held by a row store is read in
+// place.
+QString csvFieldAt(const ComplianceReportResult& result, qsizetype row, qsizetype column) {
+    if (result.held)
+        if (const std::optional<QString> text = result.held->textAt(row, column)) return csvCell(guardCsvText(*text));
+    return csvField(result.cell(row, column));
+}
+
+// The text of a result's cell in every export, read in place where it can be.
+QString valueTextAt(const ComplianceReportResult& result, qsizetype row, qsizetype column) {
+    if (result.held)
+        if (const std::optional<QString> text = result.held->textAt(row, column)) return *text;
+    return complianceValueText(result.cell(row, column));
+}
+
 QByteArray written(const std::function<bool(QIODevice&)>& write) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -95,7 +111,7 @@ bool writeCsv(const ComplianceReportResult& result, QIODevice& out) {
         text += QLatin1Char('\n');
         for (qsizetype c = 0; c < columns; ++c) {
             if (c > 0) text += QLatin1Char(',');
-            text += csvField(result.cell(r, c));
+            text += csvFieldAt(result, r, c);
         }
         w.piece();
     }
@@ -123,7 +139,7 @@ bool writeExcel(const ComplianceReportResult& result, QIODevice& out) {
     const qsizetype rows = result.rowCount();
     for (qsizetype r = 0; r < rows; ++r) {
         xml += QStringLiteral("<Row>");
-        for (qsizetype c = 0; c < result.columns.size(); ++c) cell(complianceValueText(result.cell(r, c)));
+        for (qsizetype c = 0; c < result.columns.size(); ++c) cell(valueTextAt(result, r, c));
         xml += QStringLiteral("</Row>");
         w.piece();
     }
