@@ -24,8 +24,14 @@ using namespace qpos;
 
 namespace {
 
+// The copy opened once as the application starts (its schema steps run),
+// before any report's own connection.
 const QString& shopYearPath() {
-    static const QString path = bench::freshShopYearCopy();
+    static const QString path = [] {
+        const QString copy = bench::freshShopYearCopy();
+        AppDatabase(copy).initialize();
+        return copy;
+    }();
     return path;
 }
 
@@ -48,6 +54,19 @@ void BM_ComplianceReportAsRun(benchmark::State& state) {
         benchmark::DoNotOptimize(rows);
     }
     state.SetLabel(complianceReportName(type).toStdString());
+    state.counters["rows"] = double(rows);
+    state.counters["peak_MiB"] = bench::peakMemoryKiB() / 1024.0;
+}
+
+// The baseline of the register's load: its rows held as one list each.
+void BM_InvoiceRegisterListed(benchmark::State& state) {
+    shopYearPath();
+    qsizetype rows = 0;
+    bench::resetPeakMemory();
+    for (auto _ : state) {
+        auto db = workerConnection();
+        rows = ComplianceReportService(*db).generate(ComplianceReportType::invoiceRegister, {}).rows.size();
+    }
     state.counters["rows"] = double(rows);
     state.counters["peak_MiB"] = bench::peakMemoryKiB() / 1024.0;
 }
@@ -127,5 +146,6 @@ BENCHMARK(BM_ComplianceReportAsRun)
     ->Arg(int(ComplianceReportType::cashierSales))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(BM_InvoiceRegisterListed)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InvoiceRegisterCsvExport)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CommandCenterSnapshot)->Unit(benchmark::kMillisecond)->MinTime(1.0);

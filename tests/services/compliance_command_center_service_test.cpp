@@ -88,6 +88,40 @@ TEST_F(CommandCenterTest, SkippedNumbersCountPerSeries) {
     EXPECT_EQ(value(service.snapshot().invoices, "skipped").toLongLong(), 3);
 }
 
+// Duplicate and missing invoice numbers, on a file whose numbers are unique
+// by constraint and on an older one without it: blank is missing or only
+// spaces whatever the stored kind, and a blank number is never a duplicate.
+TEST_F(CommandCenterTest, DuplicateAndMissingInvoiceNumbersWithAndWithoutTheConstraint) {
+    int n = 0;
+    const auto sale = [&](const QVariant& invoice) {
+        db.execute(
+            "INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, subtotal, discount_total, "
+            "tax_total, grand_total, payment_method, cash_received, change_amount, status, sync_status, created_at) "
+            "VALUES (?, ?, 'u', 'Ana', 1, 0, 0, 1, 'Cash', 1, 0, 'completed', 'synced', '2026-03-01T08:00:00.000')",
+            {QStringLiteral("s%1").arg(++n), invoice});
+    };
+    for (const QVariant& invoice : {QVariant("SI-1"), QVariant(""), QVariant("   "), QVariant(" x"), QVariant("!"),
+                                    QVariant(qint64(7)), QVariant(QByteArray(" ")), QVariant(QByteArray("A"))})
+        sale(invoice);
+    const auto counts = [&] {
+        const auto s = service.snapshot();
+        return std::pair{value(s.invoices, "duplicates").toLongLong(), value(s.invoices, "missing").toLongLong()};
+    };
+    EXPECT_EQ(counts(), (std::pair<qint64, qint64>{0, 3}));
+
+    db.transaction([&] {
+        db.execute("CREATE TABLE older_sales AS SELECT * FROM transactions");
+        db.execute("DROP TABLE transactions");
+        db.execute("ALTER TABLE older_sales RENAME TO transactions");
+        db.execute("CREATE INDEX idx_transactions_invoice ON transactions(invoice_number)");
+    });
+    for (const QVariant& invoice : {QVariant("SI-1"), QVariant(""), QVariant("  "), QVariant("  "),
+                                    QVariant(QByteArray(" ")), QVariant(QMetaType::fromType<QString>())})
+        sale(invoice);
+    // SI-1 twice; "", "   ", "  " twice, " " twice as blobs and a NULL missing.
+    EXPECT_EQ(counts(), (std::pair<qint64, qint64>{1, 8}));
+}
+
 TEST_F(CommandCenterTest, ProfileBackupAndSeriesFigures) {
     db.execute(
         "INSERT INTO bir_profiles (id, registered_business_name, tin, branch_code, terminal_serial_number, "
