@@ -289,11 +289,14 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
         // them. A running number is the digits after the number's last "-"
         // (or the whole number), when nothing else follows that "-"; the
         // index of the running numbers serves the read in order.
+        // The spans summed over the series, less the distinct numbers of
+        // all series together.
         const auto skippedBy = [&](const QString& seriesKey) {
-            return first(QStringLiteral("SELECT COALESCE(SUM(hi - lo + 1 - n), 0) AS n FROM ("
-                                        "SELECT MAX(num) AS hi, MIN(num) AS lo, COUNT(*) AS n FROM ("
-                                        "SELECT DISTINCT %1 AS series, %2 AS num FROM invoice_number_logs "
-                                        "WHERE status = 'used' AND %3) GROUP BY series)")
+            return first(QStringLiteral("SELECT (SELECT COALESCE(SUM(hi - lo + 1), 0) FROM (SELECT MAX(%2) AS hi, "
+                                        "MIN(%2) AS lo FROM invoice_number_logs WHERE status = 'used' AND %3 "
+                                        "GROUP BY %1)) - "
+                                        "(SELECT COUNT(*) FROM (SELECT DISTINCT %1, %2 FROM invoice_number_logs "
+                                        "WHERE status = 'used' AND %3)) AS n")
                              .arg(seriesKey, QLatin1String(schema::kRunningNumberSql),
                                   QLatin1String(schema::kHasRunningNumberSql)));
         };
@@ -333,10 +336,31 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
                                  "FROM audit_logs WHERE created_at >= ? AND created_at < ?"),
                   {dayStart, dayEnd});
         QVariantList sensitive;
-        for (const auto& r : safeRaw(QStringLiteral(
-                 "SELECT action, user_name, reference_number, created_at FROM audit_logs WHERE is_security_event = 1 "
-                 "OR action LIKE '%VOID%' OR action LIKE '%REFUND%' OR action LIKE '%PERMISSION%' "
-                 "ORDER BY created_at DESC LIMIT 5")))
+        // The newest five security events or void, refund and permission
+        // actions. The log holds few kinds of action among very many rows:
+        // the kinds are read off the module and action index one by one,
+        // and only the rows of the matching kinds (and the newest security
+        // events) are read, newest first, equal moments in stored order.
+        const QString sensitiveAction =
+            QStringLiteral("(%1 LIKE '%VOID%' OR %1 LIKE '%REFUND%' OR %1 LIKE '%PERMISSION%')");
+        for (const auto& r : safeRaw(
+                 QStringLiteral(
+                     "WITH RECURSIVE kinds(m, a) AS ("
+                     "SELECT module, action FROM (SELECT module, action FROM audit_logs WHERE module IS NOT NULL "
+                     "AND action IS NOT NULL ORDER BY module, action LIMIT 1) "
+                     "UNION ALL SELECT n.module, n.action FROM kinds, audit_logs n WHERE n.rowid = COALESCE("
+                     "(SELECT l.rowid FROM audit_logs l WHERE l.module = kinds.m AND l.action > kinds.a "
+                     "ORDER BY l.action LIMIT 1), "
+                     "(SELECT l.rowid FROM audit_logs l WHERE l.module > kinds.m AND l.action IS NOT NULL "
+                     "ORDER BY l.module, l.action LIMIT 1))) "
+                     "SELECT action, user_name, reference_number, created_at FROM audit_logs WHERE rowid IN ("
+                     "SELECT rowid FROM (SELECT rowid FROM audit_logs WHERE is_security_event = 1 "
+                     "ORDER BY created_at DESC, rowid LIMIT 5) "
+                     "UNION SELECT l.rowid FROM audit_logs l JOIN kinds ON l.module = kinds.m AND l.action = kinds.a "
+                     "WHERE %1 "
+                     "UNION SELECT rowid FROM audit_logs WHERE module IS NULL AND %2) "
+                     "ORDER BY created_at DESC, rowid LIMIT 5")
+                     .arg(sensitiveAction.arg(QStringLiteral("kinds.a")), sensitiveAction.arg(QStringLiteral("action")))))
             sensitive << QVariant::fromValue(
                 OrderedValues{{QStringLiteral("action"), r.value(QStringLiteral("action"))},
                               {QStringLiteral("user_name"), r.value(QStringLiteral("user_name"))},
