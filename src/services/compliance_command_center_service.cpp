@@ -289,16 +289,23 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
         // them. A running number is the digits after the number's last "-"
         // (or the whole number), when nothing else follows that "-"; the
         // index of the running numbers serves the read in order.
-        // The spans summed over the series, less the distinct numbers of
-        // all series together.
+        // The spans summed over the series (each series met once along the
+        // index, its lowest and highest number read off its ends), less the
+        // distinct numbers of all series together.
         const auto skippedBy = [&](const QString& seriesKey) {
-            return first(QStringLiteral("SELECT (SELECT COALESCE(SUM(hi - lo + 1), 0) FROM (SELECT MAX(%2) AS hi, "
-                                        "MIN(%2) AS lo FROM invoice_number_logs WHERE status = 'used' AND %3 "
-                                        "GROUP BY %1)) - "
-                                        "(SELECT COUNT(*) FROM (SELECT DISTINCT %1, %2 FROM invoice_number_logs "
-                                        "WHERE status = 'used' AND %3)) AS n")
-                             .arg(seriesKey, QLatin1String(schema::kRunningNumberSql),
-                                  QLatin1String(schema::kHasRunningNumberSql)));
+            const QString used = QStringLiteral("status = 'used' AND ") + QLatin1String(schema::kHasRunningNumberSql);
+            const QString number = QLatin1String(schema::kRunningNumberSql);
+            return first(
+                QStringLiteral(
+                    "WITH RECURSIVE series(s) AS ("
+                    "SELECT (SELECT %1 FROM invoice_number_logs WHERE %2 ORDER BY %1 LIMIT 1) "
+                    "UNION ALL SELECT (SELECT %1 FROM invoice_number_logs WHERE %2 AND %1 > series.s "
+                    "ORDER BY %1 LIMIT 1) FROM series WHERE series.s IS NOT NULL) "
+                    "SELECT (SELECT COALESCE(SUM((SELECT MAX(%3) FROM invoice_number_logs WHERE %2 AND %1 = series.s) - "
+                    "(SELECT MIN(%3) FROM invoice_number_logs WHERE %2 AND %1 = series.s) + 1), 0) "
+                    "FROM series WHERE s IS NOT NULL) - "
+                    "(SELECT COUNT(*) FROM (SELECT DISTINCT %1, %3 FROM invoice_number_logs WHERE %2)) AS n")
+                    .arg(seriesKey, used, number));
         };
         QVariantMap gaps = skippedBy(QStringLiteral("COALESCE(series_id, '')"));
         if (gaps.isEmpty()) gaps = skippedBy(QStringLiteral("''"));
