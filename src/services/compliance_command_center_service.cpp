@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "local_db/app_database.h"
+#include "local_db/schema/schema.h"
 #include "models/terminal_status.h"
 #include "repositories/permission_checker.h"
 #include "utils/app_error.h"
@@ -120,6 +121,20 @@ QList<QVariantMap> ComplianceCommandCenterService::safeRaw(const QString& sql, c
 QVariantMap ComplianceCommandCenterService::first(const QString& sql, const QVariantList& args) const {
     const auto rows = safeRaw(sql, args);
     return rows.isEmpty() ? QVariantMap() : rows.first();
+}
+
+bool ComplianceCommandCenterService::invoiceNumbersUnique() const {
+    // A unique, whole-table index on exactly the number, compared as stored.
+    for (const QVariantMap& index : safeRaw(QStringLiteral("PRAGMA index_list(transactions)"))) {
+        if (index.value(QStringLiteral("unique")).toInt() != 1 || index.value(QStringLiteral("partial")).toInt() != 0)
+            continue;
+        const auto keys = safeRaw(QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1"),
+                                  {index.value(QStringLiteral("name"))});
+        if (keys.size() == 1 && keys.first().value(QStringLiteral("name")).toString() == QLatin1String("invoice_number") &&
+            keys.first().value(QStringLiteral("coll")).toString().compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool ComplianceCommandCenterService::tableExists(const QString& name) const {
@@ -252,28 +267,45 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
         const QVariantMap last = first(QStringLiteral(
             "SELECT invoice_number FROM transactions WHERE invoice_number IS NOT NULL AND TRIM(invoice_number) <> '' "
             "ORDER BY created_at DESC LIMIT 1"));
-        const QVariantMap dup = first(QStringLiteral(
-            "SELECT COUNT(*) AS n FROM (SELECT invoice_number FROM transactions WHERE invoice_number IS NOT NULL "
-            "AND TRIM(invoice_number) <> '' GROUP BY invoice_number HAVING COUNT(*) > 1)"));
+        // A file whose sales hold unique invoice numbers by a constraint has
+        // no duplicates to count; older files are counted. A blank number
+        // is missing or only spaces: such texts sort below "!", any other
+        // kind of value at or above the empty blob, so both ranges are read
+        // off the number's index.
+        const QVariantMap dup =
+            invoiceNumbersUnique()
+                ? QVariantMap{{QStringLiteral("n"), 0}}
+                : first(QStringLiteral(
+                      "SELECT COUNT(*) AS n FROM (SELECT invoice_number FROM transactions WHERE invoice_number IS NOT "
+                      "NULL GROUP BY invoice_number HAVING COUNT(*) > 1 AND TRIM(invoice_number) <> '')"));
         const QVariantMap blank = first(QStringLiteral(
-            "SELECT COUNT(*) AS n FROM transactions WHERE invoice_number IS NULL OR TRIM(invoice_number) = ''"));
+            "SELECT (SELECT COUNT(*) FROM transactions WHERE invoice_number IS NULL) + "
+            "(SELECT COUNT(*) FROM transactions WHERE invoice_number < '!' AND TRIM(invoice_number) = '') + "
+            "(SELECT COUNT(*) FROM transactions WHERE invoice_number >= X'' AND TRIM(invoice_number) = '') AS n"));
         // Gaps are counted inside each series: numbers of different series
         // never follow one another. Counted by the database (a year of logs
         // never comes into memory): per series, the span of the running
         // numbers less the distinct numbers used, as skippedNumbers counts
         // them. A running number is the digits after the number's last "-"
-        // (or the whole number), when nothing else follows that "-".
+        // (or the whole number), when nothing else follows that "-"; the
+        // index of the running numbers serves the read in order.
+        // The spans summed over the series (each series met once along the
+        // index, its lowest and highest number read off its ends), less the
+        // distinct numbers of all series together.
         const auto skippedBy = [&](const QString& seriesKey) {
-            return first(QStringLiteral("SELECT COALESCE(SUM(hi - lo + 1 - n), 0) AS n FROM ("
-                                        "SELECT MAX(num) AS hi, MIN(num) AS lo, COUNT(DISTINCT num) AS n FROM ("
-                                        "SELECT series, CAST(digits AS INTEGER) AS num FROM ("
-                                        "SELECT series, substr(t, length(rtrim(t, '0123456789')) + 1) AS digits, "
-                                        "rtrim(t, '0123456789') AS head FROM ("
-                                        "SELECT %1 AS series, trim(invoice_number) AS t FROM invoice_number_logs "
-                                        "WHERE status = 'used')) "
-                                        "WHERE digits <> '' AND (head = '' OR substr(head, -1) = '-')) "
-                                        "GROUP BY series)")
-                             .arg(seriesKey));
+            const QString used = QStringLiteral("status = 'used' AND ") + QLatin1String(schema::kHasRunningNumberSql);
+            const QString number = QLatin1String(schema::kRunningNumberSql);
+            return first(
+                QStringLiteral(
+                    "WITH RECURSIVE series(s) AS ("
+                    "SELECT (SELECT %1 FROM invoice_number_logs WHERE %2 ORDER BY %1 LIMIT 1) "
+                    "UNION ALL SELECT (SELECT %1 FROM invoice_number_logs WHERE %2 AND %1 > series.s "
+                    "ORDER BY %1 LIMIT 1) FROM series WHERE series.s IS NOT NULL) "
+                    "SELECT (SELECT COALESCE(SUM((SELECT MAX(%3) FROM invoice_number_logs WHERE %2 AND %1 = series.s) - "
+                    "(SELECT MIN(%3) FROM invoice_number_logs WHERE %2 AND %1 = series.s) + 1), 0) "
+                    "FROM series WHERE s IS NOT NULL) - "
+                    "(SELECT COUNT(*) FROM (SELECT DISTINCT %1, %3 FROM invoice_number_logs WHERE %2)) AS n")
+                    .arg(seriesKey, used, number));
         };
         QVariantMap gaps = skippedBy(QStringLiteral("COALESCE(series_id, '')"));
         if (gaps.isEmpty()) gaps = skippedBy(QStringLiteral("''"));
@@ -311,10 +343,31 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
                                  "FROM audit_logs WHERE created_at >= ? AND created_at < ?"),
                   {dayStart, dayEnd});
         QVariantList sensitive;
-        for (const auto& r : safeRaw(QStringLiteral(
-                 "SELECT action, user_name, reference_number, created_at FROM audit_logs WHERE is_security_event = 1 "
-                 "OR action LIKE '%VOID%' OR action LIKE '%REFUND%' OR action LIKE '%PERMISSION%' "
-                 "ORDER BY created_at DESC LIMIT 5")))
+        // The newest five security events or void, refund and permission
+        // actions. The log holds few kinds of action among very many rows:
+        // the kinds are read off the module and action index one by one,
+        // and only the rows of the matching kinds (and the newest security
+        // events) are read, newest first, equal moments in stored order.
+        const QString sensitiveAction =
+            QStringLiteral("(%1 LIKE '%VOID%' OR %1 LIKE '%REFUND%' OR %1 LIKE '%PERMISSION%')");
+        for (const auto& r : safeRaw(
+                 QStringLiteral(
+                     "WITH RECURSIVE kinds(m, a) AS ("
+                     "SELECT module, action FROM (SELECT module, action FROM audit_logs WHERE module IS NOT NULL "
+                     "AND action IS NOT NULL ORDER BY module, action LIMIT 1) "
+                     "UNION ALL SELECT n.module, n.action FROM kinds, audit_logs n WHERE n.rowid = COALESCE("
+                     "(SELECT l.rowid FROM audit_logs l WHERE l.module = kinds.m AND l.action > kinds.a "
+                     "ORDER BY l.action LIMIT 1), "
+                     "(SELECT l.rowid FROM audit_logs l WHERE l.module > kinds.m AND l.action IS NOT NULL "
+                     "ORDER BY l.module, l.action LIMIT 1))) "
+                     "SELECT action, user_name, reference_number, created_at FROM audit_logs WHERE rowid IN ("
+                     "SELECT rowid FROM (SELECT rowid FROM audit_logs WHERE is_security_event = 1 "
+                     "ORDER BY created_at DESC, rowid LIMIT 5) "
+                     "UNION SELECT l.rowid FROM audit_logs l JOIN kinds ON l.module = kinds.m AND l.action = kinds.a "
+                     "WHERE %1 "
+                     "UNION SELECT rowid FROM audit_logs WHERE module IS NULL AND %2) "
+                     "ORDER BY created_at DESC, rowid LIMIT 5")
+                     .arg(sensitiveAction.arg(QStringLiteral("kinds.a")), sensitiveAction.arg(QStringLiteral("action")))))
             sensitive << QVariant::fromValue(
                 OrderedValues{{QStringLiteral("action"), r.value(QStringLiteral("action"))},
                               {QStringLiteral("user_name"), r.value(QStringLiteral("user_name"))},
@@ -350,8 +403,9 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
 
     // Sync.
     {
-        const QVariantMap q = first(QStringLiteral(
-            "SELECT SUM(status = 'pending') AS pending, SUM(status = 'failed') AS failed FROM offline_transactions"));
+        const QVariantMap q = first(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM offline_transactions WHERE status = 'pending') AS pending, "
+                           "(SELECT COUNT(*) FROM offline_transactions WHERE status = 'failed') AS failed"));
         const QVariantMap last =
             first(QStringLiteral("SELECT MAX(completed_at) AS at FROM sync_logs WHERE status = 'success'"));
         const qint64 pending = toInteger(q.value(QStringLiteral("pending")));

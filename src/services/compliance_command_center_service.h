@@ -78,6 +78,8 @@ private:
     QList<QVariantMap> safeRaw(const QString& sql, const QVariantList& args = {}) const;
     QVariantMap first(const QString& sql, const QVariantList& args = {}) const;
     bool tableExists(const QString& name) const;
+    // Whether the sales' invoice numbers are unique by a constraint of the file.
+    bool invoiceNumbersUnique() const;
 
     AppDatabase& db_;
     const Clock& clock_;

@@ -19,6 +19,7 @@
 #include "repositories/row_stream.h"
 #include "repositories/sale_line_cost.h"
 #include "services/compliance_report_sql.h"
+#include "services/report_row_store.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
@@ -224,8 +225,20 @@ ComplianceReportResult ComplianceReportResult::fromRecords(ComplianceReportType 
 
 QVariant ComplianceReportResult::value(qsizetype row, const QString& column) const {
     const qsizetype c = columns.indexOf(column);
-    if (c < 0 || row < 0 || row >= rows.size()) return {};
-    return rows.at(row).value(c);
+    return c < 0 ? QVariant() : cell(row, c);
+}
+
+qsizetype ComplianceReportResult::rowCount() const { return held ? held->size() : rows.size(); }
+
+QVariant ComplianceReportResult::cell(qsizetype row, qsizetype column) const {
+    if (held) return held->cell(row, column);
+    if (row < 0 || row >= rows.size()) return {};
+    return rows.at(row).value(column);
+}
+
+QVariantList ComplianceReportResult::row(qsizetype row) const {
+    if (held) return held->row(row);
+    return row < 0 || row >= rows.size() ? QVariantList() : rows.at(row);
 }
 
 ComplianceReportService::ComplianceReportService(AppDatabase& db, const Clock* clock) : db_(db), clock_(clock) {}
@@ -322,6 +335,25 @@ void ComplianceReportService::forEachSale(const ComplianceReportFilter& filter, 
     });
 }
 
+ComplianceReportResult ComplianceReportService::generateHeld(ComplianceReportType type,
+                                                             const ComplianceReportFilter& f) const {
+    auto store = std::make_shared<ReportRowStore>();
+    ComplianceReportResult result;
+    if (type == ComplianceReportType::invoiceRegister) {
+        db_.ensureCorrectionSchema();
+        result.type = type;
+        result.columns = invoiceRegister(f, {.expect = [&](qsizetype n) { store->reserve(n, 11); },
+                                             .row = [&](QVariantList&& cells) { store->append(cells); },
+                                             .restart = [&] { store->clear(); }});
+    } else {
+        result = generate(type, f);
+        for (const QVariantList& cells : std::as_const(result.rows)) store->append(cells);
+        result.rows.clear();
+    }
+    result.held = std::move(store);
+    return result;
+}
+
 ComplianceReportResult ComplianceReportService::generate(ComplianceReportType type,
                                                          const ComplianceReportFilter& f) const {
     db_.ensureCorrectionSchema();
@@ -329,7 +361,14 @@ ComplianceReportResult ComplianceReportService::generate(ComplianceReportType ty
     switch (type) {
     case T::dailySales: return dailySales(f);
     case T::monthlySales: return monthlySales(f);
-    case T::invoiceRegister: return invoiceRegister(f);
+    case T::invoiceRegister: {
+        ComplianceReportResult result;
+        result.type = type;
+        result.columns = invoiceRegister(f, {.expect = [&](qsizetype n) { result.rows.reserve(n); },
+                                             .row = [&](QVariantList&& cells) { result.rows.append(std::move(cells)); },
+                                             .restart = [&] { result.rows.clear(); }});
+        return result;
+    }
     case T::vatSales:
     case T::discount: return breakdownSums(type, f);
     case T::nonVatSales: return nonVatReport(f);
@@ -569,7 +608,7 @@ ComplianceReportResult ComplianceReportService::monthlySalesSummed(const Complia
     return ComplianceReportResult::fromRecords(ComplianceReportType::monthlySales, rows);
 }
 
-ComplianceReportResult ComplianceReportService::invoiceRegister(const ComplianceReportFilter& f) const {
+QStringList ComplianceReportService::invoiceRegister(const ComplianceReportFilter& f, const RowSink& out) const {
     db_.ensureReprintControlSchema();
     QHash<QString, qint64> reprints;
     forEachRow(QStringLiteral("SELECT reference_number, COUNT(*) AS n FROM invoice_reprints GROUP BY reference_number"),
@@ -577,14 +616,14 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
                    reprints.insert(row.value(QStringLiteral("reference_number")).toString(),
                                    row.value(QStringLiteral("n")).toLongLong());
                });
-    ComplianceReportResult result;
-    result.type = ComplianceReportType::invoiceRegister;
+    qsizetype emitted = 0;
     const QVariant yes = QStringLiteral("Yes"), no = QStringLiteral("No");
     // Texts repeated over many rows are held once.
     QSet<QString> shared;
     const auto once = [&shared](const QString& text) { return *shared.insert(text); };
     const auto add = [&](const PosTransaction& t) {
-        result.rows << QVariantList{t.invoiceNumber,
+        ++emitted;
+        out.row(QVariantList{t.invoiceNumber,
                                     t.createdAt,
                                     once(t.customerName.value_or(QString())),
                                     once(t.cashierName),
@@ -594,7 +633,7 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
                                     t.status == kCompleted ? yes : no,
                                     t.status == kVoided ? yes : no,
                                     t.status.contains(QStringLiteral("refund")) ? yes : no,
-                                    count(reprints.value(t.invoiceNumber, 0))};
+                                    count(reprints.value(t.invoiceNumber, 0))});
     };
     if (onlyDates(f)) {
         // Only the dates narrow the register: the database applies them and
@@ -605,7 +644,7 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
         qsizetype expected = 0;
         forEachRow(QStringLiteral("SELECT COUNT(*) AS n FROM transactions t%1").arg(window), args,
                    [&](const QVariantMap& row) { expected = row.value(k("n")).toLongLong(); });
-        result.rows.reserve(expected);
+        if (out.expect) out.expect(expected);
         namespace sale = detail::sale;
         // The invoice number and the time are the two texts of their own on
         // every row: they share large buffers instead of taking two
@@ -701,23 +740,22 @@ ComplianceReportResult ComplianceReportService::invoiceRegister(const Compliance
                     cells.append(voided);
                     cells.append(refunded);
                     cells.append(count(reprints.isEmpty() ? 0 : reprints.value(invoice, 0)));
-                    result.rows.append(std::move(cells));
+                    ++emitted;
+                    out.row(std::move(cells));
                 });
         };
         read(window.isEmpty());
         if (!inOrder) {
-            result.rows.clear();
-            result.rows.reserve(expected);
+            emitted = 0;
+            out.restart();
             read(false);
         }
     } else {
         forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) { add(t); });
     }
-    if (!result.rows.isEmpty())
-        result.columns =
-            QStringList{k("Invoice Number"), k("Date"), k("Customer"), k("Cashier"),  k("Terminal"), k("Amount"),
-                        k("Status"),         k("Paid"), k("Voided"),   k("Refunded"), k("Reprints")};
-    return result;
+    if (emitted == 0) return {};
+    return QStringList{k("Invoice Number"), k("Date"), k("Customer"), k("Cashier"),  k("Terminal"), k("Amount"),
+                       k("Status"),         k("Paid"), k("Voided"),   k("Refunded"), k("Reprints")};
 }
 
 // ---- Tax breakdown reports ----
@@ -1002,10 +1040,9 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
                 "SELECT i.product_id AS id, i.product_name AS name, i.sku AS sku, MIN(i.rowid) AS first, "
                 "TOTAL(i.quantity) AS qty, TOTAL(i.total) AS amount, "
                 "TOTAL(i.total - %2 * i.quantity) AS profit "
-                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
-                "LEFT JOIN products p ON p.id = i.product_id WHERE %1 "
+                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE %1 "
                 "GROUP BY i.product_id ORDER BY first")
-                .arg(where.join(QStringLiteral(" AND ")), sale_line_cost::kUnitCostSql);
+                .arg(where.join(QStringLiteral(" AND ")), sale_line_cost::kUnitCostLookupSql);
         QList<Record> rows;
         forEachRow(sql, args, [&](const QVariantMap& row) {
             rows << Record{{k("Product"), row.value(k("name")).toString()},

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/ordered_map.h"
@@ -15,6 +16,7 @@ namespace qpos {
 
 class AppDatabase;
 class Clock;
+class ReportRowStore;
 struct PosTransaction;
 
 // The reports of the compliance report pack, in catalogue order.
@@ -75,6 +77,14 @@ struct ComplianceReportResult {
     ComplianceReportType type = ComplianceReportType::dailySales;
     QStringList columns;
     QList<QVariantList> rows;
+    // The records held compactly instead (a long report as the application
+    // keeps it); `rows` is then empty. Read through rowCount() and cell().
+    std::shared_ptr<const ReportRowStore> held;
+
+    qsizetype rowCount() const;
+    // The value of a record's column by position; invalid outside them.
+    QVariant cell(qsizetype row, qsizetype column) const;
+    QVariantList row(qsizetype row) const;
 
     // The columns are the keys of the first record in its order; a later
     // record's missing key is an empty cell and a key only later records
@@ -97,6 +107,9 @@ public:
     explicit ComplianceReportService(AppDatabase& db, const Clock* clock = nullptr);
 
     ComplianceReportResult generate(ComplianceReportType type, const ComplianceReportFilter& filter) const;
+    // The same report with its records in `held`: the register streams its
+    // rows from the query into the store, never holding them as lists.
+    ComplianceReportResult generateHeld(ComplianceReportType type, const ComplianceReportFilter& filter) const;
 
     // ---- Matching rules shared by the builders ----
     // Holds for a blank query; otherwise whether the lower-cased text holds
@@ -144,7 +157,14 @@ private:
     ComplianceReportResult dailySalesSummed(const ComplianceReportFilter& f) const;
     ComplianceReportResult monthlySalesSummed(const ComplianceReportFilter& f) const;
     ComplianceReportResult monthlySales(const ComplianceReportFilter& f) const;
-    ComplianceReportResult invoiceRegister(const ComplianceReportFilter& f) const;
+    // Where a streamed report's rows go, in report order.
+    struct RowSink {
+        std::function<void(qsizetype)> expect;  // how many rows are likely to come
+        std::function<void(QVariantList&&)> row;
+        std::function<void()> restart;  // drops every row handed so far
+    };
+    // The register's rows; answers its columns (empty when it has no rows).
+    QStringList invoiceRegister(const ComplianceReportFilter& f, const RowSink& out) const;
     ComplianceReportResult breakdownSums(ComplianceReportType type, const ComplianceReportFilter& f) const;
     ComplianceReportResult nonVatReport(const ComplianceReportFilter& f) const;
     ComplianceReportResult seniorPwdReport(const ComplianceReportFilter& f) const;

@@ -94,10 +94,10 @@ QString compactNumber(double x) {
 
 QList<ChartValue> chartValues(const ComplianceReportResult& result) {
     QList<ChartValue> bars;
-    for (qsizetype r = 0; r < std::min<qsizetype>(8, result.rows.size()); ++r) {
+    for (qsizetype r = 0; r < std::min<qsizetype>(8, result.rowCount()); ++r) {
         QString label;
         std::optional<double> amount;
-        for (const QVariant& v : result.rows.at(r)) {
+        for (const QVariant& v : result.row(r)) {
             if (label.isEmpty() && v.typeId() == QMetaType::QString && !v.toString().trimmed().isEmpty())
                 label = v.toString();
             if (!amount && isNumberValue(v)) amount = std::abs(v.toDouble());

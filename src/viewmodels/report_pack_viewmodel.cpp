@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "local_db/app_database.h"
+#include "local_db/worker_connection.h"
 #include "services/documents/compliance_report_renderer.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -19,16 +20,12 @@ void ThreadedComplianceReportRunner::run(ComplianceReportType type, const Compli
                                          std::function<void(ComplianceReportResult)> done,
                                          std::function<void(QString)> failed) {
     // The callers guard their own callbacks; the answer is delivered while the application runs.
-    runOnWorker(
-        QCoreApplication::instance(), QStringLiteral("compliance report"),
-        [path = path_, type, filter] {
-            AppDatabase db(path);
-            db.openForWorker();
-            return ComplianceReportService(db).generate(type, filter);
-        },
+    runOnWorkerConnection(
+        QCoreApplication::instance(), QStringLiteral("compliance report"), path_,
+        [type, filter](AppDatabase& db) { return ComplianceReportService(db).generateHeld(type, filter); },
         [done](ComplianceReportResult result) { done(std::move(result)); },
-        [failed](const QString& error) {
-            failed(error.isEmpty() ? QStringLiteral("The report could not be generated.") : error);
+        [failed](const AppError& error) {
+            failed(error.message().isEmpty() ? QStringLiteral("The report could not be generated.") : error.message());
         });
 }
 
@@ -38,7 +35,7 @@ void ReportPageModel::show(const ComplianceReportResult* result, qsizetype first
     beginResetModel();
     result_ = result;
     first_ = first;
-    count_ = result ? std::max<qsizetype>(0, std::min(count, result->rows.size() - first)) : 0;
+    count_ = result ? std::max<qsizetype>(0, std::min(count, result->rowCount() - first)) : 0;
     endResetModel();
 }
 
@@ -51,7 +48,7 @@ int ReportPageModel::columnCount(const QModelIndex& parent) const {
 QVariant ReportPageModel::data(const QModelIndex& index, int role) const {
     if (!result_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
     const QString& column = result_->columns.at(index.column());
-    return report_pack::cellText(column, result_->rows.at(first_ + index.row()).value(index.column()));
+    return report_pack::cellText(column, result_->cell(first_ + index.row(), index.column()));
 }
 
 QVariant ReportPageModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -183,11 +180,25 @@ QByteArray ReportPackViewModel::exportBytes(const QString& format) const {
 
 bool ReportPackViewModel::exportTo(const QString& path, const QString& format) {
     exportError_.clear();
-    const QByteArray bytes = exportBytes(format);
+    if (!result_) {
+        exportError_ = QStringLiteral("There is no report to export.");
+        return false;
+    }
+    namespace r = compliance_report_renderer;
     QSaveFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        exportError_ = bytes.isEmpty() ? QStringLiteral("There is no report to export.")
-                                       : QStringLiteral("The file could not be saved: %1").arg(file.errorString());
+    bool written = file.open(QIODevice::WriteOnly);
+    // The text files are written as they are made; a long report never has
+    // its whole file in memory.
+    if (written && format == QLatin1String("csv"))
+        written = r::writeCsv(*result_, file);
+    else if (written && format == QLatin1String("xls"))
+        written = r::writeExcel(*result_, file);
+    else if (written) {
+        const QByteArray bytes = exportBytes(format);
+        written = file.write(bytes) == bytes.size();
+    }
+    if (!written || !file.commit()) {
+        exportError_ = QStringLiteral("The file could not be saved: %1").arg(file.errorString());
         return false;
     }
     return true;

@@ -83,7 +83,7 @@ public:
     bool isLoading() const { return loading_; }
     const QString& loadError() const { return loadError_; }
     const std::optional<ComplianceReportResult>& result() const { return result_; }
-    qsizetype recordCount() const { return result_ ? result_->rows.size() : 0; }
+    qsizetype recordCount() const { return result_ ? result_->rowCount() : 0; }
     bool hasRows() const { return recordCount() > 0; }
     // "Sales | 26 records".
     QString workspaceLine() const;

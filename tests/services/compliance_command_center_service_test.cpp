@@ -88,6 +88,76 @@ TEST_F(CommandCenterTest, SkippedNumbersCountPerSeries) {
     EXPECT_EQ(value(service.snapshot().invoices, "skipped").toLongLong(), 3);
 }
 
+// Duplicate and missing invoice numbers, on a file whose numbers are unique
+// by constraint and on an older one without it: blank is missing or only
+// spaces whatever the stored kind, and a blank number is never a duplicate.
+TEST_F(CommandCenterTest, DuplicateAndMissingInvoiceNumbersWithAndWithoutTheConstraint) {
+    int n = 0;
+    const auto sale = [&](const QVariant& invoice) {
+        db.execute(
+            "INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, subtotal, discount_total, "
+            "tax_total, grand_total, payment_method, cash_received, change_amount, status, sync_status, created_at) "
+            "VALUES (?, ?, 'u', 'Ana', 1, 0, 0, 1, 'Cash', 1, 0, 'completed', 'synced', '2026-03-01T08:00:00.000')",
+            {QStringLiteral("s%1").arg(++n), invoice});
+    };
+    for (const QVariant& invoice : {QVariant("SI-1"), QVariant(""), QVariant("   "), QVariant(" x"), QVariant("!"),
+                                    QVariant(qint64(7)), QVariant(QByteArray(" ")), QVariant(QByteArray("A"))})
+        sale(invoice);
+    const auto counts = [&] {
+        const auto s = service.snapshot();
+        return std::pair{value(s.invoices, "duplicates").toLongLong(), value(s.invoices, "missing").toLongLong()};
+    };
+    EXPECT_EQ(counts(), (std::pair<qint64, qint64>{0, 3}));
+
+    db.transaction([&] {
+        db.execute("CREATE TABLE older_sales AS SELECT * FROM transactions");
+        db.execute("DROP TABLE transactions");
+        db.execute("ALTER TABLE older_sales RENAME TO transactions");
+        db.execute("CREATE INDEX idx_transactions_invoice ON transactions(invoice_number)");
+    });
+    for (const QVariant& invoice : {QVariant("SI-1"), QVariant(""), QVariant("  "), QVariant("  "),
+                                    QVariant(QByteArray(" ")), QVariant(QMetaType::fromType<QString>())})
+        sale(invoice);
+    // SI-1 twice; "", "   ", "  " twice, " " twice as blobs and a NULL missing.
+    EXPECT_EQ(counts(), (std::pair<qint64, qint64>{1, 8}));
+}
+
+// The newest five sensitive entries: security events and void, refund or
+// permission actions in any case and any module, newest first, entries of
+// one moment in stored order; the same five a plain filter of the log gives.
+TEST_F(CommandCenterTest, RecentSensitiveActionsAreTheNewestFiveOfTheLog) {
+    int n = 0;
+    const auto entry = [&](const char* module, const char* action, const char* at, int security = 0) {
+        ++n;
+        db.execute(
+            "INSERT INTO audit_logs (id, audit_id, user_name, action, module, reference_number, created_at, "
+            "is_security_event) VALUES (?, ?, 'Ana', ?, ?, ?, ?, ?)",
+            {QStringLiteral("a%1").arg(n), QStringLiteral("A%1").arg(n), action, module,
+             QStringLiteral("R%1").arg(n), at, security});
+    };
+    for (int i = 0; i < 40; ++i)
+        entry("sales", "COMPLETE_SALE", qPrintable(QStringLiteral("2026-03-02T0%1:00:00.000").arg(i % 10)));
+    entry("sales", "VOID_SALE", "2026-03-01T10:00:00.000");
+    entry("sales", "refund_sale", "2026-03-02T09:30:00.000");
+    entry("auth", "LOGIN", "2026-03-02T09:30:00.000", 1);
+    entry("users", "PERMISSION_DENIED", "2026-02-01T10:00:00.000");
+    entry("auth", "LOGIN", "2026-01-01T10:00:00.000", 1);
+    entry("kitchen", "void_item", "2026-03-02T09:30:00.000");
+    entry("sales", "VOID_SALE", "2025-12-01T10:00:00.000");
+    QStringList got;
+    for (const QVariant& v : value(service.snapshot().audit, "recent_sensitive_actions").toList()) {
+        const auto row = v.value<OrderedValues>();
+        got << orderedValue(row, "reference_number").toString();
+    }
+    QStringList plain;
+    for (const QVariantMap& row : db.rawQuery(
+             "SELECT reference_number FROM audit_logs WHERE is_security_event = 1 OR action LIKE '%VOID%' OR action "
+             "LIKE '%REFUND%' OR action LIKE '%PERMISSION%' ORDER BY created_at DESC, rowid LIMIT 5"))
+        plain << row.value("reference_number").toString();
+    EXPECT_EQ(got, (QStringList{"R42", "R43", "R46", "R41", "R44"}));
+    EXPECT_EQ(got, plain);
+}
+
 TEST_F(CommandCenterTest, ProfileBackupAndSeriesFigures) {
     db.execute(
         "INSERT INTO bir_profiles (id, registered_business_name, tin, branch_code, terminal_serial_number, "

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "models/product.h"
+#include "services/documents/compliance_report_renderer.h"
 #include "services/report_fixture.h"
+#include "support/python_readers.h"
 
 using namespace qpos;
 using qpos::test::days;
 using qpos::test::ReportFixture;
 using T = ComplianceReportType;
+namespace renderer = qpos::compliance_report_renderer;
 
 namespace {
 
@@ -312,6 +315,134 @@ TEST(ComplianceReportService, InvoiceRegisterByPositionMatchesTheWholeSaleRead) 
     const auto late = fx.run(T::invoiceRegister);
     EXPECT_EQ(late.rows, fx.run(T::invoiceRegister, viaRows).rows);
     EXPECT_EQ(invoices(late).last(), "SI-LATE");
+}
+
+// The reports the database sums (only dates set) against the same reports
+// summed while whole sales stream past (a text filter that every sale
+// passes), over amounts that are not binary fractions: every status, voids
+// and refunds, discounts, VAT, blank methods, fractional quantities, lines
+// without a cost. Texts and counts alike, every amount to the centavo.
+TEST(ComplianceReportService, SummedReportsAgreeWithTheStreamedOnesToTheCentavo) {
+    ReportFixture fx;
+    fx.db().insert("products", Product{.id = "p2", .name = "Two", .costPrice = 3.33}.toMap(),
+                   AppDatabase::Conflict::Abort);
+    const char* statuses[] = {"completed", "completed", "voided", "completed", "refunded", "partially_refunded"};
+    const char* methods[] = {"Cash", "GCash", "", "Cash", "Card", " "};
+    const char* cashiers[] = {"Ana", "Ben", "Cy"};
+    for (int n = 0; n < 90; ++n) {
+        const QString at = QStringLiteral("2025-0%1-%2T%3:%4:00.000")
+                               .arg(3 + n % 2)
+                               .arg(1 + n % 3, 2, 10, QLatin1Char('0'))
+                               .arg(8 + n % 9, 2, 10, QLatin1Char('0'))
+                               .arg(n % 60, 2, 10, QLatin1Char('0'));
+        const double total = 12.35 + n * 7.07;
+        const auto t = fx.sale(at, total, [&](PosTransaction& p) {
+            p.status = statuses[n % 6];
+            p.paymentMethod = methods[n % 6];
+            p.cashierName = cashiers[n % 3];
+            p.terminalId = n % 4 == 0 ? QString() : QStringLiteral("T-%1").arg(n % 2);
+            p.subtotal = total + 0.1 * (n % 5);
+            p.discountTotal = 0.1 * (n % 5);
+            p.taxTotal = total * 12 / 112;
+        });
+        fx.line(t.id, n % 2 ? "p1" : "p2", 0.1 * (1 + n % 7), total * 0.7, n % 3 ? QVariant(1.11 * (n % 4)) : QVariant());
+        fx.line(t.id, "p3", 0.3, total * 0.3, QVariant(0.7));
+    }
+    ComplianceReportFilter passAll;
+    passAll.cashier = " ";  // blank: filters nothing, yet the rows stream past
+    passAll.search = "i";   // every sale's invoice number holds it
+    for (const T type : {T::dailySales, T::monthlySales, T::cashierSales, T::terminalSales, T::paymentMethods,
+                         T::productSales}) {
+        SCOPED_TRACE(complianceReportName(type).toStdString());
+        const auto summed = fx.run(type);
+        const auto streamed = fx.run(type, passAll);
+        ASSERT_EQ(summed.columns, streamed.columns);
+        ASSERT_EQ(summed.rows.size(), streamed.rows.size());
+        ASSERT_FALSE(summed.rows.isEmpty());
+        for (qsizetype r = 0; r < summed.rows.size(); ++r)
+            for (qsizetype c = 0; c < summed.columns.size(); ++c) {
+                const QVariant a = summed.rows.at(r).at(c), b = streamed.rows.at(r).at(c);
+                ASSERT_EQ(a.typeId(), b.typeId()) << r << "," << c;
+                if (a.typeId() == QMetaType::Double)
+                    EXPECT_NEAR(a.toDouble(), b.toDouble(), 0.005) << summed.columns.at(c).toStdString() << " " << r;
+                else
+                    EXPECT_EQ(a, b) << summed.columns.at(c).toStdString() << " " << r;
+            }
+    }
+}
+
+// The register as the application holds it (streamed from the query into
+// the compact store) against the listed register: the same records, cell by
+// cell and type by type, and the same CSV bytes, which Python's csv module
+// reads back as the records shown; whichever way the rows are read (stored
+// order, time order after a sale stored late, the date window, whole sales).
+TEST(ComplianceReportService, HeldRegisterMatchesTheListedRegisterAndItsFile) {
+    ReportFixture fx;
+    const ComplianceReportFilter none;
+    EXPECT_EQ(renderer::buildCsv(fx.service.generateHeld(T::invoiceRegister, none)),
+              QByteArray("Sales Invoice Register\nNo records found."));
+    const struct {
+        const char* at;
+        const char* status;
+        const char* customer;  // nullptr: stored as NULL
+        double total;
+    } cases[] = {{"2025-03-01T09:00:00.000", "completed", "Dela Cruz, Juan", 100.25},
+                 {"2025-03-01T09:00:00.000", "voided", "=HYPERLINK(\"x\")", 12},
+                 {"2025-03-02T10:00:00.000", "partially_refunded", nullptr, 0.1},
+                 {"2025-03-02T11:00:00.000", "refunded", "Bea \"B\"", 30},
+                 {"2025-03-03T07:00:00.000", "completed", "Ñora\nNew line", 45.5}};
+    for (const auto& c : cases) {
+        const auto t = fx.sale(c.at, c.total, [&](PosTransaction& p) {
+            p.status = c.status;
+            if (c.customer) p.customerName = QString::fromUtf8(c.customer);
+        });
+        if (!c.customer) fx.db().rawQuery("UPDATE transactions SET customer_name = NULL WHERE id = ?", {t.id});
+    }
+    fx.db().insert("invoice_reprints",
+                   {{"id", ReportFixture::newId()},
+                    {"document_type", "sales_invoice"},
+                    {"reference_number", "SI-000001"},
+                    {"created_at", "2025-03-01T11:00:00.000"}},
+                   AppDatabase::Conflict::Abort);
+    ComplianceReportFilter wholeSales;
+    wholeSales.cashier = "u-1";
+    const auto compare = [&](const ComplianceReportFilter& f, qsizetype expected) {
+        const auto listed = fx.run(T::invoiceRegister, f);
+        const auto held = fx.service.generateHeld(T::invoiceRegister, f);
+        ASSERT_TRUE(held.held);
+        EXPECT_TRUE(held.rows.isEmpty());
+        EXPECT_EQ(held.columns, listed.columns);
+        ASSERT_EQ(listed.rows.size(), expected);
+        ASSERT_EQ(held.rowCount(), expected);
+        for (qsizetype r = 0; r < expected; ++r)
+            for (qsizetype c = 0; c < listed.columns.size(); ++c) {
+                EXPECT_EQ(held.cell(r, c), listed.rows.at(r).at(c)) << r << "," << c;
+                EXPECT_EQ(held.cell(r, c).typeId(), listed.rows.at(r).at(c).typeId()) << r << "," << c;
+            }
+        EXPECT_EQ(renderer::buildCsv(held), renderer::buildCsv(listed));
+        EXPECT_EQ(renderer::buildExcel(held), renderer::buildExcel(listed));
+    };
+    compare(none, 5);
+    compare(wholeSales, 5);
+    compare(days(QDate(2025, 3, 2), QDate(2025, 3, 2)), 2);
+    fx.sale("2025-02-28T08:00:00.000", 5, [](PosTransaction& p) { p.invoiceNumber = "SI-LATE"; });
+    compare(none, 6);
+
+    QPOS_REQUIRE_PYTHON();
+    const auto held = fx.service.generateHeld(T::invoiceRegister, none);
+    const test::PythonRead read = test::readCsvWithPython(renderer::buildCsv(held));
+    ASSERT_TRUE(read.ran);
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    ASSERT_EQ(read.texts.size(), 7);
+    EXPECT_EQ(read.texts.first().split(QChar(0x1f)), held.columns);
+    for (qsizetype r = 0; r < held.rowCount(); ++r) {
+        const QStringList fields = read.texts.at(r + 1).split(QChar(0x1f));
+        ASSERT_EQ(fields.size(), held.columns.size());
+        const QString customer = cell(held, r, "Customer").toString();
+        EXPECT_EQ(fields.at(2), customer.startsWith('=') ? QLatin1Char('\'') + customer : customer);
+        EXPECT_EQ(fields.at(0), cell(held, r, "Invoice Number").toString());
+        EXPECT_EQ(fields.at(10), QString::number(cell(held, r, "Reprints").toLongLong()));
+    }
 }
 
 // Only completed sales count in the tax and discount figures, a partially

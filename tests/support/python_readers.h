@@ -58,6 +58,17 @@ inline PythonRead readJsonWithPython(const QByteArray& json) {
         json);
 }
 
+// csv.reader in its default dialect (as a spreadsheet import script reads
+// the file); every record comes back as its fields joined by U+001F.
+inline PythonRead readCsvWithPython(const QByteArray& csv) {
+    return runPythonReader(
+        "import sys, io, csv, json\n"
+        "text = sys.stdin.buffer.read().decode('utf-8')\n"
+        "rows = list(csv.reader(io.StringIO(text, newline='')))\n"
+        "print(json.dumps(['\\x1f'.join(r) for r in rows]))\n",
+        csv);
+}
+
 inline bool hasPython() { return !QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty(); }
 
 #define QPOS_REQUIRE_PYTHON() \

@@ -172,7 +172,8 @@ TEST(ReportPackViewModel, ThreadedRunnerAnswersOnTheCallersThread) {
     runner.run(
         T::invoiceRegister, {}, [&](ComplianceReportResult r) { got = std::move(r); }, [](QString) {});
     ASSERT_TRUE(test::waitFor([&] { return got.has_value(); }));
-    EXPECT_EQ(got->rows.size(), 1);
+    EXPECT_EQ(got->rowCount(), 1);
+    EXPECT_TRUE(got->held);  // the rows are kept compactly, not as lists
 
     ThreadedComplianceReportRunner broken(fx.fresh.appData().path());  // a folder, not a database file
     QString error;

@@ -67,6 +67,13 @@ void ensureInvoiceSeriesSchema(SqlRunner& db) {
     db.exec(
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoice_number_logs_terminal_status "
                        "ON invoice_number_logs(terminal_id, status, log_date)"));
+    // The compliance center's latest numbers, newest first, and its count of
+    // skipped numbers per series, read off the running numbers in order.
+    db.exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoice_number_logs_log_date ON invoice_number_logs(log_date)"));
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_invoice_number_logs_running ON invoice_number_logs("
+                           "COALESCE(series_id, ''), %1) WHERE status = 'used' AND %2")
+                .arg(QLatin1String(kRunningNumberSql), QLatin1String(kHasRunningNumberSql)));
 
     // A terminal must always be able to number a sale offline: when no series
     // is active, seed the default one. A row already holding the id (an old,

@@ -14,7 +14,20 @@ class SqlRunner;
 namespace qpos::schema {
 
 inline constexpr int kDatabaseVersion = 39;
-inline constexpr const char* kSchemaRevision = "56";
+inline constexpr const char* kSchemaRevision = "59";
+
+// ---- Invoice number logs --------------------------------------------------
+// The running number of an invoice number log row: the digits after the
+// trimmed number's last "-" (or the whole number), as an integer; and the
+// condition that the number has one (digits, and nothing but a "-" or the
+// start before them). These are the expressions of the index
+// idx_invoice_number_logs_running; a query is served by it only when it
+// repeats them exactly.
+inline constexpr const char* kRunningNumberSql =
+    "CAST(substr(trim(invoice_number), length(rtrim(trim(invoice_number), '0123456789')) + 1) AS INTEGER)";
+inline constexpr const char* kHasRunningNumberSql =
+    "substr(trim(invoice_number), length(rtrim(trim(invoice_number), '0123456789')) + 1) <> '' AND "
+    "(rtrim(trim(invoice_number), '0123456789') = '' OR substr(rtrim(trim(invoice_number), '0123456789'), -1) = '-')";
 
 // ---- Shared table definitions -------------------------------------------
 // The column lists of the base tables that later steps also create when they

@@ -1,6 +1,10 @@
 #include "services/documents/compliance_report_renderer.h"
 
+#include <QBuffer>
+#include <functional>
+
 #include "services/compliance_report_service.h"
+#include "services/report_row_store.h"
 #include "utils/csv_text.h"
 #include "utils/doc_layout/doc_layout.h"
 #include "utils/iso_time.h"
@@ -35,24 +39,93 @@ QString csvCell(const QString& text) {
     return field;
 }
 
-QByteArray buildCsv(const ComplianceReportResult& result) {
-    if (result.columns.isEmpty())
-        return (csvField(complianceReportTitle(result.type)) + QLatin1Char('\n') + kNoRecords).toUtf8();
-    QStringList lines;
-    lines.reserve(result.rows.size() + 1);
-    QStringList fields;
-    for (const QString& column : result.columns) fields << csvField(column);
-    lines << fields.join(QLatin1Char(','));
-    for (const QVariantList& row : result.rows) {
-        fields.clear();
-        for (qsizetype c = 0; c < result.columns.size(); ++c) fields << csvField(row.value(c));
-        lines << fields.join(QLatin1Char(','));
+namespace {
+
+// Text put together in pieces and written out as UTF-8 whenever a piece is
+// long enough, so that a long report never has its whole file in memory.
+// Pieces end between fields, never inside a character.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(QIODevice& out) : out_(out) {}
+    QString& text() { return text_; }
+    void piece() {
+        if (text_.size() >= kChunk) flush();
     }
-    return lines.join(QLatin1Char('\n')).toUtf8();
+    bool finish() {
+        flush();
+        return ok_;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 16;
+    void flush() {
+        if (text_.isEmpty()) return;
+        const QByteArray bytes = text_.toUtf8();
+        ok_ = ok_ && out_.write(bytes) == bytes.size();
+        text_.clear();
+    }
+    QIODevice& out_;
+    QString text_;
+    bool ok_ = true;
+};
+
+// The CSV field of a result's cell; a text held by a row store is read in
+// place.
+QString csvFieldAt(const ComplianceReportResult& result, qsizetype row, qsizetype column) {
+    if (result.held)
+        if (const std::optional<QString> text = result.held->textAt(row, column)) return csvCell(guardCsvText(*text));
+    return csvField(result.cell(row, column));
 }
 
-QByteArray buildExcel(const ComplianceReportResult& result) {
-    QString xml = QStringLiteral(
+// The text of a result's cell in every export, read in place where it can be.
+QString valueTextAt(const ComplianceReportResult& result, qsizetype row, qsizetype column) {
+    if (result.held)
+        if (const std::optional<QString> text = result.held->textAt(row, column)) return *text;
+    return complianceValueText(result.cell(row, column));
+}
+
+QByteArray written(const std::function<bool(QIODevice&)>& write) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    return bytes;
+}
+
+}  // namespace
+
+bool writeCsv(const ComplianceReportResult& result, QIODevice& out) {
+    ChunkWriter w(out);
+    QString& text = w.text();
+    if (result.columns.isEmpty()) {
+        text = csvField(complianceReportTitle(result.type)) + QLatin1Char('\n') + kNoRecords;
+        return w.finish();
+    }
+    const qsizetype columns = result.columns.size();
+    for (qsizetype c = 0; c < columns; ++c) {
+        if (c > 0) text += QLatin1Char(',');
+        text += csvField(result.columns.at(c));
+    }
+    const qsizetype rows = result.rowCount();
+    for (qsizetype r = 0; r < rows; ++r) {
+        text += QLatin1Char('\n');
+        for (qsizetype c = 0; c < columns; ++c) {
+            if (c > 0) text += QLatin1Char(',');
+            text += csvFieldAt(result, r, c);
+        }
+        w.piece();
+    }
+    return w.finish();
+}
+
+QByteArray buildCsv(const ComplianceReportResult& result) {
+    return written([&](QIODevice& out) { return writeCsv(result, out); });
+}
+
+bool writeExcel(const ComplianceReportResult& result, QIODevice& out) {
+    ChunkWriter w(out);
+    QString& xml = w.text();
+    xml = QStringLiteral(
         "<?xml version=\"1.0\"?><?mso-application progid=\"Excel.Sheet\"?>"
         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
         "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">"
@@ -63,13 +136,19 @@ QByteArray buildExcel(const ComplianceReportResult& result) {
     xml += QStringLiteral("<Row>");
     for (const QString& column : result.columns) cell(column);
     xml += QStringLiteral("</Row>");
-    for (const QVariantList& row : result.rows) {
+    const qsizetype rows = result.rowCount();
+    for (qsizetype r = 0; r < rows; ++r) {
         xml += QStringLiteral("<Row>");
-        for (qsizetype c = 0; c < result.columns.size(); ++c) cell(complianceValueText(row.value(c)));
+        for (qsizetype c = 0; c < result.columns.size(); ++c) cell(valueTextAt(result, r, c));
         xml += QStringLiteral("</Row>");
+        w.piece();
     }
     xml += QStringLiteral("</Table></Worksheet></Workbook>");
-    return xml.toUtf8();
+    return w.finish();
+}
+
+QByteArray buildExcel(const ComplianceReportResult& result) {
+    return written([&](QIODevice& out) { return writeExcel(result, out); });
 }
 
 QByteArray buildPdf(const ComplianceReportResult& result, const QDateTime& generatedAt) {
@@ -83,7 +162,8 @@ doc::Document buildDocument(const ComplianceReportResult& result, const QDateTim
     blocks.push_back(text(complianceReportTitle(result.type)));
     blocks.push_back(text(QStringLiteral("Generated: ") + isoTimestamp(generatedAt)));
     blocks.push_back(space(12));
-    if (result.rows.isEmpty()) {
+    const qsizetype rows = result.rowCount();
+    if (rows == 0) {
         blocks.push_back(text(kNoRecords));
     } else {
         DocTable t;
@@ -95,12 +175,12 @@ doc::Document buildDocument(const ComplianceReportResult& result, const QDateTim
             t.columns.push_back({});
             t.header.push_back(text(column, {.size = 7, .bold = true}));
         }
-        t.rows.reserve(result.rows.size());
-        for (const QVariantList& row : result.rows) {
+        t.rows.reserve(size_t(rows));
+        for (qsizetype r = 0; r < rows; ++r) {
             std::vector<BlockPtr> cells;
             cells.reserve(result.columns.size());
             for (qsizetype c = 0; c < result.columns.size(); ++c)
-                cells.push_back(text(complianceValueText(row.value(c)), {.size = 6}));
+                cells.push_back(text(complianceValueText(result.cell(r, c)), {.size = 6}));
             t.rows.push_back(std::move(cells));
         }
         blocks.push_back(table(std::move(t)));

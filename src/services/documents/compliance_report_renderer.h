@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+class QIODevice;
+
 namespace qpos {
 
 namespace doc {
@@ -25,11 +27,15 @@ doc::Document buildDocument(const ComplianceReportResult& result, const QDateTim
 // One worksheet "Compliance Report"; the header row then one row per record,
 // every cell typed String. No rows: one empty row.
 QByteArray buildExcel(const ComplianceReportResult& result);
+// The same bytes written to `out` piece by piece; false when a write failed.
+bool writeExcel(const ComplianceReportResult& result, QIODevice& out);
 // The report pack's own dialect: quotes only where a field holds a comma, a
 // double quote or a line feed; lines joined by LF, none after the last. A
 // text cell that a spreadsheet would run as a formula gets the leading
 // apostrophe of the CSV guard. No rows: the title, LF, "No records found.".
 QByteArray buildCsv(const ComplianceReportResult& result);
+// The same bytes written to `out` piece by piece; false when a write failed.
+bool writeCsv(const ComplianceReportResult& result, QIODevice& out);
 // One CSV field of that dialect (no formula guard).
 QString csvCell(const QString& text);
 
