@@ -275,44 +275,6 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
         add(QStringLiteral("QWidget[tone=\"%1\"] { color: %2; } QLabel[tone=\"%1\"] { background: transparent; }")
                 .arg(QLatin1String(statusToneName(tone)), rgba(statusColor(t, tone))));
     }
-    // Surfaces (widgets/surface.h): a card, an outline, a wash of a tone, each
-    // one rule per value; the widget paints the sheet's background.
-    add(QStringLiteral("QWidget[surface=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
-            .arg(rgba(t.card), rgba(t.dark ? t.outline : t.outlineVariant))
-            .arg(Radius::lg));
-    add(QStringLiteral("QWidget[surface=\"outlined\"] { background: transparent; border: 1px solid %1;"
-                       " border-radius: %2px; }")
-            .arg(rgba(t.dark ? t.outline : t.outlineVariant))
-            .arg(Radius::md));
-    add(QStringLiteral("QWidget[surface=\"raised\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
-            .arg(rgba(t.surfaceHighest), rgba(t.outlineVariant))
-            .arg(Radius::xl));
-    add(QStringLiteral("QWidget[surface=\"band\"] { background: %1; border: none; border-radius: %2px; }"
-                       " QWidget[surface=\"band\"] QLabel { color: %3; background: transparent; }")
-            .arg(rgba(t.band))
-            .arg(Radius::xl)
-            .arg(rgba(t.onBand)));
-    for (StatusTone tone : kStatusTones) {
-        const QColor colour = statusColor(t, tone);
-        add(QStringLiteral("QWidget[surface=\"tinted\"][surfaceTone=\"%1\"] { background: %2; border: 1px solid %3;"
-                           " border-radius: %4px; }")
-                .arg(QLatin1String(statusToneName(tone)), rgba(withAlpha(colour, statusFillOpacity(t))),
-                     rgba(withAlpha(colour, tintBorderOpacity(t))))
-                .arg(Radius::md));
-        add(QStringLiteral("QWidget[surface=\"accented\"][surfaceTone=\"%1\"] { background: %2; border: 1px solid %3;"
-                           " border-radius: %4px; }")
-                .arg(QLatin1String(statusToneName(tone)), rgba(t.card), rgba(withAlpha(colour, tintBorderOpacity(t))))
-                .arg(Radius::lg));
-        add(QStringLiteral("QWidget[surface=\"solid\"][surfaceTone=\"%1\"] { background: %2; border: none;"
-                           " border-radius: %3px; }")
-                .arg(QLatin1String(statusToneName(tone)), rgba(colour))
-                .arg(Spacing::xs - 1));
-        // A selected or marked surface: the tone's wash inside a full border of it.
-        add(QStringLiteral("QWidget[surface=\"marked\"][surfaceTone=\"%1\"] { background: %2; border: 2px solid %3;"
-                           " border-radius: %4px; }")
-                .arg(QLatin1String(statusToneName(tone)), rgba(withAlpha(colour, statusFillOpacity(t))), rgba(colour))
-                .arg(Radius::lg));
-    }
     // Banners (widgets/banner.h): the kind's tone as a wash with its text in the tone.
     const std::pair<const char*, StatusTone> banners[] = {
         {"info", StatusTone::primary}, {"warning", StatusTone::warning}, {"error", StatusTone::error}};
@@ -349,6 +311,10 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             .arg(rgba(t.primary))
             .arg(Radius::lg)
             .arg(Spacing::sm));
+    add(QStringLiteral("QAbstractItemView[listSurface=\"sidebar\"] { background: %1; border: none; border-radius: 0px; }"
+                       " QAbstractItemView[listSurface=\"sidebar\"]::item { padding: 10px; border-radius: 10px; }"
+                       " QAbstractItemView[listSurface=\"sidebar\"]::item:selected { background: %2; color: %3; }")
+            .arg(rgba(t.surfaceHighest), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
     add(QStringLiteral(
             "QToolButton[iconFont=\"true\"], QPushButton[iconFont=\"true\"] { font-family: \"%1\"; font-size: 22px; }")
             .arg(iconFamily));
@@ -396,6 +362,22 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             "QPushButton[variant=\"tonal\"] { background: %1; color: %2; min-height: 40px; border-radius: @radius-md;"
             " padding: 0 14px; }")
             .arg(rgba(t.secondaryContainer), rgba(t.onSecondaryContainer)));
+    // A button that is only its children (widgets/surface.h setBareButton).
+    add(QStringLiteral("QPushButton[variant=\"bare\"], QPushButton[variant=\"bare\"]:hover,"
+                       " QPushButton[variant=\"bare\"]:checked { background: transparent; border: none; padding: 0px;"
+                       " text-align: left; }"
+                       " QPushButton[variant=\"bare\"]:focus { background: %1; }")
+            .arg(rgba(withAlpha(t.primary, t.dark ? 0.22 : 0.10))));
+    // List rows that are buttons (widgets/surface.h setRowButton).
+    add(QStringLiteral("QPushButton[variant=\"navItem\"] { background: transparent; border: none; border-radius: 10px;"
+                       " text-align: left; min-height: 40px; padding: 0px; }"
+                       " QPushButton[variant=\"navItem\"]:hover { background: %1; }"
+                       " QPushButton[variant=\"navItem\"]:checked { background: %2; }"
+                       " QPushButton[variant=\"resultRow\"] { background: %3; border: none; border-radius: 10px;"
+                       " text-align: left; min-height: 64px; padding: 0px; }"
+                       " QPushButton[variant=\"resultRow\"]:hover { background: %2; }")
+            .arg(rgba(withAlpha(t.primary, 0.06)), rgba(withAlpha(t.primary, 0.12)), rgba(withAlpha(t.primary, 0.05))));
+    add(QStringLiteral("QToolButton[menuIndicator=\"none\"]::menu-indicator { image: none; width: 0px; }"));
     // A button whose action cannot be taken back: the error colour.
     add(QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: %2; }"
                        " QPushButton[variant=\"danger\"]:hover { background: %3; }"
@@ -445,7 +427,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QFrame[messageBar=\"true\"] { background: %1; border-radius: @radius-sm; } "
                        "QFrame[messageBar=\"true\"] QLabel { color: %2; }")
             .arg(rgba(t.messageBar), rgba(t.messageBarText)));
-    add(QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; }")
+    add(QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; }"
+                       " QFrame[divider=\"vertical\"] { background: %1; max-width: 1px; min-width: 1px; }")
             .arg(rgba(t.divider)));
     add(QStringLiteral("QProgressBar { border: none; background: %1; border-radius: 3px; max-height: 6px; } "
                        "QProgressBar::chunk { background: %2; border-radius: 3px; }")
@@ -454,6 +437,53 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
         QStringLiteral("QScrollArea { background: transparent; border: none; } QScrollArea > QWidget > QWidget { "
                        "background: transparent; }"));
     add(QStringLiteral("QCheckBox, QRadioButton { spacing: @space-sm; }"));
+    // Surfaces (widgets/surface.h): a card, an outline, a wash of a tone, each
+    // one rule per value; the widget paints the sheet's background. Last, so
+    // that a surface set on a button wins over the button's own rules.
+    add(QStringLiteral("QWidget[surface=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(rgba(t.card), rgba(t.dark ? t.outline : t.outlineVariant))
+            .arg(Radius::lg));
+    add(QStringLiteral("QWidget[surface=\"outlined\"] { background: transparent; border: 1px solid %1;"
+                       " border-radius: %2px; }")
+            .arg(rgba(t.dark ? t.outline : t.outlineVariant))
+            .arg(Radius::md));
+    add(QStringLiteral("QWidget[surface=\"raised\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(rgba(t.surfaceHighest), rgba(t.outlineVariant))
+            .arg(Radius::xl));
+    add(QStringLiteral("QWidget[surface=\"band\"] { background: %1; border: none; border-radius: %2px; }"
+                       " QWidget[surface=\"band\"] QLabel { color: %3; background: transparent; }")
+            .arg(rgba(t.band))
+            .arg(Radius::xl)
+            .arg(rgba(t.onBand)));
+    {
+        // The brand's deep blue into its sky blue, the same in both themes.
+        const ColorTokens& brand = tokens(false);
+        add(QStringLiteral("QWidget[surface=\"brand\"] { border: none; border-radius: %1px; background:"
+                           " qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3); }")
+                .arg(Radius::xl)
+                .arg(rgba(brand.onPrimaryContainer), rgba(brand.secondary)));
+    }
+    for (StatusTone tone : kStatusTones) {
+        const QColor colour = statusColor(t, tone);
+        add(QStringLiteral("QWidget[surface=\"tinted\"][surfaceTone=\"%1\"] { background: %2; border: 1px solid %3;"
+                           " border-radius: %4px; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(withAlpha(colour, statusFillOpacity(t))),
+                     rgba(withAlpha(colour, tintBorderOpacity(t))))
+                .arg(Radius::md));
+        add(QStringLiteral("QWidget[surface=\"accented\"][surfaceTone=\"%1\"] { background: %2; border: 1px solid %3;"
+                           " border-radius: %4px; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(t.card), rgba(withAlpha(colour, tintBorderOpacity(t))))
+                .arg(Radius::lg));
+        add(QStringLiteral("QWidget[surface=\"solid\"][surfaceTone=\"%1\"] { background: %2; border: none;"
+                           " border-radius: %3px; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(colour))
+                .arg(Spacing::xs - 1));
+        // A selected or marked surface: the tone's wash inside a full border of it.
+        add(QStringLiteral("QWidget[surface=\"marked\"][surfaceTone=\"%1\"] { background: %2; border: 2px solid %3;"
+                           " border-radius: %4px; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(withAlpha(colour, statusFillOpacity(t))), rgba(colour))
+                .arg(Radius::lg));
+    }
     // The shape and spacing tokens the rules above name.
     const std::pair<const char*, int> sizes[] = {{"@radius-lg", Radius::lg}, {"@radius-md", Radius::md},
                                                  {"@radius-sm", Radius::sm}, {"@space-sm", Spacing::sm},

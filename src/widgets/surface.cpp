@@ -1,6 +1,8 @@
 #include "widgets/surface.h"
 
 #include <QAbstractItemView>
+#include <QPushButton>
+#include <QToolButton>
 #include <QStyle>
 #include <QWidget>
 
@@ -12,6 +14,7 @@ const char* Surface::kindName(Kind kind) {
     case Kind::outlined: return "outlined";
     case Kind::raised: return "raised";
     case Kind::band: return "band";
+    case Kind::brand: return "brand";
     case Kind::tinted: return "tinted";
     case Kind::accented: return "accented";
     case Kind::marked: return "marked";
@@ -43,7 +46,7 @@ void setSurface(QWidget* widget, Surface surface) {
 
 Surface surfaceOf(const QWidget* widget) {
     const QString kind = widget->property("surface").toString();
-    for (Surface::Kind k : {Surface::Kind::card, Surface::Kind::outlined, Surface::Kind::raised, Surface::Kind::band,
+    for (Surface::Kind k : {Surface::Kind::card, Surface::Kind::outlined, Surface::Kind::raised, Surface::Kind::band, Surface::Kind::brand,
                             Surface::Kind::tinted, Surface::Kind::accented, Surface::Kind::marked,
                             Surface::Kind::solid}) {
         if (kind != QLatin1String(Surface::kindName(k))) continue;
@@ -56,9 +59,32 @@ Surface surfaceOf(const QWidget* widget) {
     return Surface::none;
 }
 
+void setBareButton(QPushButton* button) {
+    button->setFlat(true);
+    button->setProperty("variant", QStringLiteral("bare"));
+    repolishWidget(button);
+}
+
+void setRowButton(QPushButton* button, RowButton kind) {
+    button->setProperty("variant", kind == RowButton::navItem ? QStringLiteral("navItem") : QStringLiteral("resultRow"));
+    repolishWidget(button);
+}
+
+void hideMenuIndicator(QToolButton* button) {
+    button->setProperty("menuIndicator", QStringLiteral("none"));
+    repolishWidget(button);
+}
+
+void setDivider(QFrame* line, Qt::Orientation orientation) {
+    line->setFrameShape(QFrame::NoFrame);
+    line->setProperty("divider", orientation == Qt::Horizontal ? QVariant(true) : QVariant(QStringLiteral("vertical")));
+    repolishWidget(line);
+}
+
 void setListSurface(QAbstractItemView* view, ListSurface surface) {
     const QVariant value = surface == ListSurface::plain        ? QVariant(QStringLiteral("plain"))
                            : surface == ListSurface::dropTarget ? QVariant(QStringLiteral("dropTarget"))
+                           : surface == ListSurface::sidebar    ? QVariant(QStringLiteral("sidebar"))
                                                                 : QVariant();
     if (view->property("listSurface") == value) return;
     view->setProperty("listSurface", value);

@@ -3,6 +3,9 @@
 #include "utils/app_theme.h"
 
 class QAbstractItemView;
+class QFrame;
+class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace qpos {
@@ -13,6 +16,8 @@ namespace qpos {
 //   outlined  no fill, the outline only, radius md
 //   raised    the raised fill (a board's idle column) in the card outline, radius xl
 //   band      the dark band of a display board, its labels in the band's text
+//   brand     the brand's gradient (a page's overview header), radius xl; its
+//             texts take TextTone::onBand
 //   tinted    a wash of the tone with a light border of it, radius md
 //   accented  the card fill inside a light border of the tone, radius lg
 //   solid     the tone itself, radius xs (an accent bar)
@@ -21,7 +26,7 @@ namespace qpos {
 //   none      nothing: the page shows through
 // Both themes and a switch between them follow with nothing set again.
 struct Surface {
-    enum class Kind { none, card, outlined, raised, band, tinted, accented, marked, solid };
+    enum class Kind { none, card, outlined, raised, band, brand, tinted, accented, marked, solid };
     Kind kind = Kind::none;
     StatusTone tone = StatusTone::neutral;
 
@@ -30,6 +35,7 @@ struct Surface {
     static const Surface outlined;
     static const Surface raised;
     static const Surface band;
+    static const Surface brand;
     static Surface tinted(StatusTone tone) { return {Kind::tinted, tone}; }
     static Surface accented(StatusTone tone) { return {Kind::accented, tone}; }
     static Surface marked(StatusTone tone) { return {Kind::marked, tone}; }
@@ -46,15 +52,36 @@ inline const Surface Surface::card{Surface::Kind::card};
 inline const Surface Surface::outlined{Surface::Kind::outlined};
 inline const Surface Surface::raised{Surface::Kind::raised};
 inline const Surface Surface::band{Surface::Kind::band};
+inline const Surface Surface::brand{Surface::Kind::brand};
 
 void setSurface(QWidget* widget, Surface surface);
 Surface surfaceOf(const QWidget* widget);
 
 // How an item view sits on its page: framed (the theme's field-like frame),
-// plain (no frame and no fill, on a card or a page), or a drop target (plain
-// inside a border of the primary colour while a drag hovers over it).
-enum class ListSurface { framed, plain, dropTarget };
+// plain (no frame and no fill, on a card or a page), a drop target (plain
+// inside a border of the primary colour while a drag hovers over it), or a
+// sidebar (the raised fill, padded rounded items, the selected one on the
+// primary container).
+enum class ListSurface { framed, plain, dropTarget, sidebar };
+
+// A thin line between two panes: horizontal (between rows) or vertical
+// (between columns), in the divider colour.
+void setDivider(QFrame* line, Qt::Orientation orientation);
 void setListSurface(QAbstractItemView* view, ListSurface surface);
+
+// A push button that shows only its children (a clickable header row): no
+// fill, border or padding of its own; focused, a wash of the accent.
+void setBareButton(QPushButton* button);
+
+// A push button that is one row of a list: text-aligned left, no border,
+// rounded 10; a navigation item shows a wash when hovered and a stronger one
+// when checked (the selected item), a result row a faint wash that deepens
+// when hovered.
+enum class RowButton { navItem, result };
+void setRowButton(QPushButton* button, RowButton kind);
+
+// A tool button with a menu that shows no menu arrow (its glyph says it).
+void hideMenuIndicator(QToolButton* button);
 
 // Polishes the widget again so that the sheet's rules follow its properties.
 void repolishWidget(QWidget* widget);

@@ -266,17 +266,18 @@ TEST(SettingsSessionsRules, DisplayStatusAgesWithTheLastHeartbeat) {
         const char* shown;
         const char* label;
         bool force;
+        StatusTone tone;
     } cases[] = {
-        {"active", 4 * 60 + 59, "active", "Online", true},
-        {"active", 5 * 60, "idle", "Idle", true},
-        {"active", 59 * 60, "idle", "Idle", true},
-        {"active", 60 * 60, "offline", "Offline", false},
-        {"", 30, "active", "Online", true},
-        {"active", -600, "active", "Online", true},
-        {"logged_out", 10, "logged_out", "Logged Out", false},
-        {"force_logged_out", 10, "force_logged_out", "Force Logged Out", false},
-        {"expired", 10, "expired", "Expired", false},
-        {"paused", 10, "paused", "paused", false},
+        {"active", 4 * 60 + 59, "active", "Online", true, StatusTone::success},
+        {"active", 5 * 60, "idle", "Idle", true, StatusTone::pending},
+        {"active", 59 * 60, "idle", "Idle", true, StatusTone::pending},
+        {"active", 60 * 60, "offline", "Offline", false, StatusTone::neutral},
+        {"", 30, "active", "Online", true, StatusTone::success},
+        {"active", -600, "active", "Online", true, StatusTone::success},
+        {"logged_out", 10, "logged_out", "Logged Out", false, StatusTone::neutral},
+        {"force_logged_out", 10, "force_logged_out", "Force Logged Out", false, StatusTone::warning},
+        {"expired", 10, "expired", "Expired", false, StatusTone::error},
+        {"paused", 10, "paused", "paused", false, StatusTone::primary},
     };
     for (const Case& c : cases) {
         ss::SessionRow r;
@@ -285,6 +286,7 @@ TEST(SettingsSessionsRules, DisplayStatusAgesWithTheLastHeartbeat) {
         const QString shown = ss::displayStatus(r, now);
         EXPECT_EQ(shown, c.shown) << c.status << " " << c.secondsAgo;
         EXPECT_EQ(ss::statusChip(shown).label, c.label);
+        EXPECT_EQ(ss::statusChip(shown).tone, c.tone) << c.status;
         EXPECT_EQ(ss::mayForceLogout(shown), c.force);
     }
     ss::SessionRow unreadable;
