@@ -306,6 +306,7 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             .arg(rgba(t.surfaceHighest), rgba(t.onSurfaceVariant)));
     // Item views laid on a card or page: no frame and no fill of their own.
     add(QStringLiteral("QAbstractItemView[listSurface=\"plain\"] { background: transparent; border: none; }"
+                       " QAbstractItemView[listSurface=\"plain\"]::item { background: transparent; border: none; }"
                        " QAbstractItemView[listSurface=\"dropTarget\"] { background: transparent; border: 2px solid %1;"
                        " border-radius: %2px; padding: %3px; }")
             .arg(rgba(t.primary))
@@ -378,6 +379,9 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " QPushButton[variant=\"resultRow\"]:hover { background: %2; }")
             .arg(rgba(withAlpha(t.primary, 0.06)), rgba(withAlpha(t.primary, 0.12)), rgba(withAlpha(t.primary, 0.05))));
     add(QStringLiteral("QToolButton[menuIndicator=\"none\"]::menu-indicator { image: none; width: 0px; }"));
+    add(QStringLiteral("QToolButton[variant=\"segment\"] { border: 1px solid %1; background: transparent; color: %2; }"
+                       " QToolButton[variant=\"segment\"]:checked { background: %3; color: %4; }")
+            .arg(rgba(t.outlineVariant), rgba(t.onSurface), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
     // A button whose action cannot be taken back: the error colour.
     add(QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: %2; }"
                        " QPushButton[variant=\"danger\"]:hover { background: %3; }"

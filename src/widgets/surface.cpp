@@ -70,6 +70,11 @@ void setRowButton(QPushButton* button, RowButton kind) {
     repolishWidget(button);
 }
 
+void setSegmentButton(QToolButton* button) {
+    button->setProperty("variant", QStringLiteral("segment"));
+    repolishWidget(button);
+}
+
 void hideMenuIndicator(QToolButton* button) {
     button->setProperty("menuIndicator", QStringLiteral("none"));
     repolishWidget(button);

@@ -80,6 +80,10 @@ void setBareButton(QPushButton* button);
 enum class RowButton { navItem, result };
 void setRowButton(QPushButton* button, RowButton kind);
 
+// A checkable tool button of a small set (view modes): outlined, the checked
+// one on the primary container.
+void setSegmentButton(QToolButton* button);
+
 // A tool button with a menu that shows no menu arrow (its glyph says it).
 void hideMenuIndicator(QToolButton* button);
 
