@@ -101,20 +101,24 @@ TEST(SettingsSyncRules, StatusCardFollowsTheFirstMatchingState) {
         bool syncing, online;
         const char* text;
         const char* label;
+        StatusTone tone;
     } cases[] = {
-        {true, false, "Offline", "Syncing"},
-        {false, false, "Syncing sales", "Syncing"},
-        {false, true, "Online - login required", "Login Required"},
-        {false, true, "Token expired", "Login Required"},
-        {false, false, "Unauthorized", "Login Required"},
-        {false, true, "Online", "Connected"},
-        {false, true, "Synced", "Connected"},
-        {false, false, "Standalone Mode", "Standalone"},
-        {false, false, "No API endpoint set", "Offline"},
-        {false, false, "Connection refused", "Offline"},
+        {true, false, "Offline", "Syncing", StatusTone::primary},
+        {false, false, "Syncing sales", "Syncing", StatusTone::primary},
+        {false, true, "Online - login required", "Login Required", StatusTone::warning},
+        {false, true, "Token expired", "Login Required", StatusTone::warning},
+        {false, false, "Unauthorized", "Login Required", StatusTone::warning},
+        {false, true, "Online", "Connected", StatusTone::success},
+        {false, true, "Synced", "Connected", StatusTone::success},
+        {false, false, "Standalone Mode", "Standalone", StatusTone::neutral},
+        {false, false, "No API endpoint set", "Offline", StatusTone::warning},
+        {false, false, "Connection refused", "Offline", StatusTone::warning},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ssync::syncStatus(c.syncing, c.online, QString::fromLatin1(c.text)).label, c.label) << c.text;
+    for (const Case& c : cases) {
+        const ssync::SyncStatusView view = ssync::syncStatus(c.syncing, c.online, QString::fromLatin1(c.text));
+        EXPECT_EQ(view.label, c.label) << c.text;
+        EXPECT_EQ(view.tone, c.tone) << c.text;
+    }
 }
 
 TEST(SettingsSyncRules, RefreshAccessReportsAStaleAccessUnlessOnlineAndClean) {

@@ -108,10 +108,8 @@ QWidget* SettingsScreen::syncStatusCard(QWidget* parent) {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    const QColor color(view.color);
     auto* badge = new IconTile(view.icon, 38, 10, 20, card);
-    badge->setFill(withOpacity(color, 0.12));
-    badge->setIconColor(color);
+    badge->setTone(view.tone, 0.12);
     row->addWidget(badge, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
