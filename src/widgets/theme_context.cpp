@@ -26,8 +26,10 @@ ThemeSignal* ThemeSignal::instance() {
     return signal;
 }
 
+// A filter on the application sees every event of the process: the type is
+// checked first, and only the application's own palette change counts.
 bool ThemeSignal::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()) {
         const bool dark = isDarkTheme();
         if (dark != dark_) {
             dark_ = dark;
