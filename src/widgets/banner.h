@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QString>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace qpos {
@@ -31,7 +32,7 @@ public:
 
 private:
     Kind kind_;
-    class QHBoxLayout* row_;
+    QHBoxLayout* row_;
     IconLabel* icon_;
     QLabel* text_;
 };
