@@ -1,5 +1,6 @@
 #include "widgets/text_style.h"
 
+#include <QFont>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
@@ -80,6 +81,13 @@ void setTextStyle(QWidget* widget, TextStyle style, int weight, TextTone tone) {
     widget->setProperty("textSize", size);
     widget->setProperty("textWeight", w);
     widget->setProperty("tone", name);
+    // The same size and weight as the widget's own font: the sheet's rules
+    // win where the theme is applied, and a widget shown without it (a
+    // document preview, a test) still measures as it will be drawn.
+    QFont font = widget->font();
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(w));
+    widget->setFont(font);
     repolish(widget);
 }
 
