@@ -58,8 +58,8 @@ Chip statusChip(const QString& displayStatus) {
     if (s == QLatin1String("logged_out")) return {QStringLiteral("Logged Out"), StatusTone::neutral};
     if (s == QLatin1String("force_logged_out")) return {QStringLiteral("Force Logged Out"), StatusTone::warning};
     if (s == QLatin1String("expired")) return {QStringLiteral("Expired"), StatusTone::error};
-    if (s.isEmpty()) return {QStringLiteral("Unknown"), {}};
-    return {displayStatus.trimmed(), {}};
+    if (s.isEmpty()) return {QStringLiteral("Unknown"), StatusTone::primary};
+    return {displayStatus.trimmed(), StatusTone::primary};
 }
 
 QString formatSessionDate(const QString& value) {
