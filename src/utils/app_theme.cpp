@@ -301,7 +301,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " background: transparent; }")
             .arg(rgba(t.onSurfaceVariant)));
     // Info chips (widgets/info_chip.h): a fact beside a title, on the raised fill.
-    add(QStringLiteral("QLabel[infoChip=\"true\"] { background: %1; color: %2; border-radius: 10px; padding: 2px 10px;"
+    add(QStringLiteral("QLabel[infoChip=\"true\"] { background: %1; color: %2; border-radius: 9px; padding: 2px 10px;"
+                       " min-height: 16px;"
                        " font-size: 12px; font-weight: 600; }")
             .arg(rgba(t.surfaceHighest), rgba(t.onSurfaceVariant)));
     // Item views laid on a card or page: no frame and no fill of their own.
@@ -408,11 +409,12 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     for (StatusTone tone : kStatusTones) {
         const QColor colour = statusColor(t, tone);
         add(QStringLiteral(
-                "QLabel[pillTone=\"%1\"] { color: %2; background: %3; border-radius: 11px; padding: 3px 10px;"
+                "QLabel[pillTone=\"%1\"] { color: %2; background: %3; border-radius: 10px; padding: 3px 10px;"
+                " min-height: 16px;"
                 " font-size: 12px; font-weight: 700; }")
                 .arg(QLatin1String(statusToneName(tone)), rgba(colour), rgba(withAlpha(colour, statusFillOpacity(t)))));
     }
-    add(QStringLiteral("QLabel[pillSize=\"small\"] { border-radius: 9px; padding: 2px 8px; font-size: 11px; }"));
+    add(QStringLiteral("QLabel[pillSize=\"small\"] { border-radius: 8px; padding: 2px 8px; min-height: 14px; font-size: 11px; }"));
     add(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: @radius-md; min-width: 44px; "
                        "min-height: 44px; }")
             .arg(rgba(t.iconButtonBackground), rgba(t.accentText)));

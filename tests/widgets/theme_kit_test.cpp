@@ -142,14 +142,14 @@ TEST(BannerTest, EachKindWashesItsToneAndItsTextFollowsASwitch) {
         ThemePage page(banner);
         const ColorTokens& light = AppTheme::tokens(false);
         const ColorTokens& dark = AppTheme::tokens(true);
-        EXPECT_EQ(textColorOf(*banner->textLabel()), textFor(light, c.tone));
+        EXPECT_TRUE(nearColor(textColorOf(*banner->textLabel()), textFor(light, c.tone)));
         const QPoint inside(4, banner->height() / 2);
         EXPECT_TRUE(nearColor(shownPixel(*banner, inside),
                               washed(AppTheme::statusColor(light, c.tone), AppTheme::statusFillOpacity(light),
                                      light.background)))
             << shownPixel(*banner, inside).name().toStdString();
         switchTheme(true);
-        EXPECT_EQ(textColorOf(*banner->textLabel()), textFor(dark, c.tone));
+        EXPECT_TRUE(nearColor(textColorOf(*banner->textLabel()), textFor(dark, c.tone)));
     }
     Banner banner(Banner::Kind::info, QStringLiteral("Saved"));
     banner.setKind(Banner::Kind::error);

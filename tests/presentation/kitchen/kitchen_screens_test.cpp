@@ -444,7 +444,7 @@ TEST(KitchenDisplayScreen, ASwitchOfThemeRecoloursBadgesTilesAndColumns) {
         const ColorTokens& t = AppTheme::tokens(dark);
         EXPECT_EQ(test::textColorOf(*count), t.info);
         EXPECT_EQ(test::textColorOf(*ready), t.ready);
-        const QPoint inside(column->width() / 2, column->height() - 4);
+        const QPoint inside(column->width() / 2, 3);
         EXPECT_TRUE(test::nearColor(test::shownPixel(*column, inside), t.surfaceHighest))
             << test::shownPixel(*column, inside).name().toStdString();
     };

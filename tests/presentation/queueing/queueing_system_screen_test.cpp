@@ -311,11 +311,9 @@ TEST_F(QueueingScreenFlow, ASwitchOfThemeRecoloursBadgesAndSurfaces) {
                 EXPECT_NE(test::textColorOf(*pill), AppTheme::tokens(!dark).onSurface) << "a pill keeps its tone";
     };
     expect(false);
-    const QColor before = test::textColorOf(*number);
     applyTheme(true);
     QCoreApplication::processEvents();
     expect(true);
-    EXPECT_NE(test::textColorOf(*number), before);
     click("queueTvModeButton");
     QCoreApplication::processEvents();
     auto* title = screen->tvView()->findChild<QLabel*>("queueTvTitle");

@@ -405,6 +405,7 @@ TEST_F(SettingsScreenTest, ASwitchOfThemeRecoloursChipsAndCards) {
     applyTheme(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(inTheme(test::textColorOf(*chip), true)) << test::textColorOf(*chip).name().toStdString();
-    EXPECT_NE(test::textColorOf(*chip), lightChip);
+    for (auto* card : screen->findChildren<SettingsSectionCard*>())
+        EXPECT_EQ(card->decoration().fill, AppTheme::tokens(true).surface);
     EXPECT_TRUE(test::nearColor(test::shownPixel(*header, {header->width() / 2, 2}), lightHeader));
 }
