@@ -26,6 +26,12 @@ QColor withAlpha(QColor c, double opacity) {
     return c;
 }
 
+// `c` at `opacity` over `under`, opaque.
+QColor mixed(const QColor& c, double opacity, const QColor& under) {
+    auto mix = [opacity](double a, double b) { return float(a * opacity + b * (1 - opacity)); };
+    return QColor::fromRgbF(mix(c.redF(), under.redF()), mix(c.greenF(), under.greenF()), mix(c.blueF(), under.blueF()));
+}
+
 QString rgba(const QColor& c) {
     if (c.alpha() == 255) return c.name(QColor::HexRgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 2);
@@ -471,9 +477,11 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     }
     for (StatusTone tone : kStatusTones) {
         const QColor colour = statusColor(t, tone);
+        // An opaque wash (the tone over the surface colour): a tinted chip reads
+        // the same on a card, on the page and on a coloured header.
         add(QStringLiteral("QWidget[surface=\"tinted\"][surfaceTone=\"%1\"] { background: %2; border: 1px solid %3;"
                            " border-radius: %4px; }")
-                .arg(QLatin1String(statusToneName(tone)), rgba(withAlpha(colour, statusFillOpacity(t))),
+                .arg(QLatin1String(statusToneName(tone)), rgba(mixed(colour, statusFillOpacity(t), t.surface)),
                      rgba(withAlpha(colour, tintBorderOpacity(t))))
                 .arg(Radius::md));
         add(QStringLiteral("QWidget[surface=\"accented\"][surfaceTone=\"%1\"] { background: %2; border: 1px solid %3;"

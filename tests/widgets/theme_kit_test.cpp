@@ -54,7 +54,7 @@ QColor expectedFill(Surface s, const ColorTokens& t) {
     case Surface::Kind::raised: return t.surfaceHighest;
     case Surface::Kind::band: return washed(t.band, t.band.alphaF(), t.background);
     case Surface::Kind::solid: return tone;
-    case Surface::Kind::tinted:
+    case Surface::Kind::tinted: return washed(tone, AppTheme::statusFillOpacity(t), t.surface);
     case Surface::Kind::marked: return washed(tone, AppTheme::statusFillOpacity(t), t.background);
     case Surface::Kind::outlined:
     case Surface::Kind::none: break;
