@@ -56,6 +56,7 @@ QColor expectedFill(Surface s, const ColorTokens& t) {
     case Surface::Kind::solid: return tone;
     case Surface::Kind::tinted: return washed(tone, AppTheme::statusFillOpacity(t), t.surface);
     case Surface::Kind::marked: return washed(tone, AppTheme::statusFillOpacity(t), t.background);
+    case Surface::Kind::brand:  // a gradient: the settings screen's test reads it
     case Surface::Kind::outlined:
     case Surface::Kind::none: break;
     }
