@@ -26,6 +26,12 @@ QColor withAlpha(QColor c, double opacity) {
     return c;
 }
 
+// `c` at `opacity` over `under`, opaque.
+QColor mixed(const QColor& c, double opacity, const QColor& under) {
+    auto mix = [opacity](double a, double b) { return float(a * opacity + b * (1 - opacity)); };
+    return QColor::fromRgbF(mix(c.redF(), under.redF()), mix(c.greenF(), under.greenF()), mix(c.blueF(), under.blueF()));
+}
+
 QString rgba(const QColor& c) {
     if (c.alpha() == 255) return c.name(QColor::HexRgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 2);
@@ -104,6 +110,23 @@ ColorTokens AppTheme::lightTokens() {
     t.success = hex("#15803D");
     t.warning = hex("#C2410C");
     t.caution = hex("#B27B00");
+    t.ready = hex("#22C55E");
+    t.info = hex("#0EA5E9");
+    t.pending = hex("#F59E0B");
+    t.special = hex("#9C27B0");
+    t.overdue = t.error;
+    t.serving = hex("#1E40AF");
+    t.surfaceHighest = hex("#E1E2EC");
+    t.selectedFill = hex("#EAF3FF");
+    t.band = withAlpha(hex("#0F172A"), 0.88);
+    t.onBand = Qt::white;
+    t.snackError = hex("#D32F2F");
+    t.snackSuccess = hex("#2E7D32");
+    t.toast = hex("#0EA5E9");
+    t.onSnack = Qt::white;
+    t.scrim = QColor(0, 0, 0, 138);
+    t.skeletonBase = withAlpha(t.surfaceHighest, 0.70);
+    t.skeletonShine = withAlpha(Qt::white, 0.92);
     return t;
 }
 
@@ -145,6 +168,13 @@ ColorTokens AppTheme::darkTokens() {
     t.success = hex("#4ADE80");
     t.warning = hex("#FB923C");
     t.caution = hex("#FBBF24");
+    t.info = hex("#38BDF8");
+    t.pending = hex("#FBBF24");
+    t.special = hex("#CE93D8");
+    t.surfaceHighest = hex("#33353D");
+    t.selectedFill = withAlpha(hex("#2563EB"), 0.18);
+    t.skeletonBase = hex("#1E293B");
+    t.skeletonShine = withAlpha(hex("#334155"), 0.85);
     return t;
 }
 
@@ -161,6 +191,10 @@ QColor AppTheme::statusColor(const ColorTokens& t, StatusTone tone) {
     case StatusTone::warning: return t.warning;
     case StatusTone::caution: return t.caution;
     case StatusTone::error: return t.error;
+    case StatusTone::info: return t.info;
+    case StatusTone::ready: return t.ready;
+    case StatusTone::pending: return t.pending;
+    case StatusTone::special: return t.special;
     case StatusTone::neutral: break;
     }
     return t.onSurfaceVariant;
@@ -173,6 +207,10 @@ const char* AppTheme::statusToneName(StatusTone tone) {
     case StatusTone::warning: return "warning";
     case StatusTone::caution: return "caution";
     case StatusTone::error: return "error";
+    case StatusTone::info: return "info";
+    case StatusTone::ready: return "ready";
+    case StatusTone::pending: return "pending";
+    case StatusTone::special: return "special";
     case StatusTone::neutral: break;
     }
     return "neutral";
@@ -207,10 +245,10 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     const QString families = QStringLiteral("\"Inter\", \"Segoe UI\", \"Roboto\", sans-serif");
     add(QStringLiteral("QWidget { font-family: %1; font-size: 14px; color: %2; }").arg(families, rgba(t.onSurface)));
     add(QStringLiteral("QMainWindow, QDialog#page, QWidget#page { background: %1; }").arg(rgba(t.background)));
-    add(QStringLiteral("QDialog, QMenu { background: %1; border-radius: 16px; }").arg(rgba(t.dialog)));
+    add(QStringLiteral("QDialog, QMenu { background: %1; border-radius: @radius-lg; }").arg(rgba(t.dialog)));
     add(QStringLiteral("QMenu::item { padding: 8px 20px; } QMenu::item:selected { background: %1; }")
             .arg(rgba(withAlpha(t.primary, 0.08))));
-    add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: 16px; border: 1px solid %2; }")
+    add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: @radius-lg; border: 1px solid %2; }")
             .arg(rgba(t.card), rgba(t.dark ? t.outline : t.outlineVariant)));
     add(QStringLiteral("QFrame[appBar=\"true\"] { background: %1; } QFrame[appBar=\"true\"] QLabel[role=\"title\"] { "
                        "color: %2; font-size: 20px; font-weight: 800; }")
@@ -221,22 +259,76 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QLabel[role=\"body\"] { font-size: 16px; }"));
     add(QStringLiteral("QLabel[role=\"caption\"] { font-size: 12px; color: %1; }").arg(rgba(t.onSurfaceVariant)));
     add(QStringLiteral("QLabel[role=\"muted\"] { color: %1; }").arg(rgba(t.onSurfaceVariant)));
+    // The small capital line above a page title.
+    add(QStringLiteral("QLabel[role=\"eyebrow\"] { font-size: 11px; font-weight: 700; letter-spacing: 0.5px; color: %1;"
+                       " background: transparent; }")
+            .arg(rgba(t.dark ? t.secondary : t.primary)));
+    // Before the tones: an icon given a tone takes the tone's colour.
+    const QString iconFamily = iconFont(22).family();
+    add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"%2\"; }").arg(rgba(t.icon), iconFamily));
     // Text styled by properties (widgets/text_style.h): size, weight and tone combine.
-    for (int px : {12, 14, 16, 18}) add(QStringLiteral("QWidget[textSize=\"%1\"] { font-size: %1px; }").arg(px));
+    for (int px : {12, 14, 16, 18, 22, 24, 28, 32, 40, 44, 56})
+        add(QStringLiteral("QWidget[textSize=\"%1\"] { font-size: %1px; }").arg(px));
     for (int w = 100; w <= 900; w += 100) add(QStringLiteral("QWidget[textWeight=\"%1\"] { font-weight: %1; }").arg(w));
     const std::pair<const char*, QColor> tones[] = {
-        {"onSurface", t.onSurface}, {"muted", t.onSurfaceVariant}, {"primary", t.primary}, {"error", t.error}};
+        {"onSurface", t.onSurface}, {"muted", t.onSurfaceVariant}, {"onBand", t.onBand}, {"focus", t.fieldFocus}};
     for (const auto& [tone, colour] : tones)
         add(QStringLiteral("QWidget[tone=\"%1\"] { color: %2; } QLabel[tone=\"%1\"] { background: transparent; }")
                 .arg(QLatin1String(tone), rgba(colour)));
-    const QString iconFamily = iconFont(22).family();
-    add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"%2\"; }").arg(rgba(t.icon), iconFamily));
+    // Text in a status tone ("primary", "error" and the rest take the tone's name).
+    for (StatusTone tone : kStatusTones) {
+        if (tone == StatusTone::neutral) continue;  // "muted" above
+        add(QStringLiteral("QWidget[tone=\"%1\"] { color: %2; } QLabel[tone=\"%1\"] { background: transparent; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(statusColor(t, tone))));
+    }
+    // Banners (widgets/banner.h): the kind's tone as a wash with its text in the tone.
+    const std::pair<const char*, StatusTone> banners[] = {
+        {"info", StatusTone::primary}, {"warning", StatusTone::warning}, {"error", StatusTone::error}};
+    for (const auto& [kind, tone] : banners) {
+        const QColor colour = statusColor(t, tone);
+        add(QStringLiteral("QFrame[banner=\"%1\"] { background: %2; border: 1px solid %3; border-radius: %4px; }"
+                           " QFrame[banner=\"%1\"] QLabel { color: %5; background: transparent; border: none; }")
+                .arg(QLatin1String(kind), rgba(withAlpha(colour, statusFillOpacity(t))),
+                     rgba(withAlpha(colour, tintBorderOpacity(t))))
+                .arg(Radius::md)
+                .arg(rgba(t.dark ? t.onSurface : colour.darker(115))));
+    }
+    // Metric tiles (widgets/metric_tile.h): a wash of the tone, the value in it.
+    for (StatusTone tone : kStatusTones) {
+        const QColor colour = statusColor(t, tone);
+        add(QStringLiteral("QFrame[metricTone=\"%1\"] { background: %2; border: none; border-radius: %3px; }"
+                           " QFrame[metricTone=\"%1\"] QLabel[metricPart=\"value\"] { color: %4; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(withAlpha(colour, statusFillOpacity(t))))
+                .arg(Radius::md)
+                .arg(rgba(colour)));
+    }
+    add(QStringLiteral("QLabel[metricPart=\"value\"] { font-size: 26px; font-weight: 800; background: transparent; }"
+                       " QLabel[metricPart=\"label\"] { font-size: 12px; font-weight: 600; color: %1;"
+                       " background: transparent; }")
+            .arg(rgba(t.onSurfaceVariant)));
+    // Info chips (widgets/info_chip.h): a fact beside a title, on the raised fill.
+    add(QStringLiteral("QLabel[infoChip=\"true\"] { background: %1; color: %2; border-radius: 9px; padding: 2px 10px;"
+                       " min-height: 16px;"
+                       " font-size: 12px; font-weight: 600; }")
+            .arg(rgba(t.surfaceHighest), rgba(t.onSurfaceVariant)));
+    // Item views laid on a card or page: no frame and no fill of their own.
+    add(QStringLiteral("QAbstractItemView[listSurface=\"plain\"] { background: transparent; border: none; }"
+                       " QAbstractItemView[listSurface=\"plain\"]::item { background: transparent; border: none; }"
+                       " QAbstractItemView[listSurface=\"dropTarget\"] { background: transparent; border: 2px solid %1;"
+                       " border-radius: %2px; padding: %3px; }")
+            .arg(rgba(t.primary))
+            .arg(Radius::lg)
+            .arg(Spacing::sm));
+    add(QStringLiteral("QAbstractItemView[listSurface=\"sidebar\"] { background: %1; border: none; border-radius: 0px; }"
+                       " QAbstractItemView[listSurface=\"sidebar\"]::item { padding: 10px; border-radius: 10px; }"
+                       " QAbstractItemView[listSurface=\"sidebar\"]::item:selected { background: %2; color: %3; }")
+            .arg(rgba(t.surfaceHighest), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
     add(QStringLiteral(
             "QToolButton[iconFont=\"true\"], QPushButton[iconFont=\"true\"] { font-family: \"%1\"; font-size: 22px; }")
             .arg(iconFamily));
     add(QStringLiteral(
             "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
-            " background: %1; border: 1px solid %2; border-radius: 12px; padding: 8px 12px; min-height: 24px; }")
+            " background: %1; border: 1px solid %2; border-radius: @radius-md; padding: @space-sm @space-md; min-height: 24px; }")
             .arg(rgba(t.fieldFill), rgba(t.fieldBorder)));
     // The drop-down button is part of the field: no frame of its own (the
     // style's default draws a bevel at the arrow), the arrow in the field's
@@ -257,7 +349,7 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QLineEdit:read-only, QPlainTextEdit[readOnly=\"true\"] {"
                        " background: transparent; border: 1px dashed %1; color: %2; }")
             .arg(rgba(t.outline), rgba(t.onSurfaceVariant)));
-    add(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px; min-height: 48px; "
+    add(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: @radius-lg; min-height: 48px; "
                        "padding: 0 20px; font-weight: 600; }")
             .arg(rgba(t.primary), rgba(t.onPrimary)));
     add(QStringLiteral("QPushButton:hover { background: %1; }").arg(rgba(t.primary.lighter(110))));
@@ -275,11 +367,36 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " QPushButton[variant=\"outlined\"]:focus { border: 2px solid %2; }")
             .arg(rgba(withAlpha(t.primary, t.dark ? 0.22 : 0.10)), rgba(t.fieldFocus)));
     add(QStringLiteral(
-            "QPushButton[variant=\"tonal\"] { background: %1; color: %2; min-height: 40px; border-radius: 12px;"
+            "QPushButton[variant=\"tonal\"] { background: %1; color: %2; min-height: 40px; border-radius: @radius-md;"
             " padding: 0 14px; }")
             .arg(rgba(t.secondaryContainer), rgba(t.onSecondaryContainer)));
+    // A button that is only its children (widgets/surface.h setBareButton).
+    add(QStringLiteral("QPushButton[variant=\"bare\"], QPushButton[variant=\"bare\"]:hover,"
+                       " QPushButton[variant=\"bare\"]:checked { background: transparent; border: none; padding: 0px;"
+                       " text-align: left; }"
+                       " QPushButton[variant=\"bare\"]:focus { background: %1; }")
+            .arg(rgba(withAlpha(t.primary, t.dark ? 0.22 : 0.10))));
+    // List rows that are buttons (widgets/surface.h setRowButton).
+    add(QStringLiteral("QPushButton[variant=\"navItem\"] { background: transparent; border: none; border-radius: 10px;"
+                       " text-align: left; min-height: 40px; padding: 0px; }"
+                       " QPushButton[variant=\"navItem\"]:hover { background: %1; }"
+                       " QPushButton[variant=\"navItem\"]:checked { background: %2; }"
+                       " QPushButton[variant=\"resultRow\"] { background: %3; border: none; border-radius: 10px;"
+                       " text-align: left; min-height: 64px; padding: 0px; }"
+                       " QPushButton[variant=\"resultRow\"]:hover { background: %2; }")
+            .arg(rgba(withAlpha(t.primary, 0.06)), rgba(withAlpha(t.primary, 0.12)), rgba(withAlpha(t.primary, 0.05))));
+    add(QStringLiteral("QToolButton[menuIndicator=\"none\"]::menu-indicator { image: none; width: 0px; }"));
+    add(QStringLiteral("QToolButton[variant=\"segment\"] { border: 1px solid %1; background: transparent; color: %2; }"
+                       " QToolButton[variant=\"segment\"]:checked { background: %3; color: %4; }")
+            .arg(rgba(t.outlineVariant), rgba(t.onSurface), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
+    // A button whose action cannot be taken back: the error colour.
+    add(QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: %2; }"
+                       " QPushButton[variant=\"danger\"]:hover { background: %3; }"
+                       " QPushButton[variant=\"danger\"]:disabled { background: %4; color: %5; }")
+            .arg(rgba(t.error), rgba(t.onPrimary), rgba(t.error.lighter(110)), rgba(t.buttonDisabled),
+                 rgba(t.buttonDisabledText)));
     add(QStringLiteral(
-            "QPushButton[variant=\"icon\"] { background: %1; color: %2; border-radius: 12px; min-width: 44px; "
+            "QPushButton[variant=\"icon\"] { background: %1; color: %2; border-radius: @radius-md; min-width: 44px; "
             "min-height: 44px; padding: 0; font-family: \"%3\"; font-size: 22px; font-weight: 400; }"
             " QPushButton[variant=\"icon\"]:hover { background: %4; }"
             " QPushButton[variant=\"icon\"]::menu-indicator { image: none; width: 0px; }")
@@ -295,16 +412,16 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                  rgba(withAlpha(t.primary, t.dark ? 0.30 : 0.14)), rgba(t.dark ? t.onSurface : t.primary),
                  rgba(t.primary)));
     // Status pills (widgets/status_pill.h): the tone's colour on a wash of it; small pills sit in dense rows.
-    for (StatusTone tone : {StatusTone::neutral, StatusTone::primary, StatusTone::success, StatusTone::warning,
-                            StatusTone::caution, StatusTone::error}) {
+    for (StatusTone tone : kStatusTones) {
         const QColor colour = statusColor(t, tone);
         add(QStringLiteral(
-                "QLabel[pillTone=\"%1\"] { color: %2; background: %3; border-radius: 11px; padding: 3px 10px;"
+                "QLabel[pillTone=\"%1\"] { color: %2; background: %3; border-radius: 10px; padding: 3px 10px;"
+                " min-height: 16px;"
                 " font-size: 12px; font-weight: 700; }")
                 .arg(QLatin1String(statusToneName(tone)), rgba(colour), rgba(withAlpha(colour, statusFillOpacity(t)))));
     }
-    add(QStringLiteral("QLabel[pillSize=\"small\"] { border-radius: 9px; padding: 2px 8px; font-size: 11px; }"));
-    add(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: 12px; min-width: 44px; "
+    add(QStringLiteral("QLabel[pillSize=\"small\"] { border-radius: 8px; padding: 2px 8px; min-height: 14px; font-size: 11px; }"));
+    add(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: @radius-md; min-width: 44px; "
                        "min-height: 44px; }")
             .arg(rgba(t.iconButtonBackground), rgba(t.accentText)));
     add(QStringLiteral("QToolButton:hover { background: %1; }").arg(rgba(withAlpha(t.primary, 0.13))));
@@ -316,13 +433,14 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral(
             "QHeaderView::section { background: %1; color: %2; font-weight: 800; border: none; padding: 8px; }")
             .arg(rgba(t.tableHeading), rgba(t.tableHeadingText)));
-    add(QStringLiteral("QTableView, QListView, QTreeView { background: %1; border: 1px solid %2; border-radius: 12px;"
+    add(QStringLiteral("QTableView, QListView, QTreeView { background: %1; border: 1px solid %2; border-radius: @radius-md;"
                        " selection-background-color: %3; selection-color: %4; gridline-color: %2; }")
             .arg(rgba(t.surface), rgba(t.divider), rgba(t.tableSelected), rgba(t.onSurface)));
-    add(QStringLiteral("QFrame[messageBar=\"true\"] { background: %1; border-radius: 8px; } "
+    add(QStringLiteral("QFrame[messageBar=\"true\"] { background: %1; border-radius: @radius-sm; } "
                        "QFrame[messageBar=\"true\"] QLabel { color: %2; }")
             .arg(rgba(t.messageBar), rgba(t.messageBarText)));
-    add(QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; }")
+    add(QStringLiteral("QFrame[divider=\"true\"] { background: %1; max-height: 1px; min-height: 1px; }"
+                       " QFrame[divider=\"vertical\"] { background: %1; max-width: 1px; min-width: 1px; }")
             .arg(rgba(t.divider)));
     add(QStringLiteral("QProgressBar { border: none; background: %1; border-radius: 3px; max-height: 6px; } "
                        "QProgressBar::chunk { background: %2; border-radius: 3px; }")
@@ -330,7 +448,61 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(
         QStringLiteral("QScrollArea { background: transparent; border: none; } QScrollArea > QWidget > QWidget { "
                        "background: transparent; }"));
-    add(QStringLiteral("QCheckBox, QRadioButton { spacing: 8px; }"));
+    add(QStringLiteral("QCheckBox, QRadioButton { spacing: @space-sm; }"));
+    // Surfaces (widgets/surface.h): a card, an outline, a wash of a tone, each
+    // one rule per value; the widget paints the sheet's background. Last, so
+    // that a surface set on a button wins over the button's own rules.
+    add(QStringLiteral("QWidget[surface=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(rgba(t.card), rgba(t.dark ? t.outline : t.outlineVariant))
+            .arg(Radius::lg));
+    add(QStringLiteral("QWidget[surface=\"outlined\"] { background: transparent; border: 1px solid %1;"
+                       " border-radius: %2px; }")
+            .arg(rgba(t.dark ? t.outline : t.outlineVariant))
+            .arg(Radius::md));
+    add(QStringLiteral("QWidget[surface=\"raised\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
+            .arg(rgba(t.surfaceHighest), rgba(t.outlineVariant))
+            .arg(Radius::xl));
+    add(QStringLiteral("QWidget[surface=\"band\"] { background: %1; border: none; border-radius: %2px; }"
+                       " QWidget[surface=\"band\"] QLabel { color: %3; background: transparent; }")
+            .arg(rgba(t.band))
+            .arg(Radius::xl)
+            .arg(rgba(t.onBand)));
+    {
+        // The brand's deep blue into its sky blue, the same in both themes.
+        const ColorTokens& brand = tokens(false);
+        add(QStringLiteral("QWidget[surface=\"brand\"] { border: none; border-radius: %1px; background:"
+                           " qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3); }")
+                .arg(Radius::xl)
+                .arg(rgba(brand.onPrimaryContainer), rgba(brand.secondary)));
+    }
+    for (StatusTone tone : kStatusTones) {
+        const QColor colour = statusColor(t, tone);
+        // An opaque wash (the tone over the surface colour): a tinted chip reads
+        // the same on a card, on the page and on a coloured header.
+        add(QStringLiteral("QWidget[surface=\"tinted\"][surfaceTone=\"%1\"] { background: %2; border: 1px solid %3;"
+                           " border-radius: %4px; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(mixed(colour, statusFillOpacity(t), t.surface)),
+                     rgba(withAlpha(colour, tintBorderOpacity(t))))
+                .arg(Radius::md));
+        add(QStringLiteral("QWidget[surface=\"accented\"][surfaceTone=\"%1\"] { background: %2; border: 1px solid %3;"
+                           " border-radius: %4px; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(t.card), rgba(withAlpha(colour, tintBorderOpacity(t))))
+                .arg(Radius::lg));
+        add(QStringLiteral("QWidget[surface=\"solid\"][surfaceTone=\"%1\"] { background: %2; border: none;"
+                           " border-radius: %3px; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(colour))
+                .arg(Spacing::xs - 1));
+        // A selected or marked surface: the tone's wash inside a full border of it.
+        add(QStringLiteral("QWidget[surface=\"marked\"][surfaceTone=\"%1\"] { background: %2; border: 2px solid %3;"
+                           " border-radius: %4px; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(withAlpha(colour, statusFillOpacity(t))), rgba(colour))
+                .arg(Radius::lg));
+    }
+    // The shape and spacing tokens the rules above name.
+    const std::pair<const char*, int> sizes[] = {{"@radius-lg", Radius::lg}, {"@radius-md", Radius::md},
+                                                 {"@radius-sm", Radius::sm}, {"@space-sm", Spacing::sm},
+                                                 {"@space-md", Spacing::md}};
+    for (const auto& [name, px] : sizes) s.replace(QLatin1String(name), QStringLiteral("%1px").arg(px));
     return s;
 }
 
@@ -342,6 +514,8 @@ QStringList AppTheme::fontFamilies() {
 ShadowStyle AppColors::softShadow() { return {withAlpha(hex("#2563EB"), 0.08), {0, 10}, 24}; }
 
 ShadowStyle AppShadows::small(bool dark) { return {withAlpha(Qt::black, dark ? 0.18 : 0.06), {0, 3}, 10}; }
+
+ShadowStyle AppShadows::card(bool dark) { return dark ? ShadowStyle{withAlpha(Qt::black, 0.20), {0, 8}, 18} : AppColors::softShadow(); }
 
 ShadowStyle AppShadows::medium(bool dark) { return {withAlpha(Qt::black, dark ? 0.24 : 0.09), {0, 8}, 20}; }
 

@@ -42,10 +42,10 @@ QString itemTitle(const TransactionItem& item, const QString& separator) {
 
 const QList<KdsStage>& stages() {
     static const QList<KdsStage> list = {
-        {kNew, QStringLiteral("New Orders"), "new-box", QColor(0xFF0EA5E9)},
-        {kPreparing, QStringLiteral("Preparing"), "pot-mix", QColor(0xFFF59E0B)},
-        {kReady, QStringLiteral("Ready"), "check-all", QColor(0xFF22C55E)},
-        {kCompleted, QStringLiteral("Completed"), "clipboard-check", QColor(0xFF1E40AF)},
+        {kNew, QStringLiteral("New Orders"), "new-box", StatusTone::info},
+        {kPreparing, QStringLiteral("Preparing"), "pot-mix", StatusTone::pending},
+        {kReady, QStringLiteral("Ready"), "check-all", StatusTone::ready},
+        {kCompleted, QStringLiteral("Completed"), "clipboard-check", StatusTone::primary},
     };
     return list;
 }
@@ -64,10 +64,10 @@ QString priorityFor(const TransactionBundle& order) {
     return QStringLiteral("Normal");
 }
 
-QColor priorityColor(const QString& priority) {
-    if (priority == QLatin1String("VIP")) return QColor(0xFF9C27B0);
-    if (priority == QLatin1String("Rush")) return QColor(0xFFEF4444);
-    return QColor(0xFF0EA5E9);
+StatusTone priorityTone(const QString& priority) {
+    if (priority == QLatin1String("VIP")) return StatusTone::special;
+    if (priority == QLatin1String("Rush")) return StatusTone::error;
+    return StatusTone::info;
 }
 
 qint64 elapsedMinutes(const TransactionBundle& order, const QDateTime& now) {

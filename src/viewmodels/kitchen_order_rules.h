@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QSet>
@@ -10,6 +9,7 @@
 
 #include "models/store_settings.h"
 #include "models/transaction_bundle.h"
+#include "utils/app_theme.h"
 
 namespace qpos::kitchen_rules {
 
@@ -21,7 +21,7 @@ struct KdsStage {
     QString key;    // "new", "preparing", "ready", "completed"
     QString label;  // "New Orders", "Preparing", "Ready", "Completed"
     const char* icon;
-    QColor accent;
+    StatusTone tone;  // new: info, preparing: pending, ready: ready, completed: primary
 };
 const QList<KdsStage>& stages();
 // The stage of that key, or none.
@@ -30,7 +30,8 @@ std::optional<KdsStage> stageFor(const QString& key);
 // Notes lower-cased: "vip" gives "VIP", else "rush" or "priority" give
 // "Rush", else "Normal" (substring tests).
 QString priorityFor(const TransactionBundle& order);
-QColor priorityColor(const QString& priority);
+// VIP: special, Rush: error, Normal: info.
+StatusTone priorityTone(const QString& priority);
 // Whole minutes since created_at (an unparsable time counts as now).
 qint64 elapsedMinutes(const TransactionBundle& order, const QDateTime& now);
 // Not completed and at least 15 whole minutes old.

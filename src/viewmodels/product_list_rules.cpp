@@ -105,13 +105,13 @@ StockState stockState(const Product& p) {
 }
 
 Status cardStatus(const Product& p) {
-    if (!p.isActive) return {QStringLiteral("Inactive"), QColor(0x94A3B8)};
+    if (!p.isActive) return {QStringLiteral("Inactive"), StatusTone::neutral};
     switch (stockState(p)) {
-    case StockState::out: return {QStringLiteral("Out of Stock"), QColor(0xEF4444)};
-    case StockState::low: return {QStringLiteral("Low Stock"), QColor(0xF59E0B)};
+    case StockState::out: return {QStringLiteral("Out of Stock"), StatusTone::error};
+    case StockState::low: return {QStringLiteral("Low Stock"), StatusTone::pending};
     case StockState::none: break;
     }
-    return {QStringLiteral("In Stock"), QColor(0x22C55E)};
+    return {QStringLiteral("In Stock"), StatusTone::ready};
 }
 
 QString categoryChip(const Product& p) {

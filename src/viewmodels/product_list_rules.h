@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "models/product.h"
+#include "utils/app_theme.h"
 #include "services/documents/product_label_service.h"
 
 namespace qpos {
@@ -73,9 +74,10 @@ QList<Product> activeOnly(const QList<Product>& products);
 // How one product shows.
 enum class StockState { none, low, out };
 StockState stockState(const Product& product);
+// Inactive: neutral, out of stock: error, low: pending, else ready.
 struct Status {
     QString text;
-    QColor dot;
+    StatusTone dot = StatusTone::ready;
 };
 Status cardStatus(const Product& product);
 QString categoryChip(const Product& product);

@@ -49,20 +49,20 @@ namespace {
 
 struct ServiceLook {
     const char* keyword;
-    QRgb color;
+    StatusTone tone;
     const char* icon;
 };
 
 // The first keyword the lower-cased name contains decides.
 const ServiceLook kLooks[] = {
-    {"payment", 0xFF22C55E, "cash-multiple"},
-    {"laundry", 0xFF0EA5E9, "tshirt-crew"},
-    {"customer", 0xFF2563EB, "headset"},
-    {"repair", 0xFFF59E0B, "wrench"},
-    {"registration", 0xFF0EA5E9, "clipboard-text"},
-    {"pickup", 0xFF1E40AF, "package"},
-    {"consult", 0xFFEF4444, "heart-pulse"},
-    {"release", 0xFF22C55E, "export"},
+    {"payment", StatusTone::ready, "cash-multiple"},
+    {"laundry", StatusTone::info, "tshirt-crew"},
+    {"customer", StatusTone::primary, "headset"},
+    {"repair", StatusTone::pending, "wrench"},
+    {"registration", StatusTone::info, "clipboard-text"},
+    {"pickup", StatusTone::primary, "package"},
+    {"consult", StatusTone::error, "heart-pulse"},
+    {"release", StatusTone::ready, "export"},
 };
 
 const ServiceLook* lookFor(const QString& name) {
@@ -74,9 +74,9 @@ const ServiceLook* lookFor(const QString& name) {
 
 }  // namespace
 
-QColor ServiceView::colorFor(const QString& name) {
+StatusTone ServiceView::toneFor(const QString& name) {
     const ServiceLook* l = lookFor(name);
-    return QColor::fromRgb(l ? l->color : 0xFF22C55E);
+    return l ? l->tone : StatusTone::ready;
 }
 
 const char* ServiceView::iconFor(const QString& name) {
@@ -84,7 +84,7 @@ const char* ServiceView::iconFor(const QString& name) {
     return l ? l->icon : "ticket";
 }
 
-ServiceView ServiceView::fromRecord(const QueueServiceRecord& r) { return {r.name, colorFor(r.name), iconFor(r.name)}; }
+ServiceView ServiceView::fromRecord(const QueueServiceRecord& r) { return {r.name, toneFor(r.name), iconFor(r.name)}; }
 
 QList<TicketView> ticketViews(const QList<QueueTicketRecord>& records) {
     QList<TicketView> out;
@@ -184,20 +184,20 @@ QString servedLine(const CounterView& counter, int waiting) {
     return QStringLiteral("Served %1  |  Waiting %2").arg(counter.servedCount).arg(waiting);
 }
 
-QColor counterStatusColor(const QString& statusTitle) {
-    if (statusTitle == QLatin1String("Open")) return QColor(0x22C55E);
-    if (statusTitle == QLatin1String("Busy")) return QColor(0x0EA5E9);
-    if (statusTitle == QLatin1String("Break")) return QColor(0xF59E0B);
-    return QColor(0x94A3B8);
+StatusTone counterStatusTone(const QString& statusTitle) {
+    if (statusTitle == QLatin1String("Open")) return StatusTone::ready;
+    if (statusTitle == QLatin1String("Busy")) return StatusTone::info;
+    if (statusTitle == QLatin1String("Break")) return StatusTone::pending;
+    return StatusTone::neutral;
 }
 
-QColor priorityColor(const QString& priority) {
-    if (priority == QLatin1String("VIP")) return QColor(0xF59E0B);
-    if (priority == QLatin1String("Senior")) return QColor(0x22C55E);
-    if (priority == QLatin1String("PWD")) return QColor(0x0EA5E9);
-    if (priority == QLatin1String("Priority")) return QColor(0x2563EB);
-    if (priority == QLatin1String("Emergency")) return QColor(0xEF4444);
-    return QColor(0x94A3B8);
+StatusTone priorityTone(const QString& priority) {
+    if (priority == QLatin1String("VIP")) return StatusTone::pending;
+    if (priority == QLatin1String("Senior")) return StatusTone::ready;
+    if (priority == QLatin1String("PWD")) return StatusTone::info;
+    if (priority == QLatin1String("Priority")) return StatusTone::primary;
+    if (priority == QLatin1String("Emergency")) return StatusTone::error;
+    return StatusTone::neutral;
 }
 
 namespace {

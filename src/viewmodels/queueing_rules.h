@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -8,6 +7,7 @@
 #include <optional>
 
 #include "models/queue_records.h"
+#include "utils/app_theme.h"
 
 namespace qpos::queueing {
 
@@ -49,15 +49,15 @@ struct CounterView {
     bool hasCurrentTicket() const { return currentNumber != QLatin1String("-"); }
 };
 
-// A service with the colour and icon its name gives (the stored prefix, icon
+// A service with the tone and icon its name gives (the stored prefix, icon
 // and colour are not shown).
 struct ServiceView {
     QString name;
-    QColor color;
+    StatusTone tone = StatusTone::ready;
     const char* icon = "ticket";
 
     static ServiceView fromRecord(const QueueServiceRecord& record);
-    static QColor colorFor(const QString& name);
+    static StatusTone toneFor(const QString& name);
     static const char* iconFor(const QString& name);
 };
 
@@ -109,8 +109,10 @@ inline bool analyticsSideBySide(int width) { return width >= 760; }
 QString announcement(const QString& number, const QString& counterName);
 // "Served 3  |  Waiting 5".
 QString servedLine(const CounterView& counter, int waiting);
-QColor counterStatusColor(const QString& statusTitle);
-QColor priorityColor(const QString& priority);
+// Open: ready, Busy (serving a ticket): info, Break: pending, else neutral.
+StatusTone counterStatusTone(const QString& statusTitle);
+// VIP: pending, Senior: ready, PWD: info, Priority: primary, Emergency: error, else neutral.
+StatusTone priorityTone(const QString& priority);
 // Whole minutes from the ticket's creation to now (never below 0).
 qint64 minutesSince(const LocalTimestamp& created, const LocalTimestamp& now);
 

@@ -52,14 +52,14 @@ QString displayStatus(const SessionRow& row, const QDateTime& now) {
 
 Chip statusChip(const QString& displayStatus) {
     const QString s = displayStatus.trimmed().toLower();
-    if (s == QLatin1String("active")) return {QStringLiteral("Online"), QStringLiteral("#16A34A")};
-    if (s == QLatin1String("idle")) return {QStringLiteral("Idle"), QStringLiteral("#F59E0B")};
-    if (s == QLatin1String("offline")) return {QStringLiteral("Offline"), QStringLiteral("#607D8B")};
-    if (s == QLatin1String("logged_out")) return {QStringLiteral("Logged Out"), QStringLiteral("#607D8B")};
-    if (s == QLatin1String("force_logged_out")) return {QStringLiteral("Force Logged Out"), QStringLiteral("#F97316")};
-    if (s == QLatin1String("expired")) return {QStringLiteral("Expired"), QStringLiteral("#FF5252")};
-    if (s.isEmpty()) return {QStringLiteral("Unknown"), {}};
-    return {displayStatus.trimmed(), {}};
+    if (s == QLatin1String("active")) return {QStringLiteral("Online"), StatusTone::success};
+    if (s == QLatin1String("idle")) return {QStringLiteral("Idle"), StatusTone::pending};
+    if (s == QLatin1String("offline")) return {QStringLiteral("Offline"), StatusTone::neutral};
+    if (s == QLatin1String("logged_out")) return {QStringLiteral("Logged Out"), StatusTone::neutral};
+    if (s == QLatin1String("force_logged_out")) return {QStringLiteral("Force Logged Out"), StatusTone::warning};
+    if (s == QLatin1String("expired")) return {QStringLiteral("Expired"), StatusTone::error};
+    if (s.isEmpty()) return {QStringLiteral("Unknown"), StatusTone::primary};
+    return {displayStatus.trimmed(), StatusTone::primary};
 }
 
 QString formatSessionDate(const QString& value) {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "services/local_host/local_host_protocol.h"
+#include "utils/app_theme.h"
 
 namespace qpos::settings_sessions {
 
@@ -34,7 +35,9 @@ QString displayStatus(const SessionRow& row, const QDateTime& now);
 
 struct Chip {
     QString label;
-    QString color;  // "#RRGGBB"; empty: the theme's primary colour
+    // Online: success, Idle: pending, Offline and Logged Out: neutral, Force
+    // Logged Out: warning, Expired: error, anything else: primary.
+    StatusTone tone = StatusTone::primary;
 };
 Chip statusChip(const QString& displayStatus);
 

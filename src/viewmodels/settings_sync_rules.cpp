@@ -51,23 +51,23 @@ SyncStatusView syncStatus(bool syncing, bool online, const QString& statusText) 
     const QString text = statusText.toLower();
     if (syncing || text.contains(QLatin1String("syncing")))
         return {SyncState::syncing, QStringLiteral("Syncing"), QStringLiteral("POS data is being updated."), "sync",
-                QStringLiteral("#2563EB")};
+                StatusTone::primary};
     if (text.contains(QLatin1String("login required")) || text.contains(QLatin1String("unauth")) ||
         text.contains(QLatin1String("token")))
         return {SyncState::loginRequired, QStringLiteral("Login Required"),
                 QStringLiteral("Login from the POS network screen to use backend sync."), "lock",
-                QStringLiteral("#F97316")};
+                StatusTone::warning};
     if (online)
         return {SyncState::connected, QStringLiteral("Connected"),
                 QStringLiteral("Synced users and data are available on this device."), "cloud-check",
-                QStringLiteral("#16A34A")};
+                StatusTone::success};
     if (text.contains(QLatin1String("standalone")))
         return {SyncState::standalone, QStringLiteral("Standalone"),
                 QStringLiteral("Using local users and local device data."), "cloud-outline-off",
-                QStringLiteral("#64748B")};
+                StatusTone::neutral};
     return {SyncState::offline, QStringLiteral("Offline"),
             QStringLiteral("Connection is unavailable. Check internet and try again."), "cloud-outline-off",
-            QStringLiteral("#F97316")};
+            StatusTone::warning};
 }
 
 QString lastSyncLine(const QDateTime& lastSyncAt) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+#include "utils/app_theme.h"
+
 namespace qpos::settings_sync {
 
 // The backend modes of the settings row: the cloud, the development backend
@@ -41,7 +43,9 @@ struct SyncStatusView {
     QString label;
     QString detail;
     const char* icon = "";
-    QString color;  // "#RRGGBB"
+    // Syncing: primary, sign-in needed or offline: warning, connected: success,
+    // standalone: neutral.
+    StatusTone tone = StatusTone::warning;
 };
 SyncStatusView syncStatus(bool syncing, bool online, const QString& statusText);
 // "Last sync: Dec 13, 9:05 PM"; empty without a last sync.

@@ -20,7 +20,7 @@ constexpr int kGlyphSize = 18;
 }  // namespace
 
 AppButton::AppButton(Role role, const QString& objectName, const QString& text, const char* glyph, QWidget* parent)
-    : QPushButton(parent), role_(role), glyph_(glyph), dark_(isDarkTheme()) {
+    : QPushButton(parent), role_(role), glyph_(glyph) {
     setObjectName(objectName);
     setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
@@ -29,6 +29,7 @@ AppButton::AppButton(Role role, const QString& objectName, const QString& text, 
     applyFocusPolicy();
     setLabel(text);
     applyGlyph();
+    onThemeChanged(this, [this](bool) { applyGlyph(); });
 }
 
 void AppButton::applyFocusPolicy() {
@@ -77,6 +78,7 @@ QString AppButton::variantName(Role role) {
     case Role::outlined: return QStringLiteral("outlined");
     case Role::text: return QStringLiteral("text");
     case Role::icon: return QStringLiteral("icon");
+    case Role::danger: return QStringLiteral("danger");
     }
     return {};
 }
@@ -84,18 +86,14 @@ QString AppButton::variantName(Role role) {
 QColor AppButton::textColor(Role role, const ColorTokens& t, bool enabled) {
     if (!enabled) return t.buttonDisabledText;
     switch (role) {
-    case Role::filled: return t.onPrimary;
+    case Role::filled:
+    case Role::danger: return t.onPrimary;
     case Role::tonal: return t.onSecondaryContainer;
     case Role::outlined:
     case Role::text:
     case Role::icon: return t.accentText;
     }
     return t.onSurface;
-}
-
-void AppButton::changeEvent(QEvent* event) {
-    QPushButton::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyGlyph();
 }
 
 void AppButton::applyGlyph() {

@@ -18,6 +18,8 @@ struct ColorTokens;
 //   text      transparent with accent text, no border
 //   icon      one glyph of the icon font on the icon-button colour, at least
 //             44 by 44, radius 12
+//   danger    the filled shape in the error colour, for an action that
+//             cannot be taken back (delete, void, force sign-out)
 // For the text roles `text` is the label (and the accessible name) and
 // `glyph` (an icon-font glyph name, or null) is drawn before it in the role's
 // text colour, disabled in the theme's disabled text colour, and redrawn when
@@ -29,7 +31,7 @@ struct ColorTokens;
 class AppButton : public QPushButton {
     Q_OBJECT
 public:
-    enum class Role { filled, tonal, outlined, text, icon };
+    enum class Role { filled, tonal, outlined, text, icon, danger };
 
     AppButton(Role role, const QString& objectName, const QString& text, const char* glyph = nullptr,
               QWidget* parent = nullptr);
@@ -47,16 +49,12 @@ public:
     // The colour a role draws its text and glyph in.
     static QColor textColor(Role role, const ColorTokens& tokens, bool enabled);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void applyGlyph();
     void applyFocusPolicy();
 
     Role role_;
     const char* glyph_ = nullptr;
-    bool dark_ = false;
 };
 
 }  // namespace qpos

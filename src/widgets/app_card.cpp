@@ -11,6 +11,7 @@
 
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -47,11 +48,10 @@ CardDecoration CardDecoration::lerp(const CardDecoration& a, const CardDecoratio
 CardDecoration AppCardStyle::surface(const ColorTokens& t, bool selected) {
     CardDecoration d;
     d.radius = 16;
-    const QColor blue(0x25, 0x63, 0xEB);
-    d.fill = selected ? (t.dark ? withOpacity(blue, 0.18) : QColor(0xEA, 0xF3, 0xFF)) : t.surface;
-    d.border = selected ? blue : cardOutline(t);
+    d.fill = selected ? t.selectedFill : t.surface;
+    d.border = selected ? t.primary : cardOutline(t);
     d.borderWidth = selected ? 1.4 : 1.0;
-    d.shadow = t.dark ? ShadowStyle{withOpacity(Qt::black, 0.20), {0, 8}, 18} : AppColors::softShadow();
+    d.shadow = t.dark ? AppShadows::card(true) : AppColors::softShadow();
     return d;
 }
 
@@ -76,7 +76,13 @@ SurfaceFrame::SurfaceFrame(QWidget* parent)
     animation_->setEndValue(1.0);
     connect(animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { applyDecoration(CardDecoration::lerp(from_, target_, v.toReal())); });
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        followTheme();
+    });
 }
+
+void SurfaceFrame::followTheme() { refreshDecoration(); }
 
 void SurfaceFrame::setSelected(bool selected) {
     if (selected == selected_) return;
@@ -112,11 +118,6 @@ void SurfaceFrame::applyDecoration(const CardDecoration& d) {
 void SurfaceFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
     AppCardStyle::paint(p, rect(), shown_);
-}
-
-void SurfaceFrame::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) refreshDecoration();
 }
 
 AppCard::AppCard(QWidget* child, QWidget* parent) : SurfaceFrame(parent), layout_(new QVBoxLayout(this)) {
@@ -167,6 +168,17 @@ void IconTile::setBorder(const QColor& color, qreal width) {
     border_ = color;
     borderWidth_ = width;
     update();
+}
+
+void IconTile::setTone(StatusTone tone, qreal fillOpacity) {
+    auto apply = [this, tone, fillOpacity](bool dark) {
+        const QColor c = AppTheme::statusColor(AppTheme::tokens(dark), tone);
+        setFill(withOpacity(c, fillOpacity));
+        setIconColor(c);
+    };
+    apply(isDarkTheme());
+    disconnect(themeFollow_);
+    themeFollow_ = onThemeChanged(this, apply);
 }
 
 void IconTile::paintEvent(QPaintEvent*) {
@@ -247,18 +259,17 @@ void KpiCard::applyColors() {
     const QColor a = accent();
     tile_->setFill(withOpacity(a, 0.12));
     tile_->setIconColor(a);
-    title_->setStyleSheet(textCss(TextStyle::bodySmall, 700, mutedText(t)));
+    setTextStyle(title_, TextStyle::bodySmall, 700, TextTone::muted);
     title_->setColor(mutedText(t));
-    value_->setStyleSheet(textCss(TextStyle::titleLarge, 800, t.onSurface));
+    setTextStyle(value_, TextStyle::titleLarge, 800);
     value_->setColor(t.onSurface);
-    subtitle_->setStyleSheet(textCss(TextStyle::bodySmall, 400, mutedText(t)));
+    setTextStyle(subtitle_, TextStyle::bodySmall, 400, TextTone::muted);
     subtitle_->setColor(mutedText(t));
 }
 
-void KpiCard::changeEvent(QEvent* event) {
-    const bool before = dark_;
-    AppCard::changeEvent(event);
-    if (before != dark_) applyColors();
+void KpiCard::followTheme() {
+    applyColors();
+    AppCard::followTheme();
 }
 
 }  // namespace qpos

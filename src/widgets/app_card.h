@@ -30,8 +30,8 @@ struct CardDecoration {
 
 // The one shared card look.
 struct AppCardStyle {
-    // Radius 16; the surface fill (selected: #EAF3FF light, #2563EB at 18 %
-    // dark); a border of 1 in the outline colour (selected: 1.4 in #2563EB);
+    // Radius 16; the surface fill (selected: the selected fill); a border of 1
+    // in the outline colour (selected: 1.4 in the primary colour);
     // dark: black at 20 %, 8 down, blur 18; light: the soft blue shadow.
     static CardDecoration surface(const ColorTokens& tokens, bool selected = false);
     // The same in the theme the context is drawn in.
@@ -62,8 +62,11 @@ protected:
     // Re-reads currentDecoration(); animates when the frame is visible.
     void refreshDecoration();
 
+    // Called at a theme switch, dark_ already updated; subclasses that paint
+    // more than the decoration restyle and call the base.
+    virtual void followTheme();
+
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
     bool dark_ = false;
 
@@ -101,6 +104,9 @@ public:
     // A diagonal gradient fill from the top-left to the bottom-right colour.
     void setGradient(const QColor& topLeft, const QColor& bottomRight);
     void setBorder(const QColor& color, qreal width);
+    // The glyph in the tone's colour on a wash of it at `fillOpacity`, in the
+    // current theme and again at each switch.
+    void setTone(StatusTone tone, qreal fillOpacity);
     QColor iconColor() const { return iconColor_; }
     QColor fill() const { return fill_; }
 
@@ -113,6 +119,7 @@ private:
     int iconSize_;
     QColor iconColor_, fill_, gradientEnd_, border_;
     qreal borderWidth_ = 0;
+    QMetaObject::Connection themeFollow_;
 };
 
 // A metric card: an accent icon tile, then the title, the value (shrunk to
@@ -131,7 +138,7 @@ public:
     QColor accent() const;
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void followTheme() override;
 
 private:
     void applyColors();

@@ -16,14 +16,12 @@
 
 #include "utils/clock.h"
 #include "utils/message_deduplicator.h"
+#include "widgets/theme_context.h"
 
 namespace qpos {
 
 namespace {
 
-const QColor kErrorColor(0xD3, 0x2F, 0x2F);  // red 700
-const QColor kToastColor = QColor::fromRgba(0xFF0EA5E9);
-const QColor kSuccessColor(0x2E, 0x7D, 0x32);  // green 800
 constexpr int kMaxToastLines = 3;
 constexpr int kFloatingMargin = 16;
 constexpr int kFloatingMaxWidth = 640;
@@ -105,7 +103,7 @@ QPixmap infoIcon(int size, const QColor& background) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(currentTokens().onSnack);
     p.drawEllipse(QRectF(s * 0.083, s * 0.083, s * 0.833, s * 0.833));
     p.setBrush(background);
     p.drawRect(QRectF(s * 0.455, s * 0.45, s * 0.09, s * 0.3));
@@ -123,11 +121,12 @@ public:
                                 : style == SnackBarStyle::Success ? QStringLiteral("success")
                                                                   : QStringLiteral("normal"));
         const QPalette pal = QApplication::palette();
-        background_ = style == SnackBarStyle::Error     ? kErrorColor
-                      : style == SnackBarStyle::Toast   ? kToastColor
-                      : style == SnackBarStyle::Success ? kSuccessColor
+        const ColorTokens& t = currentTokens();
+        background_ = style == SnackBarStyle::Error     ? t.snackError
+                      : style == SnackBarStyle::Toast   ? t.toast
+                      : style == SnackBarStyle::Success ? t.snackSuccess
                                                         : pal.color(QPalette::ToolTipBase);
-        const QColor text = style == SnackBarStyle::Normal ? pal.color(QPalette::ToolTipText) : QColor(Qt::white);
+        const QColor text = style == SnackBarStyle::Normal ? pal.color(QPalette::ToolTipText) : t.onSnack;
         // The bar's own style sheet wins over the application's rules.
         setStyleSheet(QStringLiteral("QFrame#appMessageBar { background: transparent; border: none; }"
                                      " QFrame#appMessageBar QWidget { background: transparent; }"
@@ -251,7 +250,7 @@ void AppMessenger::showToast(const QString& message) {
     auto* icon = new QLabel;
     icon->setObjectName(QStringLiteral("appMessageIcon"));
     icon->setFixedSize(22, 22);
-    icon->setPixmap(infoIcon(22, kToastColor));
+    icon->setPixmap(infoIcon(22, currentTokens().toast));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* label = new MaxLinesLabel(withoutErrorPrefixes(message).trimmed(), kMaxToastLines);
     label->setObjectName(QStringLiteral("appMessageText"));

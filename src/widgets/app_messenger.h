@@ -10,9 +10,9 @@ class Clock;
 
 enum class SnackBarStyle {
     Normal,   // fixed at the bottom, the theme's message-bar colours
-    Error,    // fixed at the bottom, red 700 (#D32F2F)
-    Toast,    // floating, 0xFF0EA5E9 with a white information icon
-    Success,  // fixed at the bottom, green 800 (#2E7D32), white text
+    Error,    // fixed at the bottom, the theme's failure bar colour (red 700)
+    Toast,    // floating, the theme's toast colour with an information icon
+    Success,  // fixed at the bottom, the theme's success bar colour (green 800)
 };
 
 // Shows short messages at the bottom of the application window from

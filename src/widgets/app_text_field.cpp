@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/icons.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -107,6 +108,10 @@ AppTextField::AppTextField(const QString& label, const AppTextFieldOptions& opti
     v->addWidget(error_);
     setFocusProxy(editor());
     applyColors();
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        applyColors();
+    });
 }
 
 QWidget* AppTextField::editor() const { return line_ ? static_cast<QWidget*>(line_) : static_cast<QWidget*>(multi_); }
@@ -158,20 +163,16 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
 void AppTextField::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     const bool hasError = !error_->isHidden();
-    const QColor labelColor = hasError ? t.error : (focused_ ? t.fieldFocus : mutedText(t));
-    label_->setStyleSheet(textCss(TextStyle::bodySmall, 600, labelColor));
+    setTextStyle(label_, TextStyle::bodySmall, 600,
+                 hasError ? TextTone::error : (focused_ ? TextTone::focus : TextTone::muted));
     if (prefix_) prefix_->setColor(focused_ ? t.fieldFocus : mutedText(t));
-    error_->setStyleSheet(textCss(TextStyle::bodySmall, 400, t.error));
+    setTextStyle(error_, TextStyle::bodySmall, 400, TextTone::error);
     const QString selector = line_ ? QStringLiteral("QLineEdit") : QStringLiteral("QPlainTextEdit");
     editor()->setStyleSheet(hasError ? QStringLiteral("%1 { border: 1px solid %2; } %1:focus { border: 2px solid %2; }")
                                            .arg(selector, cssColor(t.error))
                                      : QString());
 }
 
-void AppTextField::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
 
 bool validateFields(QWidget* root) {
     bool ok = true;

@@ -26,6 +26,10 @@ ChipRow::ChipRow(const QList<Chip>& chips, const QString& namePrefix, Selection 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
     setChips(chips);
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        colorGlyphs();
+    });
 }
 
 QList<ChipRow::Chip> ChipRow::fromLabels(const QStringList& labels) {
@@ -187,9 +191,5 @@ void ChipRow::wheelEvent(QWheelEvent* event) {
     event->setAccepted(bar->value() != before);
 }
 
-void ChipRow::changeEvent(QEvent* event) {
-    QScrollArea::changeEvent(event);
-    if (themeSwitched(event, dark_)) colorGlyphs();
-}
 
 }  // namespace qpos

@@ -13,6 +13,7 @@
 
 #include "utils/app_theme.h"
 #include "widgets/icons.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -88,6 +89,10 @@ ItemLimitDropdown::ItemLimitDropdown(ItemLimit current, bool compact, const QStr
         emit limitChanged(next);
     });
     applyColors();
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        applyColors();
+    });
 }
 
 void ItemLimitDropdown::setLimit(ItemLimit limit) {
@@ -117,8 +122,7 @@ QString ItemLimitDropdown::selectedText() const { return combo_->currentText(); 
 
 void ItemLimitDropdown::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
-    caption_->setStyleSheet(textCss(TextStyle::bodySmall, 600, mutedText(t)));
-    if (icon_) icon_->setColor(t.icon);
+    setTextStyle(caption_, TextStyle::bodySmall, 600, TextTone::muted);
     static_cast<GlyphComboBox*>(combo_)->setMarkColor(mutedText(t));
     combo_->setStyleSheet(
         QStringLiteral("QComboBox { padding: 8px 10px; min-height: 0px; }"
@@ -126,9 +130,5 @@ void ItemLimitDropdown::applyColors() {
                        " border: none; width: 22px; } QComboBox::down-arrow { image: none; width: 0px; }"));
 }
 
-void ItemLimitDropdown::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
 
 }  // namespace qpos

@@ -69,9 +69,6 @@ public:
 signals:
     void limitChanged(std::optional<int> limit);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void rebuild();
     void applyColors();

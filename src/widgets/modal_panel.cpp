@@ -269,7 +269,7 @@ void ModalPanel::keyPressEvent(QKeyEvent* event) {
 void ModalPanel::paintEvent(QPaintEvent*) {
     if (!window_) return;
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 138));
+    p.fillRect(rect(), currentTokens().scrim);
 }
 
 void ModalPanel::mousePressEvent(QMouseEvent* event) {

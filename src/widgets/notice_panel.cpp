@@ -6,12 +6,13 @@
 #include <QVBoxLayout>
 
 #include "widgets/icons.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
 
 NoticePanel::NoticePanel(const char* icon, const QString& title, const QString& message, QWidget* parent)
-    : QWidget(parent), dark_(isDarkTheme()) {
+    : QWidget(parent) {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     auto* column = new QWidget(this);
@@ -47,21 +48,16 @@ NoticePanel::NoticePanel(const char* icon, const QString& title, const QString& 
     outer->addStretch(1);
     outer->addWidget(column, 100);
     outer->addStretch(1);
-    applyColors();
+    applyTextStyles();
 }
 
 QString NoticePanel::title() const { return title_->text(); }
 QString NoticePanel::message() const { return message_->text(); }
 
-void NoticePanel::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
-    if (icon_) icon_->setColor(t.primary);
-    message_->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(t)));
+void NoticePanel::applyTextStyles() {
+    if (icon_) setTextTone(icon_, TextTone::primary);
+    setTextStyle(message_, TextStyle::bodyMedium, 400, TextTone::muted);
 }
 
-void NoticePanel::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
 
 }  // namespace qpos

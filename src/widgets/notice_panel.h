@@ -24,12 +24,8 @@ public:
     QString title() const;
     QString message() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyColors();
-    bool dark_;
+    void applyTextStyles();
     IconLabel* icon_ = nullptr;
     QLabel* title_;
     QLabel* message_;

@@ -35,6 +35,10 @@ NumericKeypad::NumericKeypad(bool compact, QWidget* parent) : QWidget(parent), c
         buttons_.append(b);
     }
     applyColors();
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        applyColors();
+    });
     layoutKeys();
 }
 
@@ -94,9 +98,5 @@ void NumericKeypad::applyColors() {
     for (QPushButton* b : buttons_) b->setStyleSheet(css);
 }
 
-void NumericKeypad::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
 
 }  // namespace qpos

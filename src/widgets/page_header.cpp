@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -18,7 +19,7 @@ constexpr int kRowGap = 16;
 
 PageHeader::PageHeader(const QString& title, const QString& subtitle, const QString& eyebrow, QWidget* trailing,
                        const QList<QWidget*>& actions, QWidget* parent)
-    : QWidget(parent), dark_(isDarkTheme()) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("pageHeader"));
     layout_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -32,6 +33,7 @@ PageHeader::PageHeader(const QString& title, const QString& subtitle, const QStr
     eyebrow_ = new QLabel(textBox_);
     eyebrow_->setObjectName(QStringLiteral("pageHeaderEyebrow"));
     eyebrow_->setWordWrap(true);
+    eyebrow_->setProperty("role", QStringLiteral("eyebrow"));
     title_ = new QLabel(textBox_);
     title_->setObjectName(QStringLiteral("pageHeaderTitle"));
     title_->setWordWrap(true);
@@ -72,7 +74,7 @@ PageHeader::PageHeader(const QString& title, const QString& subtitle, const QStr
     setTitle(title);
     setSubtitle(subtitle);
     setEyebrow(eyebrow);
-    applyColors();
+    applyTextStyles();
     applyMode(width());
 }
 
@@ -129,19 +131,10 @@ void PageHeader::resizeEvent(QResizeEvent* event) {
     applyMode(width());
 }
 
-void PageHeader::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
-    eyebrow_->setStyleSheet(
-        QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 0.5px; color: %1; background: transparent;")
-            .arg(cssColor(t.dark ? t.secondary : t.primary)));
-    title_->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 700; color: %1; background: transparent;")
-                              .arg(cssColor(t.onSurface)));
-    subtitle_->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(t)));
+void PageHeader::applyTextStyles() {
+    setTextStyle(title_, TextStyle::headlineSmall, 700);
+    setTextStyle(subtitle_, TextStyle::bodyMedium, 400, TextTone::muted);
 }
 
-void PageHeader::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
 
 }  // namespace qpos

@@ -44,13 +44,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void applyMode(int width);
-    void applyColors();
+    void applyTextStyles();
 
-    bool dark_ = false;
     bool oneRow_ = false;
     int actionCount_ = 0;
     QBoxLayout* layout_;

@@ -9,6 +9,7 @@
 
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -19,8 +20,10 @@ void AccentBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(rect().topLeft(), rect().bottomRight());
-    g.setColorAt(0, QColor(0x25, 0x63, 0xEB));
-    g.setColorAt(1, QColor(0x0E, 0xA5, 0xE9));
+    // The light theme's primary and secondary in both themes: the bar is the brand's mark.
+    const ColorTokens& t = AppTheme::tokens(false);
+    g.setColorAt(0, t.primary);
+    g.setColorAt(1, t.secondary);
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(QRectF(rect()), 2, 2);
@@ -139,22 +142,21 @@ bool SectionCard::eventFilter(QObject* watched, QEvent* event) {
     return SurfaceFrame::eventFilter(watched, event);
 }
 
-void SectionCard::changeEvent(QEvent* event) {
-    const bool before = dark_;
-    SurfaceFrame::changeEvent(event);
-    if (before != dark_) applyColors();
+void SectionCard::followTheme() {
+    applyColors();
+    SurfaceFrame::followTheme();
 }
 
 void SectionCard::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     const TextStyle style = compact_ ? TextStyle::titleSmall : TextStyle::titleLarge;
-    title_->setStyleSheet(textCss(style, 800, t.onSurface));
+    setTextStyle(title_, style, 800);
     title_->setColor(t.onSurface);
     if (icon_) icon_->setColor(t.primary);
 }
 
 SectionHeader::SectionHeader(const QString& title, const QString& subtitle, QWidget* parent)
-    : QWidget(parent), dark_(isDarkTheme()) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("sectionHeader"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -174,24 +176,14 @@ SectionHeader::SectionHeader(const QString& title, const QString& subtitle, QWid
     gap_->setVisible(shown);
     subtitle_->setVisible(shown);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
-    applyColors();
+    setTextStyle(title_, TextStyle::titleLarge, 700);
+    setTextStyle(subtitle_, TextStyle::bodyMedium, 400, TextTone::muted);
 }
 
 bool SectionHeader::hasSubtitleLine() const { return !subtitle_->isHidden() && !gap_->isHidden(); }
 
-void SectionHeader::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
-    title_->setStyleSheet(textCss(TextStyle::titleLarge, 700, t.onSurface));
-    subtitle_->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(t)));
-}
-
-void SectionHeader::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
-
 InfoTile::InfoTile(const QString& label, const QString& value, QWidget* parent)
-    : QWidget(parent), dark_(isDarkTheme()) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("infoTile"));
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 6, 0, 6);
@@ -207,20 +199,11 @@ InfoTile::InfoTile(const QString& label, const QString& value, QWidget* parent)
     value_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     value_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     h->addWidget(value_, 1, Qt::AlignTop);
-    applyColors();
+    setTextStyle(label_, TextStyle::bodyMedium, 400);
+    setTextStyle(value_, TextStyle::titleSmall, 600);
 }
 
 void InfoTile::setValue(const QString& value) { value_->setText(value); }
 
-void InfoTile::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
-    label_->setStyleSheet(textCss(TextStyle::bodyMedium, 400, t.onSurface));
-    value_->setStyleSheet(textCss(TextStyle::titleSmall, 600, t.onSurface));
-}
-
-void InfoTile::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
 
 }  // namespace qpos

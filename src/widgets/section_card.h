@@ -60,9 +60,9 @@ public:
 
 protected:
     CardDecoration currentDecoration() const override;
+    void followTheme() override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -90,12 +90,7 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* subtitleLabel() const { return subtitle_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyColors();
-    bool dark_;
     QLabel* title_;
     QLabel* subtitle_;
     QWidget* gap_;
@@ -112,12 +107,7 @@ public:
     QLabel* labelLabel() const { return label_; }
     QLabel* valueLabel() const { return value_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyColors();
-    bool dark_;
     QLabel* label_;
     QLabel* value_;
 };

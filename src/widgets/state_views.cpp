@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 
 #include "widgets/app_card.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -45,28 +46,28 @@ EmptyState::EmptyState(const QString& title, const QString& message, const char*
     }
     outer->addStretch(1);
     applyColors();
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        applyColors();
+    });
 }
 
 void EmptyState::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     tile_->setBorder(cardOutline(t), 1);
     if (dark_) {
-        tile_->setFill(QColor(0x1E, 0x29, 0x3B));
-        tile_->setIconColor(QColor(0x0E, 0xA5, 0xE9));
+        tile_->setFill(t.surface);
+        tile_->setIconColor(t.secondary);
         removeShadow(tile_);
     } else {
-        tile_->setGradient(QColor(0xEA, 0xF3, 0xFF), QColor(0xE7, 0xF8, 0xFF));
-        tile_->setIconColor(QColor(0x25, 0x63, 0xEB));
+        tile_->setGradient(t.selectedFill, t.secondaryContainer);
+        tile_->setIconColor(t.primary);
         applyShadow(tile_, AppShadows::small(false), 20);
     }
-    title_->setStyleSheet(textCss(TextStyle::titleMedium, 900, t.onSurface));
-    message_->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(t)));
+    setTextStyle(title_, TextStyle::titleMedium, 900);
+    setTextStyle(message_, TextStyle::bodyMedium, 400, TextTone::muted);
 }
 
-void EmptyState::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
 
 CircularProgress::CircularProgress(int diameter, QWidget* parent)
     : QWidget(parent), spin_(new QVariantAnimation(this)) {
@@ -143,11 +144,11 @@ bool LoadingSkeleton::isAnimating() const {
 int LoadingSkeleton::periodMs() const { return clockAnimation_ ? clockAnimation_->duration() : kPeriodMs; }
 
 QColor LoadingSkeleton::baseColor(const ColorTokens& t) {
-    return t.dark ? QColor(0x1E, 0x29, 0x3B) : withOpacity(surfaceContainerHighest(t), 0.70);
+    return t.skeletonBase;
 }
 
 QColor LoadingSkeleton::highlightColor(const ColorTokens& t) {
-    return t.dark ? withOpacity(QColor(0x33, 0x41, 0x55), 0.85) : withOpacity(Qt::white, 0.92);
+    return t.skeletonShine;
 }
 
 QLinearGradient LoadingSkeleton::shimmerGradient(const QRectF& rect, qreal t, const ColorTokens& tokens) {

@@ -27,9 +27,6 @@ public:
     QLabel* titleLabel() const { return title_; }
     QLabel* messageLabel() const { return message_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void applyColors();
     bool dark_;

@@ -1,24 +1,75 @@
 #include "widgets/text_style.h"
 
+#include <QFont>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 namespace qpos {
 
 namespace {
 
-QString toneName(TextTone tone) {
+// A status tone's text tone names the tone as the sheet does.
+std::optional<StatusTone> statusToneOf(TextTone tone) {
     switch (tone) {
-    case TextTone::onSurface: return QStringLiteral("onSurface");
+    case TextTone::primary: return StatusTone::primary;
+    case TextTone::error: return StatusTone::error;
+    case TextTone::success: return StatusTone::success;
+    case TextTone::warning: return StatusTone::warning;
+    case TextTone::caution: return StatusTone::caution;
+    case TextTone::info: return StatusTone::info;
+    case TextTone::ready: return StatusTone::ready;
+    case TextTone::pending: return StatusTone::pending;
+    case TextTone::special: return StatusTone::special;
+    case TextTone::onSurface:
+    case TextTone::muted:
+    case TextTone::onBand:
+    case TextTone::focus: break;
+    }
+    return std::nullopt;
+}
+
+QString toneName(TextTone tone) {
+    if (const auto status = statusToneOf(tone)) return QString::fromLatin1(AppTheme::statusToneName(*status));
+    switch (tone) {
     case TextTone::muted: return QStringLiteral("muted");
-    case TextTone::primary: return QStringLiteral("primary");
-    case TextTone::error: return QStringLiteral("error");
+    case TextTone::onBand: return QStringLiteral("onBand");
+    case TextTone::focus: return QStringLiteral("focus");
+    default: break;
     }
     return QStringLiteral("onSurface");
 }
 
+void repolish(QWidget* widget) {
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
 }  // namespace
+
+TextTone textTone(StatusTone tone) {
+    switch (tone) {
+    case StatusTone::neutral: return TextTone::muted;
+    case StatusTone::primary: return TextTone::primary;
+    case StatusTone::success: return TextTone::success;
+    case StatusTone::warning: return TextTone::warning;
+    case StatusTone::caution: return TextTone::caution;
+    case StatusTone::error: return TextTone::error;
+    case StatusTone::info: return TextTone::info;
+    case StatusTone::ready: return TextTone::ready;
+    case StatusTone::pending: return TextTone::pending;
+    case StatusTone::special: return TextTone::special;
+    }
+    return TextTone::onSurface;
+}
+
+void setTextTone(QWidget* widget, TextTone tone) {
+    const QString name = toneName(tone);
+    if (widget->property("tone").toString() == name) return;
+    widget->setProperty("tone", name);
+    repolish(widget);
+}
 
 void setTextStyle(QWidget* widget, TextStyle style, int weight, TextTone tone) {
     const int size = textSize(style);
@@ -30,16 +81,23 @@ void setTextStyle(QWidget* widget, TextStyle style, int weight, TextTone tone) {
     widget->setProperty("textSize", size);
     widget->setProperty("textWeight", w);
     widget->setProperty("tone", name);
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
+    // The same size and weight as the widget's own font: the sheet's rules
+    // win where the theme is applied, and a widget shown without it (a
+    // document preview, a test) still measures as it will be drawn.
+    QFont font = widget->font();
+    font.setPixelSize(size);
+    font.setWeight(QFont::Weight(w));
+    widget->setFont(font);
+    repolish(widget);
 }
 
 QColor toneColor(TextTone tone, const ColorTokens& t) {
+    if (const auto status = statusToneOf(tone)) return AppTheme::statusColor(t, *status);
     switch (tone) {
-    case TextTone::onSurface: return t.onSurface;
     case TextTone::muted: return mutedText(t);
-    case TextTone::primary: return t.primary;
-    case TextTone::error: return t.error;
+    case TextTone::onBand: return t.onBand;
+    case TextTone::focus: return t.fieldFocus;
+    default: break;
     }
     return t.onSurface;
 }

@@ -8,8 +8,13 @@ class QWidget;
 
 namespace qpos {
 
-// The colours a text takes from the theme.
-enum class TextTone { onSurface, muted, primary, error };
+// The colours a text takes from the theme: the surface's text, muted, the
+// text of a band (widgets/surface.h), a focused field's label colour, or a
+// status tone's colour.
+enum class TextTone { onSurface, muted, primary, error, success, warning, caution, info, ready, pending, special, onBand, focus };
+
+// The text tone of a status tone (neutral: muted).
+TextTone textTone(StatusTone tone);
 
 // Styles a label (or any text widget) through the theme's application style
 // sheet rather than a sheet of its own: the text style's pixel size, the
@@ -18,6 +23,8 @@ enum class TextTone { onSurface, muted, primary, error };
 // The properties it sets ("textSize", "textWeight", "tone") are the ones the
 // style sheet selects on.
 void setTextStyle(QWidget* widget, TextStyle style, int weight, TextTone tone = TextTone::onSurface);
+// Only the tone, keeping size and weight as they are (or the sheet's own).
+void setTextTone(QWidget* widget, TextTone tone);
 
 // The colour of a tone in a theme.
 QColor toneColor(TextTone tone, const ColorTokens& tokens);

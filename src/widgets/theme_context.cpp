@@ -1,10 +1,9 @@
 #include "widgets/theme_context.h"
 
-#include <QLabel>
-
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include "widgets/card_shadow.h"
@@ -15,6 +14,30 @@ namespace qpos {
 bool isDarkTheme() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
 
 const ColorTokens& currentTokens() { return AppTheme::tokens(isDarkTheme()); }
+
+ThemeSignal::ThemeSignal() : QObject(QCoreApplication::instance()), dark_(isDarkTheme()) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+ThemeSignal* ThemeSignal::instance() {
+    // Owned by the application; one per application object.
+    static QPointer<ThemeSignal> signal;
+    if (!signal) signal = new ThemeSignal;
+    return signal;
+}
+
+// A filter on the application sees every event of the process: the type is
+// checked first, and only the application's own palette change counts.
+bool ThemeSignal::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ApplicationPaletteChange && watched == QCoreApplication::instance()) {
+        const bool dark = isDarkTheme();
+        if (dark != dark_) {
+            dark_ = dark;
+            emit themeChanged(dark);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 bool themeSwitched(const QEvent* event, bool& lastDark) {
     switch (event->type()) {
@@ -30,11 +53,6 @@ bool themeSwitched(const QEvent* event, bool& lastDark) {
     }
 }
 
-QColor surfaceContainerHighest(const ColorTokens& t) {
-    // Tone 90 (light) and tone 22 (dark) of the neutral palette of the blue seed.
-    return t.dark ? QColor(0x33, 0x35, 0x3D) : QColor(0xE1, 0xE2, 0xEC);
-}
-
 QString cssColor(const QColor& c) {
     if (c.alpha() == 255) return c.name(QColor::HexRgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
@@ -48,6 +66,13 @@ int textSize(TextStyle style) {
     case TextStyle::titleSmall: return 14;
     case TextStyle::titleMedium: return 16;
     case TextStyle::titleLarge: return 18;
+    case TextStyle::titleXLarge: return 22;
+    case TextStyle::headlineSmall: return 24;
+    case TextStyle::headlineMedium: return 28;
+    case TextStyle::headlineLarge: return 32;
+    case TextStyle::displaySmall: return 40;
+    case TextStyle::displayMedium: return 44;
+    case TextStyle::displayLarge: return 56;
     }
     return 14;
 }

@@ -5,11 +5,11 @@
 
 #include "utils/app_theme.h"
 
+#include <QObject>
+
 class QEvent;
 class QLabel;
 class QWidget;
-
-class QLabel;
 
 namespace qpos {
 
@@ -19,8 +19,38 @@ namespace qpos {
 bool isDarkTheme();
 const ColorTokens& currentTokens();
 
+// The one signal of a theme switch. It fires once when the application's
+// palette turns from light to dark or back (whoever set it), after the new
+// palette is in place. Widgets that paint with theme colours connect to it
+// (onThemeChanged); widgets styled by the sheet's properties need nothing, the
+// application sheet polishes them again.
+class ThemeSignal : public QObject {
+    Q_OBJECT
+public:
+    static ThemeSignal* instance();
+    bool dark() const { return dark_; }
+
+signals:
+    void themeChanged(bool dark);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    ThemeSignal();
+    bool dark_;
+};
+
+// Calls `slot(dark)` on `receiver`'s thread at each theme switch, for as long
+// as the receiver lives.
+template <typename Slot>
+QMetaObject::Connection onThemeChanged(const QObject* receiver, Slot slot) {
+    return QObject::connect(ThemeSignal::instance(), &ThemeSignal::themeChanged, receiver, std::move(slot));
+}
+
 // True when the event is a palette or style change that switched between the
-// light and the dark theme since `lastDark`, which is then updated.
+// light and the dark theme since `lastDark`, which is then updated. Screens
+// not yet on onThemeChanged still read it.
 bool themeSwitched(const QEvent* event, bool& lastDark);
 
 inline QColor withOpacity(QColor c, qreal opacity) {
@@ -32,15 +62,30 @@ inline QColor mutedText(const ColorTokens& t) { return t.onSurfaceVariant; }
 // The outline that cards and tiles draw: the outline-variant colour.
 inline QColor cardOutline(const ColorTokens& t) { return t.outlineVariant; }
 // The highest surface-container colour of the seeded scheme.
-QColor surfaceContainerHighest(const ColorTokens& t);
+inline QColor surfaceContainerHighest(const ColorTokens& t) { return t.surfaceHighest; }
 
 // Style sheet colour text, with alpha when not opaque.
 QString cssColor(const QColor& c);
 
 // The text styles the components use, in logical pixels.
-enum class TextStyle { bodySmall, bodyMedium, bodyLarge, titleSmall, titleMedium, titleLarge };
+enum class TextStyle {
+    bodySmall,
+    bodyMedium,
+    bodyLarge,
+    titleSmall,
+    titleMedium,
+    titleLarge,
+    titleXLarge,     // 22
+    headlineSmall,   // 24
+    headlineMedium,  // 28
+    headlineLarge,   // 32
+    displaySmall,    // 40
+    displayMedium,   // 44
+    displayLarge     // 56
+};
 int textSize(TextStyle style);
-// A style sheet fragment for a label: size, weight and colour.
+// A style sheet fragment for a label: size, weight and colour. Screens style
+// text through setTextStyle (widgets/text_style.h) instead.
 QString textCss(TextStyle style, int weight, const QColor& color);
 // A word-wrapping label in a text style of the current theme, on a
 // transparent background; muted uses the secondary text colour.

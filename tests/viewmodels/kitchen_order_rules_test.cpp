@@ -46,8 +46,9 @@ TEST(KitchenOrderRules, PriorityComesFromTheNotes) {
     };
     for (const auto& [notes, expected] : cases)
         EXPECT_EQ(kr::priorityFor(kitchenOrder("a", "new", notes)), expected) << notes.toStdString();
-    EXPECT_EQ(kr::priorityColor("Rush"), QColor(0xFFEF4444));
-    EXPECT_EQ(kr::priorityColor("Normal"), QColor(0xFF0EA5E9));
+    EXPECT_EQ(kr::priorityTone("VIP"), StatusTone::special);
+    EXPECT_EQ(kr::priorityTone("Rush"), StatusTone::error);
+    EXPECT_EQ(kr::priorityTone("Normal"), StatusTone::info);
 }
 
 TEST(KitchenOrderRules, OverdueAndElapsedCountWholeMinutes) {

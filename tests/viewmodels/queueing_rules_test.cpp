@@ -98,18 +98,18 @@ TEST(QueueingRules, CounterViews) {
         QString stored;
         QString title;
         bool canCall;
-        QColor color;
+        StatusTone tone;
     };
     const std::vector<Case> cases = {
-        {"open", "Open", true, QColor(0x22C55E)},    {"busy", "Busy", true, QColor(0x0EA5E9)},
-        {"Break", "Break", false, QColor(0xF59E0B)}, {"OFFLINE", "Offline", false, QColor(0x94A3B8)},
-        {"closed", "Open", true, QColor(0x22C55E)},  {"", "Open", true, QColor(0x22C55E)},
+        {"open", "Open", true, StatusTone::ready},    {"busy", "Busy", true, StatusTone::info},
+        {"Break", "Break", false, StatusTone::pending}, {"OFFLINE", "Offline", false, StatusTone::neutral},
+        {"closed", "Open", true, StatusTone::ready},  {"", "Open", true, StatusTone::ready},
     };
     for (const auto& c : cases) {
         const auto v = queueCounter("Counter 1", c.stored);
         EXPECT_EQ(v.statusTitle, c.title) << c.stored.toStdString();
         EXPECT_EQ(v.canCallNext(), c.canCall) << c.stored.toStdString();
-        EXPECT_EQ(counterStatusColor(v.statusTitle), c.color) << c.stored.toStdString();
+        EXPECT_EQ(counterStatusTone(v.statusTitle), c.tone) << c.stored.toStdString();
     }
     EXPECT_FALSE(queueCounter("C", "busy", "  ").hasCurrentTicket());
     const auto serving = queueCounter("Counter 2", "busy", "P003");
@@ -125,33 +125,33 @@ TEST(QueueingRules, CounterViews) {
 TEST(QueueingRules, ServiceLooksFollowTheName) {
     struct Case {
         QString name;
-        QColor color;
+        StatusTone tone;
         const char* icon;
     };
     const std::vector<Case> cases = {
-        {"Payments", QColor(0x22C55E), "cash-multiple"},
-        {"Laundry Pickup", QColor(0x0EA5E9), "tshirt-crew"},
-        {"Customer Service", QColor(0x2563EB), "headset"},
-        {"Phone repair", QColor(0xF59E0B), "wrench"},
-        {"Registration", QColor(0x0EA5E9), "clipboard-text"},
-        {"Pickup", QColor(0x1E40AF), "package"},
-        {"Consultation", QColor(0xEF4444), "heart-pulse"},
-        {"Release", QColor(0x22C55E), "export"},
-        {"Notary", QColor(0x22C55E), "ticket"},
+        {"Payments", StatusTone::ready, "cash-multiple"},
+        {"Laundry Pickup", StatusTone::info, "tshirt-crew"},
+        {"Customer Service", StatusTone::primary, "headset"},
+        {"Phone repair", StatusTone::pending, "wrench"},
+        {"Registration", StatusTone::info, "clipboard-text"},
+        {"Pickup", StatusTone::primary, "package"},
+        {"Consultation", StatusTone::error, "heart-pulse"},
+        {"Release", StatusTone::ready, "export"},
+        {"Notary", StatusTone::ready, "ticket"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ServiceView::colorFor(c.name), c.color) << c.name.toStdString();
+        EXPECT_EQ(ServiceView::toneFor(c.name), c.tone) << c.name.toStdString();
         EXPECT_STREQ(ServiceView::iconFor(c.name), c.icon) << c.name.toStdString();
     }
 }
 
-TEST(QueueingRules, PriorityColours) {
-    const std::vector<std::pair<QString, QColor>> cases = {
-        {"VIP", QColor(0xF59E0B)},      {"Senior", QColor(0x22C55E)},    {"PWD", QColor(0x0EA5E9)},
-        {"Priority", QColor(0x2563EB)}, {"Emergency", QColor(0xEF4444)}, {"Normal", QColor(0x94A3B8)},
-        {"other", QColor(0x94A3B8)},
+TEST(QueueingRules, PriorityTones) {
+    const std::vector<std::pair<QString, StatusTone>> cases = {
+        {"VIP", StatusTone::pending},      {"Senior", StatusTone::ready},    {"PWD", StatusTone::info},
+        {"Priority", StatusTone::primary}, {"Emergency", StatusTone::error}, {"Normal", StatusTone::neutral},
+        {"other", StatusTone::neutral},
     };
-    for (const auto& [p, c] : cases) EXPECT_EQ(priorityColor(p), c) << p.toStdString();
+    for (const auto& [p, c] : cases) EXPECT_EQ(priorityTone(p), c) << p.toStdString();
 }
 
 TEST(QueueingRules, FiltersAndSections) {

@@ -101,20 +101,24 @@ TEST(SettingsSyncRules, StatusCardFollowsTheFirstMatchingState) {
         bool syncing, online;
         const char* text;
         const char* label;
+        StatusTone tone;
     } cases[] = {
-        {true, false, "Offline", "Syncing"},
-        {false, false, "Syncing sales", "Syncing"},
-        {false, true, "Online - login required", "Login Required"},
-        {false, true, "Token expired", "Login Required"},
-        {false, false, "Unauthorized", "Login Required"},
-        {false, true, "Online", "Connected"},
-        {false, true, "Synced", "Connected"},
-        {false, false, "Standalone Mode", "Standalone"},
-        {false, false, "No API endpoint set", "Offline"},
-        {false, false, "Connection refused", "Offline"},
+        {true, false, "Offline", "Syncing", StatusTone::primary},
+        {false, false, "Syncing sales", "Syncing", StatusTone::primary},
+        {false, true, "Online - login required", "Login Required", StatusTone::warning},
+        {false, true, "Token expired", "Login Required", StatusTone::warning},
+        {false, false, "Unauthorized", "Login Required", StatusTone::warning},
+        {false, true, "Online", "Connected", StatusTone::success},
+        {false, true, "Synced", "Connected", StatusTone::success},
+        {false, false, "Standalone Mode", "Standalone", StatusTone::neutral},
+        {false, false, "No API endpoint set", "Offline", StatusTone::warning},
+        {false, false, "Connection refused", "Offline", StatusTone::warning},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ssync::syncStatus(c.syncing, c.online, QString::fromLatin1(c.text)).label, c.label) << c.text;
+    for (const Case& c : cases) {
+        const ssync::SyncStatusView view = ssync::syncStatus(c.syncing, c.online, QString::fromLatin1(c.text));
+        EXPECT_EQ(view.label, c.label) << c.text;
+        EXPECT_EQ(view.tone, c.tone) << c.text;
+    }
 }
 
 TEST(SettingsSyncRules, RefreshAccessReportsAStaleAccessUnlessOnlineAndClean) {
@@ -266,17 +270,18 @@ TEST(SettingsSessionsRules, DisplayStatusAgesWithTheLastHeartbeat) {
         const char* shown;
         const char* label;
         bool force;
+        StatusTone tone;
     } cases[] = {
-        {"active", 4 * 60 + 59, "active", "Online", true},
-        {"active", 5 * 60, "idle", "Idle", true},
-        {"active", 59 * 60, "idle", "Idle", true},
-        {"active", 60 * 60, "offline", "Offline", false},
-        {"", 30, "active", "Online", true},
-        {"active", -600, "active", "Online", true},
-        {"logged_out", 10, "logged_out", "Logged Out", false},
-        {"force_logged_out", 10, "force_logged_out", "Force Logged Out", false},
-        {"expired", 10, "expired", "Expired", false},
-        {"paused", 10, "paused", "paused", false},
+        {"active", 4 * 60 + 59, "active", "Online", true, StatusTone::success},
+        {"active", 5 * 60, "idle", "Idle", true, StatusTone::pending},
+        {"active", 59 * 60, "idle", "Idle", true, StatusTone::pending},
+        {"active", 60 * 60, "offline", "Offline", false, StatusTone::neutral},
+        {"", 30, "active", "Online", true, StatusTone::success},
+        {"active", -600, "active", "Online", true, StatusTone::success},
+        {"logged_out", 10, "logged_out", "Logged Out", false, StatusTone::neutral},
+        {"force_logged_out", 10, "force_logged_out", "Force Logged Out", false, StatusTone::warning},
+        {"expired", 10, "expired", "Expired", false, StatusTone::error},
+        {"paused", 10, "paused", "paused", false, StatusTone::primary},
     };
     for (const Case& c : cases) {
         ss::SessionRow r;
@@ -285,6 +290,7 @@ TEST(SettingsSessionsRules, DisplayStatusAgesWithTheLastHeartbeat) {
         const QString shown = ss::displayStatus(r, now);
         EXPECT_EQ(shown, c.shown) << c.status << " " << c.secondsAgo;
         EXPECT_EQ(ss::statusChip(shown).label, c.label);
+        EXPECT_EQ(ss::statusChip(shown).tone, c.tone) << c.status;
         EXPECT_EQ(ss::mayForceLogout(shown), c.force);
     }
     ss::SessionRow unreadable;

@@ -78,6 +78,8 @@ TEST(AppButtonTest, EachRoleTakesItsColoursFromTheTheme) {
         {R::text, true, "text", nullptr, &ColorTokens::accentText, 48},
         {R::icon, false, "icon", &ColorTokens::iconButtonBackground, &ColorTokens::accentText, 44},
         {R::icon, true, "icon", &ColorTokens::iconButtonBackground, &ColorTokens::accentText, 44},
+        {R::danger, false, "danger", &ColorTokens::error, &ColorTokens::onPrimary, 48},
+        {R::danger, true, "danger", &ColorTokens::error, &ColorTokens::onPrimary, 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "variant '" << c.variant << "' dark " << c.dark);
@@ -357,6 +359,10 @@ TEST(StatusPillTest, EachToneTakesItsTokenColoursInBothThemes) {
         {StatusTone::warning, "warning", &ColorTokens::warning},
         {StatusTone::caution, "caution", &ColorTokens::caution},
         {StatusTone::error, "error", &ColorTokens::error},
+        {StatusTone::info, "info", &ColorTokens::info},
+        {StatusTone::ready, "ready", &ColorTokens::ready},
+        {StatusTone::pending, "pending", &ColorTokens::pending},
+        {StatusTone::special, "special", &ColorTokens::special},
     };
     auto washed = [](const ColorTokens& t, const QColor& c) {
         const double a = AppTheme::statusFillOpacity(t);

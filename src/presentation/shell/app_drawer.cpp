@@ -399,6 +399,11 @@ AppDrawer::AppDrawer(const ShellEnvironment& environment, const QString& current
       dark_(isDarkTheme()),
       parts_(std::make_unique<Parts>()) {
     setObjectName(QStringLiteral("appDrawer"));
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        applyColors();
+        refresh();
+    });
     setFocusPolicy(Qt::StrongFocus);
     root_ = new QVBoxLayout(this);
     root_->setContentsMargins(0, 0, 0, 0);
@@ -541,13 +546,6 @@ void AppDrawer::hideEvent(QHideEvent* event) {
             Qt::QueuedConnection);
 }
 
-void AppDrawer::changeEvent(QEvent* event) {
-    QFrame::changeEvent(event);
-    if (themeSwitched(event, dark_)) {
-        applyColors();
-        refresh();
-    }
-}
 
 void AppDrawer::buildScaffold() {
     Parts& s = *parts_;

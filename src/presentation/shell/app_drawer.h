@@ -92,7 +92,6 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
     // Leaving the menu without choosing ends its search as choosing does:
     // it opens next time whole. A minimised window is no leaving.
     void hideEvent(QHideEvent* event) override;

@@ -221,6 +221,11 @@ NotificationBell::NotificationBell(std::function<void()> onPressed, QWidget* par
 
 AppTopbar::AppTopbar(const QString& title, QWidget* parent) : QFrame(parent), title_(title), dark_(isDarkTheme()) {
     setObjectName(QStringLiteral("appTopbar"));
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        applyColors();
+        for (StatusBadge* chip : std::as_const(chips_)) chip->update();
+    });
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row_ = new QHBoxLayout(this);
     row_->setContentsMargins(16, 0, 12, 0);
@@ -424,13 +429,6 @@ void AppTopbar::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(0, height() - 1, width(), 1), t.divider);
 }
 
-void AppTopbar::changeEvent(QEvent* event) {
-    QFrame::changeEvent(event);
-    if (themeSwitched(event, dark_)) {
-        applyColors();
-        for (StatusBadge* chip : std::as_const(chips_)) chip->update();
-    }
-}
 
 // ------------------------------------------------------------------- AppShell
 

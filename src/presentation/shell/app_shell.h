@@ -157,7 +157,6 @@ signals:
     void searchRequested();
 
 protected:
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -19,6 +19,9 @@
 #include "viewmodels/customer_screen_rules.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
+#include "support/theme_scope.h"
+#include "app/quorvel_pos_app.h"
+#include "utils/app_theme.h"
 
 using namespace qpos;
 using qpos::test::CustomerFixture;
@@ -319,4 +322,33 @@ TEST(CustomerProfilePanel, TabsListTheCustomersRowsAndSaveTheStatement) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(4) == "%PDF");
     EXPECT_FALSE(panel.saveStatement(dir.filePath("missing/folder/soa.pdf")));
+}
+
+// A theme switch recolours the directory's cards and its checked view-mode
+// button with nothing rebuilt.
+TEST(CustomerListScreen, ASwitchOfThemeRecoloursCardsAndTheViewModeButton) {
+    test::ThemeScope theme(false);
+    CustomerFixture f;
+    seed(f);
+    CustomerListScreen screen({&f.viewModel, {}});
+    screen.resize(1366, 768);
+    screen.show();
+    QCoreApplication::processEvents();
+    auto* card = screen.findChild<QWidget*>("customerDirectoryCard");
+    auto* mode = screen.findChild<QAbstractButton*>("customersCardViewButton");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(mode, nullptr);
+    ASSERT_TRUE(mode->isChecked());
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        const QPoint inside(card->width() / 2, 3);
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*card, inside), t.card))
+            << test::shownPixel(*card, inside).name().toStdString();
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*mode, {3, mode->height() / 2}), t.primaryContainer))
+            << test::shownPixel(*mode, {3, mode->height() / 2}).name().toStdString();
+    };
+    expect(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    expect(true);
 }

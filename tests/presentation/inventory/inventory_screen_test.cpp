@@ -22,6 +22,9 @@
 #include "support/fake_printing.h"
 #include "support/inventory_fixture.h"
 #include "support/message_bar.h"
+#include "support/theme_scope.h"
+#include "app/quorvel_pos_app.h"
+#include "utils/app_theme.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/item_limit_dropdown.h"
@@ -378,4 +381,26 @@ TEST_F(InventoryScreenFlow, ReportActionsStackBelow560) {
     ASSERT_GE(report->width(), 560);
     EXPECT_GT(report->moreButton()->geometry().left(), report->exportButton()->geometry().right());
     EXPECT_LE(report->exportButton()->parentWidget()->width(), 620);
+}
+
+// A theme switch recolours the overview tiles (their values and surfaces)
+// with nothing rebuilt.
+TEST_F(InventoryScreenFlow, ASwitchOfThemeRecoloursTheTiles) {
+    test::ThemeScope theme(false);
+    build();
+    auto* tile = screen->findChild<QWidget*>("inventoryTile0");
+    auto* value = screen->findChild<QLabel*>("inventoryTileValue0");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(value, nullptr);
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        EXPECT_EQ(test::textColorOf(*value), t.primary);
+        const QPoint inside(tile->width() - 6, tile->height() / 2);
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*tile, inside), t.card))
+            << test::shownPixel(*tile, inside).name().toStdString();
+    };
+    expect(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    expect(true);
 }

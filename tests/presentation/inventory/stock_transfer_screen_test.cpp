@@ -15,6 +15,7 @@
 #include "repositories/stock_transfer_repository.h"
 #include "services/module_branch_inventory_service.h"
 #include "services/stock_transfer_sync.h"
+#include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "support/inventory_fixture.h"
 #include "support/message_bar.h"

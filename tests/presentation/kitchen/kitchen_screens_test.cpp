@@ -16,6 +16,10 @@
 #include "support/fake_video_player.h"
 #include "support/settings_env.h"
 #include "support/table_rows.h"
+#include "support/theme_scope.h"
+#include "app/quorvel_pos_app.h"
+#include "utils/app_theme.h"
+#include "viewmodels/kitchen_order_rules.h"
 #include "viewmodels/kitchen_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 
@@ -418,4 +422,60 @@ TEST(OrderDisplayScreen, FullScreenFollowsTheWindowAndLeavingRestoresIt) {
     screen.hide();  // the screen is left
     EXPECT_FALSE(f.windowFull);
     EXPECT_FALSE(screen.isFullScreen());
+}
+
+// A theme switch recolours the stage counts, the metric tiles and the idle
+// columns of the kitchen board, and the tiles of the order display.
+TEST(KitchenDisplayScreen, ASwitchOfThemeRecoloursBadgesTilesAndColumns) {
+    test::ThemeScope theme(false);
+    KitchenScreens f;
+    f.sale("ribs", "new", {}, {"Barbecue Ribs"});
+    f.load();
+    auto& screen = f.openKitchen();
+    screen.show();
+    f.settle();
+    auto* count = screen.findChild<QLabel*>("kdsColumnCount_new");
+    auto* ready = screen.findChild<QLabel*>("kdsMetricReadyValue");
+    KdsStageColumn* column = screen.column("preparing");
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(ready, nullptr);
+    ASSERT_NE(column, nullptr);
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        EXPECT_EQ(test::textColorOf(*count), t.info);
+        EXPECT_EQ(test::textColorOf(*ready), t.ready);
+        const QPoint inside(column->width() / 2, 3);
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*column, inside), t.surfaceHighest))
+            << test::shownPixel(*column, inside).name().toStdString();
+    };
+    expect(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    expect(true);
+}
+
+TEST(OrderDisplayScreen, ASwitchOfThemeRecoloursTheBoardsAndTheirTiles) {
+    test::ThemeScope theme(false);
+    OrderDisplayRig f;
+    f.sale("p1", "preparing");
+    f.load();
+    auto& screen = f.open();
+    screen.show();
+    screen.flush();
+    QCoreApplication::processEvents();
+    auto* board = screen.findChild<QWidget*>("preparingBoard");
+    auto* number = screen.findChild<QLabel*>("orderTileNumber");
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(number, nullptr);
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        EXPECT_EQ(test::textColorOf(*number), t.info);
+        const QPoint inside(board->width() / 2, board->height() - 6);
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*board, inside), t.card))
+            << test::shownPixel(*board, inside).name().toStdString();
+    };
+    expect(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    expect(true);
 }

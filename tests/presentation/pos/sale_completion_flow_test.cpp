@@ -8,6 +8,7 @@
 #include "models/store_settings.h"
 #include "presentation/screens/pos/device_registration_panel.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
+#include "services/session_service.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
 #include "utils/app_error.h"

@@ -19,6 +19,9 @@
 #include "support/event_loop.h"
 #include "support/message_bar.h"
 #include "support/queueing_fixture.h"
+#include "support/theme_scope.h"
+#include "app/quorvel_pos_app.h"
+#include "utils/app_theme.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
@@ -282,4 +285,41 @@ TEST_F(QueueingScreenFlow, TheServiceSetupSheetShowsInitialsFromTheName) {
     sheet->findChild<QPushButton*>("queueServiceSetupDone")->click();
     EXPECT_TRUE(sheet->isClosed());
     EXPECT_EQ(f.repo.createTicket("A", "", "Normal", "Payments").ticketNumber, "Z001");
+}
+
+// A theme switch recolours the command centre's pills, numbers and cards and
+// the TV view's texts with nothing rebuilt.
+TEST_F(QueueingScreenFlow, ASwitchOfThemeRecoloursBadgesAndSurfaces) {
+    test::ThemeScope theme(false);
+    f.repo.ensureSeedData();
+    f.addTicket("P001", "Payments");
+    open();
+    QCoreApplication::processEvents();
+    auto* card = find<QWidget>("queueCounterCard0");
+    auto* number = find<QLabel>("queueCounterNumber0");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(number, nullptr);
+    const QPoint inside(card->width() / 2, 3);
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*card, inside), t.card))
+            << test::shownPixel(*card, inside).name().toStdString();
+        EXPECT_EQ(test::textColorOf(*number),
+                  AppTheme::statusColor(t, queueing::counterStatusTone(f.queue.counters().first().statusTitle)));
+        for (QLabel* pill : screen->findChildren<QLabel*>())
+            if (pill->property("pillTone").isValid() && pill->isVisible())
+                EXPECT_NE(test::textColorOf(*pill), AppTheme::tokens(!dark).onSurface) << "a pill keeps its tone";
+    };
+    expect(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    expect(true);
+    click("queueTvModeButton");
+    QCoreApplication::processEvents();
+    auto* title = screen->tvView()->findChild<QLabel*>("queueTvTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(test::textColorOf(*title), AppTheme::tokens(true).onSurface);
+    applyTheme(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::textColorOf(*title), AppTheme::tokens(false).onSurface);
 }

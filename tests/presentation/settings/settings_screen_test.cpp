@@ -17,6 +17,9 @@
 #include "services/local_host_control.h"
 #include "services/printer_status.h"
 #include "support/event_loop.h"
+#include "support/theme_scope.h"
+#include "app/quorvel_pos_app.h"
+#include "utils/app_theme.h"
 #include "support/message_bar.h"
 #include "support/settings_env.h"
 #include "viewmodels/route_catalog.h"
@@ -380,4 +383,29 @@ TEST_F(SettingsScreenTest, AnInitialCategoryIsShownFirstWhenTheUserHasIt) {
     open({1366, 768}, QStringLiteral("manager"));
     EXPECT_EQ(screen->selectedCategory(), "overview");
     EXPECT_FALSE(screen->isCategoryBuilt("compliance"));
+}
+
+// A theme switch recolours the phone header's status chips in their tones and
+// the section cards, with nothing rebuilt; the brand header stays the brand's.
+TEST_F(SettingsScreenTest, ASwitchOfThemeRecoloursChipsAndCards) {
+    test::ThemeScope theme(false);
+    open({390, 844});
+    auto* chip = child<QLabel>("settingsOnlineChipText");
+    auto* header = child<QWidget>("settingsOverviewHeader");
+    ASSERT_NE(chip, nullptr);
+    ASSERT_NE(header, nullptr);
+    auto inTheme = [](const QColor& c, bool dark) {
+        for (StatusTone tone : kStatusTones)
+            if (AppTheme::statusColor(AppTheme::tokens(dark), tone) == c) return true;
+        return false;
+    };
+    const QColor lightChip = test::textColorOf(*chip);
+    const QColor lightHeader = test::shownPixel(*header, {header->width() / 2, 2});
+    EXPECT_TRUE(inTheme(lightChip, false)) << lightChip.name().toStdString();
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inTheme(test::textColorOf(*chip), true)) << test::textColorOf(*chip).name().toStdString();
+    for (auto* card : screen->findChildren<SettingsSectionCard*>())
+        EXPECT_EQ(card->decoration().fill, AppTheme::tokens(true).surface);
+    EXPECT_TRUE(test::nearColor(test::shownPixel(*header, {header->width() / 2, 2}), lightHeader));
 }

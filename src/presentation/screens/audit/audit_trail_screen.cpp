@@ -29,6 +29,7 @@
 #include "utils/shown_text.h"
 #include "viewmodels/audit_entry_presentation.h"
 #include "widgets/app_messenger.h"
+#include "widgets/surface.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
@@ -45,11 +46,11 @@ namespace {
 
 QColor toneColor(ap::BadgeTone tone) {
     switch (tone) {
-    case ap::BadgeTone::success: return QColor(0xFF22C55E);
+    case ap::BadgeTone::success: return currentTokens().ready;
     case ap::BadgeTone::error: return currentTokens().error;
     case ap::BadgeTone::warning: break;
     }
-    return QColor(0xFFF59E0B);
+    return currentTokens().pending;
 }
 
 // A values section of the details: bold label column 180 wide beside the value.
@@ -60,8 +61,7 @@ QWidget* payloadSection(const QString& title, const QString& payload, bool narro
     v->addWidget(themedLabel(title, TextStyle::titleSmall, 700, false, w));
     auto* box = new QFrame(w);
     box->setObjectName(QStringLiteral("auditPayloadBox"));
-    box->setStyleSheet(QStringLiteral("#auditPayloadBox { border: 1px solid %1; border-radius: 8px; }")
-                           .arg(cssColor(currentTokens().outlineVariant)));
+    setSurface(box, Surface::outlined);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(10, 8, 10, 8);
     grid->setHorizontalSpacing(10);
@@ -333,9 +333,6 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table_->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: %1; font-weight: 600; }")
-            .arg(cssColor(withOpacity(QColor(0xFF2563EB), 0.08))));
     connect(table_, &QTableView::clicked, this, [this](const QModelIndex& i) { showDetails(i.row()); });
     states_->addWidget(table_);
     cards_ = new QListView(states_);
@@ -350,10 +347,7 @@ AuditTrailScreen::AuditTrailScreen(Dependencies deps, QWidget* parent) : QWidget
     ev->addWidget(states_, 1);
     body->addWidget(events, 1);
 
-    for (QFrame* card : {filters, events})
-        card->setStyleSheet(
-            QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                .arg(card->objectName(), cssColor(currentTokens().card), cssColor(currentTokens().outlineVariant)));
+    for (QFrame* card : {filters, events}) setSurface(card, Surface::card);
     place();
     follow();
     load();
@@ -655,8 +649,7 @@ void AuditTrailScreen::showDetails(int row) {
     for (const auto& [label, value] : ap::infoTiles(e)) {
         auto* tile = new QFrame(inner);
         tile->setObjectName(QStringLiteral("auditInfoTile"));
-        tile->setStyleSheet(QStringLiteral("#auditInfoTile { background: %1; border-radius: 8px; }")
-                                .arg(cssColor(currentTokens().fieldFill)));
+        setSurface(tile, Surface::raised);
         auto* tv = new QVBoxLayout(tile);
         tv->setContentsMargins(10, 6, 10, 6);
         tv->addWidget(themedLabel(label, TextStyle::bodySmall, 500, true, tile));

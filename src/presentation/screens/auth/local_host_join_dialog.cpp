@@ -10,6 +10,8 @@
 #include "utils/app_theme.h"
 #include "viewmodels/local_host_join_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
@@ -69,14 +71,13 @@ ModalPanel* showLocalHostNetworkModal(QWidget* host, LocalHostJoinViewModel& joi
 
     auto* card = new QFrame(content);
     card->setObjectName(QStringLiteral("localHostNetworkCard"));
-    card->setStyleSheet(QStringLiteral("#localHostNetworkCard { border: 1px solid %1; border-radius: 14px; }")
-                            .arg(t.outlineVariant.name()));
+    setSurface(card, Surface::outlined);
     auto* cardCol = new QVBoxLayout(card);
     cardCol->setContentsMargins(16, 14, 16, 14);
     cardCol->setSpacing(8);
     auto* cardHead = new QHBoxLayout;
     auto* cardIcon = new IconLabel(connected ? "lan-connect" : "lan-pending", 24, card);
-    cardIcon->setColor(connected ? QColor(0x22, 0xC5, 0x5E) : QColor(0x1E, 0x88, 0xE5));
+    setTextTone(cardIcon, connected ? TextTone::ready : TextTone::primary);
     cardHead->addWidget(cardIcon);
     cardHead->addWidget(themedLabel(QStringLiteral("Local Host Network"), TextStyle::titleMedium, 700, false, card), 1);
     cardCol->addLayout(cardHead);
@@ -181,8 +182,8 @@ ModalPanel* showJoinLocalHostDialog(QWidget* host, LocalHostJoinViewModel& join,
         const QString text = join.message();
         message->setVisible(!text.isEmpty());
         message->setText(text);
-        message->setStyleSheet(
-            textCss(TextStyle::bodyMedium, 600, LocalHostJoinViewModel::isErrorMessage(text) ? t.error : t.primary));
+        setTextStyle(message, TextStyle::bodyMedium, 600,
+                     LocalHostJoinViewModel::isErrorMessage(text) ? TextTone::error : TextTone::primary);
         const QString fp = join.hostFingerprint();
         fingerprint->setVisible(!fp.isEmpty());
         fingerprint->setText(QStringLiteral("Host certificate: ") + fp);

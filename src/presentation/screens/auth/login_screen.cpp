@@ -61,6 +61,11 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
       onSignedInRefresh_(std::move(onSignedInRefresh)),
       dark_(isDarkTheme()) {
     setObjectName(QStringLiteral("loginScreen"));
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        applyColors();
+        update();
+    });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -554,13 +559,6 @@ void LoginScreen::resizeEvent(QResizeEvent* event) {
     applyLayout();
 }
 
-void LoginScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) {
-        applyColors();
-        update();
-    }
-}
 
 void LoginScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);

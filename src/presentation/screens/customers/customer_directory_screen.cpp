@@ -20,6 +20,7 @@
 #include "utils/app_formatters.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/chip_row.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
@@ -291,12 +292,9 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
                                   {}, nullptr, {addButton_, refreshButton}, content_);
     v->addWidget(header);
 
-    const QString cardCss = QStringLiteral(
-        "QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }"
-        " QFrame#%1 > QLabel { background: transparent; border: none; }");
     auto* overview = new QFrame(content_);
     overview->setObjectName(QStringLiteral("customerOverviewCard"));
-    overview->setStyleSheet(cardCss.arg(overview->objectName(), cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(overview, Surface::card);
     auto* ov = new QVBoxLayout(overview);
     ov->setContentsMargins(10, 12, 10, 10);
     auto* ovTitle = new QLabel(QStringLiteral("Customer Overview"), overview);
@@ -310,7 +308,6 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     tilesArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tilesArea->setFixedHeight(62);
     tilesBox_ = new QWidget(tilesArea);
-    tilesBox_->setStyleSheet(QStringLiteral("background: transparent;"));
     tiles_ = new QHBoxLayout(tilesBox_);
     tiles_->setContentsMargins(0, 0, 0, 4);
     tiles_->setSpacing(10);
@@ -320,7 +317,7 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
 
     auto* directory = new QFrame(content_);
     directory->setObjectName(QStringLiteral("customerDirectoryCard"));
-    directory->setStyleSheet(cardCss.arg(directory->objectName(), cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(directory, Surface::card);
     auto* dv = new QVBoxLayout(directory);
     dv->setContentsMargins(14, 12, 14, 12);
     dv->setSpacing(10);
@@ -368,10 +365,7 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
         b->setFont(iconFont(18));
         b->setText(iconText(m.icon));
         b->setFixedSize(38, 32);
-        b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; background: transparent; color: %2; }"
-                                        " QToolButton:checked { background: %3; color: %4; }")
-                             .arg(cssColor(cardOutline(t)), cssColor(t.onSurface), cssColor(t.primaryContainer),
-                                  cssColor(t.onPrimaryContainer)));
+        setSegmentButton(b);
         modes_->addButton(b, int(m.mode));
         countRow->addWidget(b);
         if (m.mode == CustomerViewMode::cards) b->setChecked(true);
@@ -407,9 +401,7 @@ CustomerListScreen::CustomerListScreen(Dependencies deps, QWidget* parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(
-        QStringLiteral("QListView { background: transparent; } QListView::item { background: "
-                       "transparent; border: none; }"));
+    setListSurface(list_, ListSurface::plain);
     stack_->addWidget(loading_);
     stack_->addWidget(failed_);
     stack_->addWidget(empty_);

@@ -17,6 +17,7 @@
 #include "utils/number_text.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/leave_guard.h"
@@ -45,14 +46,12 @@ QFrame* card(const QString& title, QGridLayout*& grid, QWidget* parent) {
     const ColorTokens& t = currentTokens();
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("customerFormCard"));
-    frame->setStyleSheet(QStringLiteral("QFrame#customerFormCard { background: %1; border: 1px solid %2; "
-                                        "border-radius: 14px; }")
-                             .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(frame, Surface::card);
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(16, 14, 16, 16);
     v->setSpacing(12);
     auto* head = new QLabel(title, frame);
-    head->setStyleSheet(textCss(TextStyle::titleSmall, 800, t.onSurface) + QStringLiteral(" background: transparent;"));
+    setTextStyle(head, TextStyle::titleSmall, 800);
     v->addWidget(head);
     grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
@@ -81,7 +80,6 @@ CustomerFormScreen::CustomerFormScreen(Dependencies deps, QWidget* parent) : QWi
     page->body()->addWidget(scroll, 1);
     auto* holder = new QWidget(scroll);
     holder->setObjectName(QStringLiteral("customerFormHolder"));
-    holder->setStyleSheet(QStringLiteral("QWidget#customerFormHolder { background: transparent; }"));
     auto* centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
     content_ = new QWidget(holder);

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "widgets/icons.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -84,7 +85,7 @@ CustomerLineList::CustomerLineList(QWidget* parent) : QListView(parent), model_(
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setListSurface(this, ListSurface::plain);
     setMinimumHeight(CustomerLineDelegate::kHeight * 3);
 }
 

@@ -47,7 +47,7 @@ QWidget* figure(const QString& label, const QString& value, bool flagged, const 
     setTextStyle(l, TextStyle::bodySmall, 500, TextTone::muted);
     auto* val = new QLabel(value, box);
     val->setObjectName(name + QStringLiteral("Value"));
-    val->setStyleSheet(textCss(TextStyle::titleSmall, 800, flagged ? customer_ui::danger(t) : t.onSurface));
+    setTextStyle(val, TextStyle::titleSmall, 800, flagged ? TextTone::error : TextTone::onSurface);
     v->addWidget(l);
     v->addWidget(val);
     return box;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/icons.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
@@ -14,9 +15,9 @@ namespace qpos {
 
 namespace customer_ui {
 
-QColor danger(const ColorTokens& t) { return t.dark ? QColor(0xf8, 0x71, 0x71) : QColor(0xdc, 0x26, 0x26); }
-QColor warning(const ColorTokens& t) { return t.dark ? QColor(0xfb, 0xbf, 0x24) : QColor(0xd9, 0x77, 0x06); }
-QColor success(const ColorTokens& t) { return t.dark ? QColor(0x4a, 0xde, 0x80) : QColor(0x16, 0xa3, 0x4a); }
+QColor danger(const ColorTokens& t) { return t.error; }
+QColor warning(const ColorTokens& t) { return t.caution; }
+QColor success(const ColorTokens& t) { return t.success; }
 
 QColor emphasisColor(const ColorTokens& t, customer_directory::OverviewTile::Emphasis e) {
     using E = customer_directory::OverviewTile::Emphasis;
@@ -63,10 +64,7 @@ CustomerFigureTile::CustomerFigureTile(const customer_directory::OverviewTile& t
     setMinimumWidth(kMinWidth);
     setMaximumWidth(kWidth);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setStyleSheet(
-        QStringLiteral("QFrame#customerFigureTile { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                       " QLabel { background: transparent; border: none; }")
-            .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(this, Surface::card);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(10, 8, 10, 8);
     h->setSpacing(8);
@@ -92,10 +90,7 @@ QSize CustomerFigureTile::sizeHint() const { return {kWidth, QFrame::sizeHint().
 CustomerInfoCard::CustomerInfoCard(const QString& title, QWidget* parent) : QFrame(parent) {
     const ColorTokens& t = currentTokens();
     setObjectName(QStringLiteral("customerInfoCard"));
-    setStyleSheet(
-        QStringLiteral("QFrame#customerInfoCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                       " QLabel { background: transparent; border: none; }")
-            .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(this, Surface::card);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(14, 12, 14, 12);
     layout_->setSpacing(6);

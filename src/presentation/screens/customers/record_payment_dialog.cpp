@@ -47,7 +47,7 @@ RecordPaymentDialog::RecordPaymentDialog(CustomerViewModel* customers, const Cus
                        this);
         laundry->setObjectName(QStringLiteral("recordPaymentLaundryNote"));
         laundry->setWordWrap(true);
-        laundry->setStyleSheet(textCss(TextStyle::bodySmall, 500, customer_ui::warning(t)));
+        setTextStyle(laundry, TextStyle::bodySmall, 500, TextTone::caution);
         v->addWidget(laundry);
     }
 

@@ -12,6 +12,7 @@
 #include "services/module_branch_inventory_service.h"
 #include "utils/shown_text.h"
 #include "widgets/app_button.h"
+#include "widgets/text_style.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/keyboard_action_scope.h"
@@ -37,7 +38,7 @@ BranchStockEditor::BranchStockEditor(const QList<QVariantMap>& assignments, cons
     outer->setSpacing(12);
     auto* heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("branchStockTitle"));
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    setTextStyle(heading, TextStyle::titleLarge, 700);
     outer->addWidget(heading);
 
     auto* scroll = new QScrollArea(this);
@@ -53,10 +54,10 @@ BranchStockEditor::BranchStockEditor(const QList<QVariantMap>& assignments, cons
     auto* allRow = new QHBoxLayout;
     auto* allText = new QVBoxLayout;
     auto* allTitle = new QLabel(QStringLiteral("Available in all branches"), content);
-    allTitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    setTextStyle(allTitle, TextStyle::bodyMedium, 600);
     auto* allSub = new QLabel(QStringLiteral("Each branch keeps a separate physical stock quantity."), content);
     allSub->setWordWrap(true);
-    allSub->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(mutedText(currentTokens()))));
+    setTextStyle(allSub, TextStyle::bodyMedium, 400, TextTone::muted);
     allText->addWidget(allTitle);
     allText->addWidget(allSub);
     allRow->addLayout(allText, 1);

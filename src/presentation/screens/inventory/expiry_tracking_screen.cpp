@@ -22,6 +22,8 @@
 #include "utils/shown_text.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
@@ -157,7 +159,7 @@ ExpiryBatchList::ExpiryBatchList(QWidget* parent) : QListView(parent) {
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setListSurface(this, ListSurface::plain);
     setItemDelegate(new BatchTileDelegate(this));
 }
 
@@ -253,7 +255,6 @@ void ExpiryActionForm::cancel() {
 ExpiryTrackingScreen::ExpiryTrackingScreen(Dependencies deps, QWidget* parent)
     : PageScaffold(QStringLiteral("Expiry Tracking"), true, parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("expiryTrackingScreen"));
-    dark_ = isDarkTheme();
     connect(appBar(), &AppBar::backRequested, this, [this] {
         if (deps_.close) deps_.close();
     });
@@ -307,6 +308,12 @@ ExpiryTrackingScreen::ExpiryTrackingScreen(Dependencies deps, QWidget* parent)
         value->setObjectName(QStringLiteral("expiryMetricValue%1").arg(i));
         auto* caption = new QLabel(card);
         caption->setObjectName(QStringLiteral("expiryMetricCaption%1").arg(i));
+        // Expired: error, expiring soon: warning, critical: caution.
+        const StatusTone tone = i == 0 ? StatusTone::error : i == 1 ? StatusTone::warning : StatusTone::caution;
+        setSurface(card, Surface::accented(tone));
+        setTextStyle(label, TextStyle::bodyMedium, 600, TextTone::muted);
+        setTextStyle(value, TextStyle::headlineMedium, 800, textTone(tone));
+        setTextStyle(caption, TextStyle::bodySmall, 400, TextTone::muted);
         cv->addWidget(label);
         cv->addWidget(value);
         cv->addWidget(caption);
@@ -385,28 +392,6 @@ void ExpiryTrackingScreen::rebuild() {
     metricValues_.at(2)->setText(QString::number(s.criticalCount));
     metricCaptions_.at(2)->setText(QStringLiteral("Within 7 days"));
     inventory_ui::setLoadError(errorBanner_, QStringLiteral("Expiry records"), vm ? vm->errorMessage() : QString());
-    applyColors();
-}
-
-void ExpiryTrackingScreen::applyColors() {
-    const ColorTokens& t = currentTokens();
-    const QColor accents[] = {t.error, inventory_ui::warningColor(t),
-                              t.dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xB4, 0x53, 0x09)};
-    for (int i = 0; i < 3; ++i) {
-        metricCards_.at(i)->setStyleSheet(
-            QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-left: 4px solid %4;"
-                           " border-radius: 14px; } QLabel#metricLabel { color: %5; font-weight: 600; }")
-                .arg(metricCards_.at(i)->objectName(), cssColor(t.card), cssColor(cardOutline(t)), cssColor(accents[i]),
-                     cssColor(mutedText(t))));
-        metricValues_.at(i)->setStyleSheet(
-            QStringLiteral("font-size: 28px; font-weight: 800; color: %1;").arg(cssColor(accents[i])));
-        metricCaptions_.at(i)->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(cssColor(mutedText(t))));
-    }
-}
-
-void ExpiryTrackingScreen::changeEvent(QEvent* event) {
-    PageScaffold::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
 }
 
 ModalPanel* ExpiryTrackingScreen::openAction(const ProductExpiryBatch& batch, Action action) {

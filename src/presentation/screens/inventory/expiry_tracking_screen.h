@@ -119,17 +119,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
-    void applyColors();
 
     Dependencies deps_;
     int warningDays_ = 30;
     expiry_view::Filter filter_ = expiry_view::Filter::active;
     bool loadedOnce_ = false;
-    bool dark_ = false;
     InventoryCenterNav* nav_ = nullptr;
     InventoryQuickFilterBar* filterBar_ = nullptr;
     QList<QWidget*> metricCards_;

@@ -10,6 +10,7 @@
 #include "utils/shown_text.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
@@ -39,15 +40,10 @@ InventoryAlertSettingsForm::InventoryAlertSettingsForm(SettingsViewModel& settin
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
 
-    const ColorTokens& t = currentTokens();
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    auto* tile = new IconLabel("package-variant", 22, this);
-    tile->setColor(t.primary);
-    tile->setFixedSize(40, 40);
-    tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(withOpacity(t.primary, 0.12))));
+    auto* tile = new IconTile("package-variant", 40, 10, 22, this);
+    tile->setTone(StatusTone::primary, 0.12);
     header->addWidget(tile, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -10,6 +10,8 @@
 #include "utils/app_formatters.h"
 #include "viewmodels/inventory_viewmodel.h"
 #include "widgets/icons.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -136,7 +138,7 @@ ProductGridView::ProductGridView(QWidget* parent) : QListView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setListSurface(this, ListSurface::plain);
     setItemDelegate(new ProductCardDelegate(this));
     setMouseTracking(true);
 }

@@ -26,6 +26,8 @@
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/item_limit_dropdown.h"
@@ -81,7 +83,6 @@ InventoryScreen::InventoryScreen(Dependencies deps, QWidget* parent)
         ownFiles_ = std::make_unique<DialogSaveFileChooser>(this);
         deps_.files = ownFiles_.get();
     }
-    dark_ = isDarkTheme();
     buildUi();
     // Left hidden in the navigation stack, the screen rebuilds once when shown again, not per change.
     const auto follow = rebuildWhenShown(this, [this] { rebuild(); });
@@ -279,6 +280,7 @@ QWidget* InventoryScreen::buildOverview() {
         texts->setSpacing(2);
         auto* label = new QLabel(kTiles[i].label, tile);
         label->setObjectName(QStringLiteral("tileLabel"));
+        setTextStyle(label, TextStyle::bodySmall, 600, TextTone::muted);
         label->setWordWrap(true);
         auto* value = new QLabel(tile);
         value->setObjectName(QStringLiteral("inventoryTileValue%1").arg(i));
@@ -368,7 +370,6 @@ void InventoryScreen::rebuild() {
 }
 
 void InventoryScreen::updateTiles() {
-    const ColorTokens& t = currentTokens();
     const stock_report::Overview& o = page_.overview;
     const QStringList values{QString::number(o.totalProducts),
                              QString::number(o.activeProducts),
@@ -378,16 +379,11 @@ void InventoryScreen::updateTiles() {
                              QString::number(deps_.inventory ? deps_.inventory->adjustmentsToday() : 0)};
     const bool alerts[] = {false, false, o.lowStock > 0, o.outOfStock > 0, false, false};
     for (int i = 0; i < 6; ++i) {
-        const QColor tone = alerts[i] ? t.error : t.primary;
+        const StatusTone tone = alerts[i] ? StatusTone::error : StatusTone::primary;
         tileValues_.at(i)->setText(values.at(i));
-        tileValues_.at(i)->setStyleSheet(
-            QStringLiteral("font-size: 18px; font-weight: 800; color: %1;").arg(cssColor(tone)));
-        tiles_.at(i)->setStyleSheet(
-            QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }"
-                           " QLabel#tileLabel { color: %4; font-size: 12px; font-weight: 600; }")
-                .arg(tiles_.at(i)->objectName(), cssColor(t.card), cssColor(withOpacity(tone, 0.45)),
-                     cssColor(mutedText(t))));
-        if (auto* icon = tiles_.at(i)->findChild<IconLabel*>(QStringLiteral("tileIcon"))) icon->setColor(tone);
+        setTextStyle(tileValues_.at(i), TextStyle::titleLarge, 800, textTone(tone));
+        setSurface(tiles_.at(i), Surface::accented(tone));
+        if (auto* icon = tiles_.at(i)->findChild<IconLabel*>(QStringLiteral("tileIcon"))) setTextTone(icon, textTone(tone));
     }
 }
 
@@ -440,11 +436,6 @@ void InventoryScreen::resizeEvent(QResizeEvent* event) {
     applyLayout();
 }
 
-void InventoryScreen::changeEvent(QEvent* event) {
-    PageScaffold::changeEvent(event);
-    if (themeSwitched(event, dark_)) updateTiles();
-}
-
 void InventoryScreen::refresh() {
     if (deps_.inventory) deps_.inventory->load();
     // The catalogue's load reports its failure by throwing; the screen keeps
@@ -493,11 +484,8 @@ ModalPanel* InventoryScreen::confirmDelete(const Product& product) {
                              TextStyle::bodyMedium, 400, false, content));
     auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("deleteProductCancel"), QStringLiteral("Cancel"),
                                  nullptr, content);
-    auto* confirm = new AppButton(AppButton::Role::filled, QStringLiteral("deleteProductConfirm"),
+    auto* confirm = new AppButton(AppButton::Role::danger, QStringLiteral("deleteProductConfirm"),
                                   QStringLiteral("Delete"), nullptr, content);
-    const ColorTokens& t = currentTokens();
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                               .arg(cssColor(t.error), cssColor(QColor(Qt::white))));
     KeyboardActionScope::bindLabel(cancel, deps_.settings, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     KeyboardActionScope::bindLabel(confirm, deps_.settings, QStringLiteral("Delete"), QStringLiteral("Enter"));
     v->addLayout(inventory_ui::buttonRow(cancel, confirm));

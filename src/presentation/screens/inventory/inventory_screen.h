@@ -100,7 +100,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void buildUi();
@@ -122,7 +121,6 @@ private:
     std::optional<int> itemLimit_ = 20;
     int mobileTab_ = 0;
     bool wide_ = true;
-    bool dark_ = false;
     bool rebuilding_ = false;
 
     QScrollArea* scroll_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/modal_panel.h"
 
 namespace qpos::inventory_ui {
@@ -30,6 +31,7 @@ ModalPanel* openDialog(QWidget* host, QWidget* content, const QString& objectNam
 QWidget* errorBanner(const QString& prefix, const std::function<void()>& retry, QWidget* parent) {
     auto* banner = new QFrame(parent);
     banner->setObjectName(prefix + QStringLiteral("ErrorBanner"));
+    setSurface(banner, Surface::tinted(StatusTone::error));
     auto* h = new QHBoxLayout(banner);
     h->setContentsMargins(14, 8, 8, 8);
     auto* text = themedLabel({}, TextStyle::bodyMedium, 600, false, banner);
@@ -44,9 +46,6 @@ QWidget* errorBanner(const QString& prefix, const std::function<void()>& retry, 
 }
 
 void setLoadError(QWidget* banner, const QString& what, const QString& message) {
-    const ColorTokens& t = currentTokens();
-    banner->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
-                              .arg(banner->objectName(), cssColor(t.errorContainer)));
     if (auto* text = banner->findChild<QLabel*>())
         text->setText(message.isEmpty() ? QString() : what + QStringLiteral(" could not be loaded: ") + message);
     banner->setVisible(!message.isEmpty());

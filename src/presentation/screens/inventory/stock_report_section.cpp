@@ -20,6 +20,8 @@
 #include "utils/clock.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/icons.h"
 #include "widgets/responsive_data_view.h"
 #include "widgets/state_views.h"
@@ -249,9 +251,8 @@ StockReportSection::StockReportSection(Dependencies deps, QWidget* parent) : QWi
     more_->setPopupMode(QToolButton::InstantPopup);
     more_->setMinimumHeight(48);
     more_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    more_->setStyleSheet(
-        QStringLiteral("QToolButton { border: 1px solid palette(mid); border-radius: 16px;"
-                       " font-weight: 600; padding: 0 16px; }"));
+    setSurface(more_, Surface::outlined);
+    setTextStyle(more_, TextStyle::bodyMedium, 600);
     menu_ = new QMenu(more_);
     QAction* printAction = menu_->addAction(QStringLiteral("Print"));
     printAction->setObjectName(QStringLiteral("stockReportPrintAction"));
@@ -296,7 +297,6 @@ StockReportSection::StockReportSection(Dependencies deps, QWidget* parent) : QWi
     body_->addWidget(panel_);
     body_->addWidget(empty_);
     v->addLayout(body_);
-    dark_ = isDarkTheme();
     setWindowHeight(768);
     setRows({}, 0);
 }
@@ -350,11 +350,6 @@ void StockReportSection::applyActionLayout() {
 void StockReportSection::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyActionLayout();
-}
-
-void StockReportSection::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) updatePills();
 }
 
 void StockReportSection::exportCsv() {

@@ -92,7 +92,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void updatePills();
@@ -121,7 +120,6 @@ private:
     StockReportTableModel* ingredientModel_;
     ResponsiveDataView* productView_;
     ResponsiveDataView* ingredientView_;
-    bool dark_ = false;
 };
 
 }  // namespace qpos

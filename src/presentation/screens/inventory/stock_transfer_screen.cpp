@@ -21,6 +21,8 @@
 #include "viewmodels/stock_transfer_rules.h"
 #include "viewmodels/stock_transfer_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
@@ -117,7 +119,7 @@ public:
 
 QLabel* caption(const QString& label, QWidget* parent) {
     auto* l = new QLabel(label, parent);
-    l->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    setTextStyle(l, TextStyle::bodyMedium, 600);
     return l;
 }
 
@@ -151,7 +153,7 @@ StockTransferQueueList::StockTransferQueueList(QWidget* parent) : QListView(pare
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setListSurface(this, ListSurface::plain);
     setItemDelegate(new QueueTileDelegate(this));
 }
 
@@ -190,7 +192,7 @@ StockTransferLineForm::StockTransferLineForm(StockTransferViewModel& transfers, 
     v->setContentsMargins(20, 18, 20, 18);
     v->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("Add Product"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    setTextStyle(title, TextStyle::titleLarge, 700);
     v->addWidget(title);
     v->addWidget(caption(QStringLiteral("Product"), this));
     product_ = new GlyphComboBox(this, 24, true);
@@ -422,10 +424,7 @@ void StockTransferScreen::rebuildLines() {
     for (int i = 0; i < lines.size(); ++i) {
         auto* chip = new QFrame(lines_);
         chip->setObjectName(QStringLiteral("transferLine%1").arg(i));
-        const ColorTokens& c = currentTokens();
-        chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 16px; }")
-                                .arg(chip->objectName(), cssColor(withOpacity(c.primary, 0.10)),
-                                     cssColor(withOpacity(c.primary, 0.35))));
+        setSurface(chip, Surface::tinted(StatusTone::primary));
         auto* h = new QHBoxLayout(chip);
         h->setContentsMargins(12, 4, 4, 4);
         h->setSpacing(4);

@@ -20,7 +20,12 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/chip_row.h"
+#include "widgets/banner.h"
 #include "widgets/icons.h"
+#include "widgets/metric_tile.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/question_box.h"
@@ -32,25 +37,10 @@ namespace kr = kitchen_rules;
 
 namespace {
 
-const QColor kSky(0xFF0EA5E9);
-const QColor kGreen(0xFF22C55E);
-const QColor kRed(0xFFEF4444);
-
-QWidget* metricTile(const QString& label, const QString& value, const QColor& color, const QString& name,
+QWidget* metricTile(const QString& label, const QString& value, StatusTone tone, const QString& name,
                     QLabel** valueLabel, QWidget* parent) {
-    auto* tile = new QFrame(parent);
-    tile->setObjectName(name);
-    tile->setAttribute(Qt::WA_StyledBackground, true);
-    tile->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; border-radius: 14px; }").arg(name, cssColor(withOpacity(color, 0.12))));
-    auto* column = new QVBoxLayout(tile);
-    column->setContentsMargins(14, 10, 14, 10);
-    auto* v = new QLabel(value, tile);
-    v->setObjectName(name + QStringLiteral("Value"));
-    v->setStyleSheet(QStringLiteral("color: %1; font-size: 26px; font-weight: 800;").arg(cssColor(color)));
-    column->addWidget(v);
-    column->addWidget(themedLabel(label, TextStyle::bodySmall, 600, true, tile));
-    *valueLabel = v;
+    auto* tile = new MetricTile(name, label, value, tone, parent);
+    *valueLabel = tile->valueLabel();
     return tile;
 }
 
@@ -70,14 +60,11 @@ KdsStageColumn::KdsStageColumn(const kr::KdsStage& stage, const QList<Transactio
     column->setSpacing(10);
     auto* heading = new QHBoxLayout;
     auto* icon = new IconLabel(stage.icon, 22, this);
-    icon->setColor(stage.accent);
+    setTextTone(icon, textTone(stage.tone));
     heading->addWidget(icon);
     heading->addWidget(themedLabel(stage.label, TextStyle::titleMedium, 700, false, this), 1);
-    auto* count = new QLabel(QString::number(orders.size()), this);
+    QLabel* count = statusPill(QString::number(orders.size()), stage.tone, this);
     count->setObjectName(QStringLiteral("kdsColumnCount_") + stage.key);
-    count->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 2px 10px; "
-                                        "font-weight: 700;")
-                             .arg(cssColor(stage.accent), cssColor(withOpacity(stage.accent, 0.14))));
     heading->addWidget(count);
     column->addLayout(heading);
 
@@ -137,11 +124,7 @@ bool KdsStageColumn::dropOrder(const QString& transactionId) {
 }
 
 void KdsStageColumn::setHighlighted(bool on) {
-    const ColorTokens& t = currentTokens();
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 18px; }")
-                      .arg(objectName(), cssColor(on ? withOpacity(stage_.accent, 0.10) : surfaceContainerHighest(t)),
-                           on ? QStringLiteral("2") : QStringLiteral("1"),
-                           cssColor(on ? stage_.accent : cardOutline(t))));
+    setSurface(this, on ? Surface::marked(stage_.tone) : Surface::raised);
     setProperty("highlighted", on);
 }
 
@@ -308,22 +291,16 @@ void KitchenDisplayScreen::rebuild() {
 
     KitchenViewModel* k = deps_.kitchen;
     if (k && !k->hostProblem().isEmpty()) {
-        auto* band = new QFrame(page_);
+        auto* band = new Banner(Banner::Kind::error, k->hostProblem(), page_);
         band->setObjectName(QStringLiteral("kdsHostProblem"));
-        band->setAttribute(Qt::WA_StyledBackground, true);
-        band->setStyleSheet(QStringLiteral("#kdsHostProblem { background: %1; border-radius: 12px; }")
-                                .arg(cssColor(withOpacity(kRed, 0.12))));
-        auto* row = new QHBoxLayout(band);
-        problem_ = new QLabel(k->hostProblem(), band);
+        problem_ = band->textLabel();
         problem_->setObjectName(QStringLiteral("kdsHostProblemText"));
-        problem_->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(cssColor(kRed)));
-        row->addWidget(problem_, 1);
         auto* retry =
             new AppButton(AppButton::Role::tonal, QStringLiteral("kdsRetry"), QStringLiteral("Retry"), "refresh", band);
         connect(retry, &QPushButton::clicked, this, [this] {
             if (deps_.kitchen) deps_.kitchen->retry();
         });
-        row->addWidget(retry);
+        band->addTrailing(retry);
         page->addWidget(band);
     }
     buildFilters(page, compact);
@@ -391,14 +368,15 @@ void KitchenDisplayScreen::buildHeader(QVBoxLayout* page, bool compact) {
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(10);
     QLabel* value = nullptr;
-    tiles->addWidget(metricTile(QStringLiteral("Active"), QString::number(counts.active), kSky,
+    tiles->addWidget(metricTile(QStringLiteral("Active"), QString::number(counts.active), StatusTone::info,
                                 QStringLiteral("kdsMetricActive"), &value, header));
     metrics_.insert(QStringLiteral("Active"), value);
-    tiles->addWidget(metricTile(QStringLiteral("Ready"), QString::number(counts.ready), kGreen,
+    tiles->addWidget(metricTile(QStringLiteral("Ready"), QString::number(counts.ready), StatusTone::ready,
                                 QStringLiteral("kdsMetricReady"), &value, header));
     metrics_.insert(QStringLiteral("Ready"), value);
     tiles->addWidget(metricTile(QStringLiteral("Overdue"), QString::number(counts.overdue),
-                                counts.overdue == 0 ? kGreen : kRed, QStringLiteral("kdsMetricOverdue"), &value,
+                                counts.overdue == 0 ? StatusTone::ready : StatusTone::error,
+                                QStringLiteral("kdsMetricOverdue"), &value,
                                 header));
     metrics_.insert(QStringLiteral("Overdue"), value);
     auto* refresh = new AppButton(AppButton::Role::filled, QStringLiteral("kdsRefresh"), QStringLiteral("Refresh"),

@@ -18,6 +18,9 @@
 #include "viewmodels/route_catalog.h"
 #include "widgets/app_button.h"
 #include "widgets/icons.h"
+#include "widgets/info_chip.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
@@ -27,14 +30,9 @@ namespace kr = kitchen_rules;
 
 namespace {
 
-const QColor kOverdueRed(0xFFEF4444);
-
-QLabel* chip(const QString& text, const QColor& color, QWidget* parent, const QString& name = {}) {
-    auto* label = new QLabel(text, parent);
+QLabel* chip(const QString& text, StatusTone tone, QWidget* parent, const QString& name = {}) {
+    QLabel* label = statusPill(text, tone, parent, PillSize::small);
     if (!name.isEmpty()) label->setObjectName(name);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 8px; "
-                                        "font-weight: 600; }")
-                             .arg(cssColor(color), cssColor(withOpacity(color, 0.14))));
     return label;
 }
 
@@ -82,10 +80,10 @@ KdsOrderCard::KdsOrderCard(const TransactionBundle& order, Actions actions, bool
     auto* chips = new QHBoxLayout;
     chips->setSpacing(6);
     const QString priority = kr::priorityFor(order);
-    chips->addWidget(chip(priority, kr::priorityColor(priority), this, QStringLiteral("kdsPriority_") + id));
-    chips->addWidget(chip(kr::orderTypeLabel(order.transaction.orderType), currentTokens().onSurfaceVariant, this));
+    chips->addWidget(chip(priority, kr::priorityTone(priority), this, QStringLiteral("kdsPriority_") + id));
+    chips->addWidget(new InfoChip(kr::orderTypeLabel(order.transaction.orderType), this));
     const QString customer = order.transaction.customerName.value_or(QString());
-    if (!customer.trimmed().isEmpty()) chips->addWidget(chip(customer, currentTokens().primary, this));
+    if (!customer.trimmed().isEmpty()) chips->addWidget(chip(customer, StatusTone::primary, this));
     chips->addStretch(1);
     column->addLayout(chips);
 
@@ -160,7 +158,7 @@ bool KdsOrderCard::refreshTime(const QDateTime& now, std::optional<int> readySec
     timeKey_ = key;
     elapsed_->setText(elapsed);
     timerIcon_->setIcon(overdue ? "timer-off" : "timer");
-    timerIcon_->setColor(overdue ? kOverdueRed : currentTokens().onSurfaceVariant);
+    setTextTone(timerIcon_, overdue ? TextTone::error : TextTone::muted);
     countdown_->setText(countdown);
     countdown_->setVisible(!countdown.isEmpty());
     if (overdue != overdue_) {
@@ -171,11 +169,9 @@ bool KdsOrderCard::refreshTime(const QDateTime& now, std::optional<int> readySec
 }
 
 void KdsOrderCard::applyBorder() {
-    const QColor priority = kr::priorityColor(kr::priorityFor(order_));
-    const QColor border = overdue_ ? kOverdueRed : withOpacity(priority, 0.35);
-    setStyleSheet(QStringLiteral("#%1 { background: %2; border: %3px solid %4; border-radius: 16px; }")
-                      .arg(objectName(), cssColor(currentTokens().card),
-                           overdue_ ? QStringLiteral("2") : QStringLiteral("1"), cssColor(border)));
+    // Past its time the ticket is marked in the error red, else edged in its priority's tone.
+    setSurface(this, overdue_ ? Surface::marked(StatusTone::error)
+                              : Surface::accented(kr::priorityTone(kr::priorityFor(order_))));
     setProperty("overdue", overdue_);
 }
 

@@ -15,6 +15,9 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/theme_context.h"
 
@@ -24,17 +27,15 @@ namespace od = order_display_rules;
 
 namespace {
 
-const QColor kPreparingBlue(0xFF43A5FF);
-const QColor kReadyGreen(0xFF8BC34A);
+// The boards' tones: an order cooking, an order to collect.
+constexpr StatusTone kPreparingTone = StatusTone::info;
+constexpr StatusTone kReadyTone = StatusTone::ready;
 
-QWidget* numberTile(const TransactionBundle& order, const QColor& color, int height, const QDateTime& now,
+QWidget* numberTile(const TransactionBundle& order, StatusTone tone, int height, const QDateTime& now,
                     QWidget* parent) {
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("orderTile_") + order.transaction.id);
-    tile->setAttribute(Qt::WA_StyledBackground, true);
-    tile->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 18px; }")
-            .arg(tile->objectName(), cssColor(withOpacity(color, 0.12)), cssColor(withOpacity(color, 0.45))));
+    setSurface(tile, Surface::tinted(tone));
     tile->setFixedHeight(height);
     auto* column = new QVBoxLayout(tile);
     column->setContentsMargins(14, 10, 14, 10);
@@ -42,22 +43,17 @@ QWidget* numberTile(const TransactionBundle& order, const QColor& color, int hei
     const QString number = kitchen_rules::displayNumber(order.transaction.invoiceNumber);
     auto* n = new QLabel(number, tile);
     n->setObjectName(QStringLiteral("orderTileNumber"));
-    n->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 900;")
-                         .arg(cssColor(color))
-                         .arg(number.size() < 6 ? 38 : 30));
+    setTextStyle(n, number.size() < 6 ? TextStyle::displaySmall : TextStyle::headlineLarge, 900, textTone(tone));
     column->addWidget(n);
     const QString customer = order.transaction.customerName.value_or(QString());
     if (!customer.trimmed().isEmpty())
         column->addWidget(themedLabel(customer, TextStyle::bodyMedium, 600, false, tile));
     auto* meta = new QHBoxLayout;
-    auto* type = new QLabel(od::orderTypeLabel(order.transaction.orderType), tile);
-    type->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 1px 8px; "
-                                       "font-weight: 700;")
-                            .arg(cssColor(color), cssColor(withOpacity(color, 0.18))));
+    QLabel* type = statusPill(od::orderTypeLabel(order.transaction.orderType), tone, tile, PillSize::small);
     meta->addWidget(type);
     meta->addStretch(1);
     auto* clock = new IconLabel("clock", 14, tile);
-    clock->setColor(currentTokens().onSurfaceVariant);
+    setTextTone(clock, TextTone::muted);
     meta->addWidget(clock);
     meta->addWidget(themedLabel(od::shortMeta(order, now), TextStyle::bodySmall, 600, true, tile));
     column->addLayout(meta);
@@ -111,9 +107,7 @@ OrderDisplayScreen::OrderDisplayScreen(Dependencies deps, QWidget* parent) : QWi
     // Full screen: a floating pill at the top right with the sync and exit buttons.
     pill_ = new QFrame(this);
     pill_->setObjectName(QStringLiteral("orderDisplayPill"));
-    pill_->setAttribute(Qt::WA_StyledBackground, true);
-    pill_->setStyleSheet(QStringLiteral("#orderDisplayPill { background: %1; border-radius: 24px; }")
-                             .arg(cssColor(withOpacity(currentTokens().surface, 0.9))));
+    setSurface(pill_, Surface::card);
     auto* pillRow = new QHBoxLayout(pill_);
     pillRow->setContentsMargins(6, 4, 6, 4);
     pillSync_ = new AppButton(AppButton::Role::icon, QStringLiteral("orderDisplayPillSync"),
@@ -162,38 +156,33 @@ QStringList OrderDisplayScreen::boardNumbers(const QString& status) const {
 
 QString OrderDisplayScreen::tickerText() const { return tickerText_; }
 
-QWidget* OrderDisplayScreen::board(const QString& title, const char* icon, const QColor& color,
+QWidget* OrderDisplayScreen::board(const QString& title, const char* icon, StatusTone tone,
                                    const QList<TransactionBundle>& orders, int w, int h, QWidget* parent) {
     auto* panel = new QFrame(parent);
-    panel->setObjectName(color == kReadyGreen ? QStringLiteral("readyBoard") : QStringLiteral("preparingBoard"));
-    panel->setAttribute(Qt::WA_StyledBackground, true);
-    panel->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 22px; }")
-            .arg(panel->objectName(), cssColor(currentTokens().card), cssColor(cardOutline(currentTokens()))));
+    panel->setObjectName(tone == kReadyTone ? QStringLiteral("readyBoard") : QStringLiteral("preparingBoard"));
+    setSurface(panel, Surface::card);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(18, 16, 18, 16);
     column->setSpacing(12);
     auto* heading = new QHBoxLayout;
     auto* bar = new QFrame(panel);
     bar->setFixedSize(6, 30);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(cssColor(color)));
+    setSurface(bar, Surface::solid(tone));
     heading->addWidget(bar);
     auto* t = new QLabel(title, panel);
-    t->setStyleSheet(
-        QStringLiteral("font-size: 28px; font-weight: 900; color: %1;").arg(cssColor(currentTokens().onSurface)));
+    setTextStyle(t, TextStyle::headlineMedium, 900);
     heading->addWidget(t, 1);
     auto* glyph = new IconLabel(icon, 26, panel);
-    glyph->setColor(color);
-    glyph->setStyleSheet(
-        glyph->styleSheet() +
-        QStringLiteral("background: %1; border-radius: 10px; padding: 6px;").arg(cssColor(withOpacity(color, 0.14))));
+    setTextTone(glyph, textTone(tone));
+    glyph->setContentsMargins(6, 6, 6, 6);
+    setSurface(glyph, Surface::tinted(tone));
     heading->addWidget(glyph);
     column->addLayout(heading);
     if (orders.isEmpty()) {
         auto* empty = new QWidget(panel);
         auto* e = new QVBoxLayout(empty);
         auto* i = new IconLabel(icon, 48, empty);
-        i->setColor(withOpacity(color, 0.6));
+        setTextTone(i, textTone(tone));
         i->setAlignment(Qt::AlignCenter);
         e->addStretch(1);
         e->addWidget(i, 0, Qt::AlignHCenter);
@@ -218,7 +207,7 @@ QWidget* OrderDisplayScreen::board(const QString& title, const char* icon, const
     const int tileH = od::tileHeight(static_cast<int>(orders.size()), columns, gridHeight);
     const QDateTime now = deps_.now();
     for (int i = 0; i < orders.size(); ++i)
-        g->addWidget(numberTile(orders.at(i), color, tileH, now, grid), i / columns, i % columns);
+        g->addWidget(numberTile(orders.at(i), tone, tileH, now, grid), i / columns, i % columns);
     g->setRowStretch(static_cast<int>((orders.size() + columns - 1) / columns), 1);
     scroll->setWidget(grid);
     column->addWidget(scroll, 1);
@@ -233,8 +222,8 @@ QWidget* OrderDisplayScreen::boards(const QList<TransactionBundle>& preparing, c
         auto* row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
-        row->addWidget(board(od::kPreparingTitle, "pot-mix", kPreparingBlue, preparing, ownWidth / 2, h, holder), 1);
-        row->addWidget(board(od::kReadyTitle, "bell-ring", kReadyGreen, ready, ownWidth / 2, h, holder), 1);
+        row->addWidget(board(od::kPreparingTitle, "pot-mix", kPreparingTone, preparing, ownWidth / 2, h, holder), 1);
+        row->addWidget(board(od::kReadyTitle, "bell-ring", kReadyTone, ready, ownWidth / 2, h, holder), 1);
         return holder;
     }
     auto* outer = new QVBoxLayout(holder);
@@ -247,8 +236,8 @@ QWidget* OrderDisplayScreen::boards(const QList<TransactionBundle>& preparing, c
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     const int boardH = od::stackedBoardHeight(h);
-    for (auto* b : {board(od::kPreparingTitle, "pot-mix", kPreparingBlue, preparing, ownWidth, boardH, inner),
-                    board(od::kReadyTitle, "bell-ring", kReadyGreen, ready, ownWidth, boardH, inner)}) {
+    for (auto* b : {board(od::kPreparingTitle, "pot-mix", kPreparingTone, preparing, ownWidth, boardH, inner),
+                    board(od::kReadyTitle, "bell-ring", kReadyTone, ready, ownWidth, boardH, inner)}) {
         b->setFixedHeight(boardH);
         column->addWidget(b);
     }
@@ -293,25 +282,26 @@ void OrderDisplayScreen::rebuild() {
         slideshow_->show();
         auto* band = new QFrame(content_);
         band->setObjectName(QStringLiteral("orderTicker"));
-        band->setAttribute(Qt::WA_StyledBackground, true);
-        band->setStyleSheet(QStringLiteral("#orderTicker { background: %1; border-radius: 18px; }")
-                                .arg(cssColor(withOpacity(QColor(0xFF0F172A), 0.88))));
+        setSurface(band, Surface::band);
+        const ColorTokens& t = currentTokens();
         auto* row = new QHBoxLayout(band);
         row->setContentsMargins(18, 10, 18, 10);
         const QString readyText = od::tickerNumbers(ready);
         const QString preparingText = od::tickerNumbers(preparing);
-        auto group = [&](const QString& label, const QColor& color, const QString& numbers, const QString& name) {
+        auto group = [&](const QString& label, StatusTone tone, const QString& numbers, const QString& name) {
+            // The band is dark in both themes: the label in the tone, the numbers in the band's text.
             auto* l = new QLabel(QStringLiteral("<span style='color:%1;font-weight:800'>%2:</span> "
-                                                "<span style='color:white;font-weight:700'>%3</span>")
-                                     .arg(color.name(), label.toHtmlEscaped(), numbers.toHtmlEscaped()),
+                                                "<span style='color:%3;font-weight:700'>%4</span>")
+                                     .arg(AppTheme::statusColor(AppTheme::tokens(false), tone).name(),
+                                          label.toHtmlEscaped(), t.onBand.name(), numbers.toHtmlEscaped()),
                                  band);
             l->setObjectName(name);
-            l->setStyleSheet(QStringLiteral("font-size: 22px;"));
+            setTextStyle(l, TextStyle::titleXLarge, 400, TextTone::onBand);
             l->setWordWrap(true);
             row->addWidget(l, 1);
         };
-        group(od::kReadyTitle, kReadyGreen, readyText, QStringLiteral("tickerReady"));
-        group(od::kPreparingTitle, kPreparingBlue, preparingText, QStringLiteral("tickerPreparing"));
+        group(od::kReadyTitle, kReadyTone, readyText, QStringLiteral("tickerReady"));
+        group(od::kPreparingTitle, kPreparingTone, preparingText, QStringLiteral("tickerPreparing"));
         tickerText_ = od::kReadyTitle + QStringLiteral(": ") + readyText + QLatin1Char('\n') + od::kPreparingTitle +
                       QStringLiteral(": ") + preparingText;
         auto* holder = new QWidget(content_);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "presentation/screens/kitchen/promotion_slideshow_view.h"
+#include "utils/app_theme.h"
 #include "utils/result.h"
 #include "viewmodels/order_display_rules.h"
 
@@ -74,7 +75,7 @@ protected:
 private:
     void scheduleRebuild();
     void rebuild();
-    QWidget* board(const QString& title, const char* icon, const QColor& color, const QList<TransactionBundle>& orders,
+    QWidget* board(const QString& title, const char* icon, StatusTone tone, const QList<TransactionBundle>& orders,
                    int w, int h, QWidget* parent);
     // The boards' layout follows the whole area (w, h); their grids the width
     // they really get (ownWidth: less beside the slideshow).

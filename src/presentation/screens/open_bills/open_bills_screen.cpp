@@ -472,9 +472,8 @@ void OpenBillsScreen::voidBill(const PosTransaction& bill) {
                                  KeyboardActionScope::label(settings, QStringLiteral("Cancel"), QStringLiteral("Esc")),
                                  nullptr, content);
     auto* confirmButton = new AppButton(
-        AppButton::Role::filled, QStringLiteral("openBillVoidConfirm"),
+        AppButton::Role::danger, QStringLiteral("openBillVoidConfirm"),
         KeyboardActionScope::label(settings, QStringLiteral("Void Bill"), QStringLiteral("Enter")), nullptr, content);
-    confirmButton->setStyleSheet(QStringLiteral("background:%1;color:white;").arg(currentTokens().error.name()));
     row->addStretch(1);
     row->addWidget(cancel);
     row->addWidget(confirmButton);

@@ -271,6 +271,10 @@ QWidget* pair(QWidget* first, QWidget* second, bool sideBySide) {
 MobileOwnerScreen::MobileOwnerScreen(Dependencies deps, QWidget* parent)
     : PageScaffold(QStringLiteral("Owner Mobile"), true, parent), deps_(std::move(deps)), dark_(isDarkTheme()) {
     setObjectName(QStringLiteral("mobileOwnerScreen"));
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        scheduleRebuild();
+    });
     refresh_ = new QToolButton(appBar());
     refresh_->setObjectName(QStringLiteral("mobileOwnerRefreshButton"));
     refresh_->setProperty("iconFont", true);
@@ -564,9 +568,5 @@ void MobileOwnerScreen::resizeEvent(QResizeEvent* event) {
     if (built_ && !(layoutNow() == layout_)) scheduleRebuild();
 }
 
-void MobileOwnerScreen::changeEvent(QEvent* event) {
-    PageScaffold::changeEvent(event);
-    if (themeSwitched(event, dark_)) scheduleRebuild();
-}
 
 }  // namespace qpos

@@ -23,6 +23,7 @@
 #include "viewmodels/product_list_rules.h"
 #include "viewmodels/product_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
@@ -312,7 +313,7 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     auto* sample = new QFrame(content);
     sample->setObjectName(QStringLiteral("labelSample"));
     sample->setFixedWidth(220);
-    sample->setStyleSheet(QStringLiteral("#labelSample{border:1px solid palette(mid);border-radius:10px;}"));
+    setSurface(sample, Surface::outlined);
     auto* s = new QVBoxLayout(sample);
     auto* store = new QLabel(options->storeName, sample);
     auto* name = heading(first.name, sample, 1.0);
@@ -331,7 +332,7 @@ QWidget* openLabelPanel(QWidget* host, ProductViewModel& products, LabelDialogIn
     if (labels::showsFilteredWarning(input.requireConfirm, int(input.products.size()))) {
         auto* warning = new QLabel(labels::kFilteredWarning, content);
         warning->setObjectName(QStringLiteral("labelFilteredWarning"));
-        warning->setStyleSheet(QStringLiteral("color:#DC2626;"));
+        setTextTone(warning, TextTone::error);
         layout->addWidget(warning);
     }
     auto* size = new QComboBox(content);

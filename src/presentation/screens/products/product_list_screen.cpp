@@ -107,12 +107,13 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const Product& p = model->at(index.row());
     const bool dark = isDark(option.palette);
     const bool selected = selection_->contains(p.id);
-    const QColor blue(0x2563EB);
+    const ColorTokens& tokens = AppTheme::tokens(dark);
+    const QColor blue = tokens.primary;
     const QColor text = option.palette.color(QPalette::Text);
     QColor muted = text;
     muted.setAlphaF(0.62f);
     QColor surface = option.palette.color(QPalette::Base);
-    QColor border = dark ? QColor(0x334155) : QColor(0xE2E8F0);
+    QColor border = tokens.outlineVariant;
     QColor fill = surface;
     if (selected) {
         fill = blue;
@@ -218,7 +219,7 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         QRect chips(inner.left(), y, inner.width(), 22);
         chip(chips, rules::categoryChip(p), QColor());
         const auto status = rules::cardStatus(p);
-        chip(chips, status.text, status.dot);
+        chip(chips, status.text, AppTheme::statusColor(tokens, status.dot));
         y += 30;
         painter->setPen(border);
         painter->drawLine(inner.left(), y, inner.right(), y);
@@ -274,10 +275,9 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                               QFontMetrics(small).elidedText(rules::narrowStockLine(p), Qt::ElideRight, right - left));
             const QString badge = rules::stockBadge(p);
             if (!badge.isEmpty()) {
-                const QColor c = rules::stockState(p) == rules::StockState::out
-                                     ? option.palette.color(QPalette::BrightText)
-                                     : QColor(0xD97706);
-                const QColor color = rules::stockState(p) == rules::StockState::out ? QColor(0xDC2626) : c;
+                // Out of stock in the error red, low stock in the caution amber.
+                const QColor color =
+                    rules::stockState(p) == rules::StockState::out ? tokens.error : tokens.caution;
                 QRect area(left, y + 20, right - left, 22);
                 chip(area, badge, color);
             }

@@ -24,6 +24,7 @@
 #include "utils/app_theme.h"
 #include "viewmodels/purchasing_list_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -312,9 +313,8 @@ void PurchasingPage::follow(PurchasingListViewModel* viewModel, std::function<vo
 }
 
 void PurchasingPage::showFailureBanner(const QString& failure) {
-    const ColorTokens& t = currentTokens();
-    banner_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; } QLabel { color: %3; }")
-                               .arg(banner_->objectName(), cssColor(t.errorContainer), cssColor(t.onErrorContainer)));
+    setSurface(banner_, Surface::tinted(StatusTone::error));
+    setTextTone(bannerText_, TextTone::error);
     bannerText_->setText(failure);
     banner_->setVisible(!failure.isEmpty());
 }
@@ -370,16 +370,14 @@ QWidget* metricRow(const QList<KpiCard*>& cards, int minCardWidth, QWidget* pare
 QLabel* headingLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(textCss(TextStyle::titleMedium, 800, currentTokens().onSurface) +
-                         QStringLiteral(" background: transparent;"));
+    setTextStyle(label, TextStyle::titleMedium, 800);
     return label;
 }
 
 QLabel* mutedLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(textCss(TextStyle::bodyMedium, 400, mutedText(currentTokens())) +
-                         QStringLiteral(" background: transparent;"));
+    setTextStyle(label, TextStyle::bodyMedium, 400, TextTone::muted);
     return label;
 }
 

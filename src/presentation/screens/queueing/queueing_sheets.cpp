@@ -11,6 +11,9 @@
 
 #include "viewmodels/queueing_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/app_card.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
@@ -198,22 +201,16 @@ ModalPanel* openQueueServiceSetupSheet(QWidget* host, QueueingViewModel& queue) 
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 0, 0);
     lv->setSpacing(8);
-    const ColorTokens& t = currentTokens();
     int row = 0;
     for (const ServiceView& s : queue.services()) {
         auto* r = new QFrame(list);
         r->setObjectName(QStringLiteral("queueServiceSetupRow%1").arg(row++));
-        r->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 14px; }")
-                             .arg(r->objectName(), cssColor(cardOutline(t))));
+        setSurface(r, Surface::outlined);
         auto* h = new QHBoxLayout(r);
         h->setContentsMargins(12, 10, 12, 10);
         h->setSpacing(12);
-        auto* icon = new IconLabel(s.icon, 20, r);
-        icon->setColor(s.color);
-        icon->setFixedSize(38, 38);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 19px;").arg(cssColor(withOpacity(s.color, 0.18))));
+        auto* icon = new IconTile(s.icon, 38, 19, 20, r);
+        icon->setTone(s.tone, 0.18);
         h->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -222,10 +219,8 @@ ModalPanel* openQueueServiceSetupSheet(QWidget* host, QueueingViewModel& queue) 
         line->setObjectName(QStringLiteral("queueServiceSetupLine"));
         texts->addWidget(line);
         h->addLayout(texts, 1);
-        auto* badge = new QLabel(QStringLiteral("%1 waiting").arg(waitingOfService(queue.tickets(), s.name)), r);
-        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px; padding: 3px 10px; "
-                                            "font-weight: 700; font-size: 12px;")
-                                 .arg(cssColor(s.color), cssColor(withOpacity(s.color, 0.14))));
+        QLabel* badge =
+            statusPill(QStringLiteral("%1 waiting").arg(waitingOfService(queue.tickets(), s.name)), s.tone, r);
         h->addWidget(badge);
         lv->addWidget(r);
     }

@@ -28,6 +28,9 @@
 #include "widgets/modal_panel.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -36,28 +39,11 @@ using namespace queueing;
 
 namespace {
 
-QString styledBox(const QString& name, const QColor& fill, const QColor& border, int radius) {
-    return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-        .arg(name, cssColor(fill), cssColor(border))
-        .arg(radius);
-}
-
-QLabel* badge(const QString& text, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 11px; padding: 3px 10px; "
-                                    "font-weight: 700; font-size: 12px;")
-                         .arg(cssColor(color), cssColor(withOpacity(color, 0.14))));
-    return l;
-}
-
-QLabel* circleIcon(const char* icon, const QColor& color, qreal tint, int side, QWidget* parent) {
-    auto* l = new IconLabel(icon, side / 2, parent);
-    l->setColor(color);
-    l->setFixedSize(side, side);
-    l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: %2px;").arg(cssColor(withOpacity(color, tint))).arg(side / 2));
-    return l;
+// A round glyph on a wash of its tone.
+QWidget* circleIcon(const char* icon, StatusTone tone, qreal tint, int side, QWidget* parent) {
+    auto* tile = new IconTile(icon, side, side / 2.0, side / 2, parent);
+    tile->setTone(tone, tint);
+    return tile;
 }
 
 // A grid of equal columns with gaps of kGap.
@@ -84,15 +70,13 @@ public:
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(12, 10, 12, 10);
         h->setSpacing(10);
-        h->addWidget(circleIcon(s.icon, s.color, 0.18, 38, this));
+        h->addWidget(circleIcon(s.icon, s.tone, 0.18, 38, this));
         auto* title = themedLabel(s.name, TextStyle::bodyLarge, 700, false, this);
         title->setWordWrap(false);
         title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         h->addWidget(title, 1);
-        h->addWidget(badge(QString::number(waiting), s.color, this));
-        const ColorTokens& t = currentTokens();
-        const QColor fill = selected ? withOpacity(s.color, isDarkTheme() ? 0.25 : 0.13) : t.card;
-        setStyleSheet(styledBox(objectName(), fill, selected ? s.color : t.divider, 16));
+        h->addWidget(statusPill(QString::number(waiting), s.tone, this));
+        setSurface(this, selected ? Surface::marked(s.tone) : Surface::card);
     }
 
 protected:
@@ -113,7 +97,6 @@ private:
 QueueingSystemScreen::QueueingSystemScreen(Dependencies deps, QWidget* parent)
     : PageScaffold(QStringLiteral("Queueing System"), true, parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("queueingSystemScreen"));
-    dark_ = isDarkTheme();
     connect(appBar(), &AppBar::backRequested, this, [this] {
         if (deps_.close) deps_.close();
     });
@@ -137,7 +120,7 @@ QueueingSystemScreen::QueueingSystemScreen(Dependencies deps, QWidget* parent)
     auto* ev = new QVBoxLayout(error_);
     ev->addStretch(1);
     auto* errorIcon = new IconLabel("alert-circle-outline", 48, error_);
-    errorIcon->setColor(QColor(0xEF4444));
+    setTextTone(errorIcon, TextTone::error);
     errorIcon->setAlignment(Qt::AlignCenter);
     ev->addWidget(errorIcon, 0, Qt::AlignHCenter);
     errorText_ = themedLabel({}, TextStyle::bodyLarge, 600, false, error_);
@@ -200,11 +183,6 @@ void QueueingSystemScreen::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F5) return reload();
     if (event->key() == Qt::Key_Escape && queue().tvMode()) return queue().setTvMode(false);
     PageScaffold::keyPressEvent(event);
-}
-
-void QueueingSystemScreen::changeEvent(QEvent* event) {
-    PageScaffold::changeEvent(event);
-    if (themeSwitched(event, dark_)) refresh();
 }
 
 void QueueingSystemScreen::refresh() {
@@ -292,16 +270,15 @@ QWidget* QueueingSystemScreen::buildMetrics(QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QStringLiteral("queueMetrics"));
     auto* g = cardGrid(w, key_.metrics);
-    const ColorTokens& t = currentTokens();
     int i = 0;
     for (const Metric& m : metrics(queue().tickets(), queue().counters())) {
         auto* card = new QFrame(w);
         card->setObjectName(QStringLiteral("queueMetricCard%1").arg(i));
-        card->setStyleSheet(styledBox(card->objectName(), t.card, cardOutline(t), 18));
+        setSurface(card, Surface::card);
         auto* h = new QHBoxLayout(card);
         h->setContentsMargins(14, 12, 14, 12);
         h->setSpacing(12);
-        h->addWidget(circleIcon(m.icon, t.primary, 0.12, 40, card));
+        h->addWidget(circleIcon(m.icon, StatusTone::primary, 0.12, 40, card));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* label = themedLabel(m.label, TextStyle::bodySmall, 500, true, card);
@@ -350,13 +327,10 @@ QWidget* QueueingSystemScreen::buildFilters(QWidget* parent) {
             [this, service](int) { queue().setServiceFilter(service->currentText()); });
     connect(priority, &QComboBox::activated, this,
             [this, priority](int) { queue().setPriorityFilter(priority->currentText()); });
-    const ColorTokens& t = currentTokens();
     for (const auto& [icon, text] : {std::pair{"calendar", QStringLiteral("Appointment-ready UI")},
                                      std::pair{"bullhorn", QStringLiteral("Audio announcement controls")}}) {
-        auto* pill = new QLabel(text, body);
+        QLabel* pill = statusPill(text, StatusTone::primary, body);
         pill->setAccessibleDescription(QString::fromLatin1(icon));
-        pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 14px; padding: 6px 12px;")
-                                .arg(cssColor(t.primary), cssColor(withOpacity(t.primary, 0.10))));
         box->addWidget(pill, 0, key_.mobile ? Qt::AlignLeft : Qt::AlignBottom);
     }
     if (!key_.mobile) box->addStretch(1);
@@ -388,26 +362,24 @@ QWidget* QueueingSystemScreen::buildServices(QWidget* parent) {
 QWidget* QueueingSystemScreen::buildCounters(QWidget* parent) {
     auto* body = new QWidget;
     auto* g = cardGrid(body, key_.counters);
-    const ColorTokens& t = currentTokens();
     const int waiting = countWithStatus(queue().tickets(), queue_vocab::waiting());
     int i = 0;
     for (const CounterView& c : queue().counters()) {
         auto* card = new QFrame(body);
         card->setObjectName(QStringLiteral("queueCounterCard%1").arg(i));
-        card->setStyleSheet(styledBox(card->objectName(), t.card, cardOutline(t), 16));
+        setSurface(card, Surface::card);
         auto* v = new QVBoxLayout(card);
         v->setContentsMargins(14, 12, 14, 12);
         v->setSpacing(6);
-        const QColor tone = counterStatusColor(c.statusTitle);
+        const StatusTone tone = counterStatusTone(c.statusTitle);
         auto* top = new QHBoxLayout;
         top->addWidget(themedLabel(c.name, TextStyle::titleMedium, 800, false, card), 1);
-        top->addWidget(badge(c.statusTitle, tone, card));
+        top->addWidget(statusPill(c.statusTitle, tone, card));
         v->addLayout(top);
         v->addWidget(themedLabel(QStringLiteral("Current Queue"), TextStyle::bodySmall, 500, true, card));
         auto* number = new QLabel(c.currentNumber, card);
         number->setObjectName(QStringLiteral("queueCounterNumber%1").arg(i));
-        number->setStyleSheet(QStringLiteral("background: transparent; color: %1; font-size: 30px; font-weight: 800;")
-                                  .arg(cssColor(tone)));
+        setTextStyle(number, TextStyle::headlineLarge, 800, textTone(tone));
         v->addWidget(number);
         auto* served = themedLabel(servedLine(c, waiting), TextStyle::bodySmall, 500, true, card);
         served->setObjectName(QStringLiteral("queueCounterServed%1").arg(i));
@@ -491,16 +463,15 @@ QWidget* QueueingSystemScreen::buildAnalytics(QWidget* parent) {
     auto* box = key_.analyticsRow ? static_cast<QBoxLayout*>(new QHBoxLayout(body)) : new QVBoxLayout(body);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(10);
-    const ColorTokens& t = currentTokens();
     int i = 0;
     for (const ReportTile& tile : analytics(queue().tickets(), queue().clock().nowDateTime().date())) {
         auto* row = new QFrame(body);
         row->setObjectName(QStringLiteral("queueReportTile%1").arg(i++));
-        row->setStyleSheet(styledBox(row->objectName(), t.card, cardOutline(t), 14));
+        setSurface(row, Surface::card);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(12, 10, 12, 10);
         h->setSpacing(10);
-        h->addWidget(circleIcon(tile.icon, t.primary, 0.12, 36, row), 0, Qt::AlignTop);
+        h->addWidget(circleIcon(tile.icon, StatusTone::primary, 0.12, 36, row), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(themedLabel(tile.title, TextStyle::bodyMedium, 700, false, row));

@@ -59,7 +59,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     struct LayoutKey {
@@ -82,7 +81,6 @@ private:
 
     Dependencies deps_;
     bool loadStarted_ = false;
-    bool dark_ = false;
     bool stacked_ = false;
     LayoutKey key_;
     AppButton* refresh_ = nullptr;

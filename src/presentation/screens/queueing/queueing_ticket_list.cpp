@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "widgets/icons.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -78,7 +79,7 @@ void drawButton(QPainter& p, const QRect& r, const char* icon, const QString& te
 void paintTicketCard(QPainter& p, const QRect& card, const TicketView& ticket, const LocalTimestamp& now, bool compact,
                      bool faded, bool current, const QFont& base) {
     const ColorTokens& t = currentTokens();
-    const QColor priority = queueing::priorityColor(ticket.priority);
+    const QColor priority = AppTheme::statusColor(t, queueing::priorityTone(ticket.priority));
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (faded) p.setOpacity(0.35);
@@ -188,7 +189,7 @@ QueueTicketList::QueueTicketList(const QString& status, QWidget* parent)
     setDropIndicatorShown(false);
     setMinimumHeight(210);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setListSurface(this, ListSurface::plain);
     pressTimer_->setSingleShot(true);
     pressTimer_->setInterval(kLongPressMs);
     connect(pressTimer_, &QTimer::timeout, this, &QueueTicketList::startLongPressDrag);
@@ -278,9 +279,7 @@ void QueueTicketList::startLongPressDrag() {
 void QueueTicketList::setHighlighted(bool on) {
     if (highlighted_ == on) return;
     highlighted_ = on;
-    setStyleSheet(on ? QStringLiteral("QListView { background: transparent; border: 2px solid #2563EB; "
-                                      "border-radius: 16px; padding: 8px; }")
-                     : QStringLiteral("QListView { background: transparent; }"));
+    setListSurface(this, on ? ListSurface::dropTarget : ListSurface::plain);
 }
 
 void QueueTicketList::dragEnterEvent(QDragEnterEvent* event) {

@@ -11,7 +11,10 @@
 #include <algorithm>
 
 #include "widgets/app_button.h"
+#include "widgets/banner.h"
 #include "widgets/section_card.h"
+#include "widgets/status_pill.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -20,12 +23,9 @@ using namespace queueing;
 
 namespace {
 
-QLabel* plain(const QString& text, int px, int weight, const QColor& color, QWidget* parent) {
+QLabel* plain(const QString& text, TextStyle style, int weight, TextTone tone, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("background: transparent; color: %1; font-size: %2px; font-weight: %3;")
-                         .arg(cssColor(color))
-                         .arg(px)
-                         .arg(weight));
+    setTextStyle(l, style, weight, tone);
     return l;
 }
 
@@ -39,12 +39,13 @@ public:
         h->setContentsMargins(24, 16, 24, 16);
         auto* left = new QVBoxLayout;
         left->setSpacing(4);
-        left->addWidget(plain(t.number, 44, 800, Qt::white, this));
-        auto* name = plain(t.customerName, 16, 500, withOpacity(Qt::white, 0.85), this);
+        left->addWidget(plain(t.number, TextStyle::displayMedium, 800, TextTone::onBand, this));
+        auto* name = plain(t.customerName, TextStyle::bodyLarge, 500, TextTone::onBand, this);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         left->addWidget(name);
         h->addLayout(left, 1);
-        h->addWidget(plain(t.counterName, 26, 800, Qt::white, this), 0, Qt::AlignRight | Qt::AlignVCenter);
+        h->addWidget(plain(t.counterName, TextStyle::headlineSmall, 800, TextTone::onBand, this), 0,
+                     Qt::AlignRight | Qt::AlignVCenter);
         setMinimumHeight(110);
     }
     bool hasHeightForWidth() const override { return true; }
@@ -55,8 +56,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, QColor(0x1E40AF));
-        g.setColorAt(1, QColor(0x2563EB));
+        // The same in both themes: the card reads as the board's call.
+        const ColorTokens& t = AppTheme::tokens(false);
+        g.setColorAt(0, t.serving);
+        g.setColorAt(1, t.primary);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(QRectF(rect()), 24, 24);
@@ -72,29 +75,25 @@ QWidget* listPanel(const QString& title, const QList<TicketView>& tickets, const
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    const ColorTokens& t = currentTokens();
     for (const TicketView& ticket : tickets) {
         auto* row = new QWidget(body);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
-        auto* badge = plain(ticket.number.left(1), 16, 800, t.primary, row);
+        QLabel* badge = statusPill(ticket.number.left(1), StatusTone::primary, row);
         badge->setFixedSize(36, 36);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(
-            badge->styleSheet() +
-            QStringLiteral(" background: %1; border-radius: 18px;").arg(cssColor(withOpacity(t.primary, 0.14))));
         h->addWidget(badge);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
-        texts->addWidget(plain(ticket.number, 16, 800, t.onSurface, row));
-        texts->addWidget(plain(ticket.serviceName, 12, 400, mutedText(t), row));
+        texts->addWidget(plain(ticket.number, TextStyle::bodyLarge, 800, TextTone::onSurface, row));
+        texts->addWidget(plain(ticket.serviceName, TextStyle::bodySmall, 400, TextTone::muted, row));
         h->addLayout(texts, 1);
-        h->addWidget(plain(ticket.priority, 13, 600, mutedText(t), row));
+        h->addWidget(plain(ticket.priority, TextStyle::bodySmall, 600, TextTone::muted, row));
         v->addWidget(row);
     }
     if (tickets.isEmpty()) {
-        auto* e = plain(empty, 14, 500, mutedText(t), body);
+        auto* e = plain(empty, TextStyle::bodyMedium, 500, TextTone::muted, body);
         e->setAlignment(Qt::AlignCenter);
         e->setMinimumHeight(100);
         v->addWidget(e);
@@ -115,7 +114,7 @@ QStringList numbers(const QList<TicketView>& list) {
 
 QueueTvView::QueueTvView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("queueTvView"));
-    dark_ = isDarkTheme();
+    onThemeChanged(this, [this](bool) { update(); });
     auto* v = new QVBoxLayout(this);
     v->setSpacing(16);
     auto* top = new QHBoxLayout;
@@ -147,11 +146,8 @@ void QueueTvView::rebuild() {
     auto* v = static_cast<QVBoxLayout*>(layout());
     const int margin = tvMargin(mobile_);
     v->setContentsMargins(margin, margin, margin, margin);
-    const ColorTokens& t = currentTokens();
     if (auto* title = findChild<QLabel*>(QStringLiteral("queueTvTitle")))
-        title->setStyleSheet(QStringLiteral("background: transparent; color: %1; font-size: %2px; font-weight: 800;")
-                                 .arg(cssColor(dark_ ? QColor(Qt::white) : QColor(0x0F172A)))
-                                 .arg(mobile_ ? 30 : 44));
+        setTextStyle(title, mobile_ ? TextStyle::headlineLarge : TextStyle::displayMedium, 800);
     if (content_) {
         content_->hide();
         content_->deleteLater();
@@ -166,7 +162,6 @@ void QueueTvView::rebuild() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* grid = new QWidget(scroll);
     auto* g = new QGridLayout(grid);
     g->setContentsMargins(0, 0, 0, 0);
@@ -176,7 +171,7 @@ void QueueTvView::rebuild() {
         g->addWidget(new TvServingCard(serving_.at(i), tvCardAspect(mobile_), grid), i / columns, i % columns);
     for (int col = 0; col < columns; ++col) g->setColumnStretch(col, 1);
     if (serving_.isEmpty()) {
-        auto* none = plain(QStringLiteral("No tickets are being served"), 18, 600, mutedText(t), grid);
+        auto* none = plain(QStringLiteral("No tickets are being served"), TextStyle::titleLarge, 600, TextTone::muted, grid);
         none->setAlignment(Qt::AlignCenter);
         g->addWidget(none, 0, 0, 1, columns);
     }
@@ -194,13 +189,12 @@ void QueueTvView::rebuild() {
                      1);
     c->addLayout(lists, 1);
 
-    auto* band = plain(QStringLiteral("Please prepare your ticket number and proceed when called."), 16, 700,
-                       QColor(0x78350F), content_);
-    band->setObjectName(QStringLiteral("queueTvAnnouncement"));
-    band->setAlignment(Qt::AlignCenter);
-    band->setWordWrap(true);
-    band->setStyleSheet(band->styleSheet() +
-                        QStringLiteral(" background: #FEF3C7; border-radius: 14px; padding: 12px;"));
+    auto* band =
+        new Banner(Banner::Kind::warning, QStringLiteral("Please prepare your ticket number and proceed when called."),
+                   content_);
+    band->textLabel()->setObjectName(QStringLiteral("queueTvAnnouncement"));
+    band->textLabel()->setAlignment(Qt::AlignCenter);
+    setTextStyle(band->textLabel(), TextStyle::bodyLarge, 700);
     c->addWidget(band);
     v->addWidget(content_, 1);
     update();
@@ -208,12 +202,8 @@ void QueueTvView::rebuild() {
 
 void QueueTvView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), dark_ ? QColor(0x0F172A) : QColor(0xEAF3FF));
-}
-
-void QueueTvView::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) rebuild();
+    const ColorTokens& t = currentTokens();
+    p.fillRect(rect(), t.dark ? t.background : t.iconButtonBackground);
 }
 
 }  // namespace qpos

@@ -27,13 +27,11 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* content_ = nullptr;
     QPushButton* exit_;
     QList<queueing::TicketView> serving_, waiting_, completed_;
-    bool dark_ = false;
     bool mobile_ = false;
     void rebuild();
 };

@@ -54,6 +54,10 @@ QLabel* glyph(const char* icon, int size, const QColor& color, QWidget* parent) 
 
 ReportsCenterScreen::ReportsCenterScreen(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("reportsCenterScreen"));
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        rebuild();
+    });
     dark_ = isDarkTheme();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -155,10 +159,6 @@ void ReportsCenterScreen::resizeEvent(QResizeEvent* event) {
     if (isWide(width()) != wide_) rebuild();
 }
 
-void ReportsCenterScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) rebuild();
-}
 
 bool ReportsCenterScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == figuresBox_ && event->type() == QEvent::Resize &&

@@ -20,6 +20,8 @@
 #include "utils/app_theme.h"
 #include "viewmodels/branch_terminal_rules.h"
 #include "widgets/app_button.h"
+#include "widgets/info_chip.h"
+#include "widgets/surface.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -354,17 +356,13 @@ QWidget* BranchTerminalScreen::devicePanelWidget(QWidget* parent) {
     }
     v->addLayout(buttons);
     auto* divider = new QFrame(body);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.divider)));
+    divider->setProperty("divider", true);
     v->addWidget(divider);
     auto* values = new WrapLayout(8, 8);
     for (const auto& [key, value] : shown.values) {
-        auto* box = themedLabel(key + QStringLiteral(": ") + value, TextStyle::bodySmall, 500, false, body);
+        auto* box = new InfoChip(key + QStringLiteral(": ") + value, body);
         box->setObjectName(QStringLiteral("deviceValue_") + key);
         box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        box->setStyleSheet(box->styleSheet() +
-                           QStringLiteral(" QLabel { background: %1; border-radius: 8px; padding: 6px 10px; }")
-                               .arg(cssColor(t.fieldFill)));
         values->addWidget(box);
     }
     v->addLayout(values);
@@ -415,7 +413,7 @@ void BranchTerminalScreen::rebuildTerminals() {
         menuButton->setFont(QFont(iconFontFamily(), 20));
         menuButton->setText(iconText("dots-vertical"));
         menuButton->setPopupMode(QToolButton::InstantPopup);
-        menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+        hideMenuIndicator(menuButton);
         auto* menu = new QMenu(menuButton);
         const QString id = cell(row, "id");
         for (const DropDownChoice& entry : bt::actionMenu()) {

@@ -15,6 +15,8 @@
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/user_management_rules.h"
 #include "widgets/app_messenger.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
@@ -56,12 +58,7 @@ RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)
 
     roleList_ = new QListWidget(area);
     roleList_->setObjectName(QStringLiteral("roleList"));
-    roleList_->setFrameShape(QFrame::NoFrame);
-    roleList_->setStyleSheet(
-        QStringLiteral("QListWidget { background: %1; border: none; border-radius: 0px; }"
-                       " QListWidget::item { padding: 10px; border-radius: 10px; }"
-                       " QListWidget::item:selected { background: %2; color: %3; }")
-            .arg(cssColor(surfaceContainerHighest(t)), cssColor(t.primaryContainer), cssColor(t.onPrimaryContainer)));
+    setListSurface(roleList_, ListSurface::sidebar);
     roleList_->setIconSize(QSize(22, 22));
     connect(roleList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != selected_) selectRole(row);
@@ -69,7 +66,7 @@ RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)
     split_->addWidget(roleList_);
     auto* divider = new QFrame(area);
     divider->setObjectName(QStringLiteral("roleDivider"));
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(t.divider)));
+    setDivider(divider, Qt::Vertical);
     split_->addWidget(divider);
 
     auto* editor = new QWidget(area);
@@ -97,17 +94,13 @@ RolePermissionsScreen::RolePermissionsScreen(Dependencies deps, QWidget* parent)
     for (const QString& group : permissionGroups()) {
         auto* card = new QFrame(groups_);
         card->setObjectName(QStringLiteral("permissionGroup_") + group);
-        card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"
-                                           " QLabel { border: none; }")
-                                .arg(card->objectName(), cssColor(t.card), cssColor(cardOutline(t))));
+        setSurface(card, Surface::card);
         auto* cv = new QVBoxLayout(card);
         cv->setContentsMargins(14, 10, 14, 10);
         auto* toggle = new QPushButton(permissionGroupTitle(group), card);
         toggle->setObjectName(QStringLiteral("permissionGroupToggle_") + group);
-        toggle->setProperty("variant", QStringLiteral("text"));
-        toggle->setStyleSheet(
-            QStringLiteral("QPushButton { text-align: left; font-weight: 800; font-size: 15px;"
-                           " padding: 4px 0; }"));
+        setBareButton(toggle);
+        setTextStyle(toggle, TextStyle::bodyLarge, 800, TextTone::primary);
         cv->addWidget(toggle);
         auto* rows = new QWidget(card);
         auto* rv = new QVBoxLayout(rows);

@@ -15,6 +15,7 @@
 #include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/settings_backup_rules.h"
 #include "widgets/app_button.h"
+#include "widgets/info_chip.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
@@ -297,20 +298,15 @@ void SettingsBackupSection::showPreview(const QString& path, const QString& pass
         chips->setObjectName(QStringLiteral("backupPreviewChips"));
         auto* wrap = new WrapLayout(6, 6, chips);
         for (const QString& chip : text.chips) {
-            auto* c = new QLabel(chip, chips);
+            auto* c = new InfoChip(chip, chips);
             c->setObjectName(QStringLiteral("backupPreviewChip"));
-            c->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; padding: 3px 8px;"
-                                            " font-size: 12px; font-weight: 600; }")
-                                 .arg(cssColor(withOpacity(t.primary, t.dark ? 0.22 : 0.10)), cssColor(t.onSurface)));
             wrap->addWidget(c);
         }
         v->addWidget(chips);
     }
     if (!text.coverage.isEmpty()) add(text.coverage, 400);
     auto* compatibility = add(text.compatibility, 700, QStringLiteral("backupPreviewCompatibility"));
-    compatibility->setStyleSheet(
-        compatibility->styleSheet() +
-        QStringLiteral(" QLabel { color: %1; }").arg(cssColor(text.needsUpgrade ? t.warning : t.success)));
+    setTextTone(compatibility, text.needsUpgrade ? TextTone::warning : TextTone::success);
     for (const QString& warning : text.warnings) {
         auto* row = new QHBoxLayout();
         auto* icon = new IconLabel("information-outline", 16, lines);

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "widgets/elided_label.h"
+#include "widgets/banner.h"
+#include "widgets/surface.h"
 #include "widgets/icons.h"
 #include "widgets/status_pill.h"
 #include "widgets/text_style.h"
@@ -38,11 +40,9 @@ SettingsSectionCard::SettingsSectionCard(const char* icon, const QString& title,
     contentLayout()->setSpacing(12);
     header_ = new QPushButton(this);
     header_->setObjectName(QStringLiteral("settingsSectionHeader"));
-    header_->setProperty("variant", QStringLiteral("text"));
-    header_->setFlat(true);
+    setBareButton(header_);
     header_->setMinimumHeight(40);
     header_->setAccessibleName(title);
-    header_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -90,16 +90,9 @@ void SettingsSectionCard::apply() {
     if (content_) content_->setVisible(isOpen());
 }
 
-void SettingsSectionCard::changeEvent(QEvent* event) {
-    AppCard::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) applyColors();
-}
-
 void SettingsSectionCard::applyColors() {
-    const ColorTokens& t = currentTokens();
-    iconTile_->setFill(withOpacity(t.primary, 0.12));
-    iconTile_->setIconColor(t.primary);
-    arrow_->setColor(mutedText(t));
+    iconTile_->setTone(StatusTone::primary, 0.12);
+    setTextTone(arrow_, TextTone::muted);
 }
 
 // ---- panel grid -------------------------------------------------------------
@@ -241,25 +234,21 @@ bool AdvancedSettingsGate::eventFilter(QObject* watched, QEvent* event) {
 SettingsInfoTile::SettingsInfoTile(const char* icon, const QString& title, const QString& body, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("settingsInfoTile"));
-    setAttribute(Qt::WA_StyledBackground);
-    const ColorTokens& t = currentTokens();
-    setStyleSheet(QStringLiteral("#settingsInfoTile { background: %1; border-radius: 12px; }")
-                      .arg(cssColor(withOpacity(t.primary, 0.06))));
+    setSurface(this, Surface::tinted(StatusTone::primary));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 4, 12, 4);
     column->setSpacing(4);
     header_ = new QPushButton(this);
     header_->setObjectName(QStringLiteral("settingsInfoTileHeader"));
     header_->setCheckable(true);
-    header_->setFlat(true);
+    setBareButton(header_);
     header_->setMinimumHeight(36);
-    header_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* glyph = new IconLabel(icon, 18, header_);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
-    glyph->setColor(t.primary);
+    setTextTone(glyph, TextTone::primary);
     auto* name = transparentLabel(title, header_);
     setTextStyle(name, TextStyle::bodyMedium, 700);
     auto* arrow = new IconLabel("chevron-down", 18, header_);
@@ -293,24 +282,15 @@ QWidget* settingsStatusChip(const QString& objectName, const char* icon, const Q
                             QWidget* parent) {
     auto* chip = new QWidget(parent);
     chip->setObjectName(objectName);
-    chip->setAttribute(Qt::WA_StyledBackground);
-    const ColorTokens& t = currentTokens();
-    const QColor colour = AppTheme::statusColor(t, tone);
-    // An opaque wash: the chip reads the same on a card and on a coloured header.
-    const qreal wash = t.dark ? 0.22 : 0.14;
-    const QColor fill = QColor::fromRgbF(t.surface.redF() * (1 - wash) + colour.redF() * wash,
-                                         t.surface.greenF() * (1 - wash) + colour.greenF() * wash,
-                                         t.surface.blueF() * (1 - wash) + colour.blueF() * wash);
-    chip->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 14px; }").arg(objectName, fill.name()));
+    setSurface(chip, Surface::tinted(tone));
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 4, 12, 4);
     row->setSpacing(6);
     auto* glyph = new IconLabel(icon, 16, chip);
-    glyph->setColor(colour);
+    setTextTone(glyph, textTone(tone));
     auto* text = new QLabel(label, chip);
     text->setObjectName(objectName + QStringLiteral("Text"));
-    text->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px; font-weight: 700; background: transparent;").arg(cssColor(colour)));
+    setTextStyle(text, TextStyle::bodySmall, 700, textTone(tone));
     row->addWidget(glyph);
     row->addWidget(text);
     return chip;
@@ -434,29 +414,15 @@ QString settingsKeyName(const QString& key) {
 
 QWidget* settingsLoadErrorPanel(const QString& objectName, const QString& message, std::function<void()> retry,
                                 QWidget* parent) {
-    const ColorTokens& t = currentTokens();
-    auto* box = new QWidget(parent);
+    auto* box = new Banner(Banner::Kind::error, message, parent);
     box->setObjectName(objectName);
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral("#%1 { border: 1px solid %2; border-radius: 14px; }").arg(objectName, cssColor(t.error)));
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(14, 10, 10, 10);
-    row->setSpacing(10);
-    auto* icon = new IconLabel("alert-circle", 20, box);
-    icon->setColor(t.error);
-    auto* text = new QLabel(message, box);
-    text->setObjectName(objectName + QStringLiteral("Message"));
-    text->setWordWrap(true);
-    setTextStyle(text, TextStyle::bodyMedium, 600);
+    box->textLabel()->setObjectName(objectName + QStringLiteral("Message"));
     auto* button = new AppButton(AppButton::Role::text, objectName + QStringLiteral("Retry"), QStringLiteral("Retry"),
                                  "refresh", box);
     QObject::connect(button, &QPushButton::clicked, box, [retry = std::move(retry)] {
         if (retry) retry();
     });
-    row->addWidget(icon);
-    row->addWidget(text, 1);
-    row->addWidget(button);
+    box->addTrailing(button);
     return box;
 }
 

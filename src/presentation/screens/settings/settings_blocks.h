@@ -44,9 +44,6 @@ signals:
     // The phone header was pressed: the card is now open or closed.
     void toggled(const QString& title, bool expanded);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void apply();
     void applyColors();

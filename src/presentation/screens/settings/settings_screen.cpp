@@ -15,6 +15,7 @@
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
@@ -161,14 +162,6 @@ void SettingsScreen::buildSearch() {
     });
     results_ = new QWidget(searchBlock_);
     results_->setObjectName(QStringLiteral("settingsSearchResults"));
-    {
-        // One sheet for every result row: rows come and go with each keystroke.
-        const ColorTokens& t = currentTokens();
-        results_->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; text-align: left;"
-                           " min-height: 64px; padding: 0; } QPushButton:hover { background: %2; }")
-                .arg(cssColor(withOpacity(t.primary, 0.05)), cssColor(withOpacity(t.primary, 0.12))));
-    }
     resultsList_ = new QVBoxLayout(results_);
     resultsList_->setContentsMargins(0, 0, 0, 0);
     resultsList_->setSpacing(4);
@@ -200,16 +193,6 @@ void SettingsScreen::buildNavigation() {
     navColumn_ = column;
     navList_ = new QVBoxLayout();
     navList_->setSpacing(2);
-    {
-        // The selected item is the checked one: switching restyles nothing.
-        const ColorTokens& t = currentTokens();
-        inner->setStyleSheet(
-            QStringLiteral("QPushButton[settingsNavItem=\"true\"] { background: transparent; border: none;"
-                           " border-radius: 10px; text-align: left; min-height: 40px; padding: 0; }"
-                           " QPushButton[settingsNavItem=\"true\"]:hover { background: %1; }"
-                           " QPushButton[settingsNavItem=\"true\"]:checked { background: %2; }")
-                .arg(cssColor(withOpacity(t.primary, 0.06)), cssColor(withOpacity(t.primary, 0.12))));
-    }
     for (const nav::Category& c : nav::categories(viewer())) {
         auto* item = new QPushButton(inner);
         item->setObjectName(QStringLiteral("settingsNav") + settingsKeyName(c.key));
@@ -218,6 +201,8 @@ void SettingsScreen::buildNavigation() {
         item->setCursor(Qt::PointingHandCursor);
         item->setMinimumHeight(40);
         item->setProperty("settingsNavItem", true);
+        // The selected item is the checked one: switching restyles nothing.
+        setRowButton(item, RowButton::navItem);
         auto* r = new QHBoxLayout(item);
         r->setContentsMargins(10, 0, 10, 0);
         r->setSpacing(10);
@@ -467,6 +452,7 @@ void SettingsScreen::refreshSearch() {
         }
         for (const nav::SearchEntry& e : found) {
             auto* row = new QPushButton(results_);
+            setRowButton(row, RowButton::result);
             row->setObjectName(QStringLiteral("settingsSearchResult") + QString(e.title).remove(' '));
             row->setAccessibleName(e.title);
             row->setCursor(Qt::PointingHandCursor);

@@ -47,16 +47,11 @@ QLabel* note(const QString& text, const QString& name, QWidget* parent) {
 // danger ones in the error colours.
 AppButton* actionButton(const QString& name, const char* icon, const QString& label, bool filled, bool danger,
                         QWidget* parent) {
-    auto* b = new AppButton(filled ? AppButton::Role::filled : AppButton::Role::tonal, name,
+    auto* b = new AppButton(danger ? AppButton::Role::danger : filled ? AppButton::Role::filled : AppButton::Role::tonal, name,
                             QString(label).replace('&', QStringLiteral("&&")), icon, parent);
     b->setMinimumWidth(190);
     b->setMaximumWidth(260);
     b->setFixedHeight(46);
-    if (danger) {
-        const ColorTokens& t = currentTokens();
-        b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 14px; }")
-                             .arg(cssColor(t.errorContainer), cssColor(t.error)));
-    }
     return b;
 }
 
@@ -229,11 +224,7 @@ void SettingsScreen::confirmDangerAction(bool factoryReset) {
     const QString prefix = factoryReset ? QStringLiteral("settingsFactoryReset") : QStringLiteral("settingsClearSales");
     SettingsDialogFrame f = settingsDialogFrame(factoryReset ? sa::kResetTitle : sa::kClearSalesTitle, prefix,
                                                 factoryReset ? QStringLiteral("Clear Data") : sa::kClearSalesTitle);
-    {
-        const ColorTokens& t = currentTokens();
-        f.confirm->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; }").arg(cssColor(t.error), cssColor(t.onPrimary)));
-    }
+    f.confirm->setRole(AppButton::Role::danger);
     f.body->addWidget(
         note(factoryReset ? sa::kResetText : sa::kClearSalesText, prefix + QStringLiteral("Text"), f.content));
     f.body->addWidget(note(sa::kSafetyNote, prefix + QStringLiteral("Note"), f.content));

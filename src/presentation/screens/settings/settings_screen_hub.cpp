@@ -8,6 +8,8 @@
 #include "presentation/screens/settings/settings_screen.h"
 #include "viewmodels/route_catalog.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/icons.h"
 #include "widgets/search_field.h"
 #include "widgets/text_style.h"
@@ -26,18 +28,15 @@ QWidget* SettingsScreen::buildOverview() {
     // The phone's header: a blue card with the connectivity chips.
     overviewHeader_ = new QWidget(box);
     overviewHeader_->setObjectName(QStringLiteral("settingsOverviewHeader"));
-    overviewHeader_->setAttribute(Qt::WA_StyledBackground);
-    overviewHeader_->setStyleSheet(
-        QStringLiteral("#settingsOverviewHeader { border-radius: 18px; background: qlineargradient(x1:0, y1:0, x2:1, "
-                       "y2:1, stop:0 #1D4ED8, stop:1 #0EA5E9); }"));
+    setSurface(overviewHeader_, Surface::brand);
     auto* header = new QVBoxLayout(overviewHeader_);
     header->setContentsMargins(16, 16, 16, 16);
     header->setSpacing(6);
     auto* title = new QLabel(QStringLiteral("Settings & Connectivity"), overviewHeader_);
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 19px; font-weight: 800; background: transparent;"));
+    setTextStyle(title, TextStyle::titleLarge, 800, TextTone::onBand);
     auto* line = new QLabel(QStringLiteral("Store, printer, sync, modules, and app behavior."), overviewHeader_);
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.85); font-size: 13px; background: transparent;"));
+    setTextStyle(line, TextStyle::bodySmall, 400, TextTone::onBand);
     auto* chips = new QWidget(overviewHeader_);
     chips->setObjectName(QStringLiteral("settingsOverviewChips"));
     chips->setAttribute(Qt::WA_StyledBackground);

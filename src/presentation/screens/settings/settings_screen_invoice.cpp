@@ -21,6 +21,7 @@
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/settings_invoice_rules.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
@@ -135,9 +136,8 @@ QWidget* SettingsScreen::buildCompliance() {
         auto* note = new QLabel(si::kBirReadyNote, invoiceTextsBlock_);
         note->setObjectName(QStringLiteral("settingsBirReadyNote"));
         note->setWordWrap(true);
-        note->setStyleSheet(QStringLiteral("#settingsBirReadyNote { background: %1; border-radius: 12px; color: %2; "
-                                           "padding: 10px 12px; }")
-                                .arg(cssColor(withOpacity(t.primary, t.dark ? 0.16 : 0.07)), cssColor(t.onSurface)));
+        note->setContentsMargins(Spacing::md, Spacing::sm + 2, Spacing::md, Spacing::sm + 2);
+        setSurface(note, Surface::tinted(StatusTone::primary));
         v->addWidget(note);
         auto* row = new SettingsFieldRow(
             {invoiceText(QStringLiteral("Invoice Title"), QStringLiteral("settingsInvoiceTitleField"),
@@ -200,7 +200,7 @@ QWidget* SettingsScreen::buildCompliance() {
         header->setCheckable(true);
         header->setCursor(Qt::PointingHandCursor);
         header->setMinimumHeight(52);
-        header->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
+        setBareButton(header);
         auto* hr = new QHBoxLayout(header);
         hr->setContentsMargins(0, 4, 0, 4);
         hr->setSpacing(12);
@@ -360,9 +360,7 @@ void SettingsScreen::showInvoiceSeries() {
     const std::optional<InvoiceSeries> shown = si::shownSeries(series_);
     auto* box = new QWidget(seriesBlock_);
     box->setObjectName(QStringLiteral("settingsInvoiceSeriesPanel"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#settingsInvoiceSeriesPanel { border: 1px solid %1; border-radius: 14px; }")
-                           .arg(cssColor(cardOutline(t))));
+    setSurface(box, Surface::outlined);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(14, 12, 14, 14);
     v->setSpacing(10);

@@ -27,6 +27,8 @@
 #include "viewmodels/settings_sessions_rules.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -49,10 +51,7 @@ namespace {
 QWidget* infoBox(const QString& name, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(name);
-    box->setAttribute(Qt::WA_StyledBackground);
-    const ColorTokens& t = currentTokens();
-    box->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 12px; background: %3; }")
-                           .arg(name, cssColor(cardOutline(t)), cssColor(withOpacity(t.primary, 0.04))));
+    setSurface(box, Surface::outlined);
     return box;
 }
 
@@ -330,7 +329,6 @@ void SettingsScreen::fillPromotions(QVBoxLayout* column) {
         cells->setContentsMargins(0, 0, 0, 0);
         cells->setSpacing(10);
         const int columns = width() >= 1100 ? 2 : 1;
-        const ColorTokens& t = currentTokens();
         int i = 0;
         for (const sp::LayoutOption& o : sp::layoutOptions()) {
             const bool selected = o.value == form_.orderDisplayLayoutMode;
@@ -341,18 +339,12 @@ void SettingsScreen::fillPromotions(QVBoxLayout* column) {
             card->setChecked(selected);
             card->setCursor(Qt::PointingHandCursor);
             card->setFixedHeight(96);
-            card->setStyleSheet(
-                QStringLiteral("QPushButton { border: %1px solid %2; border-radius: 14px; background: %3; "
-                               "text-align: left; }")
-                    .arg(selected ? 2 : 1)
-                    .arg(cssColor(selected ? t.primary : cardOutline(t)),
-                         cssColor(selected ? withOpacity(t.primary, 0.08) : t.card)));
+            setSurface(card, selected ? Surface::marked(StatusTone::primary) : Surface::card);
             auto* r = new QHBoxLayout(card);
             r->setContentsMargins(12, 10, 12, 10);
             r->setSpacing(10);
             auto* badge = new IconTile(o.icon, 44, 12, 22, card);
-            badge->setFill(withOpacity(t.primary, 0.12));
-            badge->setIconColor(t.primary);
+            badge->setTone(StatusTone::primary, 0.12);
             badge->setAttribute(Qt::WA_TransparentForMouseEvents);
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
@@ -368,7 +360,7 @@ void SettingsScreen::fillPromotions(QVBoxLayout* column) {
             r->addLayout(texts, 1);
             if (selected) {
                 auto* check = new IconLabel("check-circle", 20, card);
-                check->setColor(t.primary);
+                setTextTone(check, TextTone::primary);
                 check->setAttribute(Qt::WA_TransparentForMouseEvents);
                 r->addWidget(check);
             }
@@ -473,8 +465,7 @@ QWidget* SettingsScreen::mediaTile(const OrderDisplayMediaItem& item, int count,
     thumb->setObjectName(QStringLiteral("settingsMediaThumb"));
     thumb->setFixedSize(76, 54);
     thumb->setAlignment(Qt::AlignCenter);
-    thumb->setStyleSheet(QStringLiteral("border-radius: 10px; background: %1;")
-                             .arg(cssColor(withOpacity(currentTokens().primary, 0.08))));
+    setSurface(thumb, Surface::tinted(StatusTone::primary));
     if (item.mediaType == QLatin1String("video")) {
         thumb->setPixmap(glyphPixmap("play-circle", 30, currentTokens().primary));
     } else {
@@ -695,13 +686,8 @@ void SettingsScreen::fillActiveSessions(QVBoxLayout* column, bool inDevices) {
                                  TextStyle::bodyMedium, 700, TextTone::onSurface),
                             1);
             const ss::Chip chip = ss::statusChip(status);
-            const QColor dot = chip.color.isEmpty() ? currentTokens().primary : QColor(chip.color);
-            auto* chipLabel = new QLabel(QStringLiteral("\u25CF ") + chip.label, tile);
+            QLabel* chipLabel = statusPill(QStringLiteral("\u25CF ") + chip.label, chip.tone, tile);
             chipLabel->setObjectName(QStringLiteral("settingsSessionStatus"));
-            chipLabel->setStyleSheet(
-                QStringLiteral("color: %1; font-weight: 700; padding: 2px 8px; border-radius: 10px;"
-                               " background: %2;")
-                    .arg(cssColor(dot), cssColor(withOpacity(dot, 0.12))));
             head->addWidget(chipLabel);
             tv->addLayout(head);
             tv->addWidget(line(ss::roleLine(r), QStringLiteral("settingsSessionRole"), tile));

@@ -19,6 +19,7 @@
 #include "utils/responsive.h"
 #include "viewmodels/settings_payment_rules.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -157,7 +158,7 @@ public:
         menuButton_->setIconSize(QSize(20, 20));
         menuButton_->setAutoRaise(true);
         menuButton_->setPopupMode(QToolButton::InstantPopup);
-        menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+        hideMenuIndicator(menuButton_);
         menu_ = new QMenu(menuButton_);
         menu_->setObjectName(QStringLiteral("settingsPaymentMethodMenu"));
         edit_ = menu_->addAction(QStringLiteral("Edit"));
@@ -350,11 +351,7 @@ void SettingsScreen::refreshDeliveryPartners() {
         const DeliveryPartner partner = form_.riderPartners[i];
         auto* chip = new QWidget(partnersList_);
         chip->setObjectName(QStringLiteral("settingsPartnerChip%1").arg(i));
-        chip->setAttribute(Qt::WA_StyledBackground);
-        chip->setStyleSheet(QStringLiteral("#settingsPartnerChip%1 { background: %2; border: 1px solid %3; "
-                                           "border-radius: 16px; }")
-                                .arg(i)
-                                .arg(cssColor(withOpacity(t.primary, 0.08)), cssColor(withOpacity(t.primary, 0.25))));
+        setSurface(chip, Surface::tinted(StatusTone::primary));
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(12, 4, 4, 4);
         row->setSpacing(4);

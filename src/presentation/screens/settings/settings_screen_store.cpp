@@ -19,6 +19,7 @@
 #include "utils/worker.h"
 #include "viewmodels/settings_store_rules.h"
 #include "widgets/app_messenger.h"
+#include "widgets/surface.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/text_style.h"
@@ -118,10 +119,7 @@ QWidget* SettingsScreen::buildReceipt() {
     setTextStyle(logoStatus_, TextStyle::bodySmall, 500, TextTone::muted);
     logoPreviewBox_ = new QWidget(logo);
     logoPreviewBox_->setObjectName(QStringLiteral("settingsLogoPreviewBox"));
-    logoPreviewBox_->setAttribute(Qt::WA_StyledBackground);
-    logoPreviewBox_->setStyleSheet(QStringLiteral("#settingsLogoPreviewBox { border: 1px solid %1; "
-                                                  "border-radius: 12px; }")
-                                       .arg(cssColor(cardOutline(currentTokens()))));
+    setSurface(logoPreviewBox_, Surface::outlined);
     auto* previewLayout = new QVBoxLayout(logoPreviewBox_);
     previewLayout->setContentsMargins(10, 10, 10, 10);
     logoPreview_ = new QLabel(logoPreviewBox_);

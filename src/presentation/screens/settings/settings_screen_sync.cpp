@@ -16,6 +16,7 @@
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/settings_sync_rules.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -33,10 +34,7 @@ namespace {
 QWidget* roundedBox(const QString& name, QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(name);
-    box->setAttribute(Qt::WA_StyledBackground);
-    const ColorTokens& t = currentTokens();
-    box->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 14px; background: %3; }")
-                           .arg(name, cssColor(cardOutline(t)), cssColor(withOpacity(t.primary, 0.03))));
+    setSurface(box, Surface::outlined);
     return box;
 }
 
@@ -110,10 +108,8 @@ QWidget* SettingsScreen::syncStatusCard(QWidget* parent) {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    const QColor color(view.color);
     auto* badge = new IconTile(view.icon, 38, 10, 20, card);
-    badge->setFill(withOpacity(color, 0.12));
-    badge->setIconColor(color);
+    badge->setTone(view.tone, 0.12);
     row->addWidget(badge, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);

@@ -54,6 +54,10 @@ ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, SettingsV
       assignments_(ShortcutService::defaultAssignments()),
       dark_(isDarkTheme()) {
     setObjectName(QStringLiteral("shortcutSettingsScreen"));
+    onThemeChanged(this, [this](bool dark) {
+        dark_ = dark;
+        applyColors();
+    });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     page_ = new PageScaffold(QStringLiteral("Shortcut Settings"), true, this);
@@ -256,10 +260,6 @@ bool ShortcutSettingsScreen::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void ShortcutSettingsScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
 
 void ShortcutSettingsScreen::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);

@@ -17,6 +17,8 @@
 #include "utils/worker.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -72,12 +74,8 @@ void ReadingScreen::message(const QString& text, bool error) {
     }
     noticeText_->setText(text);
     notice_->setProperty("error", error);
-    const ColorTokens& t = currentTokens();
-    const QColor back = error ? t.errorContainer : t.secondaryContainer;
-    const QColor fore = error ? t.onErrorContainer : t.onSecondaryContainer;
-    notice_->setStyleSheet(QStringLiteral("QFrame#readingNotice { background: %1; border: 1px solid %2; "
-                                          "border-radius: 10px; } QLabel { color: %2; background: transparent; }")
-                               .arg(back.name(), fore.name()));
+    setSurface(notice_, Surface::tinted(error ? StatusTone::error : StatusTone::info));
+    setTextTone(noticeText_, error ? TextTone::error : TextTone::onSurface);
     notice_->show();
 }
 
@@ -150,8 +148,7 @@ void ReadingScreen::buildAdmitted(QVBoxLayout* body) {
     h->setContentsMargins(0, 0, 0, 0);
     auto* description = new QVBoxLayout;
     auto* heading = label(texts.headingTitle, TextStyle::titleMedium, 800, false, headerBox);
-    heading->setStyleSheet(textCss(TextStyle::titleMedium, 800, currentTokens().onSurface) +
-                           QStringLiteral(" QLabel { font-size: 18px; }"));
+    setTextStyle(heading, TextStyle::titleLarge, 800);
     description->addWidget(heading);
     description->addWidget(label(texts.headingText, TextStyle::bodyMedium, 400, true, headerBox));
     h->addLayout(description, 1);

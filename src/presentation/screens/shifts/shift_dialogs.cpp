@@ -123,7 +123,7 @@ QWidget* adminShiftCard(const CashierShift& s, QWidget* parent) {
     head->addWidget(
         label(s.cashierName + QStringLiteral(" • ") + s.deviceName, TextStyle::titleSmall, 700, false, card), 1);
     const StatusChip chip = shiftStatusChip(s);
-    head->addWidget(shift_ui::statusChip(chip.label, shift_ui::toneColor(chip.tone), card));
+    head->addWidget(shift_ui::statusChip(chip.label, shift_ui::statusTone(chip.tone), card));
     v->addLayout(head);
     const ShiftFigures f = shiftFigures(s);
     QStringList metrics{moneyMetric(QStringLiteral("Opening"), s.openingCash),
@@ -389,7 +389,7 @@ ModalPanel* openClosedShiftSummary(const ShiftDialogContext& c, QWidget* host, c
     f.body->addWidget(summaryRow(QStringLiteral("Actual Cash"), money(fig.actual), f.root));
     f.body->addWidget(summaryRow(QStringLiteral("Short / Over"), money(fig.difference), f.root));
     const StatusChip chip = shiftStatusChip(s);
-    f.body->addWidget(shift_ui::statusChip(chip.label, shift_ui::toneColor(chip.tone), f.root), 0, Qt::AlignLeft);
+    f.body->addWidget(shift_ui::statusChip(chip.label, shift_ui::statusTone(chip.tone), f.root), 0, Qt::AlignLeft);
     auto* done = new AppButton(AppButton::Role::text, QStringLiteral("closedShiftDoneButton"), QStringLiteral("Done"),
                                nullptr, f.root);
     auto* save = new AppButton(AppButton::Role::text, QStringLiteral("closedShiftSaveButton"),

@@ -18,6 +18,7 @@
 #include "utils/log_categories.h"
 #include "viewmodels/shift_screen_rules.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
@@ -66,35 +67,31 @@ ModalPanel* openDialog(QWidget* host, QWidget* content, const QString& objectNam
     return panel;
 }
 
-QColor toneColor(shift_rules::StatusChip::Tone tone) {
+StatusTone statusTone(shift_rules::StatusChip::Tone tone) {
     using Tone = shift_rules::StatusChip::Tone;
     switch (tone) {
-    case Tone::blue: return QColor(0x1E, 0x88, 0xE5);
-    case Tone::green: return QColor(0x2E, 0x7D, 0x32);
-    case Tone::red: return QColor(0xD3, 0x2F, 0x2F);
-    case Tone::orange: return QColor(0xEF, 0x6C, 0x00);
+    case Tone::blue: return StatusTone::primary;
+    case Tone::green: return StatusTone::success;
+    case Tone::red: return StatusTone::error;
+    case Tone::orange: return StatusTone::warning;
     }
-    return QColor(0x1E, 0x88, 0xE5);
+    return StatusTone::primary;
 }
 
-QWidget* statusChip(const QString& text, const QColor& color, QWidget* parent) {
+QColor toneColor(shift_rules::StatusChip::Tone tone) { return AppTheme::statusColor(currentTokens(), statusTone(tone)); }
+
+QWidget* statusChip(const QString& text, StatusTone tone, QWidget* parent) {
     auto* chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("shiftStatusChipFrame"));
-    const ColorTokens& t = currentTokens();
-    chip->setStyleSheet(
-        QStringLiteral("QFrame#shiftStatusChipFrame { background: %1; border: 1px solid %2;"
-                       " border-radius: 12px; }")
-            .arg(cssColor(withOpacity(color, t.dark ? 0.25 : 0.12)), cssColor(withOpacity(color, 0.6))));
+    setSurface(chip, Surface::tinted(tone));
     auto* h = new QHBoxLayout(chip);
     h->setContentsMargins(10, 2, 10, 2);
     h->setSpacing(6);
     auto* dot = new QLabel(QStringLiteral("●"), chip);
-    dot->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: transparent; border: none; }").arg(cssColor(color)));
+    setTextTone(dot, textTone(tone));
     auto* name = new QLabel(text, chip);
     name->setObjectName(QStringLiteral("shiftStatusChip"));
-    name->setStyleSheet(textCss(TextStyle::bodySmall, 700, t.onSurface) +
-                        QStringLiteral(" QLabel { background: transparent; border: none; }"));
+    setTextStyle(name, TextStyle::bodySmall, 700);
     h->addWidget(dot);
     h->addWidget(name);
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

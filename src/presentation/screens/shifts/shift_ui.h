@@ -39,9 +39,12 @@ ConfirmButtons addConfirmButtons(QBoxLayout* layout, QWidget* root, const QStrin
 QWidget* summaryRow(const QString& label, const QString& value, QWidget* parent = nullptr);
 // A centred dialog over the host's window, opened at once.
 ModalPanel* openDialog(QWidget* host, QWidget* content, const QString& objectName, int width);
+// blue: primary, green: success, red: error, orange: warning.
+StatusTone statusTone(shift_rules::StatusChip::Tone tone);
+// The tone's colour in the current theme.
 QColor toneColor(shift_rules::StatusChip::Tone tone);
 // A rounded chip with a dot in the tone's colour.
-QWidget* statusChip(const QString& text, const QColor& color, QWidget* parent = nullptr);
+QWidget* statusChip(const QString& text, StatusTone tone, QWidget* parent = nullptr);
 
 // Asks where to save a file (title, suggested name, the one allowed
 // extension without the dot); the chosen path, or none when cancelled.

@@ -15,6 +15,7 @@
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/user_management_rules.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
@@ -48,9 +49,7 @@ UserManagementScreen::UserManagementScreen(Dependencies deps, QWidget* parent)
     auto* header = new QFrame(content_);
     header->setObjectName(QStringLiteral("usersHeaderCard"));
     const ColorTokens& t = currentTokens();
-    header->setStyleSheet(QStringLiteral("QFrame#usersHeaderCard { background: %1; border: 1px solid %2;"
-                                         " border-radius: 14px; } QLabel { background: transparent; border: none; }")
-                              .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(header, Surface::card);
     auto* hv = new QHBoxLayout(header);
     hv->setContentsMargins(16, 14, 16, 14);
     auto* titles = new QVBoxLayout;
