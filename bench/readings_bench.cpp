@@ -177,3 +177,25 @@ static void BM_ZReadingOfABusyDay(benchmark::State& state) {
     state.counters["locked"] = locked;
 }
 BENCHMARK(BM_ZReadingOfABusyDay)->Unit(benchmark::kMillisecond);
+
+// The shift's totals the Z-Reading reads over the busy day (its sales not
+// linked to the shift, so every one is matched by cashier and time): summed
+// by SQL as the readings now count them (0), and counted row by row from
+// full rows as before (1).
+static void BM_ZReadingShiftTotalsOfABusyDay(benchmark::State& state) {
+    Readings& r = readingServices();
+    int counted = 0;
+    for (auto _ : state) {
+        undone(state, r, [&] {
+            state.PauseTiming();
+            r.clock.set(readingDay().addSecs(-60));
+            const CashierShift shift = r.shifts.openShift(QStringLiteral("Bench"), kCashier, std::nullopt, {}, 1000);
+            r.clock.set(QDateTime(readingDay().date(), QTime(23, 0)));
+            state.ResumeTiming();
+            counted = state.range(0) == 0 ? r.shifts.refreshShiftTotals(shift).transactionCount
+                                          : r.shifts.countedByRow(shift).transactionCount;
+        });
+    }
+    state.counters["sales"] = counted;
+}
+BENCHMARK(BM_ZReadingShiftTotalsOfABusyDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
