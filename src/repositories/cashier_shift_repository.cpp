@@ -167,7 +167,6 @@ void CashierShiftRepository::attachTransactionToActiveShift(const QString& cashi
     const auto found = storedActiveShift(cashierUserId);
     if (!found) throw AppError::state(QString::fromLatin1(kNoActiveShift));
     const CashierShift& shift = *found;
-    keptTotalsSchema();  // outside the transaction below, so a rollback keeps it
     // The link and the totals commit together. A sale already linked to a
     // shift stays with it: a sale belongs to one shift.
     deps_.db.transaction([&] {
@@ -552,80 +551,17 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
     return updated;
 }
 
-namespace {
-
-// Every write that can change what a shift's totals count bumps the epoch:
-// the sales and their status, link, cashier, device, time, total and
-// methods; their payments and refunds; the cash movements; the shifts'
-// status, hours, cashier, device and opening cash. The writes of the totals
-// themselves do not.
-struct Watched {
-    const char* table;
-    const char* columns;  // the UPDATE columns that count; "" for all
-};
-constexpr Watched kWatched[] = {
-    {"transactions",
-     "id, status, shift_id, cashier_id, device_id, created_at, grand_total, payment_method, payment_method_name, "
-     "payment_type"},
-    {"payments", "id, transaction_id, method, payment_method_name, payment_type, amount"},
-    {"refund_transactions", "id, sale_id, refund_amount, refund_method, refunded_at, terminal_id"},
-    {"cashier_shift_cash_movements", ""},
-    {"cashier_shifts", "id, status, opened_at, closed_at, cashier_user_id, device_id, opening_cash"},
-};
-
-}  // namespace
-
-bool CashierShiftRepository::keptTotalsSchema() {
-    if (keptSchemaReady_) return true;
-    // Created in a commit of its own, never inside a caller's transaction
-    // that could roll it back; until then no totals count as kept.
-    if (deps_.db.inTransaction()) return false;
-    deps_.db.ensureCorrectionSchema();
-    deps_.db.transaction([&] {
-        deps_.db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS cashier_shift_totals_epoch ("
-                                        "id INTEGER PRIMARY KEY CHECK (id = 1), n INTEGER NOT NULL DEFAULT 0)"));
-        deps_.db.execute(QStringLiteral("INSERT INTO cashier_shift_totals_epoch (id, n) VALUES (1, 0) "
-                                        "ON CONFLICT(id) DO NOTHING"));
-        deps_.db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS cashier_shift_kept_totals ("
-                                        "shift_id TEXT PRIMARY KEY, epoch INTEGER NOT NULL)"));
-        const QString bump = QStringLiteral("BEGIN UPDATE cashier_shift_totals_epoch SET n = n + 1; END");
-        for (const Watched& w : kWatched) {
-            const QString table = QString::fromLatin1(w.table);
-            for (const char* event : {"INSERT", "DELETE"})
-                deps_.db.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS shift_totals_%1_%2 AFTER %3 ON %1 %4")
-                                     .arg(table, QString::fromLatin1(event).toLower(), QString::fromLatin1(event),
-                                          bump));
-            const QStringList columns =
-                QString::fromLatin1(w.columns).split(QStringLiteral(", "), Qt::SkipEmptyParts);
-            QStringList changed;
-            for (const QString& c : columns) changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(c);
-            deps_.db.execute(
-                QStringLiteral("CREATE TRIGGER IF NOT EXISTS shift_totals_%1_update AFTER UPDATE%2 ON %1%3 %4")
-                    .arg(table, columns.isEmpty() ? QString() : QStringLiteral(" OF ") + columns.join(QStringLiteral(", ")),
-                         changed.isEmpty() ? QString() : QStringLiteral(" WHEN ") + changed.join(QStringLiteral(" OR ")),
-                         bump));
-        }
-    });
-    keptSchemaReady_ = true;
-    return true;
-}
-
 std::optional<qint64> CashierShiftRepository::changeEpoch() {
-    if (!keptTotalsSchema()) return std::nullopt;
     try {
         const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT n FROM cashier_shift_totals_epoch WHERE id = 1"));
         if (rows.isEmpty()) return std::nullopt;
         return rows.first().value(QStringLiteral("n")).toLongLong();
     } catch (const AppError&) {
-        // A database file without the bookkeeping (one restored or replaced
-        // since): it is made again at the next chance.
-        keptSchemaReady_ = false;
-        return std::nullopt;
+        return std::nullopt;  // a file without the bookkeeping: nothing counts as kept
     }
 }
 
 bool CashierShiftRepository::keptTotalsCurrent(const QString& shiftId) {
-    if (!keptTotalsSchema()) return false;
     try {
         return !deps_.db
                     .rawQuery(QStringLiteral("SELECT 1 FROM cashier_shift_kept_totals k JOIN cashier_shift_totals_epoch "
@@ -633,7 +569,6 @@ bool CashierShiftRepository::keptTotalsCurrent(const QString& shiftId) {
                               {shiftId})
                     .isEmpty();
     } catch (const AppError&) {
-        keptSchemaReady_ = false;
         return false;
     }
 }

@@ -92,8 +92,8 @@ public:
     // The kept totals. Every recount records the count of writes it saw;
     // each write that can change what a shift counts (a sale, a payment, a
     // refund, a void, a movement, a shift opened or closed) raises that count
-    // by a database trigger. The stored totals of a shift are current while
-    // the two agree.
+    // by a database trigger (schema/shift_schema.cpp). The stored totals of a
+    // shift are current while the two agree.
     bool keptTotalsCurrent(const QString& shiftId);
     // Inside the transaction that stores a sale linked to the shift, when
     // keptTotalsCurrent held as it began: adds the sale's share to the
@@ -176,14 +176,9 @@ private:
                                     const QString& onlySaleId = {});
     Totals countTotalsByRow(const CashierShift& shift, const QString& windowEnd);
     void addMovements(const CashierShift& shift, Totals& t);
-    // The bookkeeping tables and triggers of the kept totals; false while
-    // they cannot be made (inside a caller's transaction).
-    bool keptTotalsSchema();
     // The count of writes that can change a shift's totals; none before the
     // bookkeeping tables exist.
     std::optional<qint64> changeEpoch();
-
-    bool keptSchemaReady_ = false;
     QList<QVariantMap> selectSales(const CashierShift& shift, const QString& windowEnd);
     bool hasUncoveredSales(const CashierShift& shift);
     QString deviceId() const;
