@@ -150,6 +150,17 @@ void undone(benchmark::State& state, Readings& r, F&& fn) {
     state.ResumeTiming();
 }
 
+// The cashier's shift opened just before the day's first sale, outside the
+// timing; the clock then stands at the day's end.
+CashierShift dayShift(benchmark::State& state, Readings& r) {
+    state.PauseTiming();
+    r.clock.set(readingDay().addSecs(-60));
+    const CashierShift shift = r.shifts.openShift(QStringLiteral("Bench"), kCashier, std::nullopt, {}, 1000);
+    r.clock.set(QDateTime(readingDay().date(), QTime(23, 0)));
+    state.ResumeTiming();
+    return shift;
+}
+
 }  // namespace
 
 static void BM_XReadingOfABusyDay(benchmark::State& state) {
@@ -166,11 +177,7 @@ static void BM_ZReadingOfABusyDay(benchmark::State& state) {
     int locked = 0;
     for (auto _ : state) {
         undone(state, r, [&] {
-            state.PauseTiming();
-            r.clock.set(readingDay().addSecs(-60));
-            const CashierShift shift = r.shifts.openShift(QStringLiteral("Bench"), kCashier, std::nullopt, {}, 1000);
-            r.clock.set(QDateTime(readingDay().date(), QTime(23, 0)));
-            state.ResumeTiming();
+            const CashierShift shift = dayShift(state, r);
             locked = r.z->generate(QStringLiteral("bench-owner"), QStringLiteral("Owner"), shift.id, 5000).invoiceCount;
         });
     }
@@ -187,11 +194,7 @@ static void BM_ZReadingShiftTotalsOfABusyDay(benchmark::State& state) {
     int counted = 0;
     for (auto _ : state) {
         undone(state, r, [&] {
-            state.PauseTiming();
-            r.clock.set(readingDay().addSecs(-60));
-            const CashierShift shift = r.shifts.openShift(QStringLiteral("Bench"), kCashier, std::nullopt, {}, 1000);
-            r.clock.set(QDateTime(readingDay().date(), QTime(23, 0)));
-            state.ResumeTiming();
+            const CashierShift shift = dayShift(state, r);
             counted = state.range(0) == 0 ? r.shifts.refreshShiftTotals(shift).transactionCount
                                           : r.shifts.countedByRow(shift).transactionCount;
         });

@@ -371,9 +371,8 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
     sales.add(QStringLiteral(
         "SELECT s.status, s.payment_method, s.payment_method_name, s.payment_type, s.grand_total, s.share, "
         "EXISTS (SELECT 1 FROM payments p WHERE p.transaction_id = s.id AND p.amount * s.share > 0) AS paid, "
-        "(s.id IS NULL OR s.id = '' OR s.id <> trim(s.id, ' ' || char(9, 10, 11, 12, 13)) OR EXISTS (SELECT 1 "
-        "FROM payments p WHERE p.transaction_id = s.id AND typeof(p.amount) NOT IN ('integer', 'real', 'null'))) "
-        "AS odd, COUNT(*) AS n FROM s GROUP BY 1, 2, 3, 4, 5, 6, 7, 8"));
+        "(s.id IS NULL OR s.id = '' OR s.id <> trim(s.id, ' ' || char(9, 10, 11, 12, 13))) AS odd, "
+        "COUNT(*) AS n FROM s GROUP BY 1, 2, 3, 4, 5, 6, 7, 8"));
     Totals t;
     const auto add = [](qint64& sum, const QVariant& n, qint64 cents) { sum += n.toLongLong() * cents; };
     for (const auto& g : deps_.db.rawQuery(sales.text, sales.args)) {
@@ -387,9 +386,10 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
     }
     for (const auto& g : deps_.db.rawQuery(
              cte + QStringLiteral("SELECT s.status, p.method, p.payment_method_name, p.payment_type, p.amount, "
-                                  "s.share, COUNT(*) AS n FROM s JOIN payments p ON p.transaction_id = s.id "
-                                  "GROUP BY 1, 2, 3, 4, 5, 6"),
+                                  "s.share, typeof(p.amount) NOT IN ('integer', 'real', 'null') AS odd, COUNT(*) AS n "
+                                  "FROM s JOIN payments p ON p.transaction_id = s.id GROUP BY 1, 2, 3, 4, 5, 6, 7"),
              cteArgs)) {
+        if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
         if (!counted(g)) continue;
         const double amount = CashierShift::toDouble(g.value(QStringLiteral("amount"))) *
                               CashierShift::toDouble(g.value(QStringLiteral("share")));
