@@ -364,37 +364,79 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
     sales.add(QStringLiteral(") "));
     const QString cte = sales.text;
     const QVariantList cteArgs = sales.args;
-    // Sales grouped by everything their share is computed from; the rules
-    // (the status counted, the cash test, the centavos) are applied once per
-    // group. A sale whose id or payment amounts are not plain (a blank or
-    // padded id, an amount stored as text) makes the whole count go row by row.
-    sales.add(QStringLiteral(
-        "SELECT s.status, s.payment_method, s.payment_method_name, s.payment_type, s.grand_total, s.share, "
-        "EXISTS (SELECT 1 FROM payments p WHERE p.transaction_id = s.id AND p.amount * s.share > 0) AS paid, "
-        "(s.id IS NULL OR s.id = '' OR s.id <> trim(s.id, ' ' || char(9, 10, 11, 12, 13))) AS odd, "
-        "COUNT(*) AS n FROM s GROUP BY 1, 2, 3, 4, 5, 6, 7, 8"));
     Totals t;
     const auto add = [](qint64& sum, const QVariant& n, qint64 cents) { sum += n.toLongLong() * cents; };
-    for (const auto& g : deps_.db.rawQuery(sales.text, sales.args)) {
+    // One pass while no sale has more than one payment row (every sale rung
+    // at the counter): each sale with its payment, if any, grouped by what
+    // its share is computed from.
+    bool onePass = true;
+    const auto single = deps_.db.rawQuery(
+        cte + QStringLiteral(
+                  "SELECT status, payment_method, payment_method_name, payment_type, grand_total, share, payments, "
+                  "paid, method, pay_method_name, pay_type, amount, odd, COUNT(*) AS n FROM (SELECT s.status, "
+                  "s.payment_method, s.payment_method_name, s.payment_type, s.grand_total, s.share, "
+                  "COUNT(p.transaction_id) AS payments, TOTAL(p.amount * s.share > 0) > 0 AS paid, MAX(p.method) AS "
+                  "method, MAX(p.payment_method_name) AS pay_method_name, MAX(p.payment_type) AS pay_type, "
+                  "MAX(p.amount) AS amount, (s.id IS NULL OR s.id = '' OR s.id <> trim(s.id, ' ' || char(9, 10, 11, "
+                  "12, 13)) OR TOTAL(typeof(p.amount) NOT IN ('integer', 'real', 'null')) > 0) AS odd FROM s LEFT JOIN "
+                  "payments p ON p.transaction_id = s.id GROUP BY s.id) GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, "
+                  "12, 13"),
+        cteArgs);
+    for (const auto& g : single) {
         if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
-        if (!counted(g)) continue;
-        t.count += g.value(QStringLiteral("n")).toInt();
-        if (g.value(QStringLiteral("paid")).toInt() != 0) continue;
-        const qint64 total = toCentavos(CashierShift::toDouble(g.value(QStringLiteral("grand_total"))) *
-                                        CashierShift::toDouble(g.value(QStringLiteral("share"))));
-        add(isCashPayment(g) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")), total);
+        if (g.value(QStringLiteral("payments")).toInt() > 1) onePass = false;
     }
-    for (const auto& g : deps_.db.rawQuery(
-             cte + QStringLiteral("SELECT s.status, p.method, p.payment_method_name, p.payment_type, p.amount, "
-                                  "s.share, typeof(p.amount) NOT IN ('integer', 'real', 'null') AS odd, COUNT(*) AS n "
-                                  "FROM s JOIN payments p ON p.transaction_id = s.id GROUP BY 1, 2, 3, 4, 5, 6, 7"),
-             cteArgs)) {
-        if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
-        if (!counted(g)) continue;
-        const double amount = CashierShift::toDouble(g.value(QStringLiteral("amount"))) *
-                              CashierShift::toDouble(g.value(QStringLiteral("share")));
-        if (amount <= 0) continue;
-        add(isCashPayment(g) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")), toCentavos(amount));
+    if (onePass) {
+        for (const auto& g : single) {
+            if (!counted(g)) continue;
+            t.count += g.value(QStringLiteral("n")).toInt();
+            const double share = CashierShift::toDouble(g.value(QStringLiteral("share")));
+            if (g.value(QStringLiteral("paid")).toInt() != 0) {
+                const QVariantMap payment{{QStringLiteral("method"), g.value(QStringLiteral("method"))},
+                                          {QStringLiteral("payment_method_name"), g.value(QStringLiteral("pay_method_name"))},
+                                          {QStringLiteral("payment_type"), g.value(QStringLiteral("pay_type"))}};
+                add(isCashPayment(payment) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")),
+                    toCentavos(CashierShift::toDouble(g.value(QStringLiteral("amount"))) * share));
+            } else {
+                const QVariantMap sale{{QStringLiteral("payment_method"), g.value(QStringLiteral("payment_method"))},
+                                       {QStringLiteral("payment_method_name"), g.value(QStringLiteral("payment_method_name"))},
+                                       {QStringLiteral("payment_type"), g.value(QStringLiteral("payment_type"))}};
+                add(isCashPayment(sale) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")),
+                    toCentavos(CashierShift::toDouble(g.value(QStringLiteral("grand_total"))) * share));
+            }
+        }
+    }
+    if (!onePass) {
+        // Sales grouped by everything their share is computed from; the rules
+        // (the status counted, the cash test, the centavos) are applied once per
+        // group. A sale whose id or payment amounts are not plain (a blank or
+        // padded id, an amount stored as text) makes the whole count go row by row.
+        sales.add(QStringLiteral(
+            "SELECT s.status, s.payment_method, s.payment_method_name, s.payment_type, s.grand_total, s.share, "
+            "EXISTS (SELECT 1 FROM payments p WHERE p.transaction_id = s.id AND p.amount * s.share > 0) AS paid, "
+            "(s.id IS NULL OR s.id = '' OR s.id <> trim(s.id, ' ' || char(9, 10, 11, 12, 13))) AS odd, "
+            "COUNT(*) AS n FROM s GROUP BY 1, 2, 3, 4, 5, 6, 7, 8"));
+        for (const auto& g : deps_.db.rawQuery(sales.text, sales.args)) {
+            if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
+            if (!counted(g)) continue;
+            t.count += g.value(QStringLiteral("n")).toInt();
+            if (g.value(QStringLiteral("paid")).toInt() != 0) continue;
+            const qint64 total = toCentavos(CashierShift::toDouble(g.value(QStringLiteral("grand_total"))) *
+                                            CashierShift::toDouble(g.value(QStringLiteral("share"))));
+            add(isCashPayment(g) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")), total);
+        }
+        for (const auto& g : deps_.db.rawQuery(
+                 cte + QStringLiteral("SELECT s.status, p.method, p.payment_method_name, p.payment_type, p.amount, "
+                                      "s.share, typeof(p.amount) NOT IN ('integer', 'real', 'null') AS odd, COUNT(*) AS n "
+                                      "FROM s JOIN payments p ON p.transaction_id = s.id GROUP BY 1, 2, 3, 4, 5, 6, 7"),
+                 cteArgs)) {
+            if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
+            if (!counted(g)) continue;
+            const double amount = CashierShift::toDouble(g.value(QStringLiteral("amount"))) *
+                                  CashierShift::toDouble(g.value(QStringLiteral("share")));
+            if (amount <= 0) continue;
+            add(isCashPayment(g) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")), toCentavos(amount));
+        }
     }
     if (one) return t;
     if (!shift.deviceId.isEmpty()) {

@@ -395,8 +395,6 @@ TEST_F(ShiftRepositoryTest, SummedTotalsAreTheTotalsCountedRowByRow) {
         advance(1);
         addSale(s);
     }
-    addPayment("l-split", "Cash", 50);
-    addPayment("l-split", "Card", 50);
     addPayment("l-third", "Cash", 100);
     addPayment("l-none", "Cash", 0);
     addRefund("l-third", 33.33, "Cash", device);
@@ -420,7 +418,10 @@ TEST_F(ShiftRepositoryTest, SummedTotalsAreTheTotalsCountedRowByRow) {
             EXPECT_EQ(toCentavos(summed.expectedCash), toCentavos(byRow.expectedCash)) << qPrintable(s.cashierName);
         }
     };
-    expectSumsAsCounted("plain rows");
+    expectSumsAsCounted("at most one payment a sale");
+    addPayment("l-split", "Cash", 50);
+    addPayment("l-split", "Card", 50);
+    expectSumsAsCounted("a sale split over two payments");
     const CashierShift a = *repo.getActiveShiftForCashier("u-ana");
     EXPECT_EQ(a.transactionCount, 7);
     // 80.15 + 50 + 66.67 (what remains of a third refunded) + 30 + 12.34 + 10,
