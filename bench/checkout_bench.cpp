@@ -27,6 +27,7 @@
 #include "services/sale_recorder.h"
 #include "services/session_service.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/product_viewmodel.h"
 
 using namespace qpos;
 using namespace qpos::bench;
@@ -61,11 +62,18 @@ BENCHMARK(BM_AddToCartAndTotal50Lines);
 
 // A terminal as the application builds it, over the benchmark shop, with the
 // cashier's shift open.
+// withCatalog: the counter reads the catalogue the screens show, as the
+// application wires it (the sold products are then patched by the
+// catalogue's own follower, not reloaded by the counter).
 struct Terminal {
-    explicit Terminal(AppDatabase& db) : db(db) {
+    explicit Terminal(AppDatabase& db, bool withCatalog = false) : db(db) {
         shifts.openShift(QStringLiteral("Bench"), kCashier, {}, {}, 1000);
         PosViewModel::Dependencies deps;
         deps.products = &products;
+        if (withCatalog) {
+            catalog.loadProducts();
+            deps.catalog = &catalog;
+        }
         deps.settings = &settings;
         deps.shifts = &shifts;
         deps.recorder = &recorder;
@@ -76,6 +84,7 @@ struct Terminal {
     AuditTrailService audit{db};
     ProductImageStore images;
     ProductRepository products{{.db = db, .audit = audit, .images = images}};
+    ProductViewModel catalog{products, nullptr};
     InMemorySecretStore secrets;
     SessionService session{secrets};
     SettingsRepository settings{db, session, audit};
@@ -91,7 +100,8 @@ struct Terminal {
                            .offline = offline,
                            .deduction = deduction,
                            .ledger = ledger,
-                           .audit = audit}};
+                           .audit = audit,
+                           .shifts = [this] { return &shifts; }}};
     CashierShiftRepository shifts{CashierShiftRepository::Dependencies{db, audit, [] { return kDevice; },
                                                                        [] { return QStringLiteral("Bench Counter"); }}};
     std::unique_ptr<PosViewModel> pos;
@@ -158,27 +168,39 @@ double medianOf(std::vector<double> v) {
 // checkout's (what the cashier waits for). Counters: the medians of each
 // part, the ratio of the checkout to its bare rows (target 1.5), and the
 // ratio of checkout plus follow-ups to all the bare rows.
+// Argument 1: the counter wired to the catalogue as the application wires
+// it. Counters ending in _cpu_us are this thread's CPU time.
 void BM_Checkout10LineCashSale(benchmark::State& state) {
     Shop shop(QStringLiteral("checkout.db"));
     Shop bareShop(QStringLiteral("checkout-bare.db"));
-    Terminal terminal(*shop.db);
+    Terminal terminal(*shop.db, state.range(0) == 1);
     BareCheckout bare(*bareShop.db);
     PosViewModel& pos = *terminal.pos;
     const PaymentMethodConfig cash{
         .name = QStringLiteral("Cash"), .code = QStringLiteral("cash"), .type = QStringLiteral("Cash")};
-    std::vector<double> waited, followUps, bareWaited, bareFollowUps;
+    std::vector<double> waited, followUps, bareWaited, bareFollowUps, cpuWaited, cpuFollowUps, cpuBare,
+        cpuBareFollowUps;
     int n = 0;
     for (auto _ : state) {
         for (int i = 0; i < kCheckoutLines; ++i) pos.addToCartWithQuantity(pos.products().at(i), 1);
         const Sale s = saleOf(kCheckoutLines, ++n);
-        const double us =
-            timed([&] { pos.checkout(kCashier, QStringLiteral("Bench"), {}, QStringLiteral("Cash"), cash, 500, {}); });
+        double us = 0;
+        cpuWaited.push_back(cpuTimed([&] {
+            us = timed(
+                [&] { pos.checkout(kCashier, QStringLiteral("Bench"), {}, QStringLiteral("Cash"), cash, 500, {}); });
+        }));
         waited.push_back(us);
-        followUps.push_back(timed([] { QCoreApplication::processEvents(); }));
-        bareWaited.push_back(timed([&] { bare.write(s, n); }));
-        bareFollowUps.push_back(timed([&] { bare.link(s); }));
+        cpuFollowUps.push_back(
+            cpuTimed([&] { followUps.push_back(timed([] { QCoreApplication::processEvents(); })); }));
+        cpuBare.push_back(cpuTimed([&] { bareWaited.push_back(timed([&] { bare.write(s, n); })); }));
+        cpuBareFollowUps.push_back(cpuTimed([&] { bareFollowUps.push_back(timed([&] { bare.link(s); })); }));
         state.SetIterationTime(us / 1e6);
     }
+    state.counters["cpu_median_us"] = medianOf(cpuWaited);
+    state.counters["bare_cpu_median_us"] = medianOf(cpuBare);
+    state.counters["follow_up_cpu_median_us"] = medianOf(cpuFollowUps);
+    state.counters["bare_follow_up_cpu_median_us"] = medianOf(cpuBareFollowUps);
+    state.counters["follow_up_cpu_ratio"] = medianOf(cpuFollowUps) / std::max(1.0, medianOf(cpuBareFollowUps));
     std::vector<double> whole(waited.size()), bareWhole(bareWaited.size());
     for (size_t i = 0; i < waited.size(); ++i) {
         whole[i] = waited[i] + followUps[i];
@@ -191,6 +213,6 @@ void BM_Checkout10LineCashSale(benchmark::State& state) {
     state.counters["ratio"] = medianOf(waited) / std::max(1.0, medianOf(bareWaited));
     state.counters["whole_ratio"] = medianOf(whole) / std::max(1.0, medianOf(bareWhole));
 }
-BENCHMARK(BM_Checkout10LineCashSale)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
+BENCHMARK(BM_Checkout10LineCashSale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
 
 }  // namespace

@@ -150,6 +150,17 @@ void undone(benchmark::State& state, Readings& r, F&& fn) {
     state.ResumeTiming();
 }
 
+// The cashier's shift opened just before the day's first sale, outside the
+// timing; the clock then stands at the day's end.
+CashierShift dayShift(benchmark::State& state, Readings& r) {
+    state.PauseTiming();
+    r.clock.set(readingDay().addSecs(-60));
+    const CashierShift shift = r.shifts.openShift(QStringLiteral("Bench"), kCashier, std::nullopt, {}, 1000);
+    r.clock.set(QDateTime(readingDay().date(), QTime(23, 0)));
+    state.ResumeTiming();
+    return shift;
+}
+
 }  // namespace
 
 static void BM_XReadingOfABusyDay(benchmark::State& state) {
@@ -166,14 +177,28 @@ static void BM_ZReadingOfABusyDay(benchmark::State& state) {
     int locked = 0;
     for (auto _ : state) {
         undone(state, r, [&] {
-            state.PauseTiming();
-            r.clock.set(readingDay().addSecs(-60));
-            const CashierShift shift = r.shifts.openShift(QStringLiteral("Bench"), kCashier, std::nullopt, {}, 1000);
-            r.clock.set(QDateTime(readingDay().date(), QTime(23, 0)));
-            state.ResumeTiming();
+            const CashierShift shift = dayShift(state, r);
             locked = r.z->generate(QStringLiteral("bench-owner"), QStringLiteral("Owner"), shift.id, 5000).invoiceCount;
         });
     }
     state.counters["locked"] = locked;
 }
 BENCHMARK(BM_ZReadingOfABusyDay)->Unit(benchmark::kMillisecond);
+
+// The shift's totals the Z-Reading reads over the busy day (its sales not
+// linked to the shift, so every one is matched by cashier and time): summed
+// by SQL as the readings now count them (0), and counted row by row from
+// full rows as before (1).
+static void BM_ZReadingShiftTotalsOfABusyDay(benchmark::State& state) {
+    Readings& r = readingServices();
+    int counted = 0;
+    for (auto _ : state) {
+        undone(state, r, [&] {
+            const CashierShift shift = dayShift(state, r);
+            counted = state.range(0) == 0 ? r.shifts.refreshShiftTotals(shift).transactionCount
+                                          : r.shifts.countedByRow(shift).transactionCount;
+        });
+    }
+    state.counters["sales"] = counted;
+}
+BENCHMARK(BM_ZReadingShiftTotalsOfABusyDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,17 @@ inline void reportPercentiles(benchmark::State& state, std::vector<double>& micr
     std::sort(micros.begin(), micros.end());
     state.counters["median_us"] = micros[micros.size() / 2];
     state.counters["p95_us"] = micros[std::min(micros.size() - 1, micros.size() * 95 / 100)];
+}
+
+// The CPU time of this thread spent in f, in microseconds: what a loaded
+// machine takes from the wall times but not from these.
+template <typename F>
+double cpuTimed(F&& f) {
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return double(b.tv_sec - a.tv_sec) * 1e6 + double(b.tv_nsec - a.tv_nsec) / 1e3;
 }
 
 template <typename F>

@@ -84,6 +84,67 @@ static void BM_AttachSaleAndRefreshShiftTotals(benchmark::State& state) {
 }
 BENCHMARK(BM_AttachSaleAndRefreshShiftTotals)->Unit(benchmark::kMillisecond);
 
+namespace {
+
+// A shift that has taken `before` sales already, linked and counted.
+CashierShift shiftWithSales(ShiftBench& b, int before) {
+    const CashierShift shift = b.repo->openShift(QStringLiteral("Bench"), kCashier, 8.0, {}, 1000);
+    b.db.transaction([&] {
+        for (int i = 0; i < before; ++i) {
+            const QString id = b.addSale();
+            b.db.execute(QStringLiteral("UPDATE transactions SET shift_id = ? WHERE id = ?"), {shift.id, id});
+        }
+    });
+    b.repo->refreshShiftTotals(shift);
+    return shift;
+}
+
+}  // namespace
+
+// The shift's part of a sale at its n-th sale of the shift, as the counter
+// runs it: inside the sale's transaction the share added to the kept totals
+// (once the sale and payment rows are stored, as the sale recorder stores
+// them), then the link after the sale. The same at the 1st, the 1,000th and
+// the 9,800th sale.
+static void BM_ShiftLinkAtSaleOfShift(benchmark::State& state) {
+    ShiftBench b(storedSales());
+    const CashierShift shift = shiftWithSales(b, int(state.range(0)) - 1);
+    for (auto _ : state) {
+        b.db.transaction([&] {
+            const bool kept = b.repo->keptTotalsCurrent(shift.id);
+            state.PauseTiming();
+            const QString id = b.addSale();
+            b.db.execute(QStringLiteral("UPDATE transactions SET shift_id = ?, device_id = ? WHERE id = ?"),
+                         {shift.id, kDevice, id});
+            state.ResumeTiming();
+            if (kept) b.repo->addKeptSaleShare(shift.id, id);
+            b.repo->attachTransactionToActiveShift(kCashier, id);
+        });
+    }
+    state.counters["recounted"] = b.repo->keptTotalsCurrent(shift.id) ? 0 : 1;
+    state.counters["shift_sales"] = b.repo->requireStoredActiveShift(kCashier).transactionCount;
+}
+BENCHMARK(BM_ShiftLinkAtSaleOfShift)->Arg(1)->Arg(1000)->Arg(9800)->Unit(benchmark::kMillisecond);
+
+// The baseline of the case above: the link followed by the totals counted
+// again from every sale of the shift as full rows, as each link did before
+// the totals were kept.
+static void BM_ShiftLinkAtSaleOfShiftRecountedByRow(benchmark::State& state) {
+    ShiftBench b(storedSales());
+    const CashierShift shift = shiftWithSales(b, int(state.range(0)) - 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = b.addSale();
+        state.ResumeTiming();
+        b.db.transaction([&] {
+            b.db.execute(QStringLiteral("UPDATE transactions SET shift_id = ?, device_id = ? WHERE id = ?"),
+                         {shift.id, kDevice, id});
+            benchmark::DoNotOptimize(b.repo->countedByRow(shift).transactionCount);
+        });
+    }
+}
+BENCHMARK(BM_ShiftLinkAtSaleOfShiftRecountedByRow)->Arg(1)->Arg(1000)->Arg(9800)->Unit(benchmark::kMillisecond);
+
 // 3,000 stored shifts, all closed but the open one of this cashier here.
 static void BM_GetShifts(benchmark::State& state) {
     ShiftBench b(storedSales());

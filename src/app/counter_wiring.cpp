@@ -353,7 +353,10 @@ void AppServices::setupCounter() {
                                                                   .ledger = *office_->customerLedger,
                                                                   .audit = *core_->audit,
                                                                   .sync = sync_->salesSync.get(),
-                                                                  .stockAlertCheck = stockAlertCheck});
+                                                                  .stockAlertCheck = stockAlertCheck,
+                                                                  .shifts = [this] {
+                                                                      return counter_->shiftRepository.get();
+                                                                  }});
     counter_->cashDrawer = std::make_unique<CashDrawerService>(
         CashDrawerService::Dependencies{database_, *core_->audit, deviceId,
                                         [this] { return auth().currentUser() ? auth().currentUser()->id : QString(); },

@@ -110,6 +110,9 @@ CashierShift CashierShiftRepository::openShift(const QString& cashierName, const
     o.afterValue = s.toMap();
     o.reason = notes;
     deps_.audit.record(QStringLiteral("SHIFT_OPEN"), QStringLiteral("shift"), o);
+    // Counted once as it opens, so its first sale already adds its share to
+    // kept totals (the figures of a shift without sales stay as they are).
+    refreshShiftTotals(s);
     pushShift(s.id);
     return s;
 }
@@ -170,7 +173,9 @@ void CashierShiftRepository::attachTransactionToActiveShift(const QString& cashi
         deps_.db.execute(QStringLiteral("UPDATE transactions SET shift_id = ?, device_id = ?, device_name = ? "
                                         "WHERE id = ? AND (shift_id IS NULL OR TRIM(shift_id) = '' OR shift_id = ?)"),
                          {shift.id, shift.deviceId, shift.deviceName, transactionId, shift.id});
-        refreshShiftTotals(shift);
+        // A sale stored with its share already kept (and nothing else changed
+        // since) needs no recount.
+        if (!keptTotalsCurrent(shift.id)) refreshShiftTotals(shift);
     });
     pushShift(shift.id);
 }
@@ -242,8 +247,246 @@ QList<QVariantMap> CashierShiftRepository::selectSales(const CashierShift& shift
     return sales;
 }
 
+namespace {
+
+// readText in SQL: null and the word "null" read as "".
+QString textSql(const QString& column) {
+    return QStringLiteral("(CASE WHEN %1 IS NULL OR lower(%1) = 'null' THEN '' ELSE %1 END)").arg(column);
+}
+
+// SQL text with its bound values in the order they appear.
+struct BoundSql {
+    QString text;
+    QVariantList args;
+    BoundSql& add(const QString& part, const QVariantList& values = {}) {
+        text += part;
+        args += values;
+        return *this;
+    }
+};
+
+// Which sales of `transactions t` count in the shift, as selectSales selects
+// them: linked to the shift, or not linked to any shift, of the shift's
+// cashier or device within its hours, and taken by no other shift that
+// matches it better. `predicate` tests one sale; `branches` selects them as a
+// UNION ALL of indexed reads (by link, by cashier, by device without the
+// cashier's), each a "SELECT <columns> FROM transactions t WHERE ..." tail.
+struct OwnSales {
+    BoundSql predicate;
+    QList<BoundSql> branches;
+};
+
+OwnSales ownSales(const CashierShift& shift, const QString& windowEnd, const QString& nowText) {
+    OwnSales own;
+    const bool byCashier = !shift.cashierUserId.isEmpty(), byDevice = !shift.deviceId.isEmpty();
+    own.branches << BoundSql{}.add(QStringLiteral("t.shift_id = ?"), {shift.id});
+    if (!byCashier && !byDevice) {
+        own.predicate = own.branches.first();
+        return own;
+    }
+    const QString saleCashier = textSql(QStringLiteral("t.cashier_id"));
+    const QString saleDevice = textSql(QStringLiteral("t.device_id"));
+    const QString mine = QStringLiteral("((%1 = ?) * 2 + (%2 = ?))").arg(saleCashier, saleDevice);
+    const QString theirs = QStringLiteral("((%1 = %2) * 2 + (%3 = %4))")
+                               .arg(textSql(QStringLiteral("r.cashier_user_id")), saleCashier,
+                                    textSql(QStringLiteral("r.device_id")), saleDevice);
+    const QString rivalEnd = QStringLiteral(
+        "(CASE WHEN r.closed_at IS NULL OR trim(r.closed_at, ' ' || char(9, 10, 11, 12, 13)) = '' "
+        "OR lower(r.closed_at) = 'null' THEN ? ELSE trim(r.closed_at, ' ' || char(9, 10, 11, 12, 13)) END)");
+    QStringList rivalOf;
+    QVariantList rivalArgs;
+    if (byCashier) {
+        rivalOf << QStringLiteral("r.cashier_user_id = ?");
+        rivalArgs << shift.cashierUserId;
+    }
+    if (byDevice) {
+        rivalOf << QStringLiteral("r.device_id = ?");
+        rivalArgs << shift.deviceId;
+    }
+    BoundSql rest;
+    rest.add(QStringLiteral("t.created_at >= ? AND t.created_at <= ? AND (t.shift_id IS NULL OR TRIM(t.shift_id) = '') "
+                            "AND NOT EXISTS (SELECT 1 FROM cashier_shifts r WHERE (%1) AND r.id <> ? "
+                            "AND r.opened_at <= ? AND (r.closed_at IS NULL OR r.closed_at >= ?) ")
+                 .arg(rivalOf.join(QStringLiteral(" OR "))),
+             QVariantList{shift.openedAt, windowEnd} + rivalArgs + QVariantList{shift.id, windowEnd, shift.openedAt});
+    rest.add(QStringLiteral("AND t.created_at >= %1 AND t.created_at <= %2 AND %3 > 0 AND (%3 > %4 OR (%3 = %4 AND "
+                            "(%1 > ? OR (%1 = ? AND r.id > ?)))))")
+                 .arg(textSql(QStringLiteral("r.opened_at")), rivalEnd, theirs, mine),
+             {nowText, shift.cashierUserId, shift.deviceId, shift.cashierUserId, shift.deviceId, shift.openedAt,
+              shift.openedAt, shift.id});
+
+    QStringList by;
+    QVariantList byArgs;
+    if (byCashier) {
+        by << QStringLiteral("t.cashier_id = ?");
+        byArgs << shift.cashierUserId;
+        own.branches << BoundSql{}.add(QStringLiteral("t.cashier_id = ? AND "), {shift.cashierUserId}).add(rest.text,
+                                                                                                           rest.args);
+    }
+    if (byDevice) {
+        by << QStringLiteral("t.device_id = ?");
+        byArgs << shift.deviceId;
+        BoundSql device;
+        device.add(QStringLiteral("t.device_id = ? AND "), {shift.deviceId});
+        if (byCashier) device.add(QStringLiteral("t.cashier_id IS NOT ? AND "), {shift.cashierUserId});
+        own.branches << device.add(rest.text, rest.args);
+    }
+    own.predicate.add(QStringLiteral("(t.shift_id = ? OR ((%1) AND ").arg(by.join(QStringLiteral(" OR "))),
+                      QVariantList{shift.id} + byArgs)
+        .add(rest.text, rest.args)
+        .add(QStringLiteral("))"));
+    return own;
+}
+
+}  // namespace
+
+std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(const CashierShift& shift,
+                                                                                const QString& windowEnd,
+                                                                                const QString& onlySaleId) {
+    deps_.db.ensureCorrectionSchema();  // the refunds the sales are read with
+    if (!deps_.db.instance().tableExists(QStringLiteral("payments"))) return std::nullopt;
+    // One sale linked to the shift: its own share only (no refunds, no movements).
+    const bool one = !onlySaleId.isEmpty();
+    OwnSales own;
+    if (one)
+        own.branches << BoundSql{}.add(QStringLiteral("t.id = ? AND t.shift_id = ?"), {onlySaleId, shift.id});
+    else
+        own = ownSales(shift, windowEnd, now());
+    const QString columns = QStringLiteral(
+                                "SELECT t.id, t.status, t.grand_total, t.payment_method, t.payment_method_name, "
+                                "t.payment_type, %1 AS share FROM transactions t WHERE ")
+                                .arg(sales_figures::remainingShareSql());
+    BoundSql sales;
+    sales.add(QStringLiteral("WITH s AS ("));
+    for (qsizetype i = 0; i < own.branches.size(); ++i)
+        sales.add(i == 0 ? columns : QStringLiteral(" UNION ALL ") + columns)
+            .add(own.branches.at(i).text, own.branches.at(i).args);
+    sales.add(QStringLiteral(") "));
+    const QString cte = sales.text;
+    const QVariantList cteArgs = sales.args;
+    Totals t;
+    const auto add = [](qint64& sum, const QVariant& n, qint64 cents) { sum += n.toLongLong() * cents; };
+    // One pass while no sale has more than one payment row (every sale rung
+    // at the counter): each sale with its payment, if any, grouped by what
+    // its share is computed from.
+    bool onePass = true;
+    const auto single = deps_.db.rawQuery(
+        cte + QStringLiteral(
+                  "SELECT status, payment_method, payment_method_name, payment_type, grand_total, share, payments, "
+                  "paid, method, pay_method_name, pay_type, amount, odd, COUNT(*) AS n FROM (SELECT s.status, "
+                  "s.payment_method, s.payment_method_name, s.payment_type, s.grand_total, s.share, "
+                  "COUNT(p.transaction_id) AS payments, TOTAL(p.amount * s.share > 0) > 0 AS paid, MAX(p.method) AS "
+                  "method, MAX(p.payment_method_name) AS pay_method_name, MAX(p.payment_type) AS pay_type, "
+                  "MAX(p.amount) AS amount, (s.id IS NULL OR s.id = '' OR s.id <> trim(s.id, ' ' || char(9, 10, 11, "
+                  "12, 13)) OR TOTAL(typeof(p.amount) NOT IN ('integer', 'real', 'null')) > 0) AS odd FROM s LEFT JOIN "
+                  "payments p ON p.transaction_id = s.id GROUP BY s.id) GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, "
+                  "12, 13"),
+        cteArgs);
+    for (const auto& g : single) {
+        if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
+        if (g.value(QStringLiteral("payments")).toInt() > 1) onePass = false;
+    }
+    if (onePass) {
+        for (const auto& g : single) {
+            if (!counted(g)) continue;
+            t.count += g.value(QStringLiteral("n")).toInt();
+            const double share = CashierShift::toDouble(g.value(QStringLiteral("share")));
+            if (g.value(QStringLiteral("paid")).toInt() != 0) {
+                const QVariantMap payment{{QStringLiteral("method"), g.value(QStringLiteral("method"))},
+                                          {QStringLiteral("payment_method_name"), g.value(QStringLiteral("pay_method_name"))},
+                                          {QStringLiteral("payment_type"), g.value(QStringLiteral("pay_type"))}};
+                add(isCashPayment(payment) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")),
+                    toCentavos(CashierShift::toDouble(g.value(QStringLiteral("amount"))) * share));
+            } else {
+                const QVariantMap sale{{QStringLiteral("payment_method"), g.value(QStringLiteral("payment_method"))},
+                                       {QStringLiteral("payment_method_name"), g.value(QStringLiteral("payment_method_name"))},
+                                       {QStringLiteral("payment_type"), g.value(QStringLiteral("payment_type"))}};
+                add(isCashPayment(sale) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")),
+                    toCentavos(CashierShift::toDouble(g.value(QStringLiteral("grand_total"))) * share));
+            }
+        }
+    }
+    if (!onePass) {
+        // Sales grouped by everything their share is computed from; the rules
+        // (the status counted, the cash test, the centavos) are applied once per
+        // group. A sale whose id or payment amounts are not plain (a blank or
+        // padded id, an amount stored as text) makes the whole count go row by row.
+        sales.add(QStringLiteral(
+            "SELECT s.status, s.payment_method, s.payment_method_name, s.payment_type, s.grand_total, s.share, "
+            "EXISTS (SELECT 1 FROM payments p WHERE p.transaction_id = s.id AND p.amount * s.share > 0) AS paid, "
+            "(s.id IS NULL OR s.id = '' OR s.id <> trim(s.id, ' ' || char(9, 10, 11, 12, 13))) AS odd, "
+            "COUNT(*) AS n FROM s GROUP BY 1, 2, 3, 4, 5, 6, 7, 8"));
+        for (const auto& g : deps_.db.rawQuery(sales.text, sales.args)) {
+            if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
+            if (!counted(g)) continue;
+            t.count += g.value(QStringLiteral("n")).toInt();
+            if (g.value(QStringLiteral("paid")).toInt() != 0) continue;
+            const qint64 total = toCentavos(CashierShift::toDouble(g.value(QStringLiteral("grand_total"))) *
+                                            CashierShift::toDouble(g.value(QStringLiteral("share"))));
+            add(isCashPayment(g) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")), total);
+        }
+        for (const auto& g : deps_.db.rawQuery(
+                 cte + QStringLiteral("SELECT s.status, p.method, p.payment_method_name, p.payment_type, p.amount, "
+                                      "s.share, typeof(p.amount) NOT IN ('integer', 'real', 'null') AS odd, COUNT(*) AS n "
+                                      "FROM s JOIN payments p ON p.transaction_id = s.id GROUP BY 1, 2, 3, 4, 5, 6, 7"),
+                 cteArgs)) {
+            if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
+            if (!counted(g)) continue;
+            const double amount = CashierShift::toDouble(g.value(QStringLiteral("amount"))) *
+                                  CashierShift::toDouble(g.value(QStringLiteral("share")));
+            if (amount <= 0) continue;
+            add(isCashPayment(g) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")), toCentavos(amount));
+        }
+    }
+    if (one) return t;
+    if (!shift.deviceId.isEmpty()) {
+        BoundSql refunds;
+        refunds.add(QStringLiteral(
+                        "SELECT r.refund_method AS payment_method, r.refund_amount, COUNT(*) AS n "
+                        "FROM refund_transactions r LEFT JOIN transactions t ON t.id = r.sale_id "
+                        "WHERE r.refunded_at >= ? AND r.refunded_at <= ? AND (trim(r.terminal_id) = ? OR "
+                        "(trim(IFNULL(r.terminal_id, '')) = '' AND t.device_id = ?)) AND NOT (t.id IS NOT NULL AND "),
+                    {shift.openedAt, windowEnd, shift.deviceId, shift.deviceId})
+            .add(own.predicate.text, own.predicate.args)
+            .add(QStringLiteral(") GROUP BY 1, 2"));
+        for (const auto& g : deps_.db.rawQuery(refunds.text, refunds.args)) {
+            if (!isCashPayment(g)) continue;
+            add(t.cashCents, g.value(QStringLiteral("n")),
+                -toCentavos(CashierShift::toDouble(g.value(QStringLiteral("refund_amount")))));
+        }
+    }
+    addMovements(shift, t);
+    return t;
+}
+
+void CashierShiftRepository::addMovements(const CashierShift& shift, Totals& t) {
+    for (const auto& m : deps_.db.rawQuery(
+             QStringLiteral("SELECT type, amount FROM cashier_shift_cash_movements WHERE shift_id = ?"), {shift.id})) {
+        const QString type = readText(m.value(QStringLiteral("type"))).toLower();
+        const qint64 amount = toCentavos(CashierShift::toDouble(m.value(QStringLiteral("amount"))));
+        if (type == QLatin1String("cash_in"))
+            t.cashInCents += amount;
+        else if (type == QLatin1String("cash_out"))
+            t.cashOutCents += amount;
+    }
+}
+
 CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const CashierShift& shift,
                                                                      const QString& windowEnd) {
+    if (const auto summed = sumTotals(shift, windowEnd)) return *summed;
+    return countTotalsByRow(shift, windowEnd);
+}
+
+CashierShift CashierShiftRepository::countedByRow(const CashierShift& shift) {
+    const QString at = now();
+    const Totals t = countTotalsByRow(shift, shift.closedAt.value_or(at));
+    const qint64 expected = toCentavos(shift.openingCash) + t.cashCents + t.cashInCents - t.cashOutCents;
+    return shift.copyWith(t.count, fromCentavos(t.cashInCents), fromCentavos(t.cashOutCents), fromCentavos(t.cashCents),
+                          fromCentavos(expected), fromCentavos(t.nonCashCents), at);
+}
+
+CashierShiftRepository::Totals CashierShiftRepository::countTotalsByRow(const CashierShift& shift,
+                                                                        const QString& windowEnd) {
     Totals t;
     const QList<QVariantMap> own = selectSales(shift, windowEnd);
     QList<QVariantMap> sales;
@@ -309,15 +552,7 @@ CashierShiftRepository::Totals CashierShiftRepository::computeTotals(const Cashi
             t.cashCents -= toCentavos(CashierShift::toDouble(r.value(QStringLiteral("refund_amount"))));
         }
     }
-    for (const auto& m : deps_.db.rawQuery(
-             QStringLiteral("SELECT type, amount FROM cashier_shift_cash_movements WHERE shift_id = ?"), {shift.id})) {
-        const QString type = readText(m.value(QStringLiteral("type"))).toLower();
-        const qint64 amount = toCentavos(CashierShift::toDouble(m.value(QStringLiteral("amount"))));
-        if (type == QLatin1String("cash_in"))
-            t.cashInCents += amount;
-        else if (type == QLatin1String("cash_out"))
-            t.cashOutCents += amount;
-    }
+    addMovements(shift, t);
     return t;
 }
 
@@ -326,6 +561,9 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
     // shift keeps the totals that terminal computed from its own sales.
     if (!shift.isOpen() || shift.deviceId != deviceId()) return shift;
     const QString at = now();
+    // Read before the sales: a change committed from here on leaves the kept
+    // totals marked out of date, never the other way round.
+    const std::optional<qint64> epoch = changeEpoch();
     const Totals t = computeTotals(shift, shift.closedAt.value_or(at));
     const qint64 expected = toCentavos(shift.openingCash) + t.cashCents + t.cashInCents - t.cashOutCents;
     const CashierShift updated =
@@ -348,7 +586,60 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
                                     "WHERE id = ? AND status = 'open'")
                          .arg(same),
                      args);
+    if (epoch)
+        deps_.db.execute(QStringLiteral("INSERT INTO cashier_shift_kept_totals (shift_id, epoch) VALUES (?, ?) "
+                                        "ON CONFLICT(shift_id) DO UPDATE SET epoch = excluded.epoch"),
+                         {updated.id, *epoch});
     return updated;
+}
+
+std::optional<qint64> CashierShiftRepository::changeEpoch() {
+    try {
+        const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT n FROM cashier_shift_totals_epoch WHERE id = 1"));
+        if (rows.isEmpty()) return std::nullopt;
+        return rows.first().value(QStringLiteral("n")).toLongLong();
+    } catch (const AppError&) {
+        return std::nullopt;  // a file without the bookkeeping: nothing counts as kept
+    }
+}
+
+bool CashierShiftRepository::keptTotalsCurrent(const QString& shiftId) {
+    try {
+        return !deps_.db
+                    .rawQuery(QStringLiteral("SELECT 1 FROM cashier_shift_kept_totals k JOIN cashier_shift_totals_epoch "
+                                             "e ON e.id = 1 WHERE k.shift_id = ? AND k.epoch = e.n"),
+                              {shiftId})
+                    .isEmpty();
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QString& saleId) {
+    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE id = ?"), {shiftId});
+    if (rows.isEmpty()) return;
+    const CashierShift shift = CashierShift::fromMap(rows.first());
+    if (!shift.isOpen() || shift.deviceId != deviceId()) return;
+    const QString at = now();
+    const std::optional<Totals> share = sumTotals(shift, at, saleId);
+    // A sale the sums cannot take leaves the kept totals out of date; the
+    // link after the sale then recounts the shift.
+    if (!share) return;
+    const qint64 cash = toCentavos(shift.cashSalesTotal) + share->cashCents;
+    const qint64 nonCash = toCentavos(shift.nonCashSalesTotal) + share->nonCashCents;
+    const qint64 expected = toCentavos(shift.openingCash) + cash + toCentavos(shift.cashInTotal) -
+                            toCentavos(shift.cashOutTotal);
+    const bool changedFigures = share->count != 0 || share->cashCents != 0 || share->nonCashCents != 0 ||
+                                expected != toCentavos(shift.expectedCash);
+    if (changedFigures)
+        deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET transaction_count = ?, cash_sales_total = ?, "
+                                        "non_cash_sales_total = ?, expected_cash = ?, updated_at = ?, "
+                                        "sync_status = 'pending' WHERE id = ? AND status = 'open'"),
+                         {shift.transactionCount + share->count, fromCentavos(cash), fromCentavos(nonCash),
+                          fromCentavos(expected), at, shift.id});
+    deps_.db.execute(QStringLiteral("UPDATE cashier_shift_kept_totals SET epoch = "
+                                    "(SELECT n FROM cashier_shift_totals_epoch WHERE id = 1) WHERE shift_id = ?"),
+                     {shift.id});
 }
 
 std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QString& cashierUserId, const QString& note,

@@ -89,6 +89,22 @@ public:
     // any other shift comes back as stored.
     CashierShift refreshShiftTotals(const CashierShift& shift);
 
+    // The kept totals. Every recount records the count of writes it saw;
+    // each write that can change what a shift counts (a sale, a payment, a
+    // refund, a void, a movement, a shift opened or closed) raises that count
+    // by a database trigger (schema/shift_schema.cpp). The stored totals of a
+    // shift are current while the two agree.
+    bool keptTotalsCurrent(const QString& shiftId);
+    // Inside the transaction that stores a sale linked to the shift, when
+    // keptTotalsCurrent held as it began: adds the sale's share to the
+    // stored totals and marks them current again. Nothing for a shift that is
+    // not open on this terminal.
+    void addKeptSaleShare(const QString& shiftId, const QString& saleId);
+
+    // The same totals counted row by row from full rows, the reference the
+    // summed totals are held to; stores nothing.
+    CashierShift countedByRow(const CashierShift& shift);
+
     // A cash-in ("cash_in") or cash-out ("cash_out") on the cashier's open
     // shift here; none when the amount is not positive, the type is neither
     // or there is no open shift.
@@ -153,6 +169,16 @@ private:
     };
     std::optional<CashierShift> storedActiveShift(const QString& cashierUserId);
     Totals computeTotals(const CashierShift& shift, const QString& windowEnd);
+    // The totals summed by SQL, grouped by what each sale's share is computed
+    // from; none when a row is not plain enough for the sums (computeTotals
+    // then counts row by row).
+    std::optional<Totals> sumTotals(const CashierShift& shift, const QString& windowEnd,
+                                    const QString& onlySaleId = {});
+    Totals countTotalsByRow(const CashierShift& shift, const QString& windowEnd);
+    void addMovements(const CashierShift& shift, Totals& t);
+    // The count of writes that can change a shift's totals; none before the
+    // bookkeeping tables exist.
+    std::optional<qint64> changeEpoch();
     QList<QVariantMap> selectSales(const CashierShift& shift, const QString& windowEnd);
     bool hasUncoveredSales(const CashierShift& shift);
     QString deviceId() const;

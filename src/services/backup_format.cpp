@@ -112,7 +112,10 @@ const QStringList& backupTypes() {
 const QStringList& excludedTables() {
     static const QStringList tables =
         list({"backup_logs", "restore_logs", "failed_attempt_throttles", "offline_transactions",
-              "offline_invoice_reservations", "offline_audit_logs", "sync_logs", "sync_conflicts"});
+              "offline_invoice_reservations", "offline_audit_logs", "sync_logs", "sync_conflicts",
+              // The shift repository's own bookkeeping of when the kept
+              // shift totals were last counted: it belongs to this file.
+              "cashier_shift_totals_epoch", "cashier_shift_kept_totals"});
     return tables;
 }
 

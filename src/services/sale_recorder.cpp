@@ -1,5 +1,7 @@
 #include "services/sale_recorder.h"
 
+#include "repositories/cashier_shift_repository.h"
+
 #include <QDebug>
 #include <QSet>
 #include <QUuid>
@@ -183,6 +185,13 @@ QStringList SaleRecorder::repairInterruptedSales() {
         [this](const QString& number, const QString& saleId) { queueInvoiceRecord(deps_.offline, number, saleId); });
 }
 
+CashierShiftRepository* SaleRecorder::keptShiftTotals(const PosTransaction& sale) {
+    const QString shiftId = sale.shiftId.value_or(QString());
+    if (!deps_.shifts || shiftId.trimmed().isEmpty()) return nullptr;
+    CashierShiftRepository* shifts = deps_.shifts();
+    return shifts && shifts->keptTotalsCurrent(shiftId) ? shifts : nullptr;
+}
+
 QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Payment& payment,
                                       const TaxBreakdown& taxBreakdown, const PosTransaction& transaction) {
     AppDatabase& db = deps_.db;
@@ -205,6 +214,7 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
     // and any refusal takes the whole sale back.
     db.flatTransaction([&] {
         // Every product of the bill, read once; the deduction keeps these rows current.
+        const auto keeper = keptShiftTotals(transaction);
         QHash<QString, Product> products = deps_.deduction.readSaleProducts(productIds);
         if (products.size() < productIds.size())
             throw AppError::state(QStringLiteral("A product in this bill no longer exists."));
@@ -221,6 +231,9 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
         deps_.sales.insertPayment(paymentMap);
         deps_.offline.enqueueNewSourceRecord(QStringLiteral("payment"), transaction.invoiceNumber, salePayment.id,
                                              QStringLiteral("payments"), paymentMap);
+        // The sale's share of its shift, once its sale and payment rows are
+        // stored; a later refusal takes it back with the sale.
+        if (keeper) keeper->addKeptSaleShare(*transaction.shiftId, transaction.id);
 
         deps_.ledger.createCreditSaleEntry(creditSaleOf(transaction, salePayment));
 

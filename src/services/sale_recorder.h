@@ -15,6 +15,7 @@
 namespace qpos {
 
 class AppDatabase;
+class CashierShiftRepository;
 class AuditTrailService;
 class Clock;
 class CustomerLedgerService;
@@ -46,6 +47,9 @@ public:
         SaleSyncHook* sync = nullptr;  // none: nothing is pushed after a sale
         // InventoryAlertService::checkProductsByIds(ids, source), started after a commit.
         std::function<void(const QStringList&, const QString&)> stockAlertCheck{};
+        // The shift repository whose kept totals take each sale's share in
+        // the sale's own transaction; none: the link after the sale recounts.
+        std::function<CashierShiftRepository*()> shifts{};
         std::function<QString()> uuid{};  // default: QUuid v4
         const Clock* clock = nullptr;     // default: Clock::system()
     };
@@ -120,6 +124,10 @@ public:
 
 private:
     QString newId() const;
+    // Inside the sale's transaction, before its first row: the repository
+    // that adds the sale's share to its shift's kept totals, when they are
+    // current; none otherwise.
+    CashierShiftRepository* keptShiftTotals(const PosTransaction& sale);
     void validateCartForTransaction(const QList<CartItem>& items);
     static void validateSaleAmounts(const PosTransaction& sale, const Payment& payment);
     void markInvoiceUsedInSale(const PosTransaction& sale);

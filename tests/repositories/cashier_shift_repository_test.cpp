@@ -6,6 +6,7 @@
 #include "repositories/shift_sync_hook.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
+#include "utils/money.h"
 
 using namespace qpos;
 using test::countRows;
@@ -361,4 +362,76 @@ TEST_F(ShiftRepositoryTest, CashRefundedDuringTheShiftLeavesTheExpectedCash) {
     EXPECT_DOUBLE_EQ(t.nonCashSalesTotal, 60);
     EXPECT_DOUBLE_EQ(t.expectedCash, 1020);
     EXPECT_DOUBLE_EQ(shiftRow(shift.id).value("expected_cash").toDouble(), 1020);
+}
+
+// The totals summed by SQL are the totals counted row by row, to the
+// centavo, over a day of every kind of sale: linked and unlinked, claimed by
+// rival shifts, partly refunded at odd shares, split payments, refunds from
+// this drawer, and rows the sums leave to the row count (an amount stored as
+// text, a padded id).
+TEST_F(ShiftRepositoryTest, SummedTotalsAreTheTotalsCountedRowByRow) {
+    const CashierShift ana = repo.openShift("Ana", "u-ana", std::nullopt, "", 1000);
+    advance(1);
+    const CashierShift ben = repo.openShift("Ben", "u-ben", std::nullopt, "", 500);
+    storeShift("ana-remote", "u-ana", "device-B", advance(1));
+    storeShift("ana-closed", "u-ana", "device-A", advance(1), "closed");
+    advance(1);
+    addSale({.id = "s-old", .total = 90, .createdAt = advance(0), .shiftId = QString("elsewhere")});
+    const QList<ShiftSale> sales = {
+        {.id = "l-cash", .total = 80.15, .shiftId = ana.id},
+        {.id = "l-split", .total = 100, .shiftId = ana.id},
+        {.id = "l-third", .total = 100, .status = "partially_refunded", .shiftId = ana.id},
+        {.id = "l-void", .total = 20, .status = " Voided ", .shiftId = ana.id},
+        {.id = "l-gcash-type-cash", .total = 30, .method = "GCash", .shiftId = ana.id, .paymentType = "Cash"},
+        {.id = "l-utang", .total = 60.4, .method = "Utang / Credit", .shiftId = ana.id},
+        {.id = "l-none", .total = 12.34, .method = "", .shiftId = ana.id},
+        {.id = "b-card", .cashierId = "u-ben", .total = 44.44, .method = "Card", .shiftId = ben.id},
+        {.id = "u-ana-here", .total = 10, .deviceId = QString("device-A")},
+        {.id = "u-carl-here", .cashierId = "u-carl", .total = 20, .deviceId = QString("device-A")},
+        {.id = "u-ana-nowhere", .total = 40},
+        {.id = "u-ben-elsewhere", .cashierId = "u-ben", .total = 33.33, .deviceId = QString("device-Z")},
+    };
+    for (const ShiftSale& s : sales) {
+        advance(1);
+        addSale(s);
+    }
+    addPayment("l-third", "Cash", 100);
+    addPayment("l-none", "Cash", 0);
+    addRefund("l-third", 33.33, "Cash", device);
+    addRefund("s-old", 15.5, "Cash", device);
+    addRefund("s-old", 7, "GCash", device);
+    ASSERT_TRUE(repo.addCashMovement("u-ana", "float", "cash_in", 100.1));
+    ASSERT_TRUE(repo.addCashMovement("u-ben", "bank", "cash_out", 9.99));
+    advance(1);
+
+    const auto expectSumsAsCounted = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (const CashierShift& s : {ana, ben}) {
+            const CashierShift stored = *repo.getStoredShift(s.id);
+            const CashierShift byRow = repo.countedByRow(stored);
+            const CashierShift summed = repo.refreshShiftTotals(stored);
+            EXPECT_EQ(summed.transactionCount, byRow.transactionCount) << qPrintable(s.cashierName);
+            EXPECT_EQ(toCentavos(summed.cashSalesTotal), toCentavos(byRow.cashSalesTotal)) << qPrintable(s.cashierName);
+            EXPECT_EQ(toCentavos(summed.nonCashSalesTotal), toCentavos(byRow.nonCashSalesTotal)) << qPrintable(s.cashierName);
+            EXPECT_EQ(toCentavos(summed.cashInTotal), toCentavos(byRow.cashInTotal)) << qPrintable(s.cashierName);
+            EXPECT_EQ(toCentavos(summed.cashOutTotal), toCentavos(byRow.cashOutTotal)) << qPrintable(s.cashierName);
+            EXPECT_EQ(toCentavos(summed.expectedCash), toCentavos(byRow.expectedCash)) << qPrintable(s.cashierName);
+        }
+    };
+    expectSumsAsCounted("at most one payment a sale");
+    addPayment("l-split", "Cash", 50);
+    addPayment("l-split", "Card", 50);
+    expectSumsAsCounted("a sale split over two payments");
+    const CashierShift a = *repo.getActiveShiftForCashier("u-ana");
+    EXPECT_EQ(a.transactionCount, 7);
+    // 80.15 + 50 + 66.67 (what remains of a third refunded) + 30 + 12.34 + 10,
+    // less 15.50 paid back from this drawer for another shift's sale.
+    EXPECT_EQ(toCentavos(a.cashSalesTotal), 8015 + 5000 + 6667 + 3000 + 1234 + 1000 - 1550);
+    EXPECT_EQ(toCentavos(a.nonCashSalesTotal), 5000 + 6040);
+
+    db.execute("UPDATE payments SET amount = '1,050.50' WHERE transaction_id = 'l-split' AND method = 'Card'");
+    expectSumsAsCounted("an amount stored as text");
+    addSale({.id = " padded ", .total = 5, .shiftId = ana.id});
+    addPayment(" padded ", "Cash", 5);
+    expectSumsAsCounted("a padded id");
 }

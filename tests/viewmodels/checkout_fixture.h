@@ -65,6 +65,7 @@ public:
                                                                              .deduction = deduction,
                                                                              .ledger = ledger,
                                                                              .audit = trail,
+                                                                             .shifts = [this] { return &shifts; },
                                                                              .clock = &clock});
         PosViewModel::Dependencies deps;
         deps.products = repo.get();

@@ -162,6 +162,7 @@ void ensureLatestSchema(SqlRunner& db) {
     // sales still in the kitchen every few seconds.
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_kitchen_open ON transactions(created_at) "
                            "WHERE status IN ('completed', 'unpaid') AND kitchen_status <> 'completed'"));
+    ensureShiftTotalsEpochSchema(db);
 }
 
 }  // namespace qpos::schema

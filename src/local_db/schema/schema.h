@@ -14,7 +14,7 @@ class SqlRunner;
 namespace qpos::schema {
 
 inline constexpr int kDatabaseVersion = 39;
-inline constexpr const char* kSchemaRevision = "59";
+inline constexpr const char* kSchemaRevision = "60";
 
 // ---- Invoice number logs --------------------------------------------------
 // The running number of an invoice number log row: the digits after the
@@ -166,6 +166,11 @@ void ensureZReadingSchema(SqlRunner& db);
 // reports with their drawer counters) and the cash columns of cashier_shifts.
 // Part of ensureCashierShiftSchema; the device-reliability step runs it too.
 void ensureShiftCashRecordSchema(SqlRunner& db);
+// The count of writes that can change what a shift's totals count, raised by
+// triggers on the sales, payments, refunds, cash movements and shifts, and
+// the count each shift's stored totals were last made with
+// (CashierShiftRepository's kept totals). Runs after every table it watches.
+void ensureShiftTotalsEpochSchema(SqlRunner& db);
 
 // module_schema.cpp: business modules.
 void ensureOrderDisplayPromotionColumns(SqlRunner& db);

@@ -1,4 +1,5 @@
 // Cashier shifts, cash drawer, X and Z readings.
+#include <QStringList>
 #include <initializer_list>
 
 #include "local_db/schema/module_tables.h"
@@ -106,6 +107,52 @@ void ensureCashierShiftSchema(SqlRunner& db) {
         "CREATE INDEX IF NOT EXISTS idx_transactions_device ON transactions(device_id, created_at) "
         "WHERE device_id IS NOT NULL");
     ensureShiftCashRecordSchema(db);
+}
+
+namespace {
+
+// The writes that can change what a shift's totals count: the sales and
+// their status, link, cashier, device, time, total and methods; their
+// payments and refunds; the cash movements; the shifts' status, hours,
+// cashier, device and opening cash. The writes of the totals themselves do
+// not count.
+struct Watched {
+    const char* table;
+    const char* columns;  // the UPDATE columns that count; "" for all
+};
+constexpr Watched kWatched[] = {
+    {"transactions",
+     "id, status, shift_id, cashier_id, device_id, created_at, grand_total, payment_method, payment_method_name, "
+     "payment_type"},
+    {"payments", "id, transaction_id, method, payment_method_name, payment_type, amount"},
+    {"refund_transactions", "id, sale_id, refund_amount, refund_method, refunded_at, terminal_id"},
+    {"cashier_shift_cash_movements", ""},
+    {"cashier_shifts", "id, status, opened_at, closed_at, cashier_user_id, device_id, opening_cash"},
+};
+
+}  // namespace
+
+void ensureShiftTotalsEpochSchema(SqlRunner& db) {
+    run(db,
+        "CREATE TABLE IF NOT EXISTS cashier_shift_totals_epoch ("
+        "id INTEGER PRIMARY KEY, n INTEGER NOT NULL DEFAULT 0)");
+    run(db, "INSERT INTO cashier_shift_totals_epoch (id, n) VALUES (1, 0) ON CONFLICT(id) DO NOTHING");
+    run(db, "CREATE TABLE IF NOT EXISTS cashier_shift_kept_totals (shift_id TEXT PRIMARY KEY, epoch INTEGER NOT NULL)");
+    const QString bump = QStringLiteral("BEGIN UPDATE cashier_shift_totals_epoch SET n = n + 1; END");
+    for (const Watched& w : kWatched) {
+        const QString table = QString::fromLatin1(w.table);
+        for (const char* event : {"INSERT", "DELETE"})
+            db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS shift_totals_%1_%2 AFTER %3 ON %1 %4")
+                        .arg(table, QString::fromLatin1(event).toLower(), QString::fromLatin1(event), bump));
+        const QStringList columns = QString::fromLatin1(w.columns).split(QStringLiteral(", "), Qt::SkipEmptyParts);
+        QStringList changed;
+        for (const QString& c : columns) changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(c);
+        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS shift_totals_%1_update AFTER UPDATE%2 ON %1%3 %4")
+                    .arg(table,
+                         columns.isEmpty() ? QString() : QStringLiteral(" OF ") + columns.join(QStringLiteral(", ")),
+                         changed.isEmpty() ? QString() : QStringLiteral(" WHEN ") + changed.join(QStringLiteral(" OR ")),
+                         bump));
+    }
 }
 
 void ensureCashDrawerSchema(SqlRunner& db) {
