@@ -8,8 +8,10 @@
 //   check is the slow one).
 // What the cashier feels is the longest single task of the UI thread's event
 // loop while the sign-in runs (longest_task_ms; a wait nested inside a task
-// makes that task as long as the wait): target no task over 16 ms from the
-// sign-in itself. total_ms is the press to the answer. Part of qpos_ui_bench
+// makes that task as long as the wait), its wall time and, apart,
+// longest_task_cpu_ms, the most UI-thread CPU one task took (the label names
+// it): target no task over 16 ms from the sign-in itself. total_ms is the
+// press to the answer. Part of qpos_ui_bench
 // (its main is the cashier screen bench's).
 #include <benchmark/benchmark.h>
 
@@ -90,6 +92,7 @@ struct SignIn {
     bool ok = false;
     double totalMs = 0;
     double longestTaskMs = 0;
+    double longestTaskCpuMs = 0;
     QString longestWhat;
 };
 
@@ -107,19 +110,23 @@ SignIn signInOnce(AppServices& services) {
     out.ok = finished && answer.result();
     if (timed) {
         out.longestTaskMs = timed->longestMs();
-        out.longestWhat = timed->longestWhat();
+        out.longestTaskCpuMs = timed->longestCpuMs();
+        out.longestWhat = timed->longestCpuWhat();
     }
     return out;
 }
 
 void report(benchmark::State& state, const std::vector<SignIn>& runs) {
     double longest = 0;
+    double longestCpu = 0;
     double total = 0;
     for (const SignIn& r : runs) {
         longest = std::max(longest, r.longestTaskMs);
+        longestCpu = std::max(longestCpu, r.longestTaskCpuMs);
         total = std::max(total, r.totalMs);
     }
     state.counters["longest_task_ms"] = longest;
+    state.counters["longest_task_cpu_ms"] = longestCpu;
     state.counters["total_ms"] = total;
     if (!runs.empty()) state.SetLabel(runs.back().longestWhat.toStdString());
 }

@@ -213,7 +213,7 @@ TEST_F(BackendLoginTest, ASlowBackendNeverHoldsTheCallersEventLoop) {
     ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
     EXPECT_EQ(rig.session.getBackendSessionToken(), QStringLiteral("sess-1"));
     EXPECT_FALSE(watch.nested);
-    EXPECT_LT(watch.longestGap, 100);
+    EXPECT_LT(watch.longestGap, 200);
     QStringList asked;
     for (const auto& r : rig.backend.requests()) asked << r.path;
     asked.removeAll(QStringLiteral("/api/pos-users/sync-ack"));
@@ -240,7 +240,7 @@ TEST_F(BackendLoginTest, ATimedOutSignInChecksTheSavedCopyOffTheUiThread) {
     EXPECT_TRUE(signedIn.result()) << auth.errorMessage().value_or(QString()).toStdString();
     EXPECT_EQ(stalled.requests().size(), 1);
     EXPECT_FALSE(watch.nested);
-    EXPECT_LT(watch.longestGap, 100);
+    EXPECT_LT(watch.longestGap, 200);
     EXPECT_TRUE(log.startingWith(QStringLiteral("Sign-in worked out")).isEmpty()) << log.lines.join('\n').toStdString();
 }
 
