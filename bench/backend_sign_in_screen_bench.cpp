@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFuture>
@@ -56,14 +57,11 @@ void pumpTurn() {
     if (t.nsecsElapsed() < 50000) QThread::usleep(1000);
 }
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        pumpTurn();
-    }
-    return true;
+// Turns the event loop until `done` or the deadline; whether it is done.
+bool turnUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired()) pumpTurn();
+    return done();
 }
 
 struct Started {
@@ -104,7 +102,7 @@ SignIn signInOnce(AppServices& services) {
     QElapsedTimer t;
     t.start();
     QFuture<bool> answer = services.auth().loginAsync(QString::fromLatin1(kUser), QString::fromLatin1(kUserPassword));
-    const bool finished = waitFor([&] { return answer.isFinished(); });
+    const bool finished = turnUntil([&] { return answer.isFinished(); });
     SignIn out;
     out.totalMs = double(t.nsecsElapsed()) / 1e6;
     out.ok = finished && answer.result();
@@ -131,11 +129,8 @@ void report(benchmark::State& state, const std::vector<SignIn>& runs) {
     if (!runs.empty()) state.SetLabel(runs.back().longestWhat.toStdString());
 }
 
-void BM_BackendSignInDelayedReplies(benchmark::State& state) {
-    bench::InstantBackend backend(kAnswer, kLateMs);
-    auto started = startFresh();
-    AppServices& services = *started->app.services;
-    pointAt(services, backend);
+// The timed sign-ins of a benchmark, each signed out again untimed.
+void timedSignIns(benchmark::State& state, AppServices& services) {
     std::vector<SignIn> runs;
     for (auto _ : state) {
         const SignIn run = signInOnce(services);
@@ -148,10 +143,18 @@ void BM_BackendSignInDelayedReplies(benchmark::State& state) {
         runs.push_back(run);
         state.PauseTiming();
         services.auth().logout();
-        waitFor([] { return false; }, 200);
+        turnUntil([] { return false; }, 200);
         state.ResumeTiming();
     }
     report(state, runs);
+}
+
+void BM_BackendSignInDelayedReplies(benchmark::State& state) {
+    bench::InstantBackend backend(kAnswer, kLateMs);
+    auto started = startFresh();
+    AppServices& services = *started->app.services;
+    pointAt(services, backend);
+    timedSignIns(state, services);
 }
 BENCHMARK(BM_BackendSignInDelayedReplies)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -167,25 +170,11 @@ void BM_BackendSignInTimedOut(benchmark::State& state) {
             return;
         }
         services.auth().logout();
-        waitFor([] { return false; }, 200);
+        turnUntil([] { return false; }, 200);
     }
     bench::InstantBackend silent(kAnswer, -1);
     pointAt(services, silent);
-    std::vector<SignIn> runs;
-    for (auto _ : state) {
-        const SignIn run = signInOnce(services);
-        if (!run.ok) {
-            const std::string why =
-                services.auth().errorMessage().value_or(QStringLiteral("sign-in failed")).toStdString();
-            state.SkipWithError(why.c_str());
-            return;
-        }
-        runs.push_back(run);
-        state.PauseTiming();
-        services.auth().logout();
-        state.ResumeTiming();
-    }
-    report(state, runs);
+    timedSignIns(state, services);
 }
 BENCHMARK(BM_BackendSignInTimedOut)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
