@@ -38,7 +38,11 @@ TEST_F(ConnectionImportTest, ASignInImportsTheCatalogueUsersAndSales) {
                          "grand_total":25,"status":"completed","created_at":"2025-03-01T09:00:00.000"},
                          "items":[{"id":"s1-1","product_name":"Tea","quantity":1,"price":25,"total":25}],
                          "payments":[{"id":"s1-p","method":"Cash","amount":25}]}]}})");
-    rig.await(import.importAtConnection(rig.backend.endpoint(), QStringLiteral("tok"), std::nullopt));
+    // The pull is waited for by a continuation, never inside the call.
+    QFuture<void> pending = import.importAtConnection(rig.backend.endpoint(), QStringLiteral("tok"), std::nullopt);
+    EXPECT_FALSE(pending.isFinished());
+    EXPECT_TRUE(product("p1").isEmpty());
+    rig.await(pending);
     // A product without the flags is active and tracked, as the sync cycle reads it.
     EXPECT_EQ(product("p1").value("is_active").toInt(), 1);
     EXPECT_EQ(product("p1").value("track_stock_quantity").toInt(), 1);
