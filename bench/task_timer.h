@@ -40,11 +40,17 @@ public:
         ++depth_;
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         const int type = event->type();
         const QString what = describe(receiver);
         const bool handled = QApplication::notify(receiver, event);
         const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        const double cpu = threadCpuMs() - cpu0;
         --depth_;
+        if (cpu > longestCpuMs_) {
+            longestCpuMs_ = cpu;
+            longestCpuWhat_ = QStringLiteral("%1 (event %2)").arg(what).arg(type);
+        }
         if (trace_ && ms > 4) qInfo("%.1f ms %s (event %d)", ms, qPrintable(what), type);
         if (ms > longestMs_) {
             longestMs_ = ms;
@@ -56,9 +62,15 @@ public:
     // The longest task since the last reset, and what ran it.
     double longestMs() const { return longestMs_; }
     QString longestWhat() const { return longestWhat_; }
+    // The task that took the most CPU time of the UI thread (on a loaded
+    // machine the wall time of a task also holds the waits for a core).
+    double longestCpuMs() const { return longestCpuMs_; }
+    QString longestCpuWhat() const { return longestCpuWhat_; }
     void resetLongest() {
         longestMs_ = 0;
         longestWhat_.clear();
+        longestCpuMs_ = 0;
+        longestCpuWhat_.clear();
     }
 
     static TaskTimedApplication* instance() {
@@ -84,6 +96,8 @@ private:
     int depth_ = 0;
     double longestMs_ = 0;
     QString longestWhat_;
+    double longestCpuMs_ = 0;
+    QString longestCpuWhat_;
 };
 
 }  // namespace task_timing

@@ -189,7 +189,7 @@ void AppServices::setupSyncExchange() {
             .backendSyncEnabled = [this] { return accounts_->users->isBackendSyncEnabled(); },
             .endpoint = endpoint};
         syncDeps.refreshModules = [this](const QString& url, const QString& token) {
-            sync_->backendLogin->refreshModulePermissionsFromBackend(url, token);
+            return sync_->backendLogin->refreshModulePermissionsFromBackend(url, token);
         };
         sync_->backendUserSync = std::make_unique<BackendUserSync>(syncDeps);
         BackendLoginService::Dependencies loginDeps{.db = database_,
@@ -200,7 +200,7 @@ void AppServices::setupSyncExchange() {
         // A sign-in or pairing brings the store's snapshot in (built once the sales are there).
         loginDeps.importSnapshot = [this](const QString& url, const QString& token,
                                           const std::optional<QString>& storeName) {
-            sync_->connectionImport->importAtConnection(url, token, storeName);
+            return sync_->connectionImport->importAtConnection(url, token, storeName);
         };
         // A device the backend no longer authorises signs its user out, as the heartbeat does.
         loginDeps.onDeviceRevoked = [this] {
@@ -284,9 +284,10 @@ BackendSyncViewModel& AppServices::backendSync() {
             return sync_->masterDataPush->pushLocalMasterDataToBackend(endpoint);
         };
         steps.refreshAccountAccess = [this] {
-            const auto refreshed = sync_->backendLogin->refreshCurrentAccountAccessFromBackend();
-            return QtFuture::makeReadyFuture(refreshed.isSuccess() ? Result<void>::success()
-                                                                   : Result<void>::failure(refreshed.message()));
+            return sync_->backendLogin->refreshCurrentAccountAccessFromBackend().then(
+                [](const Result<std::optional<User>>& refreshed) {
+                    return refreshed.isSuccess() ? Result<void>::success() : Result<void>::failure(refreshed.message());
+                });
         };
         sync_->backendSync = std::make_unique<BackendSyncViewModel>(std::move(steps));
         sync_->backendSync->setRefreshController(core_->refresh.get());

@@ -1,10 +1,9 @@
 #include "services/backend_login_service.h"
 
 #include <QDebug>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QRegularExpression>
 
 #include "local_db/app_database.h"
@@ -21,6 +20,7 @@
 #include "utils/json_util.h"
 #include "utils/log_categories.h"
 #include "utils/transport_error.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -35,18 +35,19 @@ const QString kUsers = QStringLiteral("users");
 const QString kStoreCode = QStringLiteral("MAIN");
 const QString kNotAuthorized = QStringLiteral("This device is not authorized. Please contact your administrator.");
 
-// Waits for a reply on a local event loop (user input held back), within
-// the client's own time-outs; a failed request is rethrown.
 template <typename T>
-T awaitReply(QFuture<T> future) {
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+QFuture<T> ready(T value) {
+    return QtFuture::makeReadyFuture(std::move(value));
+}
+
+// The future of `start()`: a failure it throws at once arrives as the future's failure.
+template <typename T, typename Start>
+QFuture<T> started(Start&& start) {
+    try {
+        return start();
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<T>(std::current_exception());
     }
-    return future.result();
 }
 
 QByteArray ordered(const JsonFields& fields) { return writeOrdered(fields).toUtf8(); }
@@ -95,39 +96,54 @@ void BackendLoginService::saveTokens(const QJsonObject& reply) {
     if (!refresh.isEmpty()) deps_.session.saveBackendRefreshToken(refresh);
 }
 
-Result<void> BackendLoginService::ensureBackendAuthToken(const QString& endpoint, const QString& password,
-                                                         const QString& username) {
-    if (!deps_.session.getBackendAuthToken().value_or(QString()).trimmed().isEmpty()) return Result<void>::success();
-    try {
-        const QJsonObject reply =
-            awaitReply(deps_.api.postJsonText(endpoint, QStringLiteral("api/auth/login"),
-                                              ordered({{QStringLiteral("username"), username.trimmed()},
-                                                       {QStringLiteral("password"), password.trimmed()},
-                                                       {QStringLiteral("store_code"), kStoreCode}})));
-        if (R::findToken(reply).isEmpty())
-            return Result<void>::failure(QStringLiteral("Backend login did not return a bearer token."));
-        saveTokens(reply);
-        return Result<void>::success();
-    } catch (const std::exception& e) {
+QFuture<Result<void>> BackendLoginService::ensureBackendAuthToken(const QString& endpoint, const QString& password,
+                                                                  const QString& username) {
+    if (!deps_.session.getBackendAuthToken().value_or(QString()).trimmed().isEmpty())
+        return ready(Result<void>::success());
+    auto failed = [](const std::exception& e) {
         return Result<void>::failure(QStringLiteral("Backend token login failed: ") +
                                      LoginService::cleanBackendError(errorText(e)));
+    };
+    try {
+        return deps_.api
+            .postJsonText(endpoint, QStringLiteral("api/auth/login"),
+                          ordered({{QStringLiteral("username"), username.trimmed()},
+                                   {QStringLiteral("password"), password.trimmed()},
+                                   {QStringLiteral("store_code"), kStoreCode}}))
+            .then(&context_, [this, failed](QFuture<QJsonObject> done) {
+                try {
+                    const QJsonObject reply = done.result();
+                    if (R::findToken(reply).isEmpty())
+                        return Result<void>::failure(QStringLiteral("Backend login did not return a bearer token."));
+                    saveTokens(reply);
+                    return Result<void>::success();
+                } catch (const std::exception& e) {
+                    return failed(e);
+                }
+            });
+    } catch (const std::exception& e) {
+        return ready(failed(e));
     }
 }
 
-std::optional<QJsonObject> BackendLoginService::userMapOrMe(const QString& endpoint, const QJsonObject& reply,
-                                                            const QString& token) {
-    if (auto user = R::extractUserMap(reply)) return user;
-    if (token.isEmpty()) return std::nullopt;
-    try {
-        const QJsonObject me = awaitReply(deps_.api.getJson(endpoint, QStringLiteral("api/auth/me"), token));
-        if (auto user = R::extractUserMap(me)) return user;
-        const QJsonValue data = me.value(QStringLiteral("data"));
-        if (data.isObject()) return data.toObject();
-        return me;
-    } catch (const std::exception& e) {
-        qCDebug(lcAuth).noquote() << "Backend user look-up failed: " + errorText(e);
-        return std::nullopt;
-    }
+QFuture<std::optional<QJsonObject>> BackendLoginService::userMapOrMe(const QString& endpoint, const QJsonObject& reply,
+                                                                     const QString& token) {
+    if (auto user = R::extractUserMap(reply)) return ready(user);
+    if (token.isEmpty()) return ready(std::optional<QJsonObject>());
+    auto lookedUp = [](QFuture<QJsonObject> done) -> std::optional<QJsonObject> {
+        try {
+            const QJsonObject me = done.result();
+            if (auto user = R::extractUserMap(me)) return user;
+            const QJsonValue data = me.value(QStringLiteral("data"));
+            if (data.isObject()) return data.toObject();
+            return me;
+        } catch (const std::exception& e) {
+            qCDebug(lcAuth).noquote() << "Backend user look-up failed: " + errorText(e);
+            return std::nullopt;
+        }
+    };
+    return started<QJsonObject>([&] { return deps_.api.getJson(endpoint, QStringLiteral("api/auth/me"), token); })
+        .then(&context_, lookedUp);
 }
 
 // ---------------------------------------------------------------- users
@@ -182,100 +198,146 @@ QFuture<QJsonObject> BackendLoginService::postSignIn(const QString& endpoint, co
                                            {QStringLiteral("store_code"), kStoreCode}}));
 }
 
-Result<User> BackendLoginService::login(const QString& endpoint, const QString& username, const QString& password) {
-    return signInWithReply(endpoint, username, password, awaitReply(postSignIn(endpoint, username, password)));
+QFuture<BackendLoginService::Credentials> BackendLoginService::freshCredentials(const QString& password) {
+    auto promise = std::make_shared<QPromise<Credentials>>();
+    promise->start();
+    QFuture<Credentials> future = promise->future();
+    const int iterations = deps_.users.hasher().writeIterations();
+    runOnWorker(
+        &context_, QStringLiteral("Backend sign-in credentials"),
+        [password, iterations] {
+            const CredentialHasher hasher(iterations);
+            return Credentials{hasher.hashPassword(password), hasher.hashPassword(password)};
+        },
+        [promise](Credentials made) {
+            promise->addResult(std::move(made));
+            promise->finish();
+        },
+        [promise](const QString& text) {
+            promise->setException(std::make_exception_ptr(AppError::plain(text)));
+            promise->finish();
+        });
+    return future;
 }
 
 QFuture<Result<User>> BackendLoginService::loginAsync(const QString& endpoint, const QString& username,
                                                       const QString& password,
                                                       std::shared_ptr<const CredentialHasher> hasher) {
+    // The saved copy's two fresh credentials: prepared beforehand, else
+    // worked out on a worker while the request is on its way.
+    QFuture<Credentials> credentials =
+        hasher ? ready(Credentials{hasher->hashPassword(password), hasher->hashPassword(password)})
+               : freshCredentials(password);
     return postSignIn(endpoint, username, password)
-        .then(&context_, [this, endpoint, username, password, hasher](const QJsonObject& reply) {
-            if (!hasher) return signInWithReply(endpoint, username, password, reply);
-            return deps_.users.withHasher(*hasher,
-                                          [&] { return signInWithReply(endpoint, username, password, reply); });
-        });
+        .then(&context_,
+              [this, endpoint, username, password, credentials](const QJsonObject& reply) mutable {
+                  return credentials
+                      .then(&context_,
+                            [this, endpoint, username, password, reply](const Credentials& made) {
+                                return signInWithReply(endpoint, username, password, reply, made);
+                            })
+                      .unwrap();
+              })
+        .unwrap();
 }
 
-Result<User> BackendLoginService::signInWithReply(const QString& endpoint, const QString& username,
-                                                  const QString& password, const QJsonObject& reply) {
+QFuture<Result<User>> BackendLoginService::signInWithReply(const QString& endpoint, const QString& username,
+                                                           const QString& password, const QJsonObject& reply,
+                                                           const Credentials& credentials) {
     const QString token = R::findToken(reply);
-    saveTokens(reply);
+    deps_.session.inOneWrite([&] { saveTokens(reply); });
+    return userMapOrMe(endpoint, reply, token)
+        .then(&context_,
+              [this, endpoint, username, password, reply, credentials,
+               token](const std::optional<QJsonObject>& userMap) -> QFuture<Result<User>> {
+                  if (!userMap) return ready(Result<User>::failure(QStringLiteral("Invalid backend login response")));
+                  const QString backendRoleText = R::firstText(*userMap, {QStringLiteral("role")});
+                  const QString role = R::mapRole(roleOf(*userMap));
+                  if (role.isEmpty())
+                      return ready(Result<User>::failure(
+                          QStringLiteral("Backend user role is not supported on this POS device.")));
+                  if (!R::isUserActive(*userMap))
+                      return ready(Result<User>::failure(QStringLiteral("This backend user is disabled by admin.")));
 
-    const auto userMap = userMapOrMe(endpoint, reply, token);
-    if (!userMap) return Result<User>::failure(QStringLiteral("Invalid backend login response"));
-    const QString backendRoleText = R::firstText(*userMap, {QStringLiteral("role")});
-    const QString role = R::mapRole(roleOf(*userMap));
-    if (role.isEmpty())
-        return Result<User>::failure(QStringLiteral("Backend user role is not supported on this POS device."));
-    if (!R::isUserActive(*userMap))
-        return Result<User>::failure(QStringLiteral("This backend user is disabled by admin."));
+                  const QString remoteId = R::remoteUserId(*userMap);
+                  const auto existing = findExistingBackendUser(remoteId, username);
+                  const QString entered = username.trimmed();
+                  const QString stamp = now();
 
-    const QString remoteId = R::remoteUserId(*userMap);
-    const auto existing = findExistingBackendUser(remoteId, username);
-    const QString entered = username.trimmed();
-    const QString stamp = now();
+                  User copy;
+                  copy.id = existing ? existing->id : (!remoteId.isEmpty() ? remoteId : deps_.uuid());
+                  const QString name = R::firstText(*userMap, {QStringLiteral("name")});
+                  const QString ownName = R::firstText(*userMap, {QStringLiteral("username")});
+                  copy.name = name.isEmpty() ? entered : name;
+                  copy.username = ownName.isEmpty() ? entered : ownName;
+                  copy.password = credentials.password;
+                  copy.role = role;
+                  copy.pin = existing ? existing->pin : std::nullopt;
+                  copy.pinHash = existing ? existing->pinHash : QString();
+                  copy.isActive = true;
+                  copy.source = QStringLiteral("synced");
+                  copy.syncStatus = QStringLiteral("synced");
+                  copy.remoteUserId = remoteId;
+                  copy.tenantId = R::extractString(reply, {QStringLiteral("tenant_id"), QStringLiteral("tenant.id"),
+                                                           QStringLiteral("data.tenant_id")});
+                  copy.storeId = R::extractString(
+                      reply, {QStringLiteral("store_id"), QStringLiteral("store.id"), QStringLiteral("data.store_id")});
+                  copy.backendRole = backendRoleText;
+                  const QJsonValue ownPermissions = R::firstValue(*userMap, {QStringLiteral("permissions")});
+                  copy.permissionsJson = jsonText(
+                      ownPermissions.isUndefined() ? reply.value(QStringLiteral("permissions")) : ownPermissions,
+                      QStringLiteral("[]"));
+                  copy.modulePermissionsJson = ModulePermissions::encode(
+                      R::modulePermissions(reply, userMap, existing ? existing->modulePermissionsJson : QString()));
+                  copy.backendStatus = R::userStatus(*userMap);
+                  copy.syncEnabled = true;
+                  copy.lastSyncedAt = stamp;
+                  copy.backendUpdatedAt = R::updatedAt(*userMap);
+                  copy.offlineLoginAllowed =
+                      R::offlineLoginAllowed(*userMap).value_or(existing ? existing->offlineLoginAllowed : true);
+                  copy.credentialStatus = QStringLiteral("password_ready");
+                  copy.offlineCredentialHash = credentials.offline;
+                  copy.createdAt =
+                      existing && existing->createdAt ? existing->createdAt : std::optional<QString>(stamp);
+                  copy.updatedAt = stamp;
+                  writeUser(copy);
 
-    User copy;
-    copy.id = existing ? existing->id : (!remoteId.isEmpty() ? remoteId : deps_.uuid());
-    const QString name = R::firstText(*userMap, {QStringLiteral("name")});
-    const QString ownName = R::firstText(*userMap, {QStringLiteral("username")});
-    copy.name = name.isEmpty() ? entered : name;
-    copy.username = ownName.isEmpty() ? entered : ownName;
-    copy.password = deps_.users.hasher().hashPassword(password);
-    copy.role = role;
-    copy.pin = existing ? existing->pin : std::nullopt;
-    copy.pinHash = existing ? existing->pinHash : QString();
-    copy.isActive = true;
-    copy.source = QStringLiteral("synced");
-    copy.syncStatus = QStringLiteral("synced");
-    copy.remoteUserId = remoteId;
-    copy.tenantId = R::extractString(
-        reply, {QStringLiteral("tenant_id"), QStringLiteral("tenant.id"), QStringLiteral("data.tenant_id")});
-    copy.storeId = R::extractString(
-        reply, {QStringLiteral("store_id"), QStringLiteral("store.id"), QStringLiteral("data.store_id")});
-    copy.backendRole = backendRoleText;
-    const QJsonValue ownPermissions = R::firstValue(*userMap, {QStringLiteral("permissions")});
-    copy.permissionsJson =
-        jsonText(ownPermissions.isUndefined() ? reply.value(QStringLiteral("permissions")) : ownPermissions,
-                 QStringLiteral("[]"));
-    copy.modulePermissionsJson = ModulePermissions::encode(
-        R::modulePermissions(reply, userMap, existing ? existing->modulePermissionsJson : QString()));
-    copy.backendStatus = R::userStatus(*userMap);
-    copy.syncEnabled = true;
-    copy.lastSyncedAt = stamp;
-    copy.backendUpdatedAt = R::updatedAt(*userMap);
-    copy.offlineLoginAllowed =
-        R::offlineLoginAllowed(*userMap).value_or(existing ? existing->offlineLoginAllowed : true);
-    copy.credentialStatus = QStringLiteral("password_ready");
-    copy.offlineCredentialHash = deps_.users.hasher().hashPassword(password);
-    copy.createdAt = existing && existing->createdAt ? existing->createdAt : std::optional<QString>(stamp);
-    copy.updatedAt = stamp;
-    writeUser(copy);
-
-    applyBackendSyncContext(endpoint, token, reply, copy);
-    refreshModulePermissionsFromBackend(endpoint, token, copy);
-
-    const Result<void> session = openDeviceSession(endpoint, password, role, username, token);
-    if (!session.isSuccess()) {
-        // A refused device session leaves no trace of this sign-in.
-        if (existing)
-            writeUser(*existing);
-        else
-            deps_.db.remove(kUsers, QStringLiteral("id = ?"), {copy.id});
-        deps_.session.clearSession();
-        return Result<User>::failure(session.message());
-    }
-
-    if (deps_.importSnapshot) {
-        const QString storeName = R::firstText(*userMap, {QStringLiteral("store_name")});
-        deps_.importSnapshot(endpoint, token, storeName.isEmpty() ? std::nullopt : std::optional<QString>(storeName));
-    }
-    // The user list follows in the background; its answer changes nothing here.
-    syncBackendUsers(false);
-    deps_.session.saveUserId(copy.id);
-    const auto stored = deps_.users.findById(copy.id);
-    return Result<User>::success(stored ? *stored : copy);
+                  deps_.session.inOneWrite([&] { applyBackendSyncContext(endpoint, token, reply, copy); });
+                  const QString storeName = R::firstText(*userMap, {QStringLiteral("store_name")});
+                  return refreshModulePermissionsFromBackend(endpoint, token, copy)
+                      .then(&context_, [this, endpoint, password, role, username,
+                                        token] { return openDeviceSession(endpoint, password, role, username, token); })
+                      .unwrap()
+                      .then(&context_,
+                            [this, endpoint, token, existing, copy,
+                             storeName](const Result<void>& session) -> QFuture<Result<User>> {
+                                if (!session.isSuccess()) {
+                                    // A refused device session leaves no trace of this sign-in.
+                                    if (existing)
+                                        writeUser(*existing);
+                                    else
+                                        deps_.db.remove(kUsers, QStringLiteral("id = ?"), {copy.id});
+                                    deps_.session.clearSession();
+                                    return ready(Result<User>::failure(session.message()));
+                                }
+                                QFuture<void> imported = QtFuture::makeReadyFuture();
+                                if (deps_.importSnapshot)
+                                    imported = started<void>([&] {
+                                        return deps_.importSnapshot(
+                                            endpoint, token,
+                                            storeName.isEmpty() ? std::nullopt : std::optional<QString>(storeName));
+                                    });
+                                return imported.then(&context_, [this, copy] {
+                                    // The user list follows in the background; its answer changes nothing here.
+                                    syncBackendUsers(false);
+                                    deps_.session.saveUserId(copy.id);
+                                    const auto stored = deps_.users.findById(copy.id);
+                                    return Result<User>::success(stored ? *stored : copy);
+                                });
+                            })
+                      .unwrap();
+              })
+        .unwrap();
 }
 
 bool BackendLoginService::isSyncGroupSetupPending(const QString& message) const {
@@ -285,49 +347,62 @@ bool BackendLoginService::isSyncGroupSetupPending(const QString& message) const 
            containsBoth(t, "device", "not registered");
 }
 
-Result<void> BackendLoginService::openDeviceSession(const QString& endpoint, const QString& storedPassword,
-                                                    const QString& role, const QString& username,
-                                                    const QString& accessToken) {
+QFuture<Result<void>> BackendLoginService::openDeviceSession(const QString& endpoint, const QString& storedPassword,
+                                                             const QString& role, const QString& username,
+                                                             const QString& accessToken) {
     const QString group =
         UserRepository::stringValue(deps_.users.localSettings().value(QStringLiteral("sync_group_key")))
             .trimmed()
             .toUpper();
-    if (group.isEmpty()) return Result<void>::success();
-    const Result<void> token = ensureBackendAuthToken(endpoint, storedPassword, username);
-    if (!token.isSuccess()) return token;
-    const QString bearer =
-        !accessToken.trimmed().isEmpty() ? accessToken : deps_.session.getBackendAuthToken().value_or(QString());
-    const QString deviceRole = role.toLower();
-    try {
-        const QJsonObject reply = awaitReply(
-            deps_.api.postJsonText(endpoint, QStringLiteral("api/devices/register"),
-                                   ordered({{QStringLiteral("sync_group_key"), group},
-                                            {QStringLiteral("username"), username.trimmed()},
-                                            {QStringLiteral("password"), storedPassword.trimmed()},
-                                            {QStringLiteral("device_id"), deps_.session.getOrCreateDeviceId()},
-                                            {QStringLiteral("device_name"), deps_.session.getDeviceName()},
-                                            {QStringLiteral("device_role"), deviceRole},
-                                            {QStringLiteral("device_type"), deviceRole},
-                                            {QStringLiteral("platform"), kPlatform},
-                                            {QStringLiteral("app_version"), kAppVersion}}),
-                                   bearer));
-        const QJsonValue session = reply.value(QStringLiteral("session"));
-        if (session.isObject()) {
-            const QJsonObject s = session.toObject();
-            deps_.session.saveBackendSession(R::text(s.value(QStringLiteral("session_token"))),
-                                             R::text(s.value(QStringLiteral("expires_at"))));
+    if (group.isEmpty()) return ready(Result<void>::success());
+    auto registered = [this](QFuture<QJsonObject> done) {
+        try {
+            const QJsonObject reply = done.result();
+            const QJsonValue session = reply.value(QStringLiteral("session"));
+            if (session.isObject()) {
+                const QJsonObject s = session.toObject();
+                deps_.session.saveBackendSession(R::text(s.value(QStringLiteral("session_token"))),
+                                                 R::text(s.value(QStringLiteral("expires_at"))));
+            }
+            return Result<void>::success();
+        } catch (const std::exception& e) {
+            const QString t = errorText(e);
+            const QString lower = t.toLower();
+            if (lower.contains(QLatin1String("already logged in")) || lower.contains(QLatin1String("already active")) ||
+                t.contains(QLatin1String("ACCOUNT_ALREADY_ACTIVE")))
+                return Result<void>::failure(QStringLiteral(
+                    "This account is already registered to another device. Contact your administrator."));
+            if (isSyncGroupSetupPending(lower)) return Result<void>::success();
+            return Result<void>::failure(QStringLiteral("Device session failed: ") +
+                                         LoginService::cleanBackendError(t));
         }
-        return Result<void>::success();
-    } catch (const std::exception& e) {
-        const QString t = errorText(e);
-        const QString lower = t.toLower();
-        if (lower.contains(QLatin1String("already logged in")) || lower.contains(QLatin1String("already active")) ||
-            t.contains(QLatin1String("ACCOUNT_ALREADY_ACTIVE")))
-            return Result<void>::failure(
-                QStringLiteral("This account is already registered to another device. Contact your administrator."));
-        if (isSyncGroupSetupPending(lower)) return Result<void>::success();
-        return Result<void>::failure(QStringLiteral("Device session failed: ") + LoginService::cleanBackendError(t));
-    }
+    };
+    return ensureBackendAuthToken(endpoint, storedPassword, username)
+        .then(&context_,
+              [this, endpoint, storedPassword, role, username, accessToken, group,
+               registered](const Result<void>& token) -> QFuture<Result<void>> {
+                  if (!token.isSuccess()) return ready(token);
+                  const QString bearer = !accessToken.trimmed().isEmpty()
+                                             ? accessToken
+                                             : deps_.session.getBackendAuthToken().value_or(QString());
+                  const QString deviceRole = role.toLower();
+                  return started<QJsonObject>([&] {
+                             return deps_.api.postJsonText(
+                                 endpoint, QStringLiteral("api/devices/register"),
+                                 ordered({{QStringLiteral("sync_group_key"), group},
+                                          {QStringLiteral("username"), username.trimmed()},
+                                          {QStringLiteral("password"), storedPassword.trimmed()},
+                                          {QStringLiteral("device_id"), deps_.session.getOrCreateDeviceId()},
+                                          {QStringLiteral("device_name"), deps_.session.getDeviceName()},
+                                          {QStringLiteral("device_role"), deviceRole},
+                                          {QStringLiteral("device_type"), deviceRole},
+                                          {QStringLiteral("platform"), kPlatform},
+                                          {QStringLiteral("app_version"), kAppVersion}}),
+                                 bearer);
+                         })
+                      .then(&context_, registered);
+              })
+        .unwrap();
 }
 
 void BackendLoginService::logout(const QString& endpoint, const QString& syncGroupKey, const QString& username,
@@ -399,26 +474,33 @@ void BackendLoginService::saveAccountAccessMetadata(const std::optional<User>& u
     deps_.session.saveAccountAccessCache(entry);
 }
 
-void BackendLoginService::refreshModulePermissionsFromBackend(const QString& endpoint, const QString& token,
-                                                              const std::optional<User>& fallbackUser) {
-    if (token.trimmed().isEmpty()) return;
-    try {
-        const QJsonObject reply = awaitReply(deps_.api.getJson(endpoint, QStringLiteral("api/account/modules"), token));
-        const auto userMap = R::extractUserMap(reply);
-        const std::optional<User> user = fallbackUser ? fallbackUser : deps_.users.restoreUser();
-        const ModuleMap modules = R::modulePermissions(reply, userMap, user ? user->modulePermissionsJson : QString());
-        const QString encoded = ModulePermissions::encode(modules);
-        deps_.session.saveModulePermissionsJson(encoded);
-        if (user)
-            deps_.db.update(
-                kUsers,
-                {{QStringLiteral("module_permissions_json"), encoded}, {QStringLiteral("last_synced_at"), now()}},
-                QStringLiteral("id = ?"), {user->id});
-        saveAccountAccessMetadata(user, R::optionalFlag(R::firstValue(reply, {QStringLiteral("device_authorized")})),
-                                  modules, reply);
-    } catch (const std::exception& e) {
-        qCDebug(lcAuth).noquote() << "Module refresh failed: " + errorText(e);
-    }
+QFuture<void> BackendLoginService::refreshModulePermissionsFromBackend(const QString& endpoint, const QString& token,
+                                                                       const std::optional<User>& fallbackUser) {
+    if (token.trimmed().isEmpty()) return QtFuture::makeReadyFuture();
+    return started<QJsonObject>(
+               [&] { return deps_.api.getJson(endpoint, QStringLiteral("api/account/modules"), token); })
+        .then(&context_, [this, fallbackUser](QFuture<QJsonObject> done) {
+            try {
+                const QJsonObject reply = done.result();
+                deps_.session.inOneWrite([&] { saveModules(reply, fallbackUser); });
+            } catch (const std::exception& e) {
+                qCDebug(lcAuth).noquote() << "Module refresh failed: " + errorText(e);
+            }
+        });
+}
+
+void BackendLoginService::saveModules(const QJsonObject& reply, const std::optional<User>& fallbackUser) {
+    const auto userMap = R::extractUserMap(reply);
+    const std::optional<User> user = fallbackUser ? fallbackUser : deps_.users.restoreUser();
+    const ModuleMap modules = R::modulePermissions(reply, userMap, user ? user->modulePermissionsJson : QString());
+    const QString encoded = ModulePermissions::encode(modules);
+    deps_.session.saveModulePermissionsJson(encoded);
+    if (user)
+        deps_.db.update(
+            kUsers, {{QStringLiteral("module_permissions_json"), encoded}, {QStringLiteral("last_synced_at"), now()}},
+            QStringLiteral("id = ?"), {user->id});
+    saveAccountAccessMetadata(user, R::optionalFlag(R::firstValue(reply, {QStringLiteral("device_authorized")})),
+                              modules, reply);
 }
 
 void BackendLoginService::applyBackendSyncContext(const QString& endpoint, const QString& token,
@@ -569,133 +651,193 @@ QString BackendLoginService::syncCodeErrorMessage(const std::exception& error) {
         "account is already bound to another device.");
 }
 
-Result<int> BackendLoginService::connectBackendWithSyncCode(const QString& code) {
+QFuture<Result<int>> BackendLoginService::connectBackendWithSyncCode(const QString& code) {
     QString digits;
     for (const QChar c : code)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
     // The code is checked before anything is saved: a refused code changes nothing.
-    if (digits.size() != 8) return Result<int>::failure(QStringLiteral("Enter the 8-digit sync code."));
+    if (digits.size() != 8) return ready(Result<int>::failure(QStringLiteral("Enter the 8-digit sync code.")));
     const auto configured =
         deps_.users.apiBaseUrl([](const QString& raw) { return AppConstants::normalizeApiEndpoint(raw); });
     const QString endpoint = configured ? *configured : AppConstants::kDefaultApiEndpoint;
     const bool syncWasOn = deps_.users.isBackendSyncEnabled();
 
-    QJsonObject reply;
-    QString token;
-    User copy;
-    try {
-        reply = awaitReply(
-            deps_.api.postJsonText(endpoint, QStringLiteral("api/account/sync-code"),
-                                   ordered({{QStringLiteral("sync_code"), digits},
-                                            {QStringLiteral("device_id"), deps_.session.getOrCreateDeviceId()},
-                                            {QStringLiteral("device_name"), deps_.session.getDeviceName()},
-                                            {QStringLiteral("platform"), kPlatform},
-                                            {QStringLiteral("app_version"), kAppVersion}})));
-        if (!R::flag(reply.value(QStringLiteral("device_authorized")), true))
-            return Result<int>::failure(
-                QStringLiteral("This device is not allowed for this account. Contact your administrator."));
-        token = R::findToken(reply);
-        if (token.isEmpty()) return Result<int>::failure(QStringLiteral("Backend did not return token."));
-        // The pairing belongs to the account that was just accepted.
-        deps_.session.clearBackendAuthState();
-        saveTokens(reply);
-        if (!syncWasOn) {
-            // Backend sync is switched on for this account; the group the
-            // answer names (its sync map, else its store's code) is the group.
-            QString group = R::firstText(R::syncMap(reply).value_or(QJsonObject()), {QStringLiteral("sync_group_key")});
-            if (group.isEmpty())
-                group = R::firstText(R::storeMap(reply).value_or(QJsonObject()), {QStringLiteral("code")});
-            saveSyncSettings(endpoint, QStringLiteral("cashier"),
-                             group.isEmpty() ? QStringLiteral("MAIN") : group.trimmed().toUpper());
-        }
-
-        const auto userMap = userMapOrMe(endpoint, reply, token);
-        const QJsonObject u = userMap.value_or(QJsonObject());
-        const QString username = R::firstText(u, {QStringLiteral("username")});
-        const QString role = R::mapRole(roleOf(u));
-        if (username.isEmpty() || role.isEmpty())
-            return Result<int>::failure(QStringLiteral("This account is not supported on this device."));
-        if (!R::isUserActive(u))
-            return Result<int>::failure(QStringLiteral("This account is inactive. Contact your administrator."));
-
-        const QString remoteId = R::remoteUserId(u);
-        const auto existing = findExistingBackendUser(remoteId, username);
-        const QString offlinePassword = R::offlinePassword(u);
-        const QString pinHash = R::pinHash(u);
-        const bool offlineAllowed = R::offlineLoginAllowed(u).value_or(existing ? existing->offlineLoginAllowed : true);
-        const QString stamp = now();
-
-        copy.id = existing ? existing->id : (!remoteId.isEmpty() ? remoteId : deps_.uuid());
-        const QString name = R::firstText(u, {QStringLiteral("name")});
-        copy.name = name.isEmpty() ? username : name;
-        copy.username = username;
-        copy.role = role;
-        copy.pin = existing ? existing->pin : std::nullopt;
-        copy.isActive = true;
-        copy.source = QStringLiteral("synced");
-        copy.syncStatus = QStringLiteral("synced");
-        copy.remoteUserId = remoteId;
-        copy.backendRole = R::firstText(u, {QStringLiteral("role")});
-        copy.syncEnabled = true;
-        copy.lastSyncedAt = stamp;
-        copy.backendUpdatedAt = R::updatedAt(u);
-        copy.backendStatus = R::userStatus(u);
-        const QJsonValue ownPermissions = R::firstValue(u, {QStringLiteral("permissions")});
-        copy.permissionsJson =
-            jsonText(ownPermissions.isUndefined() ? reply.value(QStringLiteral("permissions")) : ownPermissions,
-                     QStringLiteral("[]"));
-        copy.modulePermissionsJson = ModulePermissions::encode(
-            R::modulePermissions(reply, userMap, existing ? existing->modulePermissionsJson : QString()));
-        copy.offlineLoginAllowed = offlineAllowed;
-        // The sync code pairs the terminal; it is never anyone's credential.
-        copy.password = !offlinePassword.isEmpty() ? offlinePassword : (existing ? existing->password : QString());
-        copy.offlineCredentialHash =
-            !offlinePassword.isEmpty() ? offlinePassword : (existing ? existing->offlineCredentialHash : QString());
-        copy.pinHash = !pinHash.isEmpty() ? pinHash : (existing ? existing->pinHash : QString());
-        copy.credentialStatus =
-            BackendUserSync::credentialStatus(u, true, true, offlineAllowed, offlinePassword, pinHash, existing);
-        copy.createdAt = existing && existing->createdAt ? existing->createdAt : std::optional<QString>(stamp);
-        copy.updatedAt = stamp;
-        writeUser(copy);
-    } catch (const std::exception& e) {
+    auto refused = [](const std::exception& e) {
         qCDebug(lcAuth).noquote() << "Sync-code bootstrap failed: " + errorText(e);
         return Result<int>::failure(syncCodeErrorMessage(e));
-    }
-
-    auto guarded = [](const char* what, const std::function<void()>& step) {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            qCDebug(lcAuth).noquote() << QString::fromLatin1(what) + errorText(e);
-        }
     };
-    guarded("Sync-code context refresh failed: ", [&] { applyBackendSyncContext(endpoint, token, reply, copy); });
-    guarded("Sync-code module refresh failed: ", [&] { refreshModulePermissionsFromBackend(endpoint, token, copy); });
-    guarded("Sync-code catalog bootstrap failed: ", [&] {
-        if (deps_.importSnapshot) deps_.importSnapshot(endpoint, token, std::nullopt);
-    });
-    int answer = 1;
-    guarded("Sync-code user refresh failed: ", [&] {
-        const Result<int> pulled = awaitReply(syncBackendUsers(true));
-        if (pulled.isSuccess() && pulled.data()) answer = *pulled.data();
-    });
-    return Result<int>::success(answer);
+    return started<QJsonObject>([&] {
+               return deps_.api.postJsonText(
+                   endpoint, QStringLiteral("api/account/sync-code"),
+                   ordered({{QStringLiteral("sync_code"), digits},
+                            {QStringLiteral("device_id"), deps_.session.getOrCreateDeviceId()},
+                            {QStringLiteral("device_name"), deps_.session.getDeviceName()},
+                            {QStringLiteral("platform"), kPlatform},
+                            {QStringLiteral("app_version"), kAppVersion}}));
+           })
+        .then(&context_,
+              [this, endpoint, syncWasOn, refused](QFuture<QJsonObject> done) -> QFuture<Result<int>> {
+                  QJsonObject reply;
+                  QString token;
+                  try {
+                      reply = done.result();
+                      if (!R::flag(reply.value(QStringLiteral("device_authorized")), true))
+                          return ready(Result<int>::failure(QStringLiteral(
+                              "This device is not allowed for this account. Contact your administrator.")));
+                      token = R::findToken(reply);
+                      if (token.isEmpty())
+                          return ready(Result<int>::failure(QStringLiteral("Backend did not return token.")));
+                      // The pairing belongs to the account that was just accepted.
+                      deps_.session.inOneWrite([&] {
+                          deps_.session.clearBackendAuthState();
+                          saveTokens(reply);
+                      });
+                      if (!syncWasOn) {
+                          // Backend sync is switched on for this account; the group the
+                          // answer names (its sync map, else its store's code) is the group.
+                          QString group = R::firstText(R::syncMap(reply).value_or(QJsonObject()),
+                                                       {QStringLiteral("sync_group_key")});
+                          if (group.isEmpty())
+                              group =
+                                  R::firstText(R::storeMap(reply).value_or(QJsonObject()), {QStringLiteral("code")});
+                          saveSyncSettings(endpoint, QStringLiteral("cashier"),
+                                           group.isEmpty() ? QStringLiteral("MAIN") : group.trimmed().toUpper());
+                      }
+                  } catch (const std::exception& e) {
+                      return ready(refused(e));
+                  }
+                  return userMapOrMe(endpoint, reply, token)
+                      .then(&context_,
+                            [this, endpoint, reply, token,
+                             refused](const std::optional<QJsonObject>& userMap) -> QFuture<Result<int>> {
+                                User copy;
+                                try {
+                                    if (auto refusal = storePairedUser(reply, userMap, copy)) return ready(*refusal);
+                                } catch (const std::exception& e) {
+                                    return ready(refused(e));
+                                }
+                                return finishPairing(endpoint, token, reply, copy);
+                            })
+                      .unwrap();
+              })
+        .unwrap();
 }
 
-Result<std::optional<User>> BackendLoginService::refreshCurrentAccountAccessFromBackend() {
+std::optional<Result<int>> BackendLoginService::storePairedUser(const QJsonObject& reply,
+                                                                const std::optional<QJsonObject>& userMap, User& copy) {
+    const QJsonObject u = userMap.value_or(QJsonObject());
+    const QString username = R::firstText(u, {QStringLiteral("username")});
+    const QString role = R::mapRole(roleOf(u));
+    if (username.isEmpty() || role.isEmpty())
+        return Result<int>::failure(QStringLiteral("This account is not supported on this device."));
+    if (!R::isUserActive(u))
+        return Result<int>::failure(QStringLiteral("This account is inactive. Contact your administrator."));
+
+    const QString remoteId = R::remoteUserId(u);
+    const auto existing = findExistingBackendUser(remoteId, username);
+    const QString offlinePassword = R::offlinePassword(u);
+    const QString pinHash = R::pinHash(u);
+    const bool offlineAllowed = R::offlineLoginAllowed(u).value_or(existing ? existing->offlineLoginAllowed : true);
+    const QString stamp = now();
+
+    copy.id = existing ? existing->id : (!remoteId.isEmpty() ? remoteId : deps_.uuid());
+    const QString name = R::firstText(u, {QStringLiteral("name")});
+    copy.name = name.isEmpty() ? username : name;
+    copy.username = username;
+    copy.role = role;
+    copy.pin = existing ? existing->pin : std::nullopt;
+    copy.isActive = true;
+    copy.source = QStringLiteral("synced");
+    copy.syncStatus = QStringLiteral("synced");
+    copy.remoteUserId = remoteId;
+    copy.backendRole = R::firstText(u, {QStringLiteral("role")});
+    copy.syncEnabled = true;
+    copy.lastSyncedAt = stamp;
+    copy.backendUpdatedAt = R::updatedAt(u);
+    copy.backendStatus = R::userStatus(u);
+    const QJsonValue ownPermissions = R::firstValue(u, {QStringLiteral("permissions")});
+    copy.permissionsJson =
+        jsonText(ownPermissions.isUndefined() ? reply.value(QStringLiteral("permissions")) : ownPermissions,
+                 QStringLiteral("[]"));
+    copy.modulePermissionsJson = ModulePermissions::encode(
+        R::modulePermissions(reply, userMap, existing ? existing->modulePermissionsJson : QString()));
+    copy.offlineLoginAllowed = offlineAllowed;
+    // The sync code pairs the terminal; it is never anyone's credential.
+    copy.password = !offlinePassword.isEmpty() ? offlinePassword : (existing ? existing->password : QString());
+    copy.offlineCredentialHash =
+        !offlinePassword.isEmpty() ? offlinePassword : (existing ? existing->offlineCredentialHash : QString());
+    copy.pinHash = !pinHash.isEmpty() ? pinHash : (existing ? existing->pinHash : QString());
+    copy.credentialStatus =
+        BackendUserSync::credentialStatus(u, true, true, offlineAllowed, offlinePassword, pinHash, existing);
+    copy.createdAt = existing && existing->createdAt ? existing->createdAt : std::optional<QString>(stamp);
+    copy.updatedAt = stamp;
+    writeUser(copy);
+    return std::nullopt;
+}
+
+QFuture<Result<int>> BackendLoginService::finishPairing(const QString& endpoint, const QString& token,
+                                                        const QJsonObject& reply, const User& copy) {
+    // Each step after the pairing is best effort: its failure is a debug line.
+    auto logged = [this](const char* what, QFuture<void> step) {
+        return step.then(&context_, [what](QFuture<void> done) {
+            try {
+                done.waitForFinished();
+            } catch (const std::exception& e) {
+                qCDebug(lcAuth).noquote() << QString::fromLatin1(what) + errorText(e);
+            }
+        });
+    };
+    try {
+        applyBackendSyncContext(endpoint, token, reply, copy);
+    } catch (const std::exception& e) {
+        qCDebug(lcAuth).noquote() << "Sync-code context refresh failed: " + errorText(e);
+    }
+    return logged("Sync-code module refresh failed: ",
+                  started<void>([&] { return refreshModulePermissionsFromBackend(endpoint, token, copy); }))
+        .then(&context_,
+              [this, endpoint, token, logged] {
+                  if (!deps_.importSnapshot) return QtFuture::makeReadyFuture();
+                  return logged("Sync-code catalog bootstrap failed: ",
+                                started<void>([&] { return deps_.importSnapshot(endpoint, token, std::nullopt); }));
+              })
+        .unwrap()
+        .then(&context_, [this] { return started<Result<int>>([this] { return syncBackendUsers(true); }); })
+        .unwrap()
+        .then(&context_, [](QFuture<Result<int>> pulled) {
+            int answer = 1;
+            try {
+                const Result<int> result = pulled.result();
+                if (result.isSuccess() && result.data()) answer = *result.data();
+            } catch (const std::exception& e) {
+                qCDebug(lcAuth).noquote() << "Sync-code user refresh failed: " + errorText(e);
+            }
+            return Result<int>::success(answer);
+        });
+}
+
+QFuture<Result<std::optional<User>>> BackendLoginService::refreshCurrentAccountAccessFromBackend() {
     using Answer = Result<std::optional<User>>;
-    if (!deps_.users.isBackendSyncEnabled()) return Answer::success(std::nullopt);
+    if (!deps_.users.isBackendSyncEnabled()) return ready(Answer::success(std::nullopt));
     const auto endpoint =
         deps_.users.apiBaseUrl([](const QString& raw) { return AppConstants::normalizeApiEndpoint(raw); });
-    if (!endpoint) return Answer::failure(QStringLiteral("Backend endpoint is not configured."));
+    if (!endpoint) return ready(Answer::failure(QStringLiteral("Backend endpoint is not configured.")));
     const QString token = deps_.session.getBackendAuthToken().value_or(QString()).trimmed();
     if (token.isEmpty())
-        return Answer::failure(QStringLiteral("Online - login required. Sync this account from the login screen."));
+        return ready(
+            Answer::failure(QStringLiteral("Online - login required. Sync this account from the login screen.")));
+    return started<QJsonObject>(
+               [&] { return deps_.api.getJson(*endpoint, QStringLiteral("api/account/modules"), token); })
+        .then(&context_, [this](QFuture<QJsonObject> done) {
+            return deps_.session.inOneWrite([&] { return applyAccountAccess(done); });
+        });
+}
+
+Result<std::optional<User>> BackendLoginService::applyAccountAccess(QFuture<QJsonObject> done) {
+    using Answer = Result<std::optional<User>>;
     bool revoked = false;
     Answer answer = Answer::success(std::nullopt);
     try {
-        const QJsonObject reply =
-            awaitReply(deps_.api.getJson(*endpoint, QStringLiteral("api/account/modules"), token));
+        const QJsonObject reply = done.result();
         const auto authorized = R::optionalFlag(
             R::extractValue(reply, {QStringLiteral("device_authorized"), QStringLiteral("deviceAuthorized")}));
         const QString status =

@@ -28,12 +28,13 @@ class UserRepository;
 // and access cache that follow either, and the periodic account-access
 // refresh of the sync cycle.
 //
-// Sign-in calls answer synchronously for their caller: each request is
-// waited for with the backend client's own time-outs. Failed requests are
-// thrown as the client's AppError (transport failure or HTTP status as
-// data), so the sign-in order decides its fallbacks on data; refusals the
-// order tests by text ("Device session failed: ", "Backend token login
-// failed: ") are this class's own wording.
+// Every call that asks the backend answers through a future and never waits
+// inside itself: each reply is taken up by a continuation on this service's
+// thread (while the service lives), within the backend client's own
+// time-outs. Failed requests arrive as the client's AppError (transport
+// failure or HTTP status as data), so the sign-in order decides its
+// fallbacks on data; refusals the order tests by text ("Device session
+// failed: ", "Backend token login failed: ") are this class's own wording.
 //
 // Safety: a sync code is checked (8 digits, then by the backend) before
 // any setting is saved, and never becomes a credential: a paired user the
@@ -45,9 +46,9 @@ class UserRepository;
 class BackendLoginService : public BackendLoginClient {
 public:
     // Imports the store snapshot after a sign-in or pairing (endpoint,
-    // access token, store name); throws on failure.
-    using SnapshotImport =
-        std::function<void(const QString& endpoint, const QString& token, const std::optional<QString>& storeName)>;
+    // access token, store name); the future carries its failure.
+    using SnapshotImport = std::function<QFuture<void>(const QString& endpoint, const QString& token,
+                                                       const std::optional<QString>& storeName)>;
 
     struct Dependencies {
         AppDatabase& db;
@@ -74,29 +75,28 @@ public:
 
     // ---- BackendLoginClient
     QString normalizeApiEndpoint(const QString& raw) const override;
-    Result<User> login(const QString& endpoint, const QString& username, const QString& password) override;
     QFuture<Result<User>> loginAsync(const QString& endpoint, const QString& username, const QString& password,
                                      std::shared_ptr<const CredentialHasher> hasher = nullptr) override;
-    Result<void> openDeviceSession(const QString& endpoint, const QString& storedPassword, const QString& role,
-                                   const QString& username, const QString& accessToken) override;
+    QFuture<Result<void>> openDeviceSession(const QString& endpoint, const QString& storedPassword, const QString& role,
+                                            const QString& username, const QString& accessToken) override;
     bool isSyncGroupSetupPending(const QString& message) const override;
     void logout(const QString& endpoint, const QString& syncGroupKey, const QString& username, const QString& deviceId,
                 const QString& sessionToken, const QString& accessToken) override;
     QFuture<bool> sendDeviceHeartbeat(const User& user) override;
     QFuture<Result<int>> syncBackendUsers(bool forceFull) override;
-    Result<int> connectBackendWithSyncCode(const QString& code) override;
+    QFuture<Result<int>> connectBackendWithSyncCode(const QString& code) override;
 
     // The sync cycle's account refresh: success without a user when backend
     // sync is off or nobody is signed in; success with the updated user;
     // otherwise the failure to show. A device the backend no longer
     // authorises has every module switched off in the cache and is signed out.
-    Result<std::optional<User>> refreshCurrentAccountAccessFromBackend();
+    QFuture<Result<std::optional<User>>> refreshCurrentAccountAccessFromBackend();
 
     // The module map the backend grants (GET api/account/modules), saved in
     // the session and on the user (fallbackUser, else the signed-in one).
-    // Every failure stays inside.
-    void refreshModulePermissionsFromBackend(const QString& endpoint, const QString& token,
-                                             const std::optional<User>& fallbackUser = std::nullopt);
+    // Every failure stays inside: the future finishes once the answer is stored.
+    QFuture<void> refreshModulePermissionsFromBackend(const QString& endpoint, const QString& token,
+                                                      const std::optional<User>& fallbackUser = std::nullopt);
 
     // The message of a failed pairing.
     static QString syncCodeErrorMessage(const std::exception& error);
@@ -110,14 +110,31 @@ public:
                           const QString& storeName = {});
 
 private:
+    // The fresh credentials of the password the saved copy of a signed-in user keeps.
+    struct Credentials {
+        QString password;
+        QString offline;
+    };
+    QFuture<Credentials> freshCredentials(const QString& password);
     QFuture<QJsonObject> postSignIn(const QString& endpoint, const QString& username, const QString& password);
     // The sign-in once the backend accepted the password with `reply`.
-    Result<User> signInWithReply(const QString& endpoint, const QString& username, const QString& password,
-                                 const QJsonObject& reply);
-    Result<void> ensureBackendAuthToken(const QString& endpoint, const QString& password, const QString& username);
+    QFuture<Result<User>> signInWithReply(const QString& endpoint, const QString& username, const QString& password,
+                                          const QJsonObject& reply, const Credentials& credentials);
+    QFuture<Result<void>> ensureBackendAuthToken(const QString& endpoint, const QString& password,
+                                                 const QString& username);
     void saveTokens(const QJsonObject& reply);
     // The user map of an answer, else asked of "api/auth/me" with the token.
-    std::optional<QJsonObject> userMapOrMe(const QString& endpoint, const QJsonObject& reply, const QString& token);
+    QFuture<std::optional<QJsonObject>> userMapOrMe(const QString& endpoint, const QJsonObject& reply,
+                                                    const QString& token);
+    // The paired account's user written as `copy`; a refusal to show instead.
+    std::optional<Result<int>> storePairedUser(const QJsonObject& reply, const std::optional<QJsonObject>& userMap,
+                                               User& copy);
+    // The best-effort steps after a pairing: context, modules, snapshot, users.
+    QFuture<Result<int>> finishPairing(const QString& endpoint, const QString& token, const QJsonObject& reply,
+                                       const User& copy);
+    Result<std::optional<User>> applyAccountAccess(QFuture<QJsonObject> done);
+    // The module map of an api/account/modules answer, saved.
+    void saveModules(const QJsonObject& reply, const std::optional<User>& fallbackUser);
     std::optional<User> findExistingBackendUser(const QString& remoteId, const QString& username);
     void applyBackendSyncContext(const QString& endpoint, const QString& token, const QJsonObject& reply,
                                  const User& user);

@@ -231,24 +231,34 @@ void BackendUserSync::finishPull(const QString& endpoint, const QString& token, 
                                  const QJsonObject& reply, const std::shared_ptr<QPromise<Result<int>>>& promise) {
     const int written = upsertBackendUsers(R::userList(reply));
     deps_.session.saveBackendUserLastSyncAt(isoLocal(deps_.now()));
-    if (deps_.refreshModules) deps_.refreshModules(endpoint, token);
-    // The members in the order the backend's contract lists them.
-    const QByteArray ack = writeOrdered(JsonFields{{QStringLiteral("synced_count"), written},
-                                                   {QStringLiteral("full_sync"), forceFull},
-                                                   {QStringLiteral("synced_at"), isoLocal(deps_.now())},
-                                                   {QStringLiteral("device_id"), deps_.session.getOrCreateDeviceId()}})
-                               .toUtf8();
-    // The acknowledgement never fails the pull.
-    deps_.api.postJsonText(endpoint, QStringLiteral("api/pos-users/sync-ack"), ack, token)
-        .then(&context_, [promise, written](QFuture<QJsonObject> done) {
-            try {
-                done.waitForFinished();
-            } catch (const std::exception& e) {
-                qCDebug(lcAuth).noquote() << "User sync acknowledgement failed: " + errorText(e);
-            }
-            promise->addResult(Result<int>::success(written));
-            promise->finish();
-        });
+    QFuture<void> refreshed = QtFuture::makeReadyFuture();
+    if (deps_.refreshModules) {
+        try {
+            refreshed = deps_.refreshModules(endpoint, token);
+        } catch (const std::exception& e) {
+            qCDebug(lcAuth).noquote() << "Module refresh failed: " + errorText(e);
+        }
+    }
+    refreshed.then(&context_, [this, endpoint, token, forceFull, promise, written](QFuture<void>) {
+        // The members in the order the backend's contract lists them.
+        const QByteArray ack =
+            writeOrdered(JsonFields{{QStringLiteral("synced_count"), written},
+                                    {QStringLiteral("full_sync"), forceFull},
+                                    {QStringLiteral("synced_at"), isoLocal(deps_.now())},
+                                    {QStringLiteral("device_id"), deps_.session.getOrCreateDeviceId()}})
+                .toUtf8();
+        // The acknowledgement never fails the pull.
+        deps_.api.postJsonText(endpoint, QStringLiteral("api/pos-users/sync-ack"), ack, token)
+            .then(&context_, [promise, written](QFuture<QJsonObject> done) {
+                try {
+                    done.waitForFinished();
+                } catch (const std::exception& e) {
+                    qCDebug(lcAuth).noquote() << "User sync acknowledgement failed: " + errorText(e);
+                }
+                promise->addResult(Result<int>::success(written));
+                promise->finish();
+            });
+    });
 }
 
 }  // namespace qpos

@@ -40,8 +40,9 @@ public:
         std::function<bool()> backendSyncEnabled;
         std::function<std::optional<QString>()> endpoint;
         // Refreshes the signed-in user's module map from the backend after a
-        // pull (errors stay inside); absent: no refresh.
-        std::function<void(const QString& endpoint, const QString& token)> refreshModules{};
+        // pull (errors stay inside); the acknowledgement follows once it
+        // finished. Absent: no refresh.
+        std::function<QFuture<void>(const QString& endpoint, const QString& token)> refreshModules{};
         NowFn now = systemNow;
         UuidFn uuid = newUuidV4;
     };

@@ -1,8 +1,7 @@
 #include "services/connection_snapshot_import.h"
 
 #include <QDebug>
-#include <QEventLoop>
-#include <QFutureWatcher>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -63,18 +62,6 @@ int moduleFlag(const QVariantMap& modules, const QString& module, const QVariant
     if (present(R, key)) return S::flag(R.value(key));
     if (present(L, key)) return S::flag(L.value(key));
     return 0;
-}
-
-template <typename T>
-T awaitReply(QFuture<T> future) {
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return future.result();
 }
 
 // Writes a row by id, keeping the stored row's other columns; a stored row
@@ -227,16 +214,21 @@ QVariantMap ConnectionSnapshotImport::settingsRow(const QVariantMap& R, const QV
     return out;
 }
 
-void ConnectionSnapshotImport::importAtConnection(const QString& endpoint, const QString& token,
-                                                  const std::optional<QString>& storeName) {
-    deps_.db.ensureBranchTerminalSchema();
-    deps_.db.ensureProductBranchSchema();
-    deps_.db.ensureModuleBranchInventorySchema();
-    const QString bearer = token.trimmed();
-    if (bearer.isEmpty()) return;
-    StoreSnapshotClient client(deps_.api, deps_.session);
-    const StoreSnapshot snapshot = awaitReply(client.pullSnapshot(endpoint, bearer));
-    apply(snapshot, endpoint, storeName);
+QFuture<void> ConnectionSnapshotImport::importAtConnection(const QString& endpoint, const QString& token,
+                                                           const std::optional<QString>& storeName) {
+    try {
+        deps_.db.ensureBranchTerminalSchema();
+        deps_.db.ensureProductBranchSchema();
+        deps_.db.ensureModuleBranchInventorySchema();
+        const QString bearer = token.trimmed();
+        if (bearer.isEmpty()) return QtFuture::makeReadyFuture();
+        return StoreSnapshotClient(deps_.api, deps_.session)
+            .pullSnapshot(endpoint, bearer)
+            .then(&context_,
+                  [this, endpoint, storeName](const StoreSnapshot& snapshot) { apply(snapshot, endpoint, storeName); });
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture(std::current_exception());
+    }
 }
 
 void ConnectionSnapshotImport::apply(const StoreSnapshot& snap, const QString& endpoint,

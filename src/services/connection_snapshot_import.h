@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -41,9 +43,11 @@ public:
 
     explicit ConnectionSnapshotImport(Dependencies deps);
 
-    // Pulls and imports the snapshot (waiting for the pull); a blank token
-    // does nothing. Throws the pull's or the database's failure.
-    void importAtConnection(const QString& endpoint, const QString& token, const std::optional<QString>& storeName);
+    // Pulls the snapshot and, once it is in, imports it on this object's
+    // thread (while the import lives); a blank token does nothing. The
+    // future carries the pull's or the database's failure.
+    QFuture<void> importAtConnection(const QString& endpoint, const QString& token,
+                                     const std::optional<QString>& storeName);
     // The writes of one pulled snapshot.
     void apply(const StoreSnapshot& snapshot, const QString& endpoint, const std::optional<QString>& storeName);
 
@@ -54,6 +58,7 @@ public:
 
 private:
     Dependencies deps_;
+    QObject context_;
 };
 
 }  // namespace qpos

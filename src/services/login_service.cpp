@@ -22,6 +22,7 @@ const QString kInvalidCredentials = QStringLiteral("Invalid username or password
 // unknown name, so user names cannot be probed from the login screen.
 const QString kIncorrectCredentials = QStringLiteral("Incorrect user name or password.");
 const QString kBackendNotConfigured = QStringLiteral("Backend is not configured.");
+const QString kBackendNotAsked = QStringLiteral("The synchronous sign-in does not ask the backend.");
 const QString kSharedPin =
     QStringLiteral("This PIN belongs to more than one user. Sign in with your user name and password.");
 
@@ -159,13 +160,9 @@ Result<User> LoginService::backendLoginFailed(const BackendStep& step, const std
 Result<User> LoginService::login(const QString& username, const QString& password) {
     BackendStep step;
     if (auto answer = beginLogin(username, password, step)) return *answer;
-    try {
-        if (!backend_)
-            throw AppError(AppError::Kind::Plain, kBackendNotConfigured, 0, AppError::Transport::NotConfigured);
-        return backend_->login(step.endpoint, username, password);
-    } catch (const std::exception& e) {
-        return backendLoginFailed(step, e);
-    }
+    // Never waits on the network: the backend's answer is loginAsync's.
+    return backendLoginFailed(step, AppError(AppError::Kind::Plain, backend_ ? kBackendNotAsked : kBackendNotConfigured,
+                                             0, AppError::Transport::NotConfigured));
 }
 
 QFuture<Result<User>> LoginService::loginAsync(const QString& username, const QString& password, QObject* context,
@@ -175,17 +172,22 @@ QFuture<Result<User>> LoginService::loginAsync(const QString& username, const QS
     if (!backend_)
         return QtFuture::makeReadyFuture(backendLoginFailed(
             step, AppError(AppError::Kind::Plain, kBackendNotConfigured, 0, AppError::Transport::NotConfigured)));
-    return backend_->loginAsync(step.endpoint, username, password, std::move(hasher))
-        .then(context, [this, step](QFuture<Result<User>> done) {
-            try {
-                return done.result();
-            } catch (const std::exception& e) {
-                return backendLoginFailed(step, e);
-            }
-        });
+    QFuture<Result<User>> pending;
+    try {
+        pending = backend_->loginAsync(step.endpoint, username, password, std::move(hasher));
+    } catch (...) {
+        pending = QtFuture::makeExceptionalFuture<Result<User>>(std::current_exception());
+    }
+    return pending.then(context, [this, step](QFuture<Result<User>> done) {
+        try {
+            return done.result();
+        } catch (const std::exception& e) {
+            return backendLoginFailed(step, e);
+        }
+    });
 }
 
-Result<User> LoginService::loginWithPin(const QString& pin) {
+std::optional<Result<User>> LoginService::beginPinLogin(const QString& pin, std::optional<PinStep>& step) {
     users_.ensureOfflineAdminUser();
     const auto url = endpoint();
     const PinLookup lookup = users_.lookupActiveUserByPin(pin);
@@ -205,26 +207,53 @@ Result<User> LoginService::loginWithPin(const QString& pin) {
     if (url && users_.isBackendSyncEnabled()) {
         const QString stored = user->password.trimmed();
         if (backend_ && !stored.isEmpty() && !CredentialHasher::looksHashed(stored)) {
-            QString message;
-            bool opened = false;
-            bool fallback = false;
-            try {
-                const auto session = backend_->openDeviceSession(*url, user->password, user->role, user->username,
-                                                                 users_.session().getBackendAuthToken());
-                opened = session.isSuccess();
-                message = session.message();
-                fallback = !opened && shouldFallbackToLocalSession(message);
-            } catch (const std::exception& e) {
-                message = errorText(e);
-                fallback = shouldFallbackToLocalSession(e);
-            }
-            if (!opened && !fallback) return Result<User>::failure(message);
+            step = PinStep{*user, *url};
+            return std::nullopt;
         }
         signInLocally(*user, false);
         return Result<User>::success(*user);
     }
     signInLocally(*user, true);
     return Result<User>::success(*user);
+}
+
+Result<User> LoginService::loginWithPin(const QString& pin) {
+    std::optional<PinStep> step;
+    if (auto answer = beginPinLogin(pin, step)) return *answer;
+    // Never waits on the network: the device session is loginWithPinAsync's;
+    // here the user signs in locally as when the backend cannot be reached.
+    signInLocally(step->user, false);
+    return Result<User>::success(step->user);
+}
+
+QFuture<Result<User>> LoginService::loginWithPinAsync(const QString& pin, QObject* context) {
+    std::optional<PinStep> step;
+    if (auto answer = beginPinLogin(pin, step)) return QtFuture::makeReadyFuture(*answer);
+    const User user = step->user;
+    QFuture<Result<void>> session;
+    try {
+        session = backend_->openDeviceSession(step->endpoint, user.password, user.role, user.username,
+                                              users_.session().getBackendAuthToken());
+    } catch (...) {
+        session = QtFuture::makeExceptionalFuture<Result<void>>(std::current_exception());
+    }
+    return session.then(context, [this, user](QFuture<Result<void>> done) {
+        QString message;
+        bool opened = false;
+        bool fallback = false;
+        try {
+            const Result<void> answer = done.result();
+            opened = answer.isSuccess();
+            message = answer.message();
+            fallback = !opened && shouldFallbackToLocalSession(message);
+        } catch (const std::exception& e) {
+            message = errorText(e);
+            fallback = shouldFallbackToLocalSession(e);
+        }
+        if (!opened && !fallback) return Result<User>::failure(message);
+        signInLocally(user, false);
+        return Result<User>::success(user);
+    });
 }
 
 void LoginService::logout() {
@@ -282,9 +311,13 @@ QFuture<Result<int>> LoginService::syncBackendUsers(bool forceFull) {
     return backend_->syncBackendUsers(forceFull);
 }
 
-Result<int> LoginService::connectBackendWithSyncCode(const QString& code) {
-    if (!backend_) return Result<int>::failure(kBackendNotConfigured);
-    return backend_->connectBackendWithSyncCode(code);
+QFuture<Result<int>> LoginService::connectBackendWithSyncCode(const QString& code) {
+    if (!backend_) return QtFuture::makeReadyFuture(Result<int>::failure(kBackendNotConfigured));
+    try {
+        return backend_->connectBackendWithSyncCode(code);
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<Result<int>>(std::current_exception());
+    }
 }
 
 Result<void> LoginService::syncCatalogFromConfiguredLocalHost() {

@@ -34,15 +34,24 @@ public:
     void setLocalHostClient(LocalHostLoginClient* client) { localHost_ = client; }
     void setBackendClient(BackendLoginClient* client) { backend_ = client; }
 
+    // The order answered by this terminal alone: it never waits on the
+    // network, so where the backend would be asked it answers as when the
+    // backend cannot be reached (the saved copy, else the offline refusal).
     Result<User> login(const QString& username, const QString& password);
-    // The same order without waiting on the backend: the local checks run
+    // The whole order without waiting on the backend: the local checks run
     // now, the backend's answer and the fallback to the saved copy follow on
-    // `context`'s thread. `hasher` as for BackendLoginClient::loginAsync.
+    // `context`'s thread (dropped once `context` is gone). `hasher` as for
+    // BackendLoginClient::loginAsync.
     QFuture<Result<User>> loginAsync(const QString& username, const QString& password, QObject* context,
                                      std::shared_ptr<const CredentialHasher> hasher = nullptr);
     // A PIN that more than one active user holds signs nobody in: the answer
-    // asks for the user name and password instead.
+    // asks for the user name and password instead. This form never waits on
+    // the network: where a device session would be opened the user signs in
+    // locally, as when the backend cannot be reached.
     Result<User> loginWithPin(const QString& pin);
+    // The same with the device session of a backend user's legacy password
+    // opened first, its answer taken on `context`'s thread.
+    QFuture<Result<User>> loginWithPinAsync(const QString& pin, QObject* context);
     // Ends the session (closing a local-host or backend session first).
     void logout();
 
@@ -54,7 +63,7 @@ public:
 
     QFuture<bool> sendDeviceHeartbeat(const User& user);
     QFuture<Result<int>> syncBackendUsers(bool forceFull = false);
-    Result<int> connectBackendWithSyncCode(const QString& code);
+    QFuture<Result<int>> connectBackendWithSyncCode(const QString& code);
     Result<void> syncCatalogFromConfiguredLocalHost();
 
     // A failed backend sign-in lets a locally stored user in when the backend
@@ -85,6 +94,13 @@ private:
     };
     // The answer when no backend is asked; otherwise nullopt and `step` filled.
     std::optional<Result<User>> beginLogin(const QString& username, const QString& password, BackendStep& step);
+    // A PIN sign-in that needs the device session opened first.
+    struct PinStep {
+        User user;
+        QString endpoint;
+    };
+    // The answer when no device session is opened; otherwise nullopt and `step` filled.
+    std::optional<Result<User>> beginPinLogin(const QString& pin, std::optional<PinStep>& step);
     Result<User> backendLoginFailed(const BackendStep& step, const std::exception& error);
     std::optional<QString> endpoint();
     // The backend's own answers that the session or its token is unavailable.

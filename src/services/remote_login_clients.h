@@ -30,41 +30,33 @@ public:
 };
 
 // Sign-in and session calls to the cloud backend. Implemented over the
-// backend client; absent (nullptr) until one is configured. The sign-in calls
-// are synchronous for their caller (the implementation waits on its reply
-// with the client's time-outs); heartbeat and user pull are futures.
+// backend client; absent (nullptr) until one is configured. Every call that
+// asks the backend answers through a future (within the client's
+// time-outs); none waits inside itself.
 class BackendLoginClient {
 public:
     virtual ~BackendLoginClient() = default;
     // Cleans a stored endpoint (local, private and legacy hosts replaced by the cloud one).
     virtual QString normalizeApiEndpoint(const QString& raw) const { return raw.trimmed(); }
-    // A failure carries the message to show; a failed request is thrown as an
-    // AppError of kind http carrying its transport failure or HTTP status
-    // (utils/transport_error.h makes it; its text starts with "HttpException: ").
-    // A success has already recorded the user as signed in.
-    virtual Result<User> login(const QString& endpoint, const QString& username, const QString& password) = 0;
-    // The same sign-in without waiting: the answer (or the thrown failure)
-    // arrives through the future. `hasher`, when given, answers the
-    // credential questions asked once the reply is in (credentials worked
-    // out on a worker beforehand). By default: login() answered at once.
+    // The password sign-in. A failure carries the message to show; a failed
+    // request arrives as the future's AppError of kind http carrying its
+    // transport failure or HTTP status (utils/transport_error.h makes it; its
+    // text starts with "HttpException: "). A success has already recorded
+    // the user as signed in. `hasher`, when given, answers the credential
+    // questions asked once the reply is in (credentials worked out on a
+    // worker beforehand).
     virtual QFuture<Result<User>> loginAsync(const QString& endpoint, const QString& username, const QString& password,
-                                             std::shared_ptr<const CredentialHasher> hasher = nullptr) {
-        (void)hasher;
-        try {
-            return QtFuture::makeReadyFuture(login(endpoint, username, password));
-        } catch (...) {
-            return QtFuture::makeExceptionalFuture<Result<User>>(std::current_exception());
-        }
-    }
-    virtual Result<void> openDeviceSession(const QString& endpoint, const QString& storedPassword, const QString& role,
-                                           const QString& username, const QString& accessToken) = 0;
+                                             std::shared_ptr<const CredentialHasher> hasher = nullptr) = 0;
+    virtual QFuture<Result<void>> openDeviceSession(const QString& endpoint, const QString& storedPassword,
+                                                    const QString& role, const QString& username,
+                                                    const QString& accessToken) = 0;
     virtual bool isSyncGroupSetupPending(const QString& message) const = 0;
     // POST api/auth/logout; errors are ignored by the caller.
     virtual void logout(const QString& endpoint, const QString& syncGroupKey, const QString& username,
                         const QString& deviceId, const QString& sessionToken, const QString& accessToken) = 0;
     virtual QFuture<bool> sendDeviceHeartbeat(const User& user) = 0;
     virtual QFuture<Result<int>> syncBackendUsers(bool forceFull) = 0;
-    virtual Result<int> connectBackendWithSyncCode(const QString& code) = 0;
+    virtual QFuture<Result<int>> connectBackendWithSyncCode(const QString& code) = 0;
 };
 
 // This device's terminal assignment (branch and terminal binding).

@@ -14,6 +14,7 @@
 #include "platform/owner_only.h"
 #include "platform/secret_store.h"
 #include "utils/app_error.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -98,15 +99,38 @@ void SessionService::flush() {
     keepToOwner(path_);
 }
 
+void SessionService::flushUnlessBatched() {
+    if (batchDepth_ > 0) {
+        unwritten_ = true;
+        return;
+    }
+    flush();
+}
+
+void SessionService::endBatch() {
+    // The depth drops first: a failed write leaves no batch open.
+    if (--batchDepth_ > 0 || !unwritten_) return;
+    unwritten_ = false;
+    flush();
+}
+
+void SessionService::endBatchQuietly() {
+    try {
+        endBatch();
+    } catch (const std::exception& e) {
+        qCWarning(lcAuth).noquote() << "Device preferences not saved: " + errorText(e);
+    }
+}
+
 void SessionService::write(const QString& k, const QVariant& v) {
     settings_->setValue(k, v);
-    flush();
+    flushUnlessBatched();
 }
 
 void SessionService::remove(const QString& k) {
     if (!settings_->contains(k)) return;
     settings_->remove(k);
-    flush();
+    flushUnlessBatched();
 }
 
 // A token that an older build left in the preference file moves to the secret store.

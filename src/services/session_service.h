@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "repositories/settings_device_state.h"
 
@@ -100,16 +101,44 @@ public:
     void setValue(const QString& key, const QString& value);
     void removeValue(const QString& key);
 
+    // Runs `changes` with the preference file written once, at the end of
+    // the outermost such call, instead of once per change (each write of
+    // the file replaces it whole). The values read back in between are the
+    // new ones; a failure thrown by `changes` still writes what it changed.
+    template <typename F>
+    auto inOneWrite(F&& changes) {
+        ++batchDepth_;
+        try {
+            if constexpr (std::is_void_v<decltype(changes())>) {
+                changes();
+                endBatch();
+            } else {
+                auto answer = changes();
+                endBatch();
+                return answer;
+            }
+        } catch (...) {
+            if (batchDepth_ > 0) endBatchQuietly();
+            throw;
+        }
+    }
+
 private:
     void write(const QString& key, const QVariant& value);
     void remove(const QString& key);
     void flush();
+    // The file is written when something changed and no batch is open.
+    void flushUnlessBatched();
+    void endBatch();
+    void endBatchQuietly();
     void moveLegacySecretsOutOfPreferences();
     void dropStoredCredentials();
 
     SecretStore& secrets_;
     QString path_;
     std::unique_ptr<QSettings> settings_;
+    int batchDepth_ = 0;
+    bool unwritten_ = false;
 };
 
 // The preference keys of the session store.

@@ -226,23 +226,22 @@ bool AuthViewModel::loginWithPin(const QString& pin) {
 }
 
 QFuture<bool> AuthViewModel::loginAsync(const QString& username, const QString& password) {
+    // A locked throttle refuses before anyone is asked.
     if (throttle_->isLocked()) return QtFuture::makeReadyFuture(login(username, password));
     setLoading(true);
     CredentialPlan plan;
+    bool backendMayAnswer = false;
     try {
         plan = repo_.planPasswordLogin(username);
-    } catch (const std::exception&) {
-        return QtFuture::makeReadyFuture(login(username, password));
+        backendMayAnswer = repo_.isBackendSyncEnabled();
+    } catch (const std::exception& e) {
+        // Unplanned checks are still answered (the sign-in reports what failed).
+        qCDebug(lcAuth).noquote() << "Sign-in plan failed: " + errorText(e);
     }
     auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
     // The saved copy's check and the fresh credentials a backend sign-in
     // saves are worked out on the worker; the backend's reply is waited for
     // by a continuation, never inside this call.
-    bool backendMayAnswer = false;
-    try {
-        backendMayAnswer = repo_.isBackendSyncEnabled();
-    } catch (const std::exception&) {
-    }
     return QtConcurrent::run(&workerPool(),
                              [prepared, plan, password, backendMayAnswer] {
                                  prepared->prepare(plan, password);
@@ -253,19 +252,31 @@ QFuture<bool> AuthViewModel::loginAsync(const QString& username, const QString& 
         .then(this,
               [this, username, password](std::shared_ptr<PrecomputedCredentials> ready) -> QFuture<bool> {
                   if (throttle_->isLocked()) return QtFuture::makeReadyFuture(login(username, password));
-                  QFuture<Result<User>> pending;
-                  try {
-                      pending = repo_.withHasher(*ready, [&] { return login_.loginAsync(username, password, this, ready); });
-                  } catch (...) {
-                      pending = QtFuture::makeExceptionalFuture<Result<User>>(std::current_exception());
-                  }
-                  return pending.then(this, [this, username, ready](QFuture<Result<User>> done) {
-                      return repo_.withHasher(*ready, [&] {
-                          return finishLogin(false, username, [&] { return done.result(); });
-                      });
-                  });
+                  return finishWhenAnswered(false, username, ready,
+                                            [&] { return login_.loginAsync(username, password, this, ready); });
               })
         .unwrap();
+}
+
+QFuture<bool> AuthViewModel::finishWhenAnswered(bool byPin, const QString& username,
+                                                const std::shared_ptr<PrecomputedCredentials>& ready,
+                                                const std::function<QFuture<Result<User>>()>& start) {
+    QFuture<Result<User>> pending;
+    try {
+        pending = repo_.withHasher(*ready, start);
+    } catch (...) {
+        pending = QtFuture::makeExceptionalFuture<Result<User>>(std::current_exception());
+    }
+    return pending.then(
+        this, [this, byPin, username, ready](QFuture<Result<User>> done) {
+            const bool ok =
+                repo_.withHasher(*ready, [&] { return finishLogin(byPin, username, [&] { return done.result(); }); });
+            // Every slow check of this sign-in was meant for the worker.
+            if (const int unprepared = ready->unpreparedDerivations())
+                qCWarning(lcAuth).noquote()
+                    << QStringLiteral("Sign-in worked out %1 credential(s) on the UI thread").arg(unprepared);
+            return ok;
+        });
 }
 
 QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {
@@ -274,8 +285,8 @@ QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {
     CredentialPlan plan;
     try {
         plan = repo_.planPinLogin(pin);
-    } catch (const std::exception&) {
-        return QtFuture::makeReadyFuture(loginWithPin(pin));
+    } catch (const std::exception& e) {
+        qCDebug(lcAuth).noquote() << "PIN sign-in plan failed: " + errorText(e);
     }
     auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
     return QtConcurrent::run(&workerPool(),
@@ -283,9 +294,13 @@ QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {
                                  prepared->prepareSignIn(plan, pin, true);
                                  return prepared;
                              })
-        .then(this, [this, pin](std::shared_ptr<PrecomputedCredentials> ready) {
-            return repo_.withHasher(*ready, [&] { return loginWithPin(pin); });
-        });
+        .then(this,
+              [this, pin](std::shared_ptr<PrecomputedCredentials> ready) -> QFuture<bool> {
+                  if (throttle_->isLocked()) return QtFuture::makeReadyFuture(loginWithPin(pin));
+                  return finishWhenAnswered(true, QString(), ready,
+                                            [&] { return login_.loginWithPinAsync(pin, this); });
+              })
+        .unwrap();
 }
 
 QFuture<std::optional<QString>> AuthViewModel::saveUserAsync(const User& user,
@@ -509,30 +524,38 @@ std::optional<QString> AuthViewModel::changePassword(const QString& currentPassw
     return std::nullopt;
 }
 
-std::optional<QString> AuthViewModel::syncDeviceWithCode(const QString& code) {
+QFuture<std::optional<QString>> AuthViewModel::syncDeviceWithCode(const QString& code) {
     setLoading(true);
     errorMessage_.reset();
+    QFuture<Result<int>> pending;
     try {
-        const auto result = login_.connectBackendWithSyncCode(code);
-        if (!result.isSuccess()) {
-            errorMessage_ = result.message();
+        pending = login_.connectBackendWithSyncCode(code);
+    } catch (...) {
+        pending = QtFuture::makeExceptionalFuture<Result<int>>(std::current_exception());
+    }
+    return pending.then(this, [this](QFuture<Result<int>> done) -> std::optional<QString> {
+        try {
+            const auto result = done.result();
+            if (!result.isSuccess()) {
+                errorMessage_ = result.message();
+                emit changed();
+                setLoading(false);
+                return result.message();
+            }
+            users_ = repo_.getUsers();
+            reloadAccessMaps();
+            currentUser_ = repo_.restoreUser();
+            if (currentUser_) recordSignInContext();
+            setLoading(false);
+            return std::nullopt;
+        } catch (const std::exception& e) {
+            const QString message = friendlyLoginError(e);
+            errorMessage_ = message;
             emit changed();
             setLoading(false);
-            return result.message();
+            return message;
         }
-        users_ = repo_.getUsers();
-        reloadAccessMaps();
-        currentUser_ = repo_.restoreUser();
-        if (currentUser_) recordSignInContext();
-        setLoading(false);
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        const QString message = friendlyLoginError(e);
-        errorMessage_ = message;
-        emit changed();
-        setLoading(false);
-        return message;
-    }
+    });
 }
 
 bool AuthViewModel::reloadProductsFromHost() {

@@ -22,6 +22,7 @@ class LoginService;
 class UserRepository;
 class TerminalAccess;
 class FailedAttemptThrottle;
+class PrecomputedCredentials;
 
 // Who is signed in and what that user may do: sign-in by password or PIN,
 // logout, session restore, user management, and the checks can, isAdmin and
@@ -59,8 +60,11 @@ public:
     // The signed-in user's canonical role key ("" when signed out).
     QString role() const;
 
-    // Sign-in; the derivations of the *Async forms run on a worker thread and
-    // the result is applied on this object's thread.
+    // Sign-in; the derivations of the *Async forms run on a worker thread,
+    // the backend's answers are taken by continuations (the UI thread never
+    // waits on the network), and the result is applied on this object's
+    // thread while it lives. The synchronous forms never wait on the
+    // network (see LoginService::login).
     bool login(const QString& username, const QString& password);
     bool loginWithPin(const QString& pin);
     QFuture<bool> loginAsync(const QString& username, const QString& password);
@@ -86,7 +90,9 @@ public:
     std::optional<QString> deleteUser(const QString& userId);
     std::optional<QString> resetUserPassword(const QString& userId, const QString& newPassword);
     std::optional<QString> changePassword(const QString& currentPassword, const QString& newPassword);
-    std::optional<QString> syncDeviceWithCode(const QString& code);
+    // Pairs this terminal by its sync code: none on success, else the
+    // message shown; answered on this object's thread while it lives.
+    QFuture<std::optional<QString>> syncDeviceWithCode(const QString& code);
     bool reloadProductsFromHost();
 
     bool can(const QString& permissionKey) const;
@@ -117,6 +123,10 @@ signals:
 private:
     bool finishLogin(bool byPin, const QString& username, const std::function<Result<User>()>& attempt);
     bool attemptLogin(bool byPin, const QString& username, const std::function<Result<User>()>& attempt);
+    // Starts a sign-in under the prepared credentials and finishes it once answered.
+    QFuture<bool> finishWhenAnswered(bool byPin, const QString& username,
+                                     const std::shared_ptr<PrecomputedCredentials>& ready,
+                                     const std::function<QFuture<Result<User>>()>& start);
     void setLoading(bool loading);
     void reloadAccessMaps();
     void reloadCurrentAccessSnapshot();

@@ -31,7 +31,7 @@ struct SyncAccountDialogTest : ::testing::Test {
             &host,
             [this](const QString& code) {
                 sent << code;
-                return answer;
+                return QtFuture::makeReadyFuture(answer);
             },
             SyncAccountRules::failureMessage, [this] { ++paired; });
     }

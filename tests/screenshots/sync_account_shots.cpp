@@ -47,7 +47,8 @@ void renderSyncAccountShots(const QString& folder, const QString& suffix) {
         SyncAccountDialog::open(
             &screen,
             [](const QString&) {
-                return std::optional<QString>(QStringLiteral("HttpException: Invalid or expired sync code."));
+                return QtFuture::makeReadyFuture(
+                    std::optional<QString>(QStringLiteral("HttpException: Invalid or expired sync code.")));
             },
             SyncAccountRules::failureMessage, [] {});
         shots::grabScreen(screen, folder, QStringLiteral("sync-account-dialog-") + dims + suffix, size);

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTimer>
 #include <algorithm>
 
+#include <QThread>
+
 #include "repositories/offline_credential.h"
+#include "services/role_permission_service.h"
 #include "support/backend_login_rig.h"
+#include "support/log_capture.h"
+#include "viewmodels/auth_viewmodel.h"
 
 using namespace qpos;
 using test::BackendLoginRig;
@@ -37,7 +43,7 @@ struct BackendLoginTest : ::testing::Test {
 TEST_F(BackendLoginTest, ATokenDeepInsideAndNoUserMapAsksWhoSignedIn) {
     acceptSignIn(R"({"data":{"session":{"accessToken":"tok-deep"}}})");
     route("GET", "/api/auth/me", 200, R"({"data":{"id":"u-7","username":"mara","name":"Mara","role":"Cashier"}})");
-    const auto result = rig.login.login(QStringLiteral("mara"), QStringLiteral("secret-1"));
+    const auto result = rig.signIn(QStringLiteral("mara"), QStringLiteral("secret-1"));
     ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
     EXPECT_EQ(result.data()->id, QStringLiteral("u-7"));
     EXPECT_EQ(result.data()->role, QStringLiteral("cashier"));
@@ -57,7 +63,7 @@ TEST_F(BackendLoginTest, ATokenDeepInsideAndNoUserMapAsksWhoSignedIn) {
 TEST_F(BackendLoginTest, ABlankTokenBesideADataTokenTakesTheDataToken) {
     acceptSignIn(
         R"({"token":"   ","data":{"access_token":"tok-data"},"user":{"id":"u-1","username":"ben","role":"owner"}})");
-    ASSERT_TRUE(rig.login.login(QStringLiteral("ben"), QStringLiteral("pw-12345")).isSuccess());
+    ASSERT_TRUE(rig.signIn(QStringLiteral("ben"), QStringLiteral("pw-12345")).isSuccess());
     EXPECT_EQ(rig.session.getBackendAuthToken().value_or(QString()), QStringLiteral("tok-data"));
 }
 
@@ -81,7 +87,7 @@ TEST_F(BackendLoginTest, RolesAndStatusesDecideWhoMaySignIn) {
         const QByteArray body = QByteArray(R"({"token":"t","user":)") + c.user + "}";
         fresh.route("POST", QStringLiteral("/api/auth/login"), BackendLoginRig::json(200, body.constData()));
         fresh.route("GET", QStringLiteral("/api/pos-users"), BackendLoginRig::json(200, "{}"));
-        const auto result = rig.login.login(QStringLiteral("sam"), QStringLiteral("pw-12345"));
+        const auto result = rig.signIn(QStringLiteral("sam"), QStringLiteral("pw-12345"));
         if (QString::fromLatin1(c.message).isEmpty()) {
             ASSERT_TRUE(result.isSuccess()) << c.user << result.message().toStdString();
             EXPECT_EQ(result.data()->role, QString::fromLatin1(c.role));
@@ -96,7 +102,7 @@ TEST_F(BackendLoginTest, RolesAndStatusesDecideWhoMaySignIn) {
 TEST_F(BackendLoginTest, UnreachableOrMissingSignInFallsBackToTheSavedUserButARefusalDoesNot) {
     // A backend user signed in once before: the local copy holds an offline credential.
     acceptSignIn(R"({"token":"t1","user":{"id":"u-9","username":"lia","role":"cashier"}})");
-    ASSERT_TRUE(rig.login.login(QStringLiteral("lia"), QStringLiteral("pw-lia-1")).isSuccess());
+    ASSERT_TRUE(rig.signIn(QStringLiteral("lia"), QStringLiteral("pw-lia-1")).isSuccess());
     LoopbackBackend missing;  // answers 404 to everything
     LoopbackBackend refusing;
     refusing.route("POST", QStringLiteral("/api/auth/login"),
@@ -112,7 +118,7 @@ TEST_F(BackendLoginTest, UnreachableOrMissingSignInFallsBackToTheSavedUserButARe
     };
     for (const auto& c : cases) {
         rig.setSettings(c.endpoint, true, {});
-        const auto result = rig.login.login(QStringLiteral("lia"), QStringLiteral("pw-lia-1"));
+        const auto result = rig.signIn(QStringLiteral("lia"), QStringLiteral("pw-lia-1"));
         EXPECT_EQ(result.isSuccess(), QString::fromLatin1(c.message).isEmpty()) << c.name;
         EXPECT_EQ(result.message(), QString::fromLatin1(c.message)) << c.name;
     }
@@ -149,6 +155,114 @@ TEST_F(BackendLoginTest, ASlowBackendSignInIsAContinuationNotAWaitInsideTheCall)
     EXPECT_EQ(stalled.requests().size(), 1);
 }
 
+// Watches this thread's event loop while a call waits: the longest gap
+// between a 5 ms timer's ticks, and whether a tick ever ran inside a loop
+// deeper than the one the test itself turns (a wait nested inside the call).
+struct LoopWatch {
+    QTimer ticker;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    int baseLevel = -1;
+    bool nested = false;
+    LoopWatch() {
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            const int level = QThread::currentThread()->loopLevel();
+            if (baseLevel < 0) baseLevel = level;
+            nested = nested || level > baseLevel;
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - last);
+            last = now;
+        });
+        clock.start();
+        ticker.start(5);
+        // The level of the test's own wait, taken before any call is made.
+        test::waitUntil([this] { return baseLevel >= 0; });
+        last = clock.elapsed();
+        longestGap = 0;
+    }
+};
+
+// Every reply of the sign-in comes late (the password, who signed in, the
+// modules, the device session): the call never waits inside itself, the
+// caller's loop keeps turning on time, and the answer arrives later.
+TEST_F(BackendLoginTest, ASlowBackendNeverHoldsTheCallersEventLoop) {
+    const struct {
+        const char* method;
+        const char* path;
+        const char* body;
+    } routes[] = {
+        {"POST", "/api/auth/login", R"({"token":"t1"})"},
+        {"GET", "/api/auth/me", R"({"user":{"id":"u-9","username":"lia","role":"cashier"}})"},
+        {"GET", "/api/account/modules", R"({"modules":{"pos_sales":true}})"},
+        {"POST", "/api/devices/register", R"({"session":{"session_token":"sess-1","expires_at":"2030"}})"},
+        {"GET", "/api/pos-users", R"({"users":[]})"},
+        {"POST", "/api/pos-users/sync-ack", "{}"},
+    };
+    for (const auto& r : routes) {
+        Reply late = BackendLoginRig::json(200, r.body);
+        late.delayMs = 150;
+        rig.backend.route(r.method, QString::fromLatin1(r.path), late);
+    }
+    rig.setSettings(rig.backend.endpoint(), true, QStringLiteral("MAIN"));
+    LoopWatch watch;
+    auto pending = rig.login.loginAsync(QStringLiteral("lia"), QStringLiteral("pw-lia-1"), &rig.context);
+    EXPECT_FALSE(pending.isFinished());
+    const auto result = rig.await(pending);
+    ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
+    EXPECT_EQ(rig.session.getBackendSessionToken(), QStringLiteral("sess-1"));
+    EXPECT_FALSE(watch.nested);
+    EXPECT_LT(watch.longestGap, 200);
+    QStringList asked;
+    for (const auto& r : rig.backend.requests()) asked << r.path;
+    asked.removeAll(QStringLiteral("/api/pos-users/sync-ack"));
+    EXPECT_EQ(asked.mid(0, 4),
+              (QStringList{"/api/auth/login", "/api/auth/me", "/api/account/modules", "/api/devices/register"}));
+}
+
+// A backend that never answers: the time-out lets the saved copy in, and
+// the saved copy's slow password check was worked out on a worker.
+TEST_F(BackendLoginTest, ATimedOutSignInChecksTheSavedCopyOffTheUiThread) {
+    acceptSignIn(R"({"token":"t1","user":{"id":"u-9","username":"lia","role":"cashier"}})");
+    ASSERT_TRUE(rig.signIn(QStringLiteral("lia"), QStringLiteral("pw-lia-1")).isSuccess());
+    rig.session.clearSession();
+    LoopbackBackend stalled;
+    stalled.route("POST", QStringLiteral("/api/auth/login"), Reply{200, {}, {}, true});
+    rig.setSettings(stalled.endpoint(), true, {});
+    rig.api.setLimits({.connectMs = 2000, .idleMs = 300, .replyMs = 2000});
+    RolePermissionService roles{rig.db(), rig.audit, rig.hasher};
+    AuthViewModel auth{rig.login, roles};
+    test::LogCapture log;
+    LoopWatch watch;
+    QFuture<bool> signedIn = auth.loginAsync(QStringLiteral("lia"), QStringLiteral("pw-lia-1"));
+    ASSERT_TRUE(test::waitUntil([&] { return signedIn.isFinished(); }, 10000));
+    EXPECT_TRUE(signedIn.result()) << auth.errorMessage().value_or(QString()).toStdString();
+    EXPECT_EQ(stalled.requests().size(), 1);
+    EXPECT_FALSE(watch.nested);
+    EXPECT_LT(watch.longestGap, 200);
+    EXPECT_TRUE(log.startingWith(QStringLiteral("Sign-in worked out")).isEmpty()) << log.lines.join('\n').toStdString();
+}
+
+// The caller that asked is gone before the backend answers: the sign-in's
+// answer is dropped (nothing runs on the dead caller).
+TEST_F(BackendLoginTest, ASignInWhoseCallerIsGoneDropsItsAnswer) {
+    acceptSignIn(R"({"token":"t1","user":{"id":"u-9","username":"lia","role":"cashier"}})");
+    Reply late = BackendLoginRig::json(200, R"({"token":"t1","user":{"id":"u-9","username":"lia","role":"cashier"}})");
+    late.delayMs = 100;
+    rig.backend.route("POST", QStringLiteral("/api/auth/login"), late);
+    auto caller = std::make_unique<QObject>();
+    bool delivered = false;
+    QObject watcher;
+    auto pending = rig.login.loginAsync(QStringLiteral("lia"), QStringLiteral("pw-lia-1"), caller.get());
+    pending.then(&watcher, [&](const Result<User>&) { delivered = true; });
+    caller.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return pending.isFinished(); }, 10000));
+    test::drainQueuedCalls();
+    EXPECT_TRUE(pending.isCanceled());
+    EXPECT_FALSE(delivered);
+}
+
 TEST_F(BackendLoginTest, AnUnknownUserNameFallsBackOnlyWhenTheBackendIsUnreachable) {
     LoopbackBackend missing;
     LoopbackBackend refusing;
@@ -163,7 +277,7 @@ TEST_F(BackendLoginTest, AnUnknownUserNameFallsBackOnlyWhenTheBackendIsUnreachab
     };
     for (const auto& [endpoint, message] : cases) {
         rig.setSettings(endpoint, true, {});
-        const auto result = rig.login.login(QStringLiteral("nobody"), QStringLiteral("pw-12345"));
+        const auto result = rig.signIn(QStringLiteral("nobody"), QStringLiteral("pw-12345"));
         EXPECT_FALSE(result.isSuccess());
         EXPECT_EQ(result.message(), message) << endpoint.toStdString();
     }
@@ -171,7 +285,7 @@ TEST_F(BackendLoginTest, AnUnknownUserNameFallsBackOnlyWhenTheBackendIsUnreachab
 
 TEST_F(BackendLoginTest, WithoutASyncGroupNoDeviceSessionIsOpened) {
     acceptSignIn(R"({"token":"t","user":{"id":"u-1","username":"kim","role":"cashier"}})");
-    ASSERT_TRUE(rig.login.login(QStringLiteral("kim"), QStringLiteral("pw-12345")).isSuccess());
+    ASSERT_TRUE(rig.signIn(QStringLiteral("kim"), QStringLiteral("pw-12345")).isSuccess());
     EXPECT_TRUE(rig.requestsTo(QStringLiteral("/api/devices/register")).isEmpty());
 }
 
@@ -206,7 +320,7 @@ TEST_F(BackendLoginTest, DeviceSessionRefusalsDecideTheSignIn) {
                     200, R"({"token":"t5","user":{"id":"u-5","username":"joy","name":"Joy","role":"cashier"}})"));
         b.route("POST", QStringLiteral("/api/devices/register"), BackendLoginRig::json(422, c.refusal));
         b.route("GET", QStringLiteral("/api/pos-users"), BackendLoginRig::json(200, "{}"));
-        const auto result = rig.login.login(QStringLiteral("joy"), QStringLiteral("pw-joy-1"));
+        const auto result = rig.signIn(QStringLiteral("joy"), QStringLiteral("pw-joy-1"));
         if (QString::fromLatin1(c.message).isEmpty()) {
             EXPECT_TRUE(result.isSuccess()) << result.message().toStdString();
             continue;
@@ -242,7 +356,7 @@ TEST_F(BackendLoginTest, APinSessionLostToATimeoutSignsInLocally) {
     // An older terminal kept the password in plain text: the device session is asked for.
     rig.db().execute(QStringLiteral("UPDATE users SET password = 'plain-pw' WHERE id = ?"), {saved.id});
     rig.session.saveBackendAuthToken(QStringLiteral("tok"));
-    const auto result = rig.login.loginWithPin(QStringLiteral("4455"));
+    const auto result = rig.pinSignIn(QStringLiteral("4455"));
     ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
     int registrations = 0;
     for (const auto& r : b.requests()) registrations += r.path == QLatin1String("/api/devices/register");
@@ -250,8 +364,8 @@ TEST_F(BackendLoginTest, APinSessionLostToATimeoutSignsInLocally) {
     // Without a token the token sign-in is asked first; its failure text lets the PIN in too.
     rig.session.clearBackendAuthState();
     b.route("POST", QStringLiteral("/api/auth/login"), BackendLoginRig::json(500, R"({"message":"boom"})"));
-    const auto noToken = rig.service.openDeviceSession(b.endpoint(), QStringLiteral("plain-pw"),
-                                                       QStringLiteral("cashier"), QStringLiteral("pia"), {});
+    const auto noToken = rig.await(rig.service.openDeviceSession(b.endpoint(), QStringLiteral("plain-pw"),
+                                                                 QStringLiteral("cashier"), QStringLiteral("pia"), {}));
     EXPECT_TRUE(noToken.message().startsWith(QStringLiteral("Backend token login failed: ")))
         << noToken.message().toStdString();
     EXPECT_TRUE(rig.login.shouldFallbackToLocalSession(noToken.message()));
@@ -267,7 +381,7 @@ TEST_F(BackendLoginTest, ASha256PinHashFromTheBackendSignsInByDigest) {
     b.route("GET", QStringLiteral("/api/pos-users"), BackendLoginRig::json(200, body.constData()));
     rig.session.saveBackendAuthToken(QStringLiteral("tok"));
     ASSERT_EQ(rig.await(rig.service.syncBackendUsers(true)).data().value_or(-1), 1);
-    const auto result = rig.login.loginWithPin(QStringLiteral("7788"));
+    const auto result = rig.pinSignIn(QStringLiteral("7788"));
     ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
     EXPECT_EQ(result.data()->username, QStringLiteral("neo"));
 }
@@ -276,7 +390,7 @@ TEST_F(BackendLoginTest, ASignInRemovesThePreviousAccountsTokens) {
     rig.session.saveBackendRefreshToken(QStringLiteral("old-refresh"));
     rig.session.saveBackendSession(QStringLiteral("old-session"), QStringLiteral("2030"));
     acceptSignIn(R"({"token":"t-new","user":{"id":"u-1","username":"kim","role":"cashier"}})");
-    ASSERT_TRUE(rig.login.login(QStringLiteral("kim"), QStringLiteral("pw-12345")).isSuccess());
+    ASSERT_TRUE(rig.signIn(QStringLiteral("kim"), QStringLiteral("pw-12345")).isSuccess());
     EXPECT_EQ(rig.session.getBackendAuthToken().value_or(QString()), QStringLiteral("t-new"));
     EXPECT_FALSE(rig.session.getBackendRefreshToken());
     EXPECT_FALSE(rig.session.getBackendSessionToken());
@@ -298,13 +412,13 @@ struct PairingTest : BackendLoginTest {
 TEST_F(PairingTest, TheCodeIsCheckedBeforeAnythingIsSaved) {
     const QVariantMap before = rig.settingsRow();
     for (const char* code : {"1234-567", "123456789", ""}) {
-        const auto result = rig.service.connectBackendWithSyncCode(QString::fromLatin1(code));
+        const auto result = rig.await(rig.service.connectBackendWithSyncCode(QString::fromLatin1(code)));
         EXPECT_EQ(result.message(), QStringLiteral("Enter the 8-digit sync code.")) << code;
     }
     EXPECT_TRUE(rig.backend.requests().isEmpty());
     // A code the backend refuses changes nothing either.
     route("POST", "/api/account/sync-code", 404, R"({"code":"invalid_sync_code","message":"Invalid"})");
-    EXPECT_EQ(rig.service.connectBackendWithSyncCode(QStringLiteral("1234 5678")).message(),
+    EXPECT_EQ(rig.await(rig.service.connectBackendWithSyncCode(QStringLiteral("1234 5678"))).message(),
               QStringLiteral("Invalid or expired sync code."));
     EXPECT_EQ(rig.settingsRow(), before);
     EXPECT_FALSE(rig.session.getBackendAuthToken());
@@ -313,7 +427,7 @@ TEST_F(PairingTest, TheCodeIsCheckedBeforeAnythingIsSaved) {
 TEST_F(PairingTest, ADashedCodeIsSentAsEightDigitsAndPairs) {
     answerCode(R"({"token":"tp","user":{"id":"u-40","username":"ria","name":"Ria","role":"Manager"},
                   "data":{"store":{"code":"br-01","name":"Ria's Store"}}})");
-    const auto result = rig.service.connectBackendWithSyncCode(QStringLiteral("1234-5678"));
+    const auto result = rig.await(rig.service.connectBackendWithSyncCode(QStringLiteral("1234-5678")));
     ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
     EXPECT_EQ(rig.requestsTo(QStringLiteral("/api/account/sync-code")).first().json().value("sync_code").toString(),
               QStringLiteral("12345678"));
@@ -343,7 +457,7 @@ TEST_F(PairingTest, ADashedCodeIsSentAsEightDigitsAndPairs) {
 // reachable, and its sign-in leaves the credential for the next offline one.
 TEST_F(PairingTest, AnAccountWithoutALocalCredentialSignsInThroughTheBackend) {
     answerCode(R"({"token":"tp","user":{"id":"u-40","username":"ria","name":"Ria","role":"Manager"}})");
-    ASSERT_TRUE(rig.service.connectBackendWithSyncCode(QStringLiteral("1234-5678")).isSuccess());
+    ASSERT_TRUE(rig.await(rig.service.connectBackendWithSyncCode(QStringLiteral("1234-5678"))).isSuccess());
     ASSERT_EQ(rig.userSync.upsertBackendUsers({QJsonObject{{"id", "u-41"}, {"username", "gus"}, {"role", "cashier"}}}),
               1);
     const QString noCredential = QString::fromLatin1(kNoOfflineCredential);
@@ -356,7 +470,7 @@ TEST_F(PairingTest, AnAccountWithoutALocalCredentialSignsInThroughTheBackend) {
         ASSERT_TRUE(rig.userNamed(user)->password.isEmpty()) << name;
         // Unreachable: the refusal stays and nothing is stored.
         rig.setSettings(unreachable, true, {});
-        EXPECT_EQ(rig.login.login(user, QStringLiteral("pw-right-1")).message(), noCredential) << name;
+        EXPECT_EQ(rig.signIn(user, QStringLiteral("pw-right-1")).message(), noCredential) << name;
         EXPECT_TRUE(rig.userNamed(user)->offlineCredentialHash.isEmpty()) << name;
         // Reachable: the backend signs the account in.
         LoopbackBackend reachable;
@@ -367,7 +481,7 @@ TEST_F(PairingTest, AnAccountWithoutALocalCredentialSignsInThroughTheBackend) {
         reachable.route("GET", QStringLiteral("/api/pos-users"), BackendLoginRig::json(200, R"({"users":[]})"));
         reachable.route("POST", QStringLiteral("/api/pos-users/sync-ack"), BackendLoginRig::json(200, "{}"));
         rig.setSettings(reachable.endpoint(), true, {});
-        const auto signedIn = rig.login.login(user, QStringLiteral("pw-right-1"));
+        const auto signedIn = rig.signIn(user, QStringLiteral("pw-right-1"));
         ASSERT_TRUE(signedIn.isSuccess()) << name << " " << signedIn.message().toStdString();
         EXPECT_EQ(signedIn.data()->id, QString::fromLatin1(id));
         EXPECT_EQ(std::count_if(reachable.requests().begin(), reachable.requests().end(),
@@ -380,8 +494,8 @@ TEST_F(PairingTest, AnAccountWithoutALocalCredentialSignsInThroughTheBackend) {
         EXPECT_TRUE(rig.hasher.passwordMatches(stored->offlineCredentialHash, QStringLiteral("pw-right-1"))) << name;
         // Offline again: the stored credential signs the account in.
         rig.setSettings(unreachable, true, {});
-        EXPECT_TRUE(rig.login.login(user, QStringLiteral("pw-right-1")).isSuccess()) << name;
-        EXPECT_EQ(rig.login.login(user, QStringLiteral("pw-wrong-1")).message(),
+        EXPECT_TRUE(rig.signIn(user, QStringLiteral("pw-right-1")).isSuccess()) << name;
+        EXPECT_EQ(rig.signIn(user, QStringLiteral("pw-wrong-1")).message(),
                   QStringLiteral("Invalid username or password."))
             << name;
     }
@@ -406,7 +520,7 @@ TEST_F(PairingTest, RefusedAccountsAreNamed) {
         rig.setSettings(b.endpoint(), false, {});
         rig.session.clearBackendAuthState();
         b.route("POST", QStringLiteral("/api/account/sync-code"), BackendLoginRig::json(200, c.reply));
-        EXPECT_EQ(rig.service.connectBackendWithSyncCode(QStringLiteral("11112222")).message(),
+        EXPECT_EQ(rig.await(rig.service.connectBackendWithSyncCode(QStringLiteral("11112222"))).message(),
                   QString::fromLatin1(c.message));
         EXPECT_EQ(rig.session.getBackendAuthToken().has_value(), c.tokenSaved) << c.reply;
     }
@@ -415,7 +529,7 @@ TEST_F(PairingTest, RefusedAccountsAreNamed) {
 TEST_F(PairingTest, AFailingSnapshotStillPairs) {
     answerCode(R"({"token":"tp","user":{"id":"u-41","username":"oli","role":"cashier"}})");
     rig.importAction = [] { throw AppError::http(QStringLiteral("Backend sync is currently unavailable."), 500); };
-    const auto result = rig.service.connectBackendWithSyncCode(QStringLiteral("87654321"));
+    const auto result = rig.await(rig.service.connectBackendWithSyncCode(QStringLiteral("87654321")));
     EXPECT_TRUE(result.isSuccess());
     EXPECT_TRUE(rig.userNamed(QStringLiteral("oli")));
 }
@@ -424,13 +538,13 @@ TEST_F(PairingTest, AFailingSnapshotStillPairs) {
 
 TEST_F(BackendLoginTest, AnAccountRefreshUpdatesTheSignedInUsersAccess) {
     acceptSignIn(R"({"token":"t","user":{"id":"u-1","username":"kim","role":"cashier"}})");
-    ASSERT_TRUE(rig.login.login(QStringLiteral("kim"), QStringLiteral("pw-12345")).isSuccess());
+    ASSERT_TRUE(rig.signIn(QStringLiteral("kim"), QStringLiteral("pw-12345")).isSuccess());
     LoopbackBackend b;
     rig.setSettings(b.endpoint(), true, {});
     b.route("GET", QStringLiteral("/api/account/modules"),
             BackendLoginRig::json(200, R"({"role":"Manager","modules":{"inventory":true},"permissions":["a.b"],
                                            "modules_updated_at":"2030-01-01"})"));
-    const auto result = rig.service.refreshCurrentAccountAccessFromBackend();
+    const auto result = rig.await(rig.service.refreshCurrentAccountAccessFromBackend());
     ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
     ASSERT_TRUE(result.data() && *result.data());
     EXPECT_EQ((*result.data())->role, QStringLiteral("manager"));
@@ -441,26 +555,26 @@ TEST_F(BackendLoginTest, AnAccountRefreshUpdatesTheSignedInUsersAccess) {
 
 TEST_F(BackendLoginTest, ARevokedDeviceLosesEveryModuleAndIsSignedOut) {
     acceptSignIn(R"({"token":"t","user":{"id":"u-1","username":"kim","role":"cashier","modules":{"pos_sales":true}}})");
-    ASSERT_TRUE(rig.login.login(QStringLiteral("kim"), QStringLiteral("pw-12345")).isSuccess());
+    ASSERT_TRUE(rig.signIn(QStringLiteral("kim"), QStringLiteral("pw-12345")).isSuccess());
     LoopbackBackend b;
     rig.setSettings(b.endpoint(), true, {});
     b.route("GET", QStringLiteral("/api/account/modules"),
             BackendLoginRig::json(200, R"({"device_status":"Revoked","modules":{"pos_sales":true}})"));
-    const auto result = rig.service.refreshCurrentAccountAccessFromBackend();
+    const auto result = rig.await(rig.service.refreshCurrentAccountAccessFromBackend());
     EXPECT_EQ(result.message(), QStringLiteral("This device is not authorized. Please contact your administrator."));
     EXPECT_EQ(rig.login.getCachedModulePermissions(), ModulePermissions::defaults());
     EXPECT_EQ(rig.revocations, 1);
 }
 
 TEST_F(BackendLoginTest, AccountRefreshRefusals) {
-    EXPECT_EQ(rig.service.refreshCurrentAccountAccessFromBackend().message(),
+    EXPECT_EQ(rig.await(rig.service.refreshCurrentAccountAccessFromBackend()).message(),
               QStringLiteral("Online - login required. Sync this account from the login screen."));
     rig.session.saveBackendAuthToken(QStringLiteral("t"));
     rig.setSettings(QStringLiteral("http://127.0.0.2:%1").arg(LoopbackBackend::closedPort()), true, {});
-    EXPECT_EQ(rig.service.refreshCurrentAccountAccessFromBackend().message(),
+    EXPECT_EQ(rig.await(rig.service.refreshCurrentAccountAccessFromBackend()).message(),
               QStringLiteral("Unable to sync account. Using last saved access."));
     rig.setSettings(rig.backend.endpoint(), false, {});
-    const auto off = rig.service.refreshCurrentAccountAccessFromBackend();
+    const auto off = rig.await(rig.service.refreshCurrentAccountAccessFromBackend());
     EXPECT_TRUE(off.isSuccess());
 }
 

@@ -38,7 +38,11 @@ TEST_F(ConnectionImportTest, ASignInImportsTheCatalogueUsersAndSales) {
                          "grand_total":25,"status":"completed","created_at":"2025-03-01T09:00:00.000"},
                          "items":[{"id":"s1-1","product_name":"Tea","quantity":1,"price":25,"total":25}],
                          "payments":[{"id":"s1-p","method":"Cash","amount":25}]}]}})");
-    import.importAtConnection(rig.backend.endpoint(), QStringLiteral("tok"), std::nullopt);
+    // The pull is waited for by a continuation, never inside the call.
+    QFuture<void> pending = import.importAtConnection(rig.backend.endpoint(), QStringLiteral("tok"), std::nullopt);
+    EXPECT_FALSE(pending.isFinished());
+    EXPECT_TRUE(product("p1").isEmpty());
+    rig.await(pending);
     // A product without the flags is active and tracked, as the sync cycle reads it.
     EXPECT_EQ(product("p1").value("is_active").toInt(), 1);
     EXPECT_EQ(product("p1").value("track_stock_quantity").toInt(), 1);
@@ -60,14 +64,14 @@ TEST_F(ConnectionImportTest, ASignInImportsTheCatalogueUsersAndSales) {
 }
 
 TEST_F(ConnectionImportTest, ABlankTokenImportsNothing) {
-    import.importAtConnection(rig.backend.endpoint(), QStringLiteral("  "), std::nullopt);
+    rig.await(import.importAtConnection(rig.backend.endpoint(), QStringLiteral("  "), std::nullopt));
     EXPECT_TRUE(rig.backend.requests().isEmpty());
 }
 
 TEST_F(ConnectionImportTest, WithoutASettingsRowTheSettingsStayButUsersAndSalesCome) {
     const QVariantMap before = rig.settingsRow();
     answerSnapshot(R"({"users":[{"id":"u-2","username":"bo","role":"cashier"}]})");
-    import.importAtConnection(rig.backend.endpoint(), QStringLiteral("tok"), QStringLiteral("Named"));
+    rig.await(import.importAtConnection(rig.backend.endpoint(), QStringLiteral("tok"), QStringLiteral("Named")));
     EXPECT_EQ(rig.settingsRow(), before);
     EXPECT_TRUE(rig.userNamed(QStringLiteral("bo")));
 }
@@ -120,7 +124,7 @@ TEST_F(ConnectionImportTest, RestaurantFeaturesOffTurnsTheirSwitchesOff) {
 
 TEST_F(ConnectionImportTest, ASettingsRowIsWrittenWithTheConnectionsEndpoint) {
     answerSnapshot(R"({"store_settings":[{"store_name":"Backend Shop","tax_rate":0.12}]})");
-    import.importAtConnection(rig.backend.endpoint(), QStringLiteral("tok"), std::nullopt);
+    rig.await(import.importAtConnection(rig.backend.endpoint(), QStringLiteral("tok"), std::nullopt));
     const QVariantMap s = rig.settingsRow();
     EXPECT_EQ(s.value("store_name").toString(), QStringLiteral("Backend Shop"));
     EXPECT_EQ(s.value("api_endpoint").toString(), rig.backend.endpoint());

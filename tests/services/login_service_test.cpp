@@ -3,6 +3,7 @@
 
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
+#include "support/event_loop.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
 
@@ -16,6 +17,18 @@ struct LoginTest : ::testing::Test {
     test::FakeBackend backend;
     test::FakeLocalHost host;
     LoginService login{*f.users};
+    QObject context;
+
+    // The sign-ins that may ask the backend, waited for.
+    template <typename T>
+    static T waited(QFuture<T> future) {
+        EXPECT_TRUE(test::waitUntil([&] { return future.isFinished(); }));
+        return future.result();
+    }
+    Result<User> signIn(const QString& username, const QString& password) {
+        return waited(login.loginAsync(username, password, &context));
+    }
+    Result<User> pinSignIn(const QString& pin) { return waited(login.loginWithPinAsync(pin, &context)); }
 
     void insertSynced(const QString& id, const QString& username, const QString& password, const QString& extra = {}) {
         f.db.execute(
@@ -77,26 +90,26 @@ TEST_F(LoginTest, LocalUsersNeverWaitForTheNetwork) {
 TEST_F(LoginTest, BackendUsersAndFallbacks) {
     insertSynced("b1", "bea", "pw123");
     // No endpoint: a wrong password of a backend user reads as an unknown name would.
-    EXPECT_EQ(login.login("bea", "wrong").message(), "Incorrect user name or password.");
-    EXPECT_TRUE(login.login("bea", "pw123").isSuccess());
+    EXPECT_EQ(signIn("bea", "wrong").message(), "Incorrect user name or password.");
+    EXPECT_TRUE(signIn("bea", "pw123").isSuccess());
 
     login.setBackendClient(&backend);
     test::setBackendSettings(f.db, "https://cloud.example", true);
     backend.loginAnswer = Result<User>::failure("Account locked.");
-    EXPECT_EQ(login.login("bea", "wrong").message(), "Account locked.");
+    EXPECT_EQ(signIn("bea", "wrong").message(), "Account locked.");
     EXPECT_EQ(backend.loginCalls, 1);
 
     backend.throwText = "timeout while connecting";
-    EXPECT_TRUE(login.login("bea", "pw123").isSuccess());
-    EXPECT_EQ(login.login("bea", "wrong").message(), "Invalid username or password.");
-    EXPECT_EQ(login.login("ghost", "pw123").message(),
+    EXPECT_TRUE(signIn("bea", "pw123").isSuccess());
+    EXPECT_EQ(signIn("bea", "wrong").message(), "Invalid username or password.");
+    EXPECT_EQ(signIn("ghost", "pw123").message(),
               "Offline mode: using locally saved users. Sync this account on this device first.");
     backend.throwText = "Server said no";
-    EXPECT_EQ(login.login("ghost", "pw123").message(), "Backend login failed: Server said no");
+    EXPECT_EQ(signIn("ghost", "pw123").message(), "Backend login failed: Server said no");
 
     f.db.execute("UPDATE users SET backend_status = 'suspended' WHERE id = 'b1'");
     const int calls = backend.loginCalls;
-    EXPECT_EQ(login.login("bea", "pw123").message(), "This backend user is disabled by admin.");
+    EXPECT_EQ(signIn("bea", "pw123").message(), "This backend user is disabled by admin.");
     EXPECT_EQ(backend.loginCalls, calls);
 }
 
@@ -130,19 +143,19 @@ TEST_F(LoginTest, PinSignInOfBackendUsers) {
     insertSynced("b1", "bea", "pw123");
     f.db.execute("UPDATE users SET pin_hash = ? WHERE id = 'b1'", {f.hasher.hashPassword("8080")});
     f.session.setBackendAuthToken("kept");
-    ASSERT_TRUE(login.loginWithPin("8080").isSuccess());
+    ASSERT_TRUE(pinSignIn("8080").isSuccess());
     EXPECT_EQ(backend.sessionCalls, 0);  // hashed password: no backend session
     EXPECT_EQ(f.session.getBackendAuthToken(), "kept");
 
     f.db.execute("UPDATE users SET password = 'legacy-plain' WHERE id = 'b1'");
     backend.sessionAnswer = Result<void>::failure("Device is blocked.");
-    EXPECT_EQ(login.loginWithPin("8080").message(), "Device is blocked.");
+    EXPECT_EQ(pinSignIn("8080").message(), "Device is blocked.");
     backend.sessionAnswer = Result<void>::failure("Device session failed: timeout");
-    EXPECT_TRUE(login.loginWithPin("8080").isSuccess());
+    EXPECT_TRUE(pinSignIn("8080").isSuccess());
     EXPECT_EQ(backend.sessionCalls, 2);
 
     f.db.execute("UPDATE users SET sync_enabled = 0 WHERE id = 'b1'");
-    EXPECT_EQ(login.loginWithPin("8080").message(), "This backend user is not enabled for POS device sync.");
+    EXPECT_EQ(pinSignIn("8080").message(), "This backend user is not enabled for POS device sync.");
 }
 
 TEST_F(LoginTest, ASharedPinSignsNobodyIn) {
@@ -167,11 +180,11 @@ TEST_F(LoginTest, ASharedPinSignsNobodyIn) {
 TEST_F(LoginTest, ADeviceSessionFailureIsDecidedOnItsKind) {
     struct ThrowingBackend : test::FakeBackend {
         std::optional<AppError> error;
-        Result<void> openDeviceSession(const QString&, const QString&, const QString&, const QString&,
-                                       const QString&) override {
+        QFuture<Result<void>> openDeviceSession(const QString&, const QString&, const QString&, const QString&,
+                                                const QString&) override {
             ++sessionCalls;
-            if (error) throw *error;
-            return sessionAnswer;
+            if (error) return QtFuture::makeExceptionalFuture<Result<void>>(std::make_exception_ptr(*error));
+            return QtFuture::makeReadyFuture(sessionAnswer);
         }
     } throwing;
     login.setBackendClient(&throwing);
@@ -180,10 +193,10 @@ TEST_F(LoginTest, ADeviceSessionFailureIsDecidedOnItsKind) {
     f.db.execute("UPDATE users SET pin_hash = ?, password = 'legacy-plain' WHERE id = 'b1'",
                  {f.hasher.hashPassword("8080")});
     throwing.error = AppError::transport(AppError::Transport::HostLookup, "Unable to connect");
-    EXPECT_TRUE(login.loginWithPin("8080").isSuccess());
+    EXPECT_TRUE(pinSignIn("8080").isSuccess());
     // An answered request whose message happens to say "timeout" is a refusal.
     throwing.error = AppError::http("HTTP 403: device timeout policy", 403);
-    EXPECT_EQ(login.loginWithPin("8080").message(), "HttpException: HTTP 403: device timeout policy");
+    EXPECT_EQ(pinSignIn("8080").message(), "HttpException: HTTP 403: device timeout policy");
     EXPECT_EQ(throwing.sessionCalls, 2);
 }
 

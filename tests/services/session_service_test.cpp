@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QUuid>
+#include <stdexcept>
 
 #include "models/loyalty_settings.h"
 #include "models/promo_rule.h"
@@ -253,4 +254,28 @@ TEST_F(SessionServiceTest, ClearingKeepsWhatEachClearPromises) {
     EXPECT_FALSE(session.getThemeMode().has_value());
     EXPECT_EQ(secrets.size(), 0);
     EXPECT_NE(session.getOrCreateDeviceId(), deviceId);
+}
+
+// A batch of changes writes the file once, at the end of the outermost batch;
+// in between the new values read back. A failure inside still writes them.
+TEST_F(SessionServiceTest, ABatchOfChangesWritesTheFileOnceAtItsEnd) {
+    session.saveUserId(QStringLiteral("u0"));
+    session.inOneWrite([&] {
+        session.saveUserId(QStringLiteral("u1"));
+        session.inOneWrite([&] { session.saveDeviceName(QStringLiteral("Counter 2")); });
+        EXPECT_EQ(session.getUserId().value_or(QString()), QStringLiteral("u1"));
+        EXPECT_FALSE(fileText().contains(QStringLiteral("Counter 2")));
+        EXPECT_FALSE(fileText().contains(QStringLiteral("u1")));
+    });
+    EXPECT_TRUE(fileText().contains(QStringLiteral("Counter 2")));
+    EXPECT_TRUE(fileText().contains(QStringLiteral("u1")));
+
+    EXPECT_THROW(session.inOneWrite([&] {
+        session.saveUserId(QStringLiteral("u2"));
+        throw std::runtime_error("stopped");
+    }),
+                 std::runtime_error);
+    EXPECT_TRUE(fileText().contains(QStringLiteral("u2")));
+    session.saveUserId(QStringLiteral("u3"));  // no batch is left open
+    EXPECT_TRUE(fileText().contains(QStringLiteral("u3")));
 }

@@ -125,10 +125,12 @@ QList<QVariantMap> AuthFixture::auditRows(const QString& action) {
     return db.query(QStringLiteral("audit_logs"), {}, QStringLiteral("action = ?"), {action}, QStringLiteral("rowid"));
 }
 
-Result<User> FakeBackend::login(const QString&, const QString&, const QString&) {
+QFuture<Result<User>> FakeBackend::loginAsync(const QString&, const QString&, const QString&,
+                                              std::shared_ptr<const CredentialHasher>) {
     ++loginCalls;
-    if (!throwText.isEmpty()) throw AppError::http(throwText, 0);
-    return loginAnswer.value_or(Result<User>::failure(QStringLiteral("Backend refused.")));
+    if (!throwText.isEmpty())
+        return QtFuture::makeExceptionalFuture<Result<User>>(std::make_exception_ptr(AppError::http(throwText, 0)));
+    return QtFuture::makeReadyFuture(loginAnswer.value_or(Result<User>::failure(QStringLiteral("Backend refused."))));
 }
 
 QFuture<bool> FakeBackend::sendDeviceHeartbeat(const User&) {

@@ -103,11 +103,12 @@ public:
     bool heartbeatOk = true;
     std::shared_ptr<QPromise<bool>> openHeartbeat;
 
-    Result<User> login(const QString&, const QString&, const QString&) override;
-    Result<void> openDeviceSession(const QString&, const QString&, const QString&, const QString&,
-                                   const QString&) override {
+    QFuture<Result<User>> loginAsync(const QString&, const QString&, const QString&,
+                                     std::shared_ptr<const CredentialHasher>) override;
+    QFuture<Result<void>> openDeviceSession(const QString&, const QString&, const QString&, const QString&,
+                                            const QString&) override {
         ++sessionCalls;
-        return sessionAnswer;
+        return QtFuture::makeReadyFuture(sessionAnswer);
     }
     bool isSyncGroupSetupPending(const QString&) const override { return false; }
     void logout(const QString&, const QString&, const QString&, const QString&, const QString&,
@@ -117,7 +118,9 @@ public:
     QFuture<bool> sendDeviceHeartbeat(const User&) override;
     void answerHeartbeat(bool ok);
     QFuture<Result<int>> syncBackendUsers(bool) override;
-    Result<int> connectBackendWithSyncCode(const QString&) override { return Result<int>::success(1); }
+    QFuture<Result<int>> connectBackendWithSyncCode(const QString&) override {
+        return QtFuture::makeReadyFuture(Result<int>::success(1));
+    }
 };
 
 class FakeTerminal : public TerminalAccess {

@@ -64,6 +64,15 @@ struct BackendLoginRig {
         if (!waitUntil([&] { return future.isFinished(); }, 20000)) throw std::runtime_error("future timed out");
         return future.result();
     }
+    void await(QFuture<void> future) {
+        if (!waitUntil([&] { return future.isFinished(); }, 20000)) throw std::runtime_error("future timed out");
+        future.waitForFinished();  // rethrows a failure
+    }
+    // The password and PIN sign-ins, waited for.
+    Result<User> signIn(const QString& username, const QString& password) {
+        return await(login.loginAsync(username, password, &context));
+    }
+    Result<User> pinSignIn(const QString& pin) { return await(login.loginWithPinAsync(pin, &context)); }
     static LoopbackBackend::Reply json(int status, const char* text) {
         return LoopbackBackend::Reply{status, QByteArray(text), {}, false};
     }
@@ -97,9 +106,11 @@ struct BackendLoginRig {
                                      [this](const QString&, const QString&, const std::optional<QString>&) {
                                          ++imports;
                                          if (importAction) importAction();
+                                         return QtFuture::makeReadyFuture();
                                      },
                                  .onDeviceRevoked = [this] { ++revocations; }}};
     LoginService login{*users, nullptr, &service};
+    QObject context;
 };
 
 }  // namespace qpos::test

@@ -52,32 +52,41 @@ LoopbackBackend::LoopbackBackend(const QHostAddress& address) : address_(address
             silent_ << std::make_shared<QHttpServerResponder>(std::move(responder));
             return;
         }
-        responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-        bool typed = false;
-        for (const auto& [key, value] : reply.headers) {
-            responder.writeHeader(key, value);
-            typed = typed || key.compare("content-type", Qt::CaseInsensitive) == 0;
-        }
-        if (!typed) responder.writeHeader("Content-Type", "application/json");
-        if (reply.stallAfterHeaders) {
-            const qsizetype whole = reply.trickleMs > 0 ? 1 << 30 : reply.body.size();
-            responder.writeHeader("Content-Length", QByteArray::number(whole));
-            responder.writeBody(reply.body.left(reply.body.size() / 2));
+        if (reply.delayMs > 0) {
             auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
-            silent_ << held;
-            if (reply.trickleMs > 0) {
-                auto trickle = std::make_shared<QTimer>();
-                QTcpSocket* socket = held->socket();
-                QObject::connect(trickle.get(), &QTimer::timeout, socket, [socket] { socket->write(" "); });
-                trickle->start(reply.trickleMs);
-                trickles_ << trickle;
-            }
+            QTimer::singleShot(reply.delayMs, &server_, [this, held, reply] { answer(*held, reply); });
             return;
         }
-        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-        responder.writeBody(reply.body);
+        answer(responder, reply);
     });
     port_ = server_.listen(address_, 0);
+}
+
+void LoopbackBackend::answer(QHttpServerResponder& responder, const Reply& reply) {
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    bool typed = false;
+    for (const auto& [key, value] : reply.headers) {
+        responder.writeHeader(key, value);
+        typed = typed || key.compare("content-type", Qt::CaseInsensitive) == 0;
+    }
+    if (!typed) responder.writeHeader("Content-Type", "application/json");
+    if (reply.stallAfterHeaders) {
+        const qsizetype whole = reply.trickleMs > 0 ? 1 << 30 : reply.body.size();
+        responder.writeHeader("Content-Length", QByteArray::number(whole));
+        responder.writeBody(reply.body.left(reply.body.size() / 2));
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        silent_ << held;
+        if (reply.trickleMs > 0) {
+            auto trickle = std::make_shared<QTimer>();
+            QTcpSocket* socket = held->socket();
+            QObject::connect(trickle.get(), &QTimer::timeout, socket, [socket] { socket->write(" "); });
+            trickle->start(reply.trickleMs);
+            trickles_ << trickle;
+        }
+        return;
+    }
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    responder.writeBody(reply.body);
 }
 
 LoopbackBackend::~LoopbackBackend() = default;

@@ -39,6 +39,8 @@ public:
         // with one more space every `trickleMs` when that is above 0.
         bool stallAfterHeaders = false;
         int trickleMs = 0;
+        // Answer this long after the request arrived (0: at once).
+        int delayMs = 0;
         static Reply json(int status, const QJsonObject& object);
     };
     using Handler = std::function<Reply(const Request&)>;
@@ -66,6 +68,8 @@ public:
     static quint16 closedPort(const QHostAddress& address = QHostAddress(QStringLiteral("127.0.0.2")));
 
 private:
+    void answer(QHttpServerResponder& responder, const Reply& reply);
+
     QHttpServer server_;
     QHostAddress address_;
     quint16 port_ = 0;

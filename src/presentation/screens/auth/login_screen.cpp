@@ -434,8 +434,8 @@ void LoginScreen::openSyncAccount() {
             if (!self) return;
             SyncAccountDialog::open(
                 self,
-                [self](const QString& code) -> std::optional<QString> {
-                    if (!self) return QString();
+                [self](const QString& code) -> QFuture<std::optional<QString>> {
+                    if (!self) return QtFuture::makeReadyFuture(std::optional<QString>(QString()));
                     return self->auth_.syncDeviceWithCode(code);
                 },
                 SyncAccountRules::failureMessage,

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "utils/app_error.h"
 #include "viewmodels/sync_account_rules.h"
 #include "widgets/app_button.h"
 #include "widgets/icons.h"
@@ -113,8 +114,31 @@ void SyncAccountDialog::submit() {
     setBusy(true);
     error_->setVisible(false);
     QPointer<SyncAccountDialog> self(this);
-    const std::optional<QString> failure = pair_ ? pair_(digits) : std::optional<QString>(QString());
+    QFuture<std::optional<QString>> pending;
+    try {
+        pending = pair_ ? pair_(digits) : QtFuture::makeReadyFuture(std::optional<QString>());
+    } catch (...) {
+        if (self) setBusy(false);
+        throw;
+    }
     if (!self) return;
+    if (pending.isFinished()) {
+        showAnswer(pending.result());
+        return;
+    }
+    // Answered on this dialog's thread, and only while the dialog is open.
+    pending.then(this, [this](QFuture<std::optional<QString>> done) {
+        std::optional<QString> failure;
+        try {
+            failure = done.result();
+        } catch (const std::exception& e) {
+            failure = errorText(e);
+        }
+        showAnswer(failure);
+    });
+}
+
+void SyncAccountDialog::showAnswer(const std::optional<QString>& failure) {
     if (!failure) {
         setBusy(false);
         emit paired();

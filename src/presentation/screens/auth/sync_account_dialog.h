@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -20,8 +21,9 @@ class ModalPanel;
 class SyncAccountDialog : public QWidget {
     Q_OBJECT
 public:
-    // Pairs with the code: none on success, else the failure text.
-    using Pair = std::function<std::optional<QString>(const QString& code)>;
+    // Pairs with the code: none on success, else the failure text (the
+    // dialog stays busy until the future answers).
+    using Pair = std::function<QFuture<std::optional<QString>>(const QString& code)>;
     // Turns a failure text into the message shown.
     using Message = std::function<QString(const QString& failure)>;
 
@@ -42,6 +44,7 @@ signals:
 
 private:
     void setBusy(bool busy);
+    void showAnswer(const std::optional<QString>& failure);
 
     Pair pair_;
     Message message_;
