@@ -40,12 +40,18 @@ public:
         ++depth_;
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         const int type = event->type();
         const QString what = describe(receiver);
         const bool handled = QApplication::notify(receiver, event);
         const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
         --depth_;
-        if (trace_ && ms > 4) qInfo("%.1f ms %s (event %d)", ms, qPrintable(what), type);
+        const double cpu = threadCpuMs() - cpu0;
+        if (trace_ && ms > 4) qInfo("%.1f ms (cpu %.1f) %s (event %d)", ms, cpu, qPrintable(what), type);
+        if (cpu > longestCpuMs_) {
+            longestCpuMs_ = cpu;
+            longestCpuWhat_ = QStringLiteral("%1 (event %2)").arg(what).arg(type);
+        }
         if (ms > longestMs_) {
             longestMs_ = ms;
             longestWhat_ = QStringLiteral("%1 (event %2)").arg(what).arg(type);
@@ -56,9 +62,19 @@ public:
     // The longest task since the last reset, and what ran it.
     double longestMs() const { return longestMs_; }
     QString longestWhat() const { return longestWhat_; }
+    // The same by the main thread's CPU time (what a loaded machine does not inflate).
+    double longestCpuMs() const { return longestCpuMs_; }
+    QString longestCpuWhat() const { return longestCpuWhat_; }
     void resetLongest() {
         longestMs_ = 0;
         longestWhat_.clear();
+        longestCpuMs_ = 0;
+        longestCpuWhat_.clear();
+    }
+    static double threadCpuMs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
     }
 
     static TaskTimedApplication* instance() {
@@ -66,11 +82,6 @@ public:
     }
 
 private:
-    static double threadCpuMs() {
-        timespec ts{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-    }
     static QString describe(QObject* o) {
         if (!o) return QStringLiteral("?");
         QString s = QString::fromLatin1(o->metaObject()->className());
@@ -84,6 +95,8 @@ private:
     int depth_ = 0;
     double longestMs_ = 0;
     QString longestWhat_;
+    double longestCpuMs_ = 0;
+    QString longestCpuWhat_;
 };
 
 }  // namespace task_timing
