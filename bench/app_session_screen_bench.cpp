@@ -9,10 +9,12 @@
 //   "Complete Sale" to the "Sale Completed" dialog (target under 30 ms), and
 //   the longest turn of the event loop among the follow-ups that come after
 //   it (target under 16 ms). Counters: the first, tenth and hundredth sale,
-//   the median, the longest follow-up turn.
+//   the median, the longest follow-up turn, wall-clock; cpu_*: the same by
+//   the main thread's CPU time (the figures on a loaded machine).
 // - BM_AppCheckoutRun/1: the same after the dashboard ("Month"), the sales
 //   history ("This Year"), customers, inventory and the product list were
-//   opened and left in the stack.
+//   opened and left in the stack; /2: as /1 in a shift that has taken 999
+//   sales already (thirty sales from the 1,000th on).
 // - BM_WorkerConnectionOpen/0: a worker's own connection as every new
 //   connection opened it before (the latest-schema pass with its back-fills
 //   over the whole sales table, inside BEGIN IMMEDIATE); /1: openForWorker,
@@ -40,6 +42,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -49,6 +52,7 @@
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
+#include "models/cashier_shift.h"
 #include "presentation/screens/compliance/compliance_command_center_screen.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "presentation/screens/pos/pos_screen.h"
@@ -56,6 +60,7 @@
 #include "presentation/shell/navigator.h"
 #include "shop_year_fixture.h"
 #include "task_timer.h"
+#include "utils/iso_time.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
@@ -106,13 +111,15 @@ double drainLongestTurn(int turns = 40) {
 struct Task {
     double ms = 0;
     QString what;
+    double cpuMs = 0;  // the task longest by the main thread's CPU time
+    QString cpuWhat;
 };
 Task drainLongestTask(int turns = 40) {
     auto* timed = task_timing::TaskTimedApplication::instance();
     if (timed) timed->resetLongest();
     const double turn = drainLongestTurn(turns);
     if (!timed) return {turn, QStringLiteral("a whole turn")};
-    return {timed->longestMs(), timed->longestWhat()};
+    return {timed->longestMs(), timed->longestWhat(), timed->longestCpuMs(), timed->longestCpuWhat()};
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
@@ -179,6 +186,36 @@ PosScreen* shownPos(QuorvelPosApp* app) {
     return nullptr;
 }
 
+// Stores `count` cash sales of the signed-in cashier in the open shift, as
+// the counter would have linked them, and refreshes the shift's totals: the
+// next sale through the screen is the shift's count + 1st.
+bool fillShift(AppServices& services, int count) {
+    const std::optional<CashierShift>& shift = services.cashierShifts().activeShift();
+    if (!shift) return false;
+    AppDatabase& db = services.database();
+    QSqlDatabase& conn = db.instance().connection();
+    db.transaction([&] {
+        Insert sale(conn, QStringLiteral("transactions"),
+                    {"id", "invoice_number", "cashier_id", "cashier_name", "subtotal", "discount_total", "tax_total",
+                     "grand_total", "payment_method", "payment_method_name", "cash_received", "change_amount", "status",
+                     "created_at", "updated_at", "sync_status", "shift_id", "device_id", "device_name"});
+        Insert payment(conn, QStringLiteral("payments"),
+                       {"id", "transaction_id", "method", "amount", "received_amount", "change_amount", "created_at"});
+        const QDateTime opened = QDateTime::fromString(shift->openedAt, Qt::ISODateWithMs);
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("shift-fill-%1").arg(i);
+            const QString at = isoTimestamp(opened.addMSecs(i + 1));
+            sale.run({id, QStringLiteral("SF-%1").arg(i), shift->cashierUserId, shift->cashierName, 120.0, 0, 0, 120.0,
+                      QStringLiteral("Cash"), QStringLiteral("Cash"), 200.0, 80.0, QStringLiteral("completed"), at, at,
+                      QStringLiteral("local"), shift->id, shift->deviceId, shift->deviceName});
+            payment.run({id + QStringLiteral("-pay"), id, QStringLiteral("Cash"), 120.0, 200.0, 80.0, at});
+        }
+    });
+    services.cashierShifts().refreshAll();
+    const std::optional<CashierShift>& filled = services.cashierShifts().activeShift();
+    return filled && filled->transactionCount >= count;
+}
+
 void BM_AppCheckoutRun(benchmark::State& state) {
     freshShopYearCopy();
     StartupResult started = start();
@@ -196,7 +233,11 @@ void BM_AppCheckoutRun(benchmark::State& state) {
     services.cashierShifts().loadForUser(services.auth().currentUser());
     if (!services.cashierShifts().hasActiveShift())
         services.cashierShifts().openShift({}, *services.auth().currentUser(), 1000);
-    if (state.range(0) == 1) {
+    if (state.range(0) == 2 && !fillShift(services, 999)) {
+        state.SkipWithError("the shift could not be filled");
+        return;
+    }
+    if (state.range(0) >= 1) {
         services.dashboardViewModel().setPeriod(QStringLiteral("Month"));
         for (const char* route : {"/sales-history", "/customers", "/inventory", "/products"}) {
             nav.push(QString::fromLatin1(route));
@@ -212,8 +253,8 @@ void BM_AppCheckoutRun(benchmark::State& state) {
     PosScreen* screen = shownPos(app);
     PosViewModel& pos = services.posViewModel();
 
-    std::vector<double> waited, followUps;
-    Task longestFollowUp;
+    std::vector<double> waited, followUps, waitedCpu, followUpsCpu;
+    Task longestFollowUp, longestFollowUpCpu;
     int n = 0;
     for (auto _ : state) {
         if (catalog.products().size() < kYearProducts) {
@@ -235,7 +276,9 @@ void BM_AppCheckoutRun(benchmark::State& state) {
             state.SkipWithError("no checkout dialog");
             break;
         }
+        const double cpu0 = task_timing::TaskTimedApplication::threadCpuMs();
         const double ms = timedMs([&] { complete->click(); });
+        waitedCpu.push_back(task_timing::TaskTimedApplication::threadCpuMs() - cpu0);
         if (!app->findChild<QWidget*>(QStringLiteral("saleSuccessDialog"))) {
             state.SkipWithError("no success dialog");
             break;
@@ -244,7 +287,9 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         waited.push_back(ms);
         const Task followUp = drainLongestTask();
         followUps.push_back(followUp.ms);
+        followUpsCpu.push_back(followUp.cpuMs);
         if (followUp.ms > longestFollowUp.ms) longestFollowUp = followUp;
+        if (followUp.cpuMs > longestFollowUpCpu.cpuMs) longestFollowUpCpu = followUp;
         if (auto* newSale = app->findChild<QPushButton*>(QStringLiteral("saleSuccessNewSale"))) newSale->click();
         drainLongestTurn(3);
         ++n;
@@ -259,11 +304,21 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         state.counters["max_ms"] = sorted.back();
         state.counters["longest_follow_up_ms"] = *std::max_element(followUps.begin(), followUps.end());
         state.counters["follow_up_100_ms"] = followUps.back();
-        state.SetLabel(("longest follow-up: " + longestFollowUp.what).toStdString());
+        std::vector<double> sortedCpu = waitedCpu;
+        std::sort(sortedCpu.begin(), sortedCpu.end());
+        state.counters["cpu_sale_1_ms"] = waitedCpu.front();
+        state.counters["cpu_median_ms"] = sortedCpu[sortedCpu.size() / 2];
+        state.counters["cpu_max_ms"] = sortedCpu.back();
+        state.counters["cpu_longest_follow_up_ms"] = longestFollowUpCpu.cpuMs;
+        state.SetLabel(("longest follow-up: " + longestFollowUp.what + "; by CPU: " + longestFollowUpCpu.cpuWhat)
+                           .toStdString());
     }
     started = StartupResult();
 }
 BENCHMARK(BM_AppCheckoutRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
+// /2: the screens of /1 left open, and the shift has taken 999 sales already:
+// the first sale timed is its 1,000th.
+BENCHMARK(BM_AppCheckoutRun)->Arg(2)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
 void BM_WorkerConnectionOpen(benchmark::State& state) {
     const QString path = freshShopYearCopy();

@@ -1,10 +1,12 @@
 // The cashier screen at shop size, measured at the view: a search keystroke
-// over 20,000 products until the grid is repainted (target under 10 ms), and
+// over 20,000 products until the grid is repainted (target under 2 ms with
+// ten tiles shown: only the tiles that changed are repainted), and
 // adding a product to a 50-line cart until the cart panel is repainted
 // (target under 5 ms). Its own executable, qpos_ui_bench: it needs widgets.
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDir>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -94,21 +96,57 @@ Shop& shop() {
 
 }  // namespace
 
-// Arg: the "Show" limit (0 for all).
+// Counts what the grid's viewport paints: paint events and the pixels of
+// their regions.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+    qint64 events = 0;
+    qint64 pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++events;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) pixels += qint64(r.width()) * r.height();
+        }
+        return false;
+    }
+};
+
+// Args: the "Show" limit (0 for all); how the grid is repainted after each
+// keystroke: 0 as the application repaints it (the event loop paints what
+// the keystroke invalidated), 1 the whole view repainted, as every keystroke
+// did when the catalogue model was reset for it. Counters: paint events and
+// painted pixels per keystroke.
 static void BM_PosGridSearchKeystroke(benchmark::State& state) {
     Shop& s = shop();
     s.screen->setItemLimit(state.range(0) == 0 ? ItemLimit{} : ItemLimit(static_cast<int>(state.range(0))));
+    const bool wholeView = state.range(1) == 1;
     const QString texts[] = {QStringLiteral("product 1"), QStringLiteral("product 12"), QStringLiteral("item"),
                              QStringLiteral("p")};
+    QWidget* viewport = s.screen->productGrid()->viewport();
+    QCoreApplication::processEvents();
+    auto* painted = new PaintCounter(viewport);
     int i = 0;
     for (auto _ : state) {
         s.screen->searchField()->setText(texts[i++ % 4]);
-        s.screen->productGrid()->viewport()->repaint();
+        if (wholeView) viewport->repaint();
+        QCoreApplication::processEvents();
     }
     s.screen->searchField()->clear();
+    QCoreApplication::processEvents();
     state.counters["shown"] = static_cast<double>(s.screen->displayedProducts().size());
+    state.counters["paints"] = benchmark::Counter(double(painted->events), benchmark::Counter::kAvgIterations);
+    state.counters["painted_px"] = benchmark::Counter(double(painted->pixels), benchmark::Counter::kAvgIterations);
+    delete painted;
 }
-BENCHMARK(BM_PosGridSearchKeystroke)->Arg(10)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosGridSearchKeystroke)
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_PosAddToFiftyLineCart(benchmark::State& state) {
     Shop& s = shop();

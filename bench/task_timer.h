@@ -51,7 +51,7 @@ public:
             longestCpuMs_ = cpu;
             longestCpuWhat_ = QStringLiteral("%1 (event %2)").arg(what).arg(type);
         }
-        if (trace_ && ms > 4) qInfo("%.1f ms %s (event %d)", ms, qPrintable(what), type);
+        if (trace_ && ms > 4) qInfo("%.1f ms (cpu %.1f) %s (event %d)", ms, cpu, qPrintable(what), type);
         if (ms > longestMs_) {
             longestMs_ = ms;
             longestWhat_ = QStringLiteral("%1 (event %2)").arg(what).arg(type);

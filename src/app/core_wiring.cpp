@@ -211,6 +211,7 @@ SettingsViewModel& AppServices::settings() {
     if (!core_->settingsViewModel) {
         core_->settingsViewModel = std::make_unique<SettingsViewModel>(*core_->settingsRepository, *host_->localHost);
         core_->settingsViewModel->revisions().follow(core_->refresh.get());
+        core_->settingsViewModel->readRevisionsOnWorker(database_.databasePath());
         proxies_.made("SettingsViewModel");
         core_->settingsViewModel->loadSettings();
     }

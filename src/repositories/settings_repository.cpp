@@ -238,10 +238,20 @@ StoreSettings SettingsRepository::getSettings() {
 }
 
 ThemeMode SettingsRepository::getThemeMode() {
+    if (const auto chosen = deviceThemeMode()) return *chosen;
+    return getSettings().darkMode ? ThemeMode::dark : ThemeMode::light;
+}
+
+ThemeMode SettingsRepository::themeModeFor(const StoreSettings& settings) {
+    if (const auto chosen = deviceThemeMode()) return *chosen;
+    return settings.darkMode ? ThemeMode::dark : ThemeMode::light;
+}
+
+std::optional<ThemeMode> SettingsRepository::deviceThemeMode() {
     const auto stored = session_.getThemeMode();
     if (stored && *stored == QLatin1String("dark")) return ThemeMode::dark;
     if (stored && *stored == QLatin1String("light")) return ThemeMode::light;
-    return getSettings().darkMode ? ThemeMode::dark : ThemeMode::light;
+    return std::nullopt;
 }
 
 void SettingsRepository::clearLocalData() {

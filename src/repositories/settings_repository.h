@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 #include "models/store_settings.h"
 #include "models/theme_mode.h"
@@ -36,6 +37,8 @@ public:
     // The preferred row. Throws the state error "Settings row is missing" on an empty table.
     StoreSettings getSettings();
     ThemeMode getThemeMode();
+    // The theme getThemeMode answers when `settings` are the stored ones.
+    ThemeMode themeModeFor(const StoreSettings& settings);
     // Factory reset: tables emptied and seeded again, media and cache folders
     // removed, every device preference cleared, theme set to light.
     void clearLocalData();
@@ -63,6 +66,8 @@ public:
     static const QStringList& moduleSettingColumns();
 
 private:
+    // The theme chosen on this device, none when it follows the settings.
+    std::optional<ThemeMode> deviceThemeMode();
     void ensureRecordColumns();
 
     AppDatabase& db_;

@@ -94,10 +94,12 @@ void BarcodeLookup::add(const QString& code, int row) {
 // list patched in place (a sale's stock, a price) keeps the index as it is.
 bool BarcodeLookup::sameCodes(const QList<Product>& products) const {
     if (products.size() != indexed_.size()) return false;
+    // Rows copied from the indexed ones share their texts: no characters compared.
+    const auto same = [](const QString& now, const QString& then) { return now.isSharedWith(then) || now == then; };
     for (qsizetype i = 0; i < products.size(); ++i) {
         const Product& now = products.at(i);
         const Product& then = indexed_.at(i);
-        if (now.barcode != then.barcode || now.sku != then.sku) return false;
+        if (!same(now.barcode, then.barcode) || !same(now.sku, then.sku)) return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "viewmodels/cashier_shift_viewmodel.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <exception>
 
 #include "models/user.h"
@@ -174,7 +175,14 @@ std::optional<QString> CashierShiftViewModel::addCashMovement(const QString& not
 
 void CashierShiftViewModel::refreshAll() {
     reloadShifts();
-    if (active_ && repository_) active_ = repository_->refreshShiftTotals(*active_);
+    if (active_ && repository_) {
+        // The list has just recounted the open shifts of this terminal: the
+        // held one is taken from it rather than recounted a second time.
+        const auto listed = std::find_if(shifts_.cbegin(), shifts_.cend(), [this](const CashierShift& s) {
+            return s.id == active_->id && s.isOpen() && s.deviceId == repository_->thisDeviceId();
+        });
+        active_ = listed != shifts_.cend() ? *listed : repository_->refreshShiftTotals(*active_);
+    }
     notify();
 }
 

@@ -4,6 +4,7 @@
 
 #include "services/app_refresh_controller.h"
 #include "utils/background.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -66,7 +67,7 @@ bool RevisionFollower::isShown() const {
 }
 
 void RevisionFollower::catchUp() {
-    if (stale_) runPending();
+    if (stale_) runPending(false);
 }
 
 void RevisionFollower::schedule() {
@@ -76,15 +77,30 @@ void RevisionFollower::schedule() {
         this,
         [this] {
             scheduled_ = false;
-            if (isShown()) runPending();
+            if (isShown()) runPending(true);
         },
         Qt::QueuedConnection);
 }
 
-void RevisionFollower::runPending() {
+void RevisionFollower::runPending(bool fromEventLoop) {
     if (!stale_) return;
+    if (fromEventLoop && workerRead_) {
+        if (reading_) return;  // stays stale: read again once this read has answered
+        stale_ = false;
+        runGuarded(QStringLiteral("reload after a change"), workerRead_, FailureMode::DebugLine);
+        return;
+    }
     stale_ = false;
+    answers_.forget();  // what this reload reads is newer than a read on its way
     if (reload_) runGuarded(QStringLiteral("reload after a change"), reload_, FailureMode::DebugLine);
+}
+
+void RevisionFollower::readFailed(const AppError& e) {
+    qCDebug(lcApp).noquote() << QStringLiteral("Reload after a change failed: ") + e.message();
+}
+
+void RevisionFollower::afterRead() {
+    if (stale_ && isShown()) schedule();
 }
 
 }  // namespace qpos

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <functional>
 
+#include "local_db/worker_connection.h"
 #include "services/app_refresh_controller.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -25,7 +27,8 @@ namespace qpos {
 //   stays stale while no such screen is shown (or none is left);
 // - wantsReload (when given) may say that a reload makes no sense yet, e.g.
 //   a view model that never loaded stays empty until its screen loads it.
-// The reload runs on the thread of the follower, from the event loop.
+// The reload runs on the thread of the follower, from the event loop; with
+// readOnWorker it reads on a worker instead and patches what it read in.
 class RevisionFollower : public QObject {
     Q_OBJECT
 public:
@@ -60,11 +63,52 @@ public:
     // view model stays stale for catchUp or the next screen shown.
     void markStale() { stale_ = true; }
 
+    // From now on a reload after a new revision reads on a worker's own
+    // connection to the file at `databasePath` (`read(AppDatabase&)`) and
+    // hands what it read to `patch` on this thread, which changes only what
+    // differs; the reload given to the constructor is left to catchUp, for
+    // readers that need the data at once. One read at a time: a revision
+    // that arrives while one runs reads again once it has answered, and an
+    // answer older than a catchUp is dropped. A failed read changes nothing
+    // (a debug line). No path: reloads stay on this thread.
+    template <typename Read, typename Patch>
+    void readOnWorker(const QString& databasePath, Read read, Patch patch) {
+        if (databasePath.isEmpty()) {
+            workerRead_ = {};
+            return;
+        }
+        workerRead_ = [this, databasePath, read = std::move(read), patch = std::move(patch)] {
+            const quint64 ticket = answers_.ask();
+            reading_ = true;
+            runOnWorkerConnection(
+                this, QStringLiteral("reload after a change"), databasePath, read,
+                [this, ticket, patch](auto value) {
+                    readAnswered();
+                    if (answers_.isNewest(ticket)) patch(std::move(value));
+                    afterRead();
+                },
+                [this](const AppError& e) {
+                    readAnswered();
+                    readFailed(e);
+                    afterRead();
+                });
+        };
+    }
+    bool readsOnWorker() const { return static_cast<bool>(workerRead_); }
+    // A read on a worker is on its way.
+    bool isReading() const { return reading_; }
+
 private:
     void schedule();
-    void runPending();
+    void runPending(bool fromEventLoop);
+    void readAnswered() { reading_ = false; }
+    void readFailed(const AppError& e);
+    void afterRead();
 
     std::function<void()> reload_;
+    std::function<void()> workerRead_;
+    NewestAnswer answers_;
+    bool reading_ = false;
     std::function<bool()> wanted_;
     QPointer<AppRefreshController> refresh_;
     QMetaObject::Connection listener_;

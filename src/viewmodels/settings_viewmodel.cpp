@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include "local_db/app_database.h"
 #include "repositories/settings_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/local_host_control.h"
@@ -44,6 +45,31 @@ void SettingsViewModel::loadSettings() {
         settings_ = repository_.getSettings();
         localHost_.applySettings(*settings_);
         themeMode_ = repository_.getThemeMode();
+    });
+}
+
+void SettingsViewModel::readRevisionsOnWorker(const QString& databasePath) {
+    revisions_.readOnWorker(
+        databasePath,
+        [](AppDatabase& db) {
+            const QVariantMap row = SettingsRepository::preferredSettingsRow(db);
+            if (row.isEmpty()) throw AppError::state(QStringLiteral("Settings row is missing"));
+            return StoreSettings::fromMap(row);
+        },
+        [this](const StoreSettings& read) { patch(read); });
+}
+
+void SettingsViewModel::patch(const StoreSettings& read) {
+    if (loading_) {
+        revisions_.markStale();  // a flow of its own runs: read again after it
+        return;
+    }
+    const ThemeMode theme = repository_.themeModeFor(read);
+    if (settings_ && *settings_ == read && theme == themeMode_) return;  // as shown: nothing to redraw
+    runFlow([&] {
+        settings_ = read;
+        localHost_.applySettings(read);
+        themeMode_ = theme;
     });
 }
 

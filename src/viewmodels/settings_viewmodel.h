@@ -41,6 +41,10 @@ public:
     RevisionFollower& revisions() { return revisions_; }
     // Stops following the refresh revision.
     void dispose();
+    // A new revision reads the settings on a worker's own connection to this
+    // file and changes (and notifies) only when they differ from those held;
+    // a save or clear still reloads at once. Empty: reloads stay on this thread.
+    void readRevisionsOnWorker(const QString& databasePath);
 
 signals:
     void changed();
@@ -49,6 +53,7 @@ private:
     template <typename Flow>
     void runFlow(Flow&& flow);
     void bumpRefresh();
+    void patch(const StoreSettings& read);
 
     SettingsRepository& repository_;
     LocalHostControl& localHost_;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <QObject>
+#include <QSemaphore>
+#include <QThread>
 #include <memory>
 
 #include "services/app_refresh_controller.h"
 #include "support/event_loop.h"
+#include "support/temp_app_data.h"
 
 using namespace qpos;
 
@@ -135,4 +138,73 @@ TEST(RevisionFollower, HiddenScreensLeaveItStaleUntilOneIsShown) {
     EXPECT_EQ(f.reloads, 3);
     f.follower.catchUp();
     EXPECT_EQ(f.reloads, 3);
+}
+
+namespace {
+
+QString probeOn(AppDatabase& db) {
+    const auto rows = db.rawQuery(QStringLiteral("SELECT value FROM app_metadata WHERE key = 'follower.probe'"));
+    return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("value")).toString();
+}
+
+}  // namespace
+
+// With a worker read: shown, a new revision reads on another thread and
+// patches on this one (never the reload); a revision while a read runs reads
+// once more after it; hidden, it only marks stale and reads once when shown.
+TEST(RevisionFollower, ReadsOnAWorkerAndPatchesOnItsOwnThread) {
+    test::FreshDatabase fresh;
+    fresh.db().execute(QStringLiteral("INSERT INTO app_metadata (key, value) VALUES ('follower.probe', 'one')"));
+    AppRefreshController refresh;
+    int reloads = 0;
+    RevisionFollower follower{[&] { ++reloads; }};
+    follower.follow(&refresh);
+    QSemaphore gate;
+    QThread* readOn = nullptr;
+    QThread* patchedOn = nullptr;
+    QStringList patched;
+    follower.readOnWorker(
+        fresh.db().databasePath(),
+        [&](AppDatabase& own) {
+            gate.acquire();
+            readOn = QThread::currentThread();
+            return probeOn(own);
+        },
+        [&](const QString& value) {
+            patchedOn = QThread::currentThread();
+            patched << value;
+        });
+
+    refresh.bump();
+    ASSERT_TRUE(test::waitFor([&] { return follower.isReading(); }));
+    fresh.db().execute(QStringLiteral("UPDATE app_metadata SET value = 'two' WHERE key = 'follower.probe'"));
+    refresh.bump();  // while the read runs
+    test::drainQueuedCalls();
+    gate.release(2);
+    ASSERT_TRUE(test::waitFor([&] { return patched.size() == 2; }));
+    EXPECT_EQ(patched, (QStringList{"two", "two"}));
+    EXPECT_NE(readOn, QThread::currentThread());
+    EXPECT_EQ(patchedOn, QThread::currentThread());
+    EXPECT_EQ(reloads, 0);
+
+    QObject screen;
+    follower.setShown(&screen, false);
+    refresh.bump();
+    refresh.bump();
+    test::drainQueuedCalls();
+    EXPECT_FALSE(follower.isReading());
+    EXPECT_TRUE(follower.isStale());
+    gate.release(1);
+    follower.setShown(&screen, true);
+    ASSERT_TRUE(test::waitFor([&] { return patched.size() == 3; }));
+    test::drainQueuedCalls();
+    EXPECT_FALSE(follower.isReading());
+    EXPECT_FALSE(follower.isStale());
+    EXPECT_EQ(patched.size(), 3);
+
+    // A reader that needs the data now still reloads on this thread.
+    follower.setShown(&screen, false);
+    refresh.bump();
+    follower.catchUp();
+    EXPECT_EQ(reloads, 1);
 }

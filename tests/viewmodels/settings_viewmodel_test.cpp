@@ -174,3 +174,27 @@ TEST_F(SettingsViewModelTest, FactoryResetGivesSeededDefaults) {
     EXPECT_EQ(refresh.revision(), 3);
     EXPECT_EQ(vm.settings()->storeName, "");
 }
+
+// Read on a worker after a revision: what it then holds is what a full
+// reload gives, and a revision that changed nothing stored notifies nothing.
+TEST_F(SettingsViewModelTest, ARevisionReadOnAWorkerPatchesOnlyWhatChanged) {
+    vm.revisions().follow(&refresh);
+    vm.loadSettings();
+    vm.readRevisionsOnWorker(env.db().databasePath());
+    loadingSeen.clear();
+    host.applied.clear();
+    host.ports.clear();
+
+    refresh.bump();  // nothing stored changed
+    ASSERT_TRUE(test::waitFor([&] { return !vm.revisions().isReading(); }));
+    test::drainQueuedCalls();
+    EXPECT_TRUE(loadingSeen.isEmpty());
+    EXPECT_TRUE(host.applied.isEmpty());
+
+    env.db().execute(QStringLiteral("UPDATE settings SET kds_port = 9123"));
+    refresh.bump();
+    ASSERT_TRUE(test::waitFor([&] { return !host.applied.isEmpty(); }));
+    EXPECT_EQ(vm.settings(), env.repository.getSettings());
+    EXPECT_EQ(host.ports, QList<int>{9123});
+    EXPECT_EQ(loadingSeen, QList<bool>({true, false}));
+}

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -197,6 +198,60 @@ TEST_F(PosScreenTest, TheGridIsOneListViewHoweverManyProducts) {
     screen->setItemLimit(std::nullopt);
     EXPECT_EQ(screen->productGrid()->model()->rowCount(), 2000);
     EXPECT_EQ(screen->productGrid()->findChildren<QWidget*>().size(), widgetsBefore);
+}
+
+namespace {
+
+// The region the viewport paints from now on.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* watched) : QObject(watched) { watched->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(PosScreenTest, ASearchKeystrokeRepaintsOnlyTheTilesItChanged) {
+    // Twelve coffees in "Drinks" but the sixth, in "Food": "d" keeps the
+    // first ten, "dr" drops the sixth and moves the rest up by one.
+    QList<Product> coffees;
+    for (int i = 0; i < 12; ++i)
+        coffees << test::sampleProduct(QStringLiteral("k%1").arg(i, 2, 10, QLatin1Char('0')),
+                                       QStringLiteral("Kape %1").arg(i, 2, 10, QLatin1Char('0')), 30, 40,
+                                       i == 5 ? QStringLiteral("Food") : QStringLiteral("Drinks"));
+    fx.setProducts(coffees);
+    PosScreen* screen = fx.open({1366, 768});
+    screen->setItemLimit(10);
+    PosCatalogView* grid = screen->productGrid();
+    test::drainQueuedCalls();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(grid && grid->viewport());
+    auto* paints = new PaintedRegion(grid->viewport());
+    auto type = [&](const char* text) {
+        paints->painted = QRegion();
+        screen->searchField()->setText(QString::fromLatin1(text));
+        test::drainQueuedCalls();
+        QCoreApplication::processEvents();
+        return paints->painted;
+    };
+
+    EXPECT_TRUE(type("d").isEmpty()) << "the same ten tiles";
+    QRegion moved;
+    for (int row = 5; row < 10; ++row) moved += grid->cellRect(row);
+    EXPECT_EQ(type("dr"), moved & grid->viewport()->rect());
+    EXPECT_EQ(grid->catalogModel()->productAt(5).id, "k06");
+    EXPECT_EQ(grid->catalogModel()->productAt(9).id, "k10");
+    EXPECT_FALSE(grid->currentIndex().isValid());
+
+    // Fewer tiles than before: the grid is laid out again and repainted.
+    EXPECT_TRUE((QRegion(grid->viewport()->rect()) - type("kape 1")).isEmpty());
+    EXPECT_EQ(grid->model()->rowCount(), 2);
 }
 
 TEST_F(PosScreenTest, TappingTilesAddsAsTheStockAndVariantsAllow) {

@@ -44,10 +44,45 @@ QVariant PosCatalogModel::data(const QModelIndex& index, int role) const {
 }
 
 void PosCatalogModel::setProducts(const QList<Product>& products) {
-    beginResetModel();
+    if (products.size() != products_.size()) {
+        // Another number of tiles lays the grid out again: a reset.
+        beginResetModel();
+        products_ = products;
+        rowsBuilt_ = false;
+        endResetModel();
+        emit productsReplaced();
+        return;
+    }
+    // As many tiles as before: only the tiles whose product differs are
+    // repainted, one notification per run of such rows.
+    QList<std::pair<int, int>> runs;
+    bool moved = false;
+    for (int row = 0; row < products.size(); ++row) {
+        const Product& before = products_.at(row);
+        const Product& after = products.at(row);
+        const bool sameId = before.id == after.id;
+        moved = moved || !sameId;
+        if (sameId && before == after) continue;
+        if (!runs.isEmpty() && runs.last().second == row - 1)
+            runs.last().second = row;
+        else
+            runs.append({row, row});
+    }
     products_ = products;
-    rowsBuilt_ = false;
-    endResetModel();
+    if (moved) rowsBuilt_ = false;
+    // A view repaints a single changed row by its rectangle but a range as a
+    // whole: row by row while few rows changed.
+    constexpr int kRowByRow = 64;
+    int changed = 0;
+    for (const auto& [first, last] : runs) changed += last - first + 1;
+    for (const auto& [first, last] : runs) {
+        if (changed > kRowByRow) {
+            emit dataChanged(index(first), index(last));
+            continue;
+        }
+        for (int row = first; row <= last; ++row) emit dataChanged(index(row), index(row));
+    }
+    emit productsReplaced();
 }
 
 int PosCatalogModel::rowOf(const QString& productId) const {
@@ -509,6 +544,10 @@ PosCatalogView::PosCatalogView(QWidget* parent)
         emit productLongPressed(pressedRow_);
     });
     connect(delegate_, &ProductTileDelegate::thumbnailReady, viewport(), qOverload<>(&QWidget::update));
+    // New tiles, even where only some of them changed: no tile stays current.
+    connect(model_, &PosCatalogModel::productsReplaced, this, [this] {
+        if (currentIndex().isValid()) setCurrentIndex(QModelIndex());
+    });
     connect(this, &QListView::activated, this, [this](const QModelIndex& index) {
         // Mouse activation is handled by the press and release; this is the keyboard's.
         Q_UNUSED(index);
@@ -585,6 +624,13 @@ void PosCatalogView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void PosCatalogView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                 const QList<int>& roles) {
+    // QListView would lay every item out again (and repaint the whole view);
+    // the item view's own handling repaints the changed row's rectangle.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void PosCatalogView::resizeEvent(QResizeEvent* event) {

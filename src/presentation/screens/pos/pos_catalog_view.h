@@ -31,6 +31,9 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
+    // The tiles to show. The same number of tiles as before notifies only
+    // the rows whose product changed (a search keystroke over a limited grid
+    // repaints the tiles that differ, not the view); another number resets.
     void setProducts(const QList<Product>& products);
     const QList<Product>& products() const { return products_; }
     const Product& productAt(int row) const { return products_.at(row); }
@@ -46,6 +49,11 @@ public:
     QString priceLabelAt(int row) const;
     double cartQuantityAt(int row) const;
     bool isFavoriteAt(int row) const;
+
+signals:
+    // setProducts has run: the tiles are the new list's (the view lets go of
+    // its current tile, as a reset does).
+    void productsReplaced();
 
 private:
     void touch(const QSet<QString>& ids);
@@ -166,6 +174,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Every cell is the grid's size whatever its tile shows: changed tiles
+    // are repainted where they are, the grid is not laid out again for them.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     PosCatalogModel* model_;

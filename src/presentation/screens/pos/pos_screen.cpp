@@ -551,6 +551,7 @@ void PosScreen::refreshCart() {
     model->setCartQuantities(pos_rules::cartQuantities(cart));
     const bool wholesale = pos->wholesaleMode();
     if (wholesale != pricedWholesale_) {
+        priced_ = true;
         pricedWholesale_ = wholesale;
         model->setPricing([pos](const Product& p) { return pos->currentPriceForProduct(p); }, wholesale);
     }
@@ -603,9 +604,14 @@ void PosScreen::refreshCatalog() {
     }
     PosCatalogModel* model = grid_->catalogModel();
     PosViewModel* pos = deps_.pos;
-    pricedWholesale_ = pos && pos->wholesaleMode();
-    model->setPricing([pos](const Product& p) { return pos ? pos->currentPriceForProduct(p) : p.sellingPrice; },
-                      pricedWholesale_);
+    // Priced once per mode: the tiles whose product changed repaint through setProducts.
+    const bool wholesale = pos && pos->wholesaleMode();
+    if (!priced_ || wholesale != pricedWholesale_) {
+        priced_ = true;
+        pricedWholesale_ = wholesale;
+        model->setPricing([pos](const Product& p) { return pos ? pos->currentPriceForProduct(p) : p.sellingPrice; },
+                          wholesale);
+    }
     model->setProducts(displayed_);
     if (pos) model->setCartQuantities(pos_rules::cartQuantities(pos->cart()));
     model->setFavorites(favoriteIds_);

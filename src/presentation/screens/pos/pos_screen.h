@@ -225,6 +225,7 @@ private:
     QString selectedCategory_ = pos_rules::kFilterAll;
     pos_rules::PosGates lastGates_;
     bool pricedWholesale_ = false;
+    bool priced_ = false;
     QString longPressVariantId_;  // the variant choice asked for by a long press
 
     PosCartContext cartContext_;
