@@ -14,7 +14,7 @@ class SqlRunner;
 namespace qpos::schema {
 
 inline constexpr int kDatabaseVersion = 39;
-inline constexpr const char* kSchemaRevision = "56";
+inline constexpr const char* kSchemaRevision = "61";
 
 // ---- Shared table definitions -------------------------------------------
 // The column lists of the base tables that later steps also create when they
