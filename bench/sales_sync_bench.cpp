@@ -81,6 +81,22 @@ struct SyncBed {
     TransactionRepository sales{{.db = db}};
 };
 
+// The batch push over a bed, wired as the application wires it.
+struct PushParts {
+    explicit PushParts(SyncBed& bed) : offline({.db = bed.db}), audit(bed.db) {}
+    OfflineComplianceService offline;
+    AuditTrailService audit;
+};
+
+SalesSyncService::Dependencies pushDeps(SyncBed& bed, PushParts& parts) {
+    return {.db = bed.db,
+            .sales = bed.sales,
+            .offline = parts.offline,
+            .api = bed.api,
+            .contexts = bed.contexts,
+            .audit = &parts.audit};
+}
+
 void BM_SalesPushBacklog(benchmark::State& state) {
     const int n = int(state.range(0));
     InstantBackend backend;
@@ -88,8 +104,8 @@ void BM_SalesPushBacklog(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         SyncBed bed(backend.endpoint());
-        OfflineComplianceService offline({.db = bed.db});
-        AuditTrailService audit(bed.db);
+        PushParts parts(bed);
+        OfflineComplianceService& offline = parts.offline;
         bed.db.transaction([&] {
             for (int i = 0; i < n; ++i) {
                 PosTransaction sale;
@@ -118,12 +134,7 @@ void BM_SalesPushBacklog(benchmark::State& state) {
                 }
             }
         });
-        SalesSyncService push({.db = bed.db,
-                               .sales = bed.sales,
-                               .offline = offline,
-                               .api = bed.api,
-                               .contexts = bed.contexts,
-                               .audit = &audit});
+        SalesSyncService push(pushDeps(bed, parts));
         backend.requests = 0;
         const int readsBefore = bed.contexts.reads();
         state.ResumeTiming();
@@ -248,15 +259,9 @@ void BM_QueuedSalesPush(benchmark::State& state) {
         state.PauseTiming();
         SyncBed bed(backend.endpoint(), path);
         queueNewestSales(bed.db, n);
-        OfflineComplianceService offline({.db = bed.db});
-        AuditTrailService audit(bed.db);
-        SalesSyncService push({.db = bed.db,
-                               .sales = bed.sales,
-                               .offline = offline,
-                               .api = bed.api,
-                               .contexts = bed.contexts,
-                               .audit = &audit});
-        SerialPush serial(bed, offline);
+        PushParts parts(bed);
+        SalesSyncService push(pushDeps(bed, parts));
+        SerialPush serial(bed, parts.offline);
         QList<QByteArray> bodies;
         if (mode == 0) {
             const SyncContext context = bed.contexts.read();
