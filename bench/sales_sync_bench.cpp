@@ -59,6 +59,14 @@ T awaitFuture(QFuture<T> future) {
     return future.result();
 }
 
+// The same, sleeping while nothing is due (the futures awaited with it
+// finish on the event loop's thread), so the thread's CPU is its work alone.
+template <typename T>
+T awaitSleeping(QFuture<T> future) {
+    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return future.result();
+}
+
 struct SyncBed {
     // A new database in a temporary folder, or the file at `databasePath`.
     explicit SyncBed(const QString& endpoint, const QString& databasePath = {})
@@ -276,12 +284,12 @@ void BM_QueuedSalesPush(benchmark::State& state) {
         state.ResumeTiming();
         if (mode == 0) {
             for (const QByteArray& body : bodies)
-                awaitFuture(bed.api.postJsonText(context.endpoint, QLatin1String(SalesSyncService::kSalesPath), body,
-                                                 context.token));
+                awaitSleeping(bed.api.postJsonText(context.endpoint, QLatin1String(SalesSyncService::kSalesPath), body,
+                                                   context.token));
         } else if (mode == 1) {
-            synced = awaitFuture(serial.run());
+            synced = awaitSleeping(serial.run());
         } else {
-            synced = awaitFuture(push.syncPendingTransactions());
+            synced = awaitSleeping(push.syncPendingTransactions());
         }
         state.PauseTiming();
         const double cpu = threadCpuMs() - cpu0;
@@ -327,7 +335,7 @@ void BM_RemoteSalesPull(benchmark::State& state) {
         RemoteSalesPull pull({.sales = bed.sales, .api = bed.api, .contexts = bed.contexts});
         bench::resetPeakMemory();
         state.ResumeTiming();
-        const int stored = awaitFuture(pull.pullRemoteTransactions());
+        const int stored = awaitSleeping(pull.pullRemoteTransactions());
         state.PauseTiming();
         state.counters["sales_stored"] = stored;
         state.counters["peak_mb"] = bench::peakMemoryKiB() / 1024.0;
