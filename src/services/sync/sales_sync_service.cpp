@@ -68,6 +68,10 @@ struct SalesSyncService::Run {
     QList<Outgoing> batch;
     qsizetype sending = 0;
     QList<Settled> settled;
+    // The next batch is read while this one is sent.
+    std::optional<QList<Outgoing>> ahead;
+    bool reading = false;
+    bool waiting = false;  // the batch in hand is settled; the next one starts once read
     QPromise<int> promise;
 };
 
@@ -160,15 +164,14 @@ QFuture<int> SalesSyncService::pushIds(const QStringList& ids, const std::option
         return future;
     }
     run->ids = ids;
+    run->waiting = true;
     readBatch(run);
     return future;
 }
 
 void SalesSyncService::readBatch(const std::shared_ptr<Run>& run) {
-    if (run->next >= run->ids.size()) {
-        finishRun(run);
-        return;
-    }
+    if (run->next >= run->ids.size()) return;
+    run->reading = true;
     const QStringList chunk = run->ids.mid(run->next, qMax(1, deps_.salesPerBatch));
     run->next += chunk.size();
     queueRead([this, run, chunk] {
@@ -208,18 +211,29 @@ void SalesSyncService::readBatch(const std::shared_ptr<Run>& run) {
                 // The next read's answer comes on a later turn, after this
                 // batch's first request has left.
                 nextRead();
-                run->batch = std::move(batch);
-                run->sending = 0;
-                sendNext(run);
+                takeBatch(run, std::move(batch));
             },
             [this, run, chunk](const AppError& e) {
                 nextRead();
                 // As when each of them could not be read: skipped, left as stored.
                 qCDebug(lcSync).noquote()
                     << QStringLiteral("Transaction sync skipped for %1 sale(s): %2").arg(chunk.size()).arg(e.message());
-                readBatch(run);
+                takeBatch(run, {});
             });
     });
+}
+
+void SalesSyncService::takeBatch(const std::shared_ptr<Run>& run, QList<Outgoing> batch) {
+    run->reading = false;
+    if (!run->waiting) {
+        run->ahead = std::move(batch);
+        return;
+    }
+    run->waiting = false;
+    run->batch = std::move(batch);
+    run->sending = 0;
+    readBatch(run);
+    sendNext(run);
 }
 
 void SalesSyncService::queueRead(std::function<void()> start) {
@@ -272,7 +286,14 @@ void SalesSyncService::sendNext(const std::shared_ptr<Run>& run) {
         return;
     }
     settleBatch(run);
-    readBatch(run);
+    run->waiting = true;
+    if (run->ahead) {
+        QList<Outgoing> next = std::move(*run->ahead);
+        run->ahead.reset();
+        takeBatch(run, std::move(next));
+    } else if (!run->reading) {
+        finishRun(run);
+    }
 }
 
 void SalesSyncService::settleBatch(const std::shared_ptr<Run>& run) {

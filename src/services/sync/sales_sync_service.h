@@ -26,7 +26,8 @@ class TransactionRepository;
 // The push of stored sales to the store's backend: one request per sale, in
 // list order, each awaited before the next is sent. The list travels in
 // batches: a worker connection reads a batch's sales and writes their bodies
-// (the event loop only sends and settles), and once the batch's last answer
+// (the event loop only sends and settles; the next batch is read while one
+// is sent, so each id is expected once in a list), and once the batch's last answer
 // is in, its sales are settled in one transaction. A sale the backend took
 // is marked "synced" with its queue records; a refused one goes back to
 // "pending" with a failed queue record and the list goes on. When the
@@ -86,6 +87,7 @@ private:
     struct Settled;
     QFuture<int> pushIds(const QStringList& ids, const std::optional<SyncContext>& context);
     void readBatch(const std::shared_ptr<Run>& run);
+    void takeBatch(const std::shared_ptr<Run>& run, QList<Outgoing> batch);
     void queueRead(std::function<void()> start);
     void nextRead();
     void sendNext(const std::shared_ptr<Run>& run);
