@@ -9,11 +9,18 @@
 //      follows one new sale that repeats a stored number.
 // BM_SyncQueueListing: the newest 100 queue rows, of every status (/0) and
 // pending only (/1).
+// BM_PendingSalesQuery: the sales push's list of the sales still owed to the
+// backend, the newest 2,000 of the 350,000: /0 the query as it was, over the
+// file without the index of unsynced sales (it walks the created_at index
+// over every sale); /1 the sales repository's query on that index. Target:
+// a cost that follows the 2,000, not the 350,000. Counter: ids.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
 
+#include "repositories/transaction_repository.h"
 #include "services/offline_compliance_service.h"
+#include "services/sync/sales_sync_service.h"
 #include "shop_year_fixture.h"
 
 using namespace qpos;
@@ -79,7 +86,34 @@ void BM_SyncQueueListing(benchmark::State& state) {
     state.counters["rows"] = double(rows);
 }
 
+void BM_PendingSalesQuery(benchmark::State& state) {
+    const bool indexed = state.range(0) == 1;
+    const QString path = bench::freshShopYearCopy();
+    AppDatabase db(path);
+    db.initialize();
+    db.execute(
+        QStringLiteral("UPDATE transactions SET sync_status = 'pending' WHERE rowid > "
+                       "(SELECT MAX(rowid) - 2000 FROM transactions)"));
+    if (!indexed) db.execute(QStringLiteral("DROP INDEX idx_transactions_sync_pending"));
+    TransactionRepository sales({.db = db});
+    const QStringList& statuses = SalesSyncService::travellingStatuses();
+    qsizetype ids = 0;
+    for (auto _ : state) {
+        if (indexed) {
+            ids = sales.pendingPushIds(statuses).size();
+        } else {
+            ids =
+                db.rawQuery(QStringLiteral("SELECT id FROM transactions WHERE (sync_status IS NULL OR sync_status != "
+                                           "'synced') AND LOWER(TRIM(status)) IN (?, ?, ?, ?) ORDER BY created_at ASC"),
+                            {statuses.at(0), statuses.at(1), statuses.at(2), statuses.at(3)})
+                    .size();
+        }
+    }
+    state.counters["ids"] = double(ids);
+}
+
 }  // namespace
 
+BENCHMARK(BM_PendingSalesQuery)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SyncQueueListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SyncQueueSummaryAndConflicts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -2,6 +2,7 @@
 
 #include "local_db/app_database.h"
 #include "utils/clock.h"
+#include "utils/lenient.h"
 
 namespace qpos {
 
@@ -54,6 +55,29 @@ QStringList TransactionRepository::getUnsyncedTransactionIds() {
          deps_.db.rawQuery(QStringLiteral("SELECT id FROM transactions WHERE sync_status IS NULL OR "
                                           "sync_status <> 'synced' ORDER BY created_at ASC, rowid ASC")))
         ids << row.value(QStringLiteral("id")).toString();
+    return ids;
+}
+
+QStringList TransactionRepository::pendingPushIds(const QStringList& statuses) {
+    QStringList ids;
+    if (statuses.isEmpty()) return ids;
+    QStringList marks;
+    QVariantList args;
+    for (const QString& s : statuses) {
+        marks << QStringLiteral("?");
+        args << s;
+    }
+    // The WHERE term repeats the partial index's condition word for word,
+    // which is what lets SQLite use it; its rows are kept in (created_at,
+    // rowid) order, so no sort follows.
+    for (const QVariantMap& row : deps_.db.rawQuery(
+             QStringLiteral("SELECT id FROM transactions INDEXED BY idx_transactions_sync_pending WHERE "
+                            "(sync_status IS NULL OR sync_status <> 'synced') AND LOWER(TRIM(status)) IN (") +
+                 marks.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY created_at ASC, rowid ASC"),
+             args)) {
+        const QVariant id = row.value(QStringLiteral("id"));
+        if (!isMissing(id)) ids << id.toString();
+    }
     return ids;
 }
 

@@ -104,6 +104,12 @@ public:
     // The ids of the sales whose sync_status is NULL or not "synced", oldest
     // created first.
     QStringList getUnsyncedTransactionIds();
+    // The ids of the sales still owed to the store's backend (sync_status
+    // NULL or not "synced") whose trimmed, lower-cased status is one of
+    // `statuses`, oldest created first (ties in storing order). Read from
+    // the partial index of the unsynced sales, so the cost follows the
+    // backlog, not the size of the sales table.
+    QStringList pendingPushIds(const QStringList& statuses);
     // Sets the sale's sync_status to "synced" and nothing else.
     void markTransactionSynced(const QString& transactionId);
     // The same for the version that was sent only: a sale whose status or
@@ -177,8 +183,10 @@ public:
     struct FinancialReport getFinancialReport(const SalesHistoryQuery& query);
     // ---- end of reading sales ----
 
-private:
+    // The clock the sales read here are completed with.
     const Clock& clock() const;
+
+private:
     QString nowText() const;
     void ensureHistoryIndex();
 

@@ -456,3 +456,46 @@ TEST(TransactionQueries, EveryReadFailsPlainlyWithoutAnOpenDatabase) {
     for (size_t i = 0; i < reads.size(); ++i)
         EXPECT_EQ(qpos::test::errorOf(reads[i]), "Database has not been initialized") << "read " << i;
 }
+
+TEST(TransactionQueries, PendingPushIdsAreTheOldListInTheOldOrderReadFromTheSyncIndex) {
+    SalesFixture f;
+    struct Case {
+        const char* id;
+        const char* status;
+        const char* syncStatus;
+        int hour;
+    };
+    // Sales of the same minute keep their storing order.
+    const std::vector<Case> cases = {
+        {"late", "completed", "pending", 11},
+        {"tie-b", "voided", "failed", 9},
+        {"tie-a", "refunded", "local", 9},
+        {"synced", "completed", "synced", 8},
+        {"bill", "unpaid", "pending", 7},
+        {"spaced", " Completed ", "pending", 10},
+        {"partial", "partially_refunded", "pending", 6},
+        {"upper", "COMPLETED", "SYNCED", 12},
+    };
+    for (const Case& c : cases)
+        f.sale(c.id, {{"status", c.status}, {"sync_status", c.syncStatus}, {"created_at", at(10, c.hour)}});
+    const QStringList statuses{"completed", "voided", "refunded", "partially_refunded"};
+
+    // The list as the push read it before the index.
+    QStringList before;
+    for (const QVariantMap& row :
+         f.db().rawQuery("SELECT id FROM transactions WHERE (sync_status IS NULL OR sync_status != 'synced') "
+                         "AND LOWER(TRIM(status)) IN (?, ?, ?, ?) ORDER BY created_at ASC",
+                         {"completed", "voided", "refunded", "partially_refunded"}))
+        before << row.value("id").toString();
+    EXPECT_EQ(before, QStringList({"partial", "tie-b", "tie-a", "spaced", "late", "upper"}));
+    EXPECT_EQ(f.repo->pendingPushIds(statuses), before);
+
+    QStringList plan;
+    for (const QVariantMap& row :
+         f.db().rawQuery("EXPLAIN QUERY PLAN SELECT id FROM transactions INDEXED BY idx_transactions_sync_pending "
+                         "WHERE (sync_status IS NULL OR sync_status <> 'synced') AND LOWER(TRIM(status)) IN (?, ?) "
+                         "ORDER BY created_at ASC, rowid ASC",
+                         {"completed", "voided"}))
+        plan << row.value("detail").toString();
+    EXPECT_EQ(plan, QStringList({"SCAN transactions USING INDEX idx_transactions_sync_pending"}));
+}

@@ -162,6 +162,10 @@ void ensureLatestSchema(SqlRunner& db) {
     // sales still in the kitchen every few seconds.
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_kitchen_open ON transactions(created_at) "
                            "WHERE status IN ('completed', 'unpaid') AND kitchen_status <> 'completed'"));
+    // The sales push asks every cycle for the sales not yet synced, oldest
+    // first: a backlog of a few sales in a year's table.
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_sync_pending ON transactions(created_at) "
+                           "WHERE sync_status IS NULL OR sync_status <> 'synced'"));
     ensureShiftTotalsEpochSchema(db);
 }
 

@@ -3,6 +3,7 @@
 #include <QPromise>
 
 #include "local_db/app_database.h"
+#include "local_db/worker_connection.h"
 #include "repositories/audit_recorder.h"
 #include "repositories/transaction_repository.h"
 #include "services/offline_compliance_service.h"
@@ -44,12 +45,33 @@ AppError asAppError(const std::exception& e) {
 
 }  // namespace
 
+// A sale read for sending: the version sent (what settling compares with)
+// and its body, or why no body could be written.
+struct SalesSyncService::Outgoing {
+    PosTransaction sale;
+    QByteArray body;
+    std::optional<AppError> failure;
+};
+
+// A sale of the batch once its answer is in: taken, or refused with why.
+struct SalesSyncService::Settled {
+    PosTransaction sale;
+    std::optional<AppError> failure;
+};
+
 struct SalesSyncService::Run {
     SyncContext context;
     QStringList ids;
-    qsizetype next = 0;
+    qsizetype next = 0;  // the first id not yet read
     int accepted = 0;
     int failed = 0;
+    QList<Outgoing> batch;
+    qsizetype sending = 0;
+    QList<Settled> settled;
+    // The next batch is read while this one is sent.
+    std::optional<QList<Outgoing>> ahead;
+    bool reading = false;
+    bool waiting = false;  // the batch in hand is settled; the next one starts once read
     QPromise<int> promise;
 };
 
@@ -142,68 +164,198 @@ QFuture<int> SalesSyncService::pushIds(const QStringList& ids, const std::option
         return future;
     }
     run->ids = ids;
-    pushNext(run);
+    run->waiting = true;
+    readBatch(run);
     return future;
 }
 
-void SalesSyncService::pushNext(const std::shared_ptr<Run>& run) {
-    while (run->next < run->ids.size()) {
-        const QString id = run->ids.at(run->next++);
-        std::optional<TransactionBundle> bundle;
-        try {
-            bundle = deps_.sales.getTransactionBundle(id);
-        } catch (const std::exception& e) {
-            qCDebug(lcSync).noquote() << "Transaction sync skipped for " + id + ": " + errorText(e);
+void SalesSyncService::readBatch(const std::shared_ptr<Run>& run) {
+    if (run->next >= run->ids.size()) return;
+    run->reading = true;
+    const QStringList chunk = run->ids.mid(run->next, qMax(1, deps_.salesPerBatch));
+    run->next += chunk.size();
+    queueRead([this, run, chunk] {
+        runOnWorkerConnection(
+            guard_.get(), QStringLiteral("sales push read"), deps_.db.databasePath(),
+            [chunk, context = run->context, clock = &deps_.sales.clock()](AppDatabase& db) {
+                TransactionRepository sales({.db = db, .clock = clock});
+                QList<Outgoing> batch;
+                batch.reserve(chunk.size());
+                for (const QString& id : chunk) {
+                    std::optional<TransactionBundle> bundle;
+                    try {
+                        bundle = sales.getTransactionBundle(id);
+                    } catch (const std::exception& e) {
+                        qCDebug(lcSync).noquote() << "Transaction sync skipped for " + id + ": " + errorText(e);
+                        continue;
+                    }
+                    if (!bundle || !bundle->payment) {
+                        qCDebug(lcSync).noquote() << "Transaction sync skipped for " + id + ": bundle/payment missing.";
+                        continue;
+                    }
+                    if (!travellingStatuses().contains(bundle->transaction.status.trimmed().toLower())) {
+                        qCDebug(lcSync).noquote() << "Transaction sync skipped for " + id + ": not completed.";
+                        continue;
+                    }
+                    Outgoing out{bundle->transaction, {}, std::nullopt};
+                    try {
+                        out.body = saleBody(context, *bundle);
+                    } catch (const std::exception& e) {
+                        out.failure = asAppError(e);
+                    }
+                    batch.append(std::move(out));
+                }
+                return batch;
+            },
+            [this, run](QList<Outgoing> batch) {
+                // The next read's answer comes on a later turn, after this
+                // batch's first request has left.
+                nextRead();
+                takeBatch(run, std::move(batch));
+            },
+            [this, run, chunk](const AppError& e) {
+                nextRead();
+                // As when each of them could not be read: skipped, left as stored.
+                qCDebug(lcSync).noquote()
+                    << QStringLiteral("Transaction sync skipped for %1 sale(s): %2").arg(chunk.size()).arg(e.message());
+                takeBatch(run, {});
+            });
+    });
+}
+
+void SalesSyncService::takeBatch(const std::shared_ptr<Run>& run, QList<Outgoing> batch) {
+    run->reading = false;
+    if (!run->waiting) {
+        run->ahead = std::move(batch);
+        return;
+    }
+    run->waiting = false;
+    run->batch = std::move(batch);
+    run->sending = 0;
+    readBatch(run);
+    sendNext(run);
+}
+
+void SalesSyncService::queueRead(std::function<void()> start) {
+    reads_.append(std::move(start));
+    if (!reading_) nextRead();
+}
+
+void SalesSyncService::nextRead() {
+    reading_ = !reads_.isEmpty();
+    if (reading_) reads_.takeFirst()();
+}
+
+void SalesSyncService::sendNext(const std::shared_ptr<Run>& run) {
+    while (run->sending < run->batch.size()) {
+        const Outgoing out = run->batch.at(run->sending++);
+        if (out.failure) {
+            run->settled.append({out.sale, out.failure});
             continue;
         }
-        if (!bundle || !bundle->payment) {
-            qCDebug(lcSync).noquote() << "Transaction sync skipped for " + id + ": bundle/payment missing.";
-            continue;
-        }
-        if (!travellingStatuses().contains(bundle->transaction.status.trimmed().toLower())) {
-            qCDebug(lcSync).noquote() << "Transaction sync skipped for " + id + ": not completed.";
-            continue;
-        }
-        qCDebug(lcSync).noquote() << "Transaction sync start: " + bundle->transaction.invoiceNumber;
-        QByteArray body;
-        try {
-            body = saleBody(run->context, *bundle);
-        } catch (const std::exception& e) {
-            finishSale(run, *bundle, asAppError(e));
-            continue;
-        }
+        qCDebug(lcSync).noquote() << "Transaction sync start: " + out.sale.invoiceNumber;
         const SyncContext& c = run->context;
-        const TransactionBundle sent = *bundle;
-        deps_.api.postJsonText(c.endpoint, QLatin1String(kSalesPath), body, c.token)
-            .then(guard_.get(), [this, run, sent, body](QFuture<QJsonObject> answer) {
+        deps_.api.postJsonText(c.endpoint, QLatin1String(kSalesPath), out.body, c.token)
+            .then(guard_.get(), [this, run, sale = out.sale, body = out.body](QFuture<QJsonObject> answer) {
+                std::optional<AppError> error;
                 try {
                     answer.waitForFinished();
-                    finishSale(run, sent, std::nullopt);
-                    pushNext(run);
                 } catch (const std::exception& e) {
-                    const AppError error = asAppError(e);
-                    // A backend without the sales route takes sales on the
-                    // generic path; any other refusal is final for this run.
-                    if (error.httpStatus() != 404) {
-                        finishSale(run, sent, error);
-                        pushNext(run);
-                        return;
-                    }
-                    const SyncContext& ctx = run->context;
-                    deps_.api.postJsonText(ctx.endpoint, QLatin1String(kFallbackPath), body, ctx.token)
-                        .then(guard_.get(), [this, run, sent](QFuture<QJsonObject> second) {
-                            try {
-                                second.waitForFinished();
-                                finishSale(run, sent, std::nullopt);
-                            } catch (const std::exception& e2) {
-                                finishSale(run, sent, asAppError(e2));
-                            }
-                            pushNext(run);
-                        });
+                    error = asAppError(e);
                 }
+                // A backend without the sales route takes sales on the
+                // generic path; any other refusal is final for this run.
+                if (!error || error->httpStatus() != 404) {
+                    run->settled.append({sale, error});
+                    sendNext(run);
+                    return;
+                }
+                const SyncContext& ctx = run->context;
+                deps_.api.postJsonText(ctx.endpoint, QLatin1String(kFallbackPath), body, ctx.token)
+                    .then(guard_.get(), [this, run, sale](QFuture<QJsonObject> second) {
+                        std::optional<AppError> secondError;
+                        try {
+                            second.waitForFinished();
+                        } catch (const std::exception& e) {
+                            secondError = asAppError(e);
+                        }
+                        run->settled.append({sale, secondError});
+                        sendNext(run);
+                    });
             });
         return;
     }
+    settleBatch(run);
+    run->waiting = true;
+    if (run->ahead) {
+        QList<Outgoing> next = std::move(*run->ahead);
+        run->ahead.reset();
+        takeBatch(run, std::move(next));
+    } else if (!run->reading) {
+        finishRun(run);
+    }
+}
+
+void SalesSyncService::settleBatch(const std::shared_ptr<Run>& run) {
+    const QList<Settled> settled = std::exchange(run->settled, {});
+    run->batch.clear();
+    if (settled.isEmpty()) return;
+    try {
+        // One commit for the batch, in the order of the answers. Updates
+        // only: nothing is inserted, so no conflict arises; any failure of
+        // a taken sale's writes rolls the whole batch back.
+        deps_.db.transaction([&] {
+            QStringList taken;
+            const auto markTaken = [&] {
+                deps_.offline.markSyncedRecords(taken);
+                taken.clear();
+            };
+            for (const Settled& s : settled) {
+                const PosTransaction& sale = s.sale;
+                if (!s.failure) {
+                    // Only the version that was sent: a correction that
+                    // changed the sale meanwhile keeps it "pending" for the
+                    // next push.
+                    deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = ? AND "
+                                                    "status = ? AND COALESCE(updated_at, '') = ?"),
+                                     {sale.id, sale.status, sale.updatedAt.value_or(QString())});
+                    taken << sale.id;
+                    continue;
+                }
+                markTaken();
+                const QString message = AppConstants::safeBackendErrorMessage(s.failure->message());
+                qCDebug(lcSync).noquote() << "Transaction sync failed: " + sale.invoiceNumber + " -> " + message;
+                // A refused sale's marks are kept when they can be: the
+                // savepoint takes back only its own writes.
+                try {
+                    deps_.db.transaction([&] {
+                        setPending(sale.id);
+                        deps_.offline.markSourceFailed(message, sale.id);
+                    });
+                } catch (const std::exception& e) {
+                    qCDebug(lcSync).noquote()
+                        << "Transaction sync failed: " + sale.invoiceNumber + " -> " + errorText(e);
+                }
+            }
+            markTaken();
+        });
+    } catch (const std::exception& e) {
+        // Nothing of the batch was kept: its taken sales are sent again.
+        const AppError error = asAppError(e);
+        for (const Settled& s : settled) recordFailure(run, s.sale, s.failure ? *s.failure : error);
+        return;
+    }
+    for (const Settled& s : settled) {
+        if (s.failure) {
+            ++run->failed;
+            continue;
+        }
+        qCDebug(lcSync).noquote() << "Transaction sync success: " + s.sale.invoiceNumber;
+        ++run->accepted;
+    }
+}
+
+void SalesSyncService::finishRun(const std::shared_ptr<Run>& run) {
     if (run->accepted == 0 && run->failed > 0) {
         const QString message = QStringLiteral("Sales sync failed for %1 transaction%2. Open Sync Center for details.")
                                     .arg(run->failed)
@@ -215,30 +367,9 @@ void SalesSyncService::pushNext(const std::shared_ptr<Run>& run) {
     run->promise.finish();
 }
 
-void SalesSyncService::finishSale(const std::shared_ptr<Run>& run, const TransactionBundle& bundle,
-                                  const std::optional<AppError>& failure) {
-    const PosTransaction& sale = bundle.transaction;
-    std::optional<AppError> error = failure;
-    if (!error) {
-        try {
-            // Only the version that was sent: a correction that changed the
-            // sale meanwhile keeps it "pending" for the next push. The sale
-            // and its queue records change in one commit, so a stop between
-            // the two never leaves a "synced" sale with records pending.
-            deps_.db.transaction([&] {
-                deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = ? AND "
-                                                "status = ? AND COALESCE(updated_at, '') = ?"),
-                                 {sale.id, sale.status, sale.updatedAt.value_or(QString())});
-                deps_.offline.markSyncedRecord(sale.id);
-            });
-            qCDebug(lcSync).noquote() << "Transaction sync success: " + sale.invoiceNumber;
-            ++run->accepted;
-            return;
-        } catch (const std::exception& e) {
-            error = asAppError(e);
-        }
-    }
-    const QString message = AppConstants::safeBackendErrorMessage(error->message());
+void SalesSyncService::recordFailure(const std::shared_ptr<Run>& run, const PosTransaction& sale,
+                                     const AppError& failure) {
+    const QString message = AppConstants::safeBackendErrorMessage(failure.message());
     qCDebug(lcSync).noquote() << "Transaction sync failed: " + sale.invoiceNumber + " -> " + message;
     try {
         setPending(sale.id);
@@ -264,53 +395,60 @@ void SalesSyncService::audit(const QString& action, const QVariantMap& after, co
 }
 
 QFuture<int> SalesSyncService::syncPendingTransactions() {
-    QStringList ids;
-    QString deviceId;
     SyncContext context;
     try {
         context = deps_.contexts.read();
-        if (!context.syncEnabled) return QtFuture::makeReadyFuture(0);
-        deviceId = context.deviceId;
-        QStringList marks;
-        QVariantList args;
-        for (const QString& s : travellingStatuses()) {
-            marks << QStringLiteral("?");
-            args << s;
-        }
-        for (const QVariantMap& row : deps_.db.rawQuery(
-                 QStringLiteral("SELECT id FROM transactions WHERE (sync_status IS NULL OR sync_status != 'synced') "
-                                "AND LOWER(TRIM(status)) IN (") +
-                     marks.join(QStringLiteral(", ")) + QStringLiteral(") ORDER BY created_at ASC"),
-                 args)) {
-            const QVariant id = row.value(QStringLiteral("id"));
-            if (!isMissing(id)) ids << id.toString();
-        }
-        if (ids.isEmpty()) return QtFuture::makeReadyFuture(0);
-        audit(QStringLiteral("SYNC_STARTED"), {{QStringLiteral("pending_transactions"), ids.size()}},
-              QStringLiteral("Pending sales sync started."), false, deviceId);
     } catch (...) {
         return QtFuture::makeExceptionalFuture<int>(std::current_exception());
     }
+    if (!context.syncEnabled) return QtFuture::makeReadyFuture(0);
     auto promise = std::make_shared<QPromise<int>>();
     promise->start();
     QFuture<int> future = promise->future();
-    // The run's one context: the sales below are pushed with it.
-    pushIds(ids, context).then(guard_.get(), [this, promise, deviceId](QFuture<int> done) {
-        try {
-            const int count = done.result();
-            audit(QStringLiteral("SYNC_COMPLETED"), {{QStringLiteral("synced_transactions"), count}},
-                  QStringLiteral("Pending sales sync completed."), false, deviceId);
-            promise->addResult(count);
-        } catch (const std::exception& e) {
-            const QString message = AppConstants::safeBackendErrorMessage(asAppError(e).message());
-            try {
-                audit(QStringLiteral("SYNC_FAILED"), {}, message, true, deviceId);
-            } catch (const std::exception& auditFailure) {
-                qCDebug(lcSync).noquote() << "Sync audit failed: " + errorText(auditFailure);
-            }
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+    queueRead([this, promise, context] {
+        runOnWorkerConnection(
+            guard_.get(), QStringLiteral("pending sales read"), deps_.db.databasePath(),
+            [](AppDatabase& db) { return TransactionRepository({.db = db}).pendingPushIds(travellingStatuses()); },
+            [this, promise, context](QStringList ids) {
+                nextRead();
+                const QString deviceId = context.deviceId;
+                try {
+                    if (ids.isEmpty()) {
+                        promise->addResult(0);
+                        promise->finish();
+                        return;
+                    }
+                    audit(QStringLiteral("SYNC_STARTED"), {{QStringLiteral("pending_transactions"), ids.size()}},
+                          QStringLiteral("Pending sales sync started."), false, deviceId);
+                } catch (...) {
+                    promise->setException(std::current_exception());
+                    promise->finish();
+                    return;
+                }
+                // The run's one context: the sales below are pushed with it.
+                pushIds(ids, context).then(guard_.get(), [this, promise, deviceId](QFuture<int> done) {
+                    try {
+                        const int count = done.result();
+                        audit(QStringLiteral("SYNC_COMPLETED"), {{QStringLiteral("synced_transactions"), count}},
+                              QStringLiteral("Pending sales sync completed."), false, deviceId);
+                        promise->addResult(count);
+                    } catch (const std::exception& e) {
+                        const QString message = AppConstants::safeBackendErrorMessage(asAppError(e).message());
+                        try {
+                            audit(QStringLiteral("SYNC_FAILED"), {}, message, true, deviceId);
+                        } catch (const std::exception& auditFailure) {
+                            qCDebug(lcSync).noquote() << "Sync audit failed: " + errorText(auditFailure);
+                        }
+                        promise->setException(std::current_exception());
+                    }
+                    promise->finish();
+                });
+            },
+            [this, promise](const AppError& error) {
+                nextRead();
+                promise->setException(std::make_exception_ptr(error));
+                promise->finish();
+            });
     });
     return future;
 }

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "models/transaction_bundle.h"
@@ -22,10 +24,17 @@ class StockMovementSync;
 class TransactionRepository;
 
 // The push of stored sales to the store's backend: one request per sale, in
-// list order, each awaited before the next sale is read. A sale the backend
-// took is marked "synced" with its queue records; a refused one goes back to
-// "pending" with a failed queue record and the list goes on. Settings and the
-// sync context are read once per run.
+// list order, each awaited before the next is sent. The list travels in
+// batches: a worker connection reads a batch's sales and writes their bodies
+// (the event loop only sends and settles; the next batch is read while one
+// is sent, so each id is expected once in a list), and once the batch's last answer
+// is in, its sales are settled in one transaction. A sale the backend took
+// is marked "synced" with its queue records; a refused one goes back to
+// "pending" with a failed queue record and the list goes on. When the
+// batch's transaction fails it rolls back whole: its sales stay "pending",
+// count as failed and travel again with the next push (the backend takes a
+// sale it already has as the same sale). Settings and the sync context are
+// read once per run.
 //
 // Which sales travel: finished sales ("completed") and the ones a correction
 // changed after they were finished ("voided", "refunded",
@@ -45,6 +54,7 @@ public:
         SyncContextReader& contexts;
         AuditRecorder* audit = nullptr;      // none: the batch push records no audit entries
         StockMovementSync* stock = nullptr;  // none: syncStockMovements does nothing
+        int salesPerBatch = 200;             // sales read, sent and settled together
     };
     explicit SalesSyncService(Dependencies deps);
     ~SalesSyncService() override;
@@ -73,16 +83,27 @@ public:
 
 private:
     struct Run;
+    struct Outgoing;
+    struct Settled;
     QFuture<int> pushIds(const QStringList& ids, const std::optional<SyncContext>& context);
-    void pushNext(const std::shared_ptr<Run>& run);
-    void finishSale(const std::shared_ptr<Run>& run, const TransactionBundle& bundle,
-                    const std::optional<AppError>& failure);
+    void readBatch(const std::shared_ptr<Run>& run);
+    void takeBatch(const std::shared_ptr<Run>& run, QList<Outgoing> batch);
+    void queueRead(std::function<void()> start);
+    void nextRead();
+    void sendNext(const std::shared_ptr<Run>& run);
+    void settleBatch(const std::shared_ptr<Run>& run);
+    void finishRun(const std::shared_ptr<Run>& run);
+    void recordFailure(const std::shared_ptr<Run>& run, const PosTransaction& sale, const AppError& failure);
     void setPending(const QString& id);
     void pushInBackground(const QString& transactionId);
     void audit(const QString& action, const QVariantMap& after, const QString& reason, bool failed,
                const QString& deviceId);
 
     Dependencies deps_;
+    // Worker reads run one at a time in the order asked, so runs started one
+    // after another send their first sales in that order.
+    QList<std::function<void()>> reads_;
+    bool reading_ = false;
     std::unique_ptr<QObject> guard_;
 };
 

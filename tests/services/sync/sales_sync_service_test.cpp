@@ -261,3 +261,61 @@ TEST(SalesSyncService, ASaleChangedWhileItsPushIsOnTheWayStaysPending) {
     EXPECT_EQ(rig.await(rig.push.syncTransactionsByIds({"s1"})), 1);
     EXPECT_EQ(rig.syncStatus("s1"), "pending");
 }
+
+TEST(SalesSyncService, ABatchSettlesInOneCommitAndAFailedCommitSendsItsSalesAgainUnchanged) {
+    SalesPushRig rig;
+    const QStringList ids{"s1", "s2", "s3", "s4", "s5"};
+    for (const QString& id : ids) rig.storeSale(id);
+    SalesSyncService push({.db = rig.db(),
+                           .sales = rig.sales,
+                           .offline = rig.offline,
+                           .api = rig.api,
+                           .contexts = rig.contexts,
+                           .audit = &rig.audit,
+                           .salesPerBatch = 2});
+    // What the old push sent: each sale's body written from the sale as the
+    // terminal's own connection reads it.
+    QList<QByteArray> expected;
+    for (const QString& id : ids)
+        expected << SalesSyncService::saleBody(rig.contexts.read(), *rig.sales.getTransactionBundle(id));
+    // What is stored when each request arrives: the synced ones, in order.
+    QStringList seen;
+    rig.backend.setHandler([&](const LoopbackBackend::Request&) {
+        QStringList synced;
+        for (const QString& id : ids)
+            if (rig.syncStatus(id) == "synced") synced << id;
+        seen << synced.join(',');
+        return LoopbackBackend::Reply::json(200, {{"success", true}});
+    });
+    // The second batch (s3, s4) cannot be committed: s3's mark fails.
+    rig.db().execute(
+        "CREATE TRIGGER stop_s3 BEFORE UPDATE OF sync_status ON transactions "
+        "WHEN NEW.id = 's3' AND NEW.sync_status = 'synced' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+
+    EXPECT_EQ(rig.await(push.syncPendingTransactions()), 3);
+    // Nothing is written while a batch is on its way; a batch's sales
+    // become synced together; the failed batch left nothing behind.
+    EXPECT_EQ(seen, QStringList({"", "", "s1,s2", "s1,s2", "s1,s2"}));
+    QList<QByteArray> sent;
+    for (const auto& r : rig.requestsTo("/api/sales/sync")) sent << r.body;
+    EXPECT_EQ(sent, expected);
+    for (const char* id : {"s1", "s2", "s5"}) {
+        EXPECT_EQ(rig.syncStatus(id), "synced") << id;
+        EXPECT_EQ(rig.queueRecord(id).value("status").toString(), "synced") << id;
+    }
+    // s4 was taken too, but is kept for the next push with its batch.
+    for (const char* id : {"s3", "s4"}) {
+        EXPECT_EQ(rig.syncStatus(id), "pending") << id;
+        EXPECT_EQ(rig.queueRecord(id).value("status").toString(), "failed") << id;
+        EXPECT_EQ(rig.queueRecord(id).value("attempt_count").toInt(), 1) << id;
+    }
+
+    rig.db().execute("DROP TRIGGER stop_s3");
+    rig.backend.clearRequests();
+    EXPECT_EQ(rig.await(push.syncPendingTransactions()), 2);
+    sent.clear();
+    for (const auto& r : rig.requestsTo("/api/sales/sync")) sent << r.body;
+    EXPECT_EQ(sent, expected.mid(2, 2));
+    for (const QString& id : ids) EXPECT_EQ(rig.syncStatus(id), "synced") << id.toStdString();
+    EXPECT_EQ(rig.queueRecord("s4").value("status").toString(), "synced");
+}
