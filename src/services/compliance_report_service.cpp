@@ -873,8 +873,9 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
                 "SUM(%2 = 'completed') AS n, SUM(%2 = 'voided') AS voids, SUM(%2 = 'refunded') AS refunds, "
                 "MAX(t.created_at) AS newest FROM transactions t%3 GROUP BY key ORDER BY newest DESC")
                 .arg(key, kStatusSql, window);
-        // Stored values that read as one key (a missing cashier and
-        // "Cashier", a number and its text) add up into one group.
+        // Stored values that read as one key (a missing cashier, in a
+        // database from before the name was required, and "Cashier") add
+        // up into one group.
         forEachRow(sql, args, [&](const QVariantMap& row) {
             const QVariant stored = row.value(k("key"));
             Group& g = groups.at(byCashier && stored.isNull() ? k("Cashier") : stored.toString());
