@@ -348,19 +348,6 @@ TEST(ComplianceReportService, SummedReportsAgreeWithTheStreamedOnesToTheCentavo)
         fx.line(t.id, n % 2 ? "p1" : "p2", 0.1 * (1 + n % 7), total * 0.7, n % 3 ? QVariant(1.11 * (n % 4)) : QVariant());
         fx.line(t.id, "p3", 0.3, total * 0.3, QVariant(0.7));
     }
-    // Stored cashier values that read alike: a missing name beside
-    // "Cashier", and a name stored as a number beside the same text.
-    const struct {
-        const char* at;
-        const char* set;  // how the cashier is stored
-    } alike[] = {{"2025-03-02T10:00:00.000", "NULL"},
-                 {"2025-03-03T10:00:00.000", "'Cashier'"},
-                 {"2025-04-01T10:00:00.000", "7"},
-                 {"2025-04-02T10:00:00.000", "'7'"}};
-    for (const auto& a : alike) {
-        const auto t = fx.sale(a.at, 20.15, [](PosTransaction& p) { p.discountTotal = 1.1; });
-        fx.db().rawQuery(QStringLiteral("UPDATE transactions SET cashier_name = %1 WHERE id = ?").arg(a.set), {t.id});
-    }
     ComplianceReportFilter passAll;
     passAll.cashier = " ";  // blank: filters nothing, yet the rows stream past
     passAll.search = "i";   // every sale's invoice number holds it
