@@ -191,6 +191,11 @@ QStringView dayOf(const QString& at) {
 // The texts a sale reads with their stored defaults (PosTransaction::fromMap).
 const QString kStatusSql = QStringLiteral("COALESCE(t.status, 'completed')");
 const QString kMethodSql = QStringLiteral("COALESCE(t.payment_method, 'Cash')");
+// A sale's lines `i` as the quantity index holds them: the item count of a
+// sale is read without visiting its lines. Named, since the statistics of an
+// older database can still favour the narrower index on the same link.
+const QString kItemQuantities =
+    QStringLiteral("transaction_items i INDEXED BY idx_transaction_items_quantity");
 
 }  // namespace
 
@@ -409,8 +414,9 @@ ComplianceReportResult ComplianceReportService::dailySales(const ComplianceRepor
     };
     Groups<Day> days;
     const QString itemQty = QStringLiteral(
-        "CASE WHEN t.status = 'completed' THEN "
-        "(SELECT TOTAL(i.quantity) FROM transaction_items i WHERE i.transaction_id = t.id) ELSE 0 END AS item_qty");
+                                "CASE WHEN t.status = 'completed' THEN "
+        "(SELECT TOTAL(i.quantity) FROM %1 WHERE i.transaction_id = t.id) ELSE 0 END AS item_qty")
+                                .arg(kItemQuantities);
     forEachSale(f, itemQty, [&](const PosTransaction& t, const QVariantMap& row) {
         Day& d = days.at(dayKey(t.createdAt));
         if (t.status == kCompleted) {
@@ -467,12 +473,12 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
                             "CASE WHEN %1 = 'completed' THEN CAST(t.subtotal AS REAL) END, "
                             "CASE WHEN %1 = 'completed' THEN CAST(t.discount_total AS REAL) END, "
                             "CASE WHEN %1 = 'completed' THEN CAST(t.tax_total AS REAL) END, "
-                            "CASE WHEN %1 = 'completed' THEN (SELECT TOTAL(i.quantity) FROM transaction_items i "
+                            "CASE WHEN %1 = 'completed' THEN (SELECT TOTAL(i.quantity) FROM %3 "
                             "WHERE i.transaction_id = t.id) END, "
                             "CASE WHEN %1 <> 'completed' THEN NULL WHEN t.payment_method IS NULL THEN 'Cash' "
                             "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END "
                             "FROM transactions t%2 ORDER BY t.rowid")
-                            .arg(kStatusSql, window);
+                            .arg(kStatusSql, window, kItemQuantities);
     Groups<Day> days;
     Day* last = nullptr;
     QString lastKey;
@@ -853,10 +859,11 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
     Groups<Group> groups;
     if (onlyDates(f) && type == ComplianceReportType::terminalSales) return terminalSalesSummed(f);
     if (onlyDates(f)) {
-        // Summed by the database, groups by their newest sale.
-        const QString key = type == ComplianceReportType::cashierSales
-                                ? QStringLiteral("COALESCE(t.cashier_name, 'Cashier')")
-                                : kMethodSql;
+        // Summed by the database, groups by their newest sale. Cashiers are
+        // grouped by the stored name, in the order of the cashier index, and
+        // a missing name joins the sales that read as "Cashier" here.
+        const bool byCashier = type == ComplianceReportType::cashierSales;
+        const QString key = byCashier ? QStringLiteral("t.cashier_name") : kMethodSql;
         QVariantList args;
         const QString window = exactWindow(f, args);
         const QString sql =
@@ -866,13 +873,17 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
                 "SUM(%2 = 'completed') AS n, SUM(%2 = 'voided') AS voids, SUM(%2 = 'refunded') AS refunds, "
                 "MAX(t.created_at) AS newest FROM transactions t%3 GROUP BY key ORDER BY newest DESC")
                 .arg(key, kStatusSql, window);
+        // Stored values that read as one key (a missing cashier, in a
+        // database from before the name was required, and "Cashier") add
+        // up into one group.
         forEachRow(sql, args, [&](const QVariantMap& row) {
-            Group& g = groups.at(row.value(k("key")).toString());
-            g.sales = row.value(k("sales")).toDouble();
-            g.discounts = row.value(k("discounts")).toDouble();
-            g.count = row.value(k("n")).toLongLong();
-            g.voids = row.value(k("voids")).toLongLong();
-            g.refunds = row.value(k("refunds")).toLongLong();
+            const QVariant stored = row.value(k("key"));
+            Group& g = groups.at(byCashier && stored.isNull() ? k("Cashier") : stored.toString());
+            g.sales += row.value(k("sales")).toDouble();
+            g.discounts += row.value(k("discounts")).toDouble();
+            g.count += row.value(k("n")).toLongLong();
+            g.voids += row.value(k("voids")).toLongLong();
+            g.refunds += row.value(k("refunds")).toLongLong();
         });
     } else
         forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
