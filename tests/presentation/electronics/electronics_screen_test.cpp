@@ -104,6 +104,34 @@ TEST_F(ElectronicsScreenFlow, SearchFiltersTheRecordTabsAndLeavesTheSummary) {
     EXPECT_EQ(titles(Tab::serials).size(), 2);
 }
 
+// The empty card and the tiles take turns in the same place of the list, and
+// a tab shows its own page alone over the whole page area.
+TEST_F(ElectronicsScreenFlow, ASearchSwapsTilesAndTheEmptyCardInPlaceAndTabsShowOnePage) {
+    f.seedRecords();
+    f.open();
+    ElectronicsRecordList* serials = f.screen->recordList(Tab::serials);
+    QWidget* tiles = serials->view();
+    QWidget* place = tiles->parentWidget();
+    QWidget* emptyPage = serials->emptyState()->parentWidget()->parentWidget();
+    ASSERT_EQ(emptyPage->parentWidget(), place);
+    for (const char* typed : {"nothing matches this", "", "nothing matches this", ""}) {
+        f.screen->searchField()->setText(typed);
+        const bool none = *typed != 0;
+        EXPECT_EQ(serials->showsEmptyState(), none) << typed;
+        EXPECT_EQ(emptyPage->isVisible(), none) << typed;
+        EXPECT_EQ(tiles->isVisible(), !none) << typed;
+        EXPECT_EQ((none ? emptyPage : tiles)->geometry(), place->rect()) << typed;
+    }
+    QWidget* pages = f.screen->findChild<QWidget*>("electronicsPages");
+    ASSERT_NE(pages, nullptr);
+    for (Tab tab : {Tab::repairs, Tab::forms, Tab::serials}) {
+        f.screen->selectTab(tab);
+        for (Tab other : {Tab::serials, Tab::warranty, Tab::repairs, Tab::tradeIns, Tab::forms})
+            EXPECT_EQ(f.screen->recordList(other)->isVisible(), other == tab) << int(tab) << int(other);
+        EXPECT_EQ(f.screen->recordList(tab)->parentWidget()->geometry(), pages->rect());
+    }
+}
+
 TEST_F(ElectronicsScreenFlow, AFailedLoadShowsTheErrorCardAndRetryLoadsAgain) {
     bool fail = true;
     auto deps = f.deps();

@@ -1,12 +1,13 @@
 #include "presentation/screens/electronics/electronics_record_list.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStackedWidget>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "utils/app_theme.h"
@@ -28,6 +29,46 @@ constexpr int kGap = 6;  // between cards
 constexpr int kMarkSize = 20;
 constexpr int kPrintSize = 36;
 }  // namespace
+
+int ElectronicsPageStack::addWidget(QWidget* page) {
+    page->setParent(this);
+    pages_ << page;
+    if (current_ < 0) {
+        current_ = 0;
+        page->setGeometry(rect());
+    } else {
+        page->hide();
+    }
+    return int(pages_.size()) - 1;
+}
+
+void ElectronicsPageStack::setCurrentIndex(int index) {
+    if (index == current_ || index < 0 || index >= pages_.size()) return;
+    QWidget* shown = pages_.at(index);
+    const bool hadFocus = currentWidget() && currentWidget()->isAncestorOf(QApplication::focusWidget());
+    if (QWidget* old = currentWidget()) old->hide();
+    current_ = index;
+    shown->setGeometry(rect());
+    shown->show();
+    if (hadFocus) shown->setFocus(Qt::OtherFocusReason);
+}
+
+QSize ElectronicsPageStack::sizeHint() const {
+    QSize out(0, 0);
+    for (const QWidget* page : pages_) out = out.expandedTo(page->sizeHint());
+    return out;
+}
+
+QSize ElectronicsPageStack::minimumSizeHint() const {
+    QSize out(0, 0);
+    for (const QWidget* page : pages_) out = out.expandedTo(page->minimumSizeHint().expandedTo(page->minimumSize()));
+    return out;
+}
+
+void ElectronicsPageStack::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (QWidget* page = currentWidget()) page->setGeometry(rect());
+}
 
 void ElectronicsTileModel::setTiles(QList<electronics_rules::Tile> tiles) {
     beginResetModel();
@@ -235,7 +276,7 @@ ElectronicsRecordList::ElectronicsRecordList(const electronics_rules::TabTexts& 
     hintRow->addLayout(hintText, 1);
     v->addWidget(hint_);
 
-    body_ = new QStackedWidget(frame_);
+    body_ = new ElectronicsPageStack(frame_);
     view_ = new ElectronicsTileView(texts.icon, body_);
     view_->setObjectName(texts.key + QStringLiteral("Tiles"));
     auto* emptyAction = new AppButton(AppButton::Role::filled, texts.key + QStringLiteral("EmptyAction"),

@@ -8,12 +8,35 @@
 #include "viewmodels/electronics_rules.h"
 
 class QLabel;
-class QStackedWidget;
 
 namespace qpos {
 
 class AppButton;
 class EmptyState;
+
+// Pages of one place shown one at a time, as a stacked widget shows them,
+// but without a layout: showing another page sizes it to the stack and asks
+// no relayout of the window around it (a stacked layout re-measures every
+// page, and every ancestor, at each switch). Its size hints are the largest
+// of its pages', as a stacked widget's are.
+class ElectronicsPageStack : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    int addWidget(QWidget* page);
+    void setCurrentIndex(int index);
+    int currentIndex() const { return current_; }
+    QWidget* currentWidget() const { return pages_.value(current_); }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QList<QWidget*> pages_;
+    int current_ = -1;
+};
 
 // The painted tiles of one list (no widget per record).
 class ElectronicsTileModel : public QAbstractListModel {
@@ -92,7 +115,7 @@ private:
     QWidget* hint_;
     ElectronicsTileView* view_;
     EmptyState* empty_;
-    QStackedWidget* body_;
+    ElectronicsPageStack* body_;
 };
 
 }  // namespace qpos

@@ -97,7 +97,7 @@ ElectronicsScreen::ElectronicsScreen(Dependencies deps, QWidget* parent)
     cv->setSpacing(8);
     cv->addWidget(buildSummary());
     cv->addWidget(buildSearch());
-    pages_ = new QStackedWidget(content);
+    pages_ = new ElectronicsPageStack(content);
     pages_->setObjectName(QStringLiteral("electronicsPages"));
     for (Tab tab : er::kTabs) {
         QWidget* page = nullptr;
@@ -122,7 +122,7 @@ ElectronicsScreen::ElectronicsScreen(Dependencies deps, QWidget* parent)
     cv->addWidget(pages_, 1);
     body_->addWidget(content);
     body()->addWidget(body_, 1);
-    connect(tabs_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
+    connect(tabs_, &QTabBar::currentChanged, pages_, [this](int index) { pages_->setCurrentIndex(index); });
 
     if (deps_.electronics) {
         connect(deps_.electronics, &ElectronicsViewModel::changed, this, &ElectronicsScreen::render);

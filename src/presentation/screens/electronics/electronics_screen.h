@@ -16,6 +16,7 @@ class QTabBar;
 namespace qpos {
 
 class AppButton;
+class ElectronicsPageStack;
 class ElectronicsBundleTab;
 class ElectronicsRecordList;
 class ElectronicsViewModel;
@@ -69,7 +70,7 @@ private:
     Dependencies deps_;
     QTabBar* tabs_;
     QStackedWidget* body_;
-    QStackedWidget* pages_;
+    ElectronicsPageStack* pages_;
     QLabel* errorMessage_;
     AppButton* retry_;
     AppButton* sync_;
