@@ -77,12 +77,14 @@ public:
         return dynamic_cast<TaskTimedApplication*>(QCoreApplication::instance());
     }
 
-private:
+    // The CPU time the calling thread has used so far.
     static double threadCpuMs() {
         timespec ts{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
     }
+
+private:
     static QString describe(QObject* o) {
         if (!o) return QStringLiteral("?");
         QString s = QString::fromLatin1(o->metaObject()->className());
