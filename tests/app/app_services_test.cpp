@@ -423,13 +423,18 @@ TEST(AppServicesWiring, BackendAccessFollowsTheStoresSyncSwitch) {
 
 // The coffee module's view model reads the application's one coffee
 // repository, whose branch stock is the module branch inventory the sale
-// path deducts from; a change elsewhere reloads it once.
+// path deducts from; a change elsewhere reloads it once. Its first use reads
+// nothing: the screen's load runs on a worker's own connection.
 TEST(AppServicesWiring, TheCoffeeViewModelFollowsTheCoffeeRepository) {
     test::CatalogFixture catalog;
     AppServices services(catalog.db());
     CoffeeShopViewModel& coffee = services.coffeeShopViewModel();
     EXPECT_EQ(&coffee, &services.coffeeShopViewModel());
-    ASSERT_TRUE(coffee.report().has_value());
+    EXPECT_FALSE(coffee.report().has_value());
+    ASSERT_TRUE(coffee.loadsInBackground());
+    QObject screen;
+    coffee.loadInBackground(std::nullopt, &screen);
+    ASSERT_TRUE(test::waitFor([&] { return coffee.report().has_value(); }));
     EXPECT_TRUE(coffee.ingredients().isEmpty());
     services.coffeeShop().saveIngredient(CoffeeIngredient{.id = "beans", .name = "Beans", .unit = "g", .stockQty = 7});
     EXPECT_DOUBLE_EQ(services.moduleBranchInventory().currentQuantity("coffee_ingredient", "beans"), 7);

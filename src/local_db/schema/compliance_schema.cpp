@@ -295,15 +295,21 @@ void ensureComplianceReportIndexes(SqlRunner& db) {
                 "CREATE INDEX IF NOT EXISTS idx_transactions_cashier ON \"transactions\"(cashier_id, created_at)",
                 "CREATE INDEX IF NOT EXISTS idx_transactions_payment ON \"transactions\"(payment_method, created_at)",
                 "CREATE INDEX IF NOT EXISTS idx_transaction_items_transaction ON transaction_items(transaction_id)",
-                // A sale's item count read off the index alone (the daily report).
-                "CREATE INDEX IF NOT EXISTS idx_transaction_items_quantity ON transaction_items(transaction_id, quantity)",
-                // The cashier report summed in the index's order, without sorting the sales.
-                "CREATE INDEX IF NOT EXISTS idx_transactions_cashier_sales ON \"transactions\"(cashier_name, status, "
-                "grand_total, discount_total, created_at)",
                 "CREATE INDEX IF NOT EXISTS idx_stock_movements_created ON stock_movements(created_at)",
                 "CREATE INDEX IF NOT EXISTS idx_x_readings_business_date ON x_readings(business_date)",
                 "CREATE INDEX IF NOT EXISTS idx_z_readings_business_date ON z_readings(business_date)",
             });
+    // Only over the columns they name: every file the application opens has
+    // them by this step, a table made by hand with fewer columns gets no index.
+    if (db.hasColumn(QStringLiteral("transaction_items"), QStringLiteral("quantity")))
+        // A sale's item count read off the index alone (the daily report).
+        db.exec(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_transaction_items_quantity ON transaction_items(transaction_id, quantity)"));
+    if (db.hasColumn(QStringLiteral("transactions"), QStringLiteral("cashier_name")) &&
+        db.hasColumn(QStringLiteral("transactions"), QStringLiteral("discount_total")))
+        // The cashier report summed in the index's order, without sorting the sales.
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_cashier_sales ON \"transactions\"("
+                               "cashier_name, status, grand_total, discount_total, created_at)"));
 }
 
 }  // namespace qpos::schema
