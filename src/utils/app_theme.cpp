@@ -386,6 +386,10 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " QPushButton[variant=\"resultRow\"]:hover { background: %2; }")
             .arg(rgba(withAlpha(t.primary, 0.06)), rgba(withAlpha(t.primary, 0.12)), rgba(withAlpha(t.primary, 0.05))));
     add(QStringLiteral("QToolButton[menuIndicator=\"none\"]::menu-indicator { image: none; width: 0px; }"));
+    add(QStringLiteral("QToolButton[variant=\"filled\"], QToolButton[variant=\"filled\"]:hover { background: %1;"
+                       " color: %2; }"
+                       " QToolButton[variant=\"filled\"]:disabled { background: %3; color: %4; }")
+            .arg(rgba(t.primary), rgba(t.onPrimary), rgba(t.buttonDisabled), rgba(t.buttonDisabledText)));
     add(QStringLiteral("QToolButton[variant=\"segment\"] { border: 1px solid %1; background: transparent; color: %2; }"
                        " QToolButton[variant=\"segment\"]:checked { background: %3; color: %4; }")
             .arg(rgba(t.outlineVariant), rgba(t.onSurface), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
@@ -484,6 +488,9 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                 .arg(QLatin1String(statusToneName(tone)), rgba(mixed(colour, statusFillOpacity(t), t.surface)),
                      rgba(withAlpha(colour, tintBorderOpacity(t))))
                 .arg(Radius::md));
+        add(QStringLiteral("QPushButton[surface=\"tinted\"][surfaceTone=\"%1\"]:hover,"
+                           " QPushButton[surface=\"tinted\"][surfaceTone=\"%1\"]:focus { background: %2; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(mixed(colour, 2 * statusFillOpacity(t), t.surface))));
         add(QStringLiteral("QWidget[surface=\"accented\"][surfaceTone=\"%1\"] { background: %2; border: 1px solid %3;"
                            " border-radius: %4px; }")
                 .arg(QLatin1String(statusToneName(tone)), rgba(t.card), rgba(withAlpha(colour, tintBorderOpacity(t))))

@@ -75,6 +75,11 @@ void setSegmentButton(QToolButton* button) {
     repolishWidget(button);
 }
 
+void setFilledButton(QToolButton* button) {
+    button->setProperty("variant", QStringLiteral("filled"));
+    repolishWidget(button);
+}
+
 void hideMenuIndicator(QToolButton* button) {
     button->setProperty("menuIndicator", QStringLiteral("none"));
     repolishWidget(button);

@@ -18,7 +18,8 @@ namespace qpos {
 //   band      the dark band of a display board, its labels in the band's text
 //   brand     the brand's gradient (a page's overview header), radius xl; its
 //             texts take TextTone::onBand
-//   tinted    a wash of the tone with a light border of it, radius md
+//   tinted    a wash of the tone with a light border of it, radius md; on a
+//             push button the wash deepens while hovered or focused
 //   accented  the card fill inside a light border of the tone, radius lg
 //   solid     the tone itself, radius xs (an accent bar)
 //   marked    a wash of the tone inside a full border of it (a selected card,
@@ -83,6 +84,10 @@ void setRowButton(QPushButton* button, RowButton kind);
 // A checkable tool button of a small set (view modes): outlined, the checked
 // one on the primary container.
 void setSegmentButton(QToolButton* button);
+
+// A tool button on the primary colour (a page's main icon action), in the
+// disabled colours while disabled.
+void setFilledButton(QToolButton* button);
 
 // A tool button with a menu that shows no menu arrow (its glyph says it).
 void hideMenuIndicator(QToolButton* button);
