@@ -42,17 +42,6 @@ QLabel* text(const QString& s, TextStyle style, int weight, bool muted, QWidget*
     return l;
 }
 
-// A sale status chip's tone: the status tones of the sales history.
-StatusTone saleStatusTone(int tone) {
-    switch (sales_history_rules::BadgeTone(tone)) {
-    case sales_history_rules::BadgeTone::red: return StatusTone::error;
-    case sales_history_rules::BadgeTone::orange: return StatusTone::warning;
-    case sales_history_rules::BadgeTone::amber: return StatusTone::caution;
-    case sales_history_rules::BadgeTone::green: break;
-    }
-    return StatusTone::success;
-}
-
 QWidget* column(QWidget* parent, int spacing) {
     auto* w = new QWidget(parent);
     auto* v = new QVBoxLayout(w);
@@ -301,7 +290,7 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             invoice->setObjectName(QStringLiteral("dashboardRecentInvoice"));
             setTextStyle(invoice, TextStyle::bodyMedium, 800);
             invoice->setColor(t.onSurface);
-            QLabel* chip = statusPill(tile.status, saleStatusTone(tile.statusTone), row, PillSize::small);
+            QLabel* chip = statusPill(tile.status, sales_history_rules::statusTone(sales_history_rules::BadgeTone(tile.statusTone)), row, PillSize::small);
             chip->setObjectName(QStringLiteral("dashboardRecentStatus"));
             first->addWidget(invoice, 1);
             first->addWidget(chip, 0);
