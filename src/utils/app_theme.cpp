@@ -390,6 +390,11 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " color: %2; }"
                        " QToolButton[variant=\"filled\"]:disabled { background: %3; color: %4; }")
             .arg(rgba(t.primary), rgba(t.onPrimary), rgba(t.buttonDisabled), rgba(t.buttonDisabledText)));
+    add(QStringLiteral("QPushButton[variant=\"segment\"] { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: @radius-md; min-height: 42px; font-weight: 600; }"
+                       " QPushButton[variant=\"segment\"]:checked { background: %4; color: %5; border-color: %4; }")
+            .arg(rgba(t.surface), rgba(t.onSurface), rgba(t.outlineVariant), rgba(t.secondaryContainer),
+                 rgba(t.onSecondaryContainer)));
     add(QStringLiteral("QToolButton[variant=\"segment\"] { border: 1px solid %1; background: transparent; color: %2; }"
                        " QToolButton[variant=\"segment\"]:checked { background: %3; color: %4; }")
             .arg(rgba(t.outlineVariant), rgba(t.onSurface), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));

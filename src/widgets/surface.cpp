@@ -80,6 +80,11 @@ void setFilledButton(QToolButton* button) {
     repolishWidget(button);
 }
 
+void setSegmentButton(QPushButton* button) {
+    button->setProperty("variant", QStringLiteral("segment"));
+    repolishWidget(button);
+}
+
 void hideMenuIndicator(QToolButton* button) {
     button->setProperty("menuIndicator", QStringLiteral("none"));
     repolishWidget(button);

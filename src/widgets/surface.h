@@ -84,6 +84,10 @@ void setRowButton(QPushButton* button, RowButton kind);
 // A checkable tool button of a small set (view modes): outlined, the checked
 // one on the primary container.
 void setSegmentButton(QToolButton* button);
+// A checkable push button of a row that reads as one choice (the drawer's
+// timing, a printer's connection): bordered on the surface, the checked one on
+// the secondary container.
+void setSegmentButton(QPushButton* button);
 
 // A tool button on the primary colour (a page's main icon action), in the
 // disabled colours while disabled.
