@@ -267,7 +267,7 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     const QString iconFamily = iconFont(22).family();
     add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"%2\"; }").arg(rgba(t.icon), iconFamily));
     // Text styled by properties (widgets/text_style.h): size, weight and tone combine.
-    for (int px : {12, 14, 16, 18, 22, 24, 28, 32, 40, 44, 56})
+    for (int px : {12, 14, 16, 18, 20, 22, 24, 28, 32, 40, 44, 56})
         add(QStringLiteral("QWidget[textSize=\"%1\"] { font-size: %1px; }").arg(px));
     for (int w = 100; w <= 900; w += 100) add(QStringLiteral("QWidget[textWeight=\"%1\"] { font-weight: %1; }").arg(w));
     const std::pair<const char*, QColor> tones[] = {
