@@ -319,6 +319,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             .arg(rgba(t.primary))
             .arg(Radius::lg)
             .arg(Spacing::sm));
+    add(QStringLiteral("QAbstractItemView[listSurface=\"ruled\"]::item { border-bottom: 1px solid %1; padding-left: 8px; }")
+            .arg(rgba(t.divider)));
     add(QStringLiteral("QAbstractItemView[listSurface=\"sidebar\"] { background: %1; border: none; border-radius: 0px; }"
                        " QAbstractItemView[listSurface=\"sidebar\"]::item { padding: 10px; border-radius: 10px; }"
                        " QAbstractItemView[listSurface=\"sidebar\"]::item:selected { background: %2; color: %3; }")
@@ -410,6 +412,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             " QPushButton[variant=\"icon\"]:hover { background: %4; }"
             " QPushButton[variant=\"icon\"]::menu-indicator { image: none; width: 0px; }")
             .arg(rgba(t.iconButtonBackground), rgba(t.accentText), iconFamily, rgba(withAlpha(t.primary, 0.13))));
+    // An icon button whose action takes something away (a void): its glyph in the error colour.
+    add(QStringLiteral("QPushButton[variant=\"icon\"][tone=\"error\"] { color: %1; }").arg(rgba(t.error)));
     // Filter chips: a checked chip is the selected one.
     add(QStringLiteral(
             "QPushButton[chip=\"true\"] { min-height: 36px; max-height: 36px; padding: 0 14px; border-radius: 18px;"

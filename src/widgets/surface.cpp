@@ -100,10 +100,11 @@ void setListSurface(QAbstractItemView* view, ListSurface surface) {
     const QVariant value = surface == ListSurface::plain        ? QVariant(QStringLiteral("plain"))
                            : surface == ListSurface::dropTarget ? QVariant(QStringLiteral("dropTarget"))
                            : surface == ListSurface::sidebar    ? QVariant(QStringLiteral("sidebar"))
+                           : surface == ListSurface::ruled      ? QVariant(QStringLiteral("ruled"))
                                                                 : QVariant();
     if (view->property("listSurface") == value) return;
     view->setProperty("listSurface", value);
-    if (surface != ListSurface::framed) view->setFrameShape(QFrame::NoFrame);
+    if (surface != ListSurface::framed && surface != ListSurface::ruled) view->setFrameShape(QFrame::NoFrame);
     repolishWidget(view);
 }
 

@@ -62,8 +62,9 @@ Surface surfaceOf(const QWidget* widget);
 // plain (no frame and no fill, on a card or a page), a drop target (plain
 // inside a border of the primary colour while a drag hovers over it), or a
 // sidebar (the raised fill, padded rounded items, the selected one on the
-// primary container).
-enum class ListSurface { framed, plain, dropTarget, sidebar };
+// primary container), or ruled (the theme's frame, each row ruled off by the
+// divider colour and indented a little, as a table of records).
+enum class ListSurface { framed, plain, dropTarget, sidebar, ruled };
 
 // A thin line between two panes: horizontal (between rows) or vertical
 // (between columns), in the divider colour.

@@ -17,6 +17,7 @@
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
 #include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos::laundry_setup_ui {
