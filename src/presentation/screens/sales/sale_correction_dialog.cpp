@@ -23,7 +23,6 @@ namespace rules = sales_history_rules;
 QComboBox* salesChoiceBox(QWidget* parent) {
     auto* box = new GlyphComboBox(parent, 26, true);
     box->setFocusPolicy(Qt::StrongFocus);
-    box->setMarkColor(mutedText(AppTheme::tokens(isDarkTheme())));
     return box;
 }
 
