@@ -319,7 +319,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             .arg(rgba(t.primary))
             .arg(Radius::lg)
             .arg(Spacing::sm));
-    add(QStringLiteral("QAbstractItemView[listSurface=\"ruled\"]::item { border-bottom: 1px solid %1; padding-left: 8px; }")
+    add(QStringLiteral("QAbstractItemView[listSurface=\"ruled\"]::item { border-bottom: 1px solid %1;"
+                       " padding-left: 8px; }")
             .arg(rgba(t.divider)));
     add(QStringLiteral("QAbstractItemView[listSurface=\"sidebar\"] { background: %1; border: none; border-radius: 0px; }"
                        " QAbstractItemView[listSurface=\"sidebar\"]::item { padding: 10px; border-radius: 10px; }"

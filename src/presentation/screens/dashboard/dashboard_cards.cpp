@@ -290,7 +290,8 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             invoice->setObjectName(QStringLiteral("dashboardRecentInvoice"));
             setTextStyle(invoice, TextStyle::bodyMedium, 800);
             invoice->setColor(t.onSurface);
-            QLabel* chip = statusPill(tile.status, sales_history_rules::statusTone(sales_history_rules::BadgeTone(tile.statusTone)), row, PillSize::small);
+            const StatusTone tone = sales_history_rules::statusTone(sales_history_rules::BadgeTone(tile.statusTone));
+            QLabel* chip = statusPill(tile.status, tone, row, PillSize::small);
             chip->setObjectName(QStringLiteral("dashboardRecentStatus"));
             first->addWidget(invoice, 1);
             first->addWidget(chip, 0);
