@@ -25,6 +25,7 @@
 #include "widgets/banner.h"
 #include "widgets/state_views.h"
 #include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 

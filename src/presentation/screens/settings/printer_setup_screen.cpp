@@ -380,7 +380,7 @@ void PrinterSetupScreen::buildForm() {
     auto* ch = new QHBoxLayout(copies);
     ch->setContentsMargins(0, 0, 0, 0);
     auto* ct = label(QStringLiteral("Default Copies"), nullptr, copies);
-    csetTextStyle(t, TextStyle::bodyMedium, 600);
+    setTextStyle(ct, TextStyle::bodyMedium, 600);
     ch->addWidget(ct, 1);
     auto copyButton = [&](const char* icon, const QString& objectName, int step) {
         auto* b = new QPushButton(iconText(icon), copies);
