@@ -233,7 +233,7 @@ TEST_F(DashboardScreenTest, ASwitchOfThemeRecoloursTheRefreshButtonAndTheAlerts)
     test::ThemeScope theme(false);
     s.signIn(QStringLiteral("owner"), {"inventory", "customers", "reports", "pos_sales", "products"});
     sale(QStringLiteral("2025-03-10T09:30:00.000"), 250);
-    auto screen = open({1366, 768});
+    auto screen = open({1366, 2400});  // tall enough to show the alerts
     vm.load();
     QCoreApplication::processEvents();
     ASSERT_EQ(screen->currentBody(), dashboard::Body::page);
