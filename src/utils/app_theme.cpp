@@ -267,7 +267,7 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     const QString iconFamily = iconFont(22).family();
     add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"%2\"; }").arg(rgba(t.icon), iconFamily));
     // Text styled by properties (widgets/text_style.h): size, weight and tone combine.
-    for (int px : {12, 14, 16, 18, 22, 24, 28, 32, 40, 44, 56})
+    for (int px : {12, 14, 16, 18, 20, 22, 24, 28, 32, 40, 44, 56})
         add(QStringLiteral("QWidget[textSize=\"%1\"] { font-size: %1px; }").arg(px));
     for (int w = 100; w <= 900; w += 100) add(QStringLiteral("QWidget[textWeight=\"%1\"] { font-weight: %1; }").arg(w));
     const std::pair<const char*, QColor> tones[] = {
@@ -319,6 +319,9 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             .arg(rgba(t.primary))
             .arg(Radius::lg)
             .arg(Spacing::sm));
+    add(QStringLiteral("QAbstractItemView[listSurface=\"ruled\"]::item { border-bottom: 1px solid %1;"
+                       " padding-left: 8px; }")
+            .arg(rgba(t.divider)));
     add(QStringLiteral("QAbstractItemView[listSurface=\"sidebar\"] { background: %1; border: none; border-radius: 0px; }"
                        " QAbstractItemView[listSurface=\"sidebar\"]::item { padding: 10px; border-radius: 10px; }"
                        " QAbstractItemView[listSurface=\"sidebar\"]::item:selected { background: %2; color: %3; }")
@@ -386,6 +389,15 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " QPushButton[variant=\"resultRow\"]:hover { background: %2; }")
             .arg(rgba(withAlpha(t.primary, 0.06)), rgba(withAlpha(t.primary, 0.12)), rgba(withAlpha(t.primary, 0.05))));
     add(QStringLiteral("QToolButton[menuIndicator=\"none\"]::menu-indicator { image: none; width: 0px; }"));
+    add(QStringLiteral("QToolButton[variant=\"filled\"], QToolButton[variant=\"filled\"]:hover { background: %1;"
+                       " color: %2; }"
+                       " QToolButton[variant=\"filled\"]:disabled { background: %3; color: %4; }")
+            .arg(rgba(t.primary), rgba(t.onPrimary), rgba(t.buttonDisabled), rgba(t.buttonDisabledText)));
+    add(QStringLiteral("QPushButton[variant=\"segment\"] { background: %1; color: %2; border: 1px solid %3;"
+                       " border-radius: @radius-md; min-height: 42px; font-weight: 600; }"
+                       " QPushButton[variant=\"segment\"]:checked { background: %4; color: %5; border-color: %4; }")
+            .arg(rgba(t.surface), rgba(t.onSurface), rgba(t.outlineVariant), rgba(t.secondaryContainer),
+                 rgba(t.onSecondaryContainer)));
     add(QStringLiteral("QToolButton[variant=\"segment\"] { border: 1px solid %1; background: transparent; color: %2; }"
                        " QToolButton[variant=\"segment\"]:checked { background: %3; color: %4; }")
             .arg(rgba(t.outlineVariant), rgba(t.onSurface), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
@@ -401,6 +413,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             " QPushButton[variant=\"icon\"]:hover { background: %4; }"
             " QPushButton[variant=\"icon\"]::menu-indicator { image: none; width: 0px; }")
             .arg(rgba(t.iconButtonBackground), rgba(t.accentText), iconFamily, rgba(withAlpha(t.primary, 0.13))));
+    // An icon button whose action takes something away (a void): its glyph in the error colour.
+    add(QStringLiteral("QPushButton[variant=\"icon\"][tone=\"error\"] { color: %1; }").arg(rgba(t.error)));
     // Filter chips: a checked chip is the selected one.
     add(QStringLiteral(
             "QPushButton[chip=\"true\"] { min-height: 36px; max-height: 36px; padding: 0 14px; border-radius: 18px;"
@@ -484,6 +498,9 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                 .arg(QLatin1String(statusToneName(tone)), rgba(mixed(colour, statusFillOpacity(t), t.surface)),
                      rgba(withAlpha(colour, tintBorderOpacity(t))))
                 .arg(Radius::md));
+        add(QStringLiteral("QPushButton[surface=\"tinted\"][surfaceTone=\"%1\"]:hover,"
+                           " QPushButton[surface=\"tinted\"][surfaceTone=\"%1\"]:focus { background: %2; }")
+                .arg(QLatin1String(statusToneName(tone)), rgba(mixed(colour, 2 * statusFillOpacity(t), t.surface))));
         add(QStringLiteral("QWidget[surface=\"accented\"][surfaceTone=\"%1\"] { background: %2; border: 1px solid %3;"
                            " border-radius: %4px; }")
                 .arg(QLatin1String(statusToneName(tone)), rgba(t.card), rgba(withAlpha(colour, tintBorderOpacity(t))))

@@ -13,16 +13,16 @@
 
 namespace qpos::dashboard {
 
-QColor accentColor(Accent accent, const ColorTokens& tokens) {
+StatusTone accentTone(Accent accent) {
     switch (accent) {
-    case Accent::blue: return QColor(0x2563EB);
-    case Accent::skyBlue: return QColor(0x0EA5E9);
-    case Accent::green: return QColor(0x16A34A);
-    case Accent::amber: return QColor(0xF59E0B);
-    case Accent::red: return tokens.error;
-    case Accent::primary: return tokens.primary;
+    case Accent::blue: return StatusTone::primary;
+    case Accent::skyBlue: return StatusTone::info;
+    case Accent::green: return StatusTone::success;
+    case Accent::amber: return StatusTone::pending;
+    case Accent::red: return StatusTone::error;
+    case Accent::primary: return StatusTone::primary;
     }
-    return tokens.primary;
+    return StatusTone::primary;
 }
 
 Body bodyFor(bool isLoading, bool hasMetrics, bool loadFailed) {

@@ -10,11 +10,10 @@
 
 #include "models/dashboard_metrics.h"
 #include "models/store_settings.h"
+#include "utils/app_theme.h"
 #include "viewmodels/dashboard_presentation_policy.h"
 
 namespace qpos {
-
-struct ColorTokens;
 
 // What the dashboard screen shows, decided from plain inputs so it can be
 // checked over tables: the KPI cards, the page's sections by width and
@@ -29,8 +28,10 @@ inline constexpr int kChartHeight = 220;
 inline constexpr int kMinBarHeight = 36;
 inline constexpr int kBarSpan = 130;
 
+// A card's accent, drawn in a status tone of the theme: blue and primary the
+// primary, sky blue info, green success, amber pending, red error.
 enum class Accent { blue, skyBlue, green, amber, red, primary };
-QColor accentColor(Accent accent, const ColorTokens& tokens);
+StatusTone accentTone(Accent accent);
 
 // The bodies of the screen: the first load runs, nothing to show, the last
 // load failed with nothing to show (its message and "Retry"), the page.

@@ -10,17 +10,20 @@ CategoryLook categoryLook(const QString& name) {
     struct Rule {
         const char* keyword;
         const char* icon;
-        QRgb color;
+        StatusTone tone;
     };
     static const Rule rules[] = {
-        {"coffee", "coffee", 0xFF0EA5E9},           {"tea", "cup", 0xFFF59E0B},
-        {"food", "silverware-variant", 0xFF22C55E}, {"meal", "silverware-variant", 0xFF22C55E},
-        {"dessert", "cake-layered", 0xFFEF4444},    {"laundry", "tshirt-crew", 0xFF2563EB},
+        {"coffee", "coffee", StatusTone::info},
+        {"tea", "cup", StatusTone::pending},
+        {"food", "silverware-variant", StatusTone::ready},
+        {"meal", "silverware-variant", StatusTone::ready},
+        {"dessert", "cake-layered", StatusTone::error},
+        {"laundry", "tshirt-crew", StatusTone::primary},
     };
     const QString lower = name.toLower();
     for (const Rule& r : rules)
-        if (lower.contains(QLatin1String(r.keyword))) return {r.icon, QColor::fromRgba(r.color)};
-    return {"shopping", QColor::fromRgba(0xFF1E40AF)};
+        if (lower.contains(QLatin1String(r.keyword))) return {r.icon, r.tone};
+    return {"shopping", StatusTone::primary};
 }
 
 Product fromCatalogItem(const KioskCatalogItem& item) {
@@ -55,7 +58,7 @@ QList<Category> buildCategories(const QList<Product>& products) {
     out.reserve(names.size());
     for (const QString& name : names) {
         const CategoryLook look = categoryLook(name);
-        out.append({name, look.icon, look.color});
+        out.append({name, look.icon, look.tone});
     }
     return out;
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QByteArrayView>
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 #include "models/kiosk_order.h"
+#include "utils/app_theme.h"
 
 // The rules of the self-service kiosk screen, free of widgets: the menu's
 // products and categories, the cart, the texts and the layout choices.
@@ -39,7 +39,7 @@ struct Product {
 struct Category {
     QString name{};
     const char* icon = "shopping";
-    QColor color{};
+    StatusTone tone = StatusTone::primary;
 };
 
 // A cart line: a product and a whole quantity of at least 1.
@@ -48,12 +48,13 @@ struct CartLine {
     int quantity = 1;
 };
 
-// The icon and colour of a category name: the first keyword its lower-cased
-// name contains ("coffee", "tea", "food", "meal", "dessert", "laundry"),
-// else a shopping bag in navy. "Steaks" contains "tea".
+// The icon and tone of a category name: the first keyword its lower-cased
+// name contains ("coffee" info, "tea" pending, "food" and "meal" ready,
+// "dessert" error, "laundry" primary), else a shopping bag in the primary
+// tone. "Steaks" contains "tea".
 struct CategoryLook {
     const char* icon;
-    QColor color;
+    StatusTone tone;
 };
 CategoryLook categoryLook(const QString& name);
 

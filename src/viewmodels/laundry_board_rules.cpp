@@ -17,17 +17,17 @@ struct StageStyle {
     const char* key;
     const char* label;
     const char* icon;
-    const char* color;
+    StatusTone tone;
 };
 
 const StageStyle kStages[] = {
-    {"new", "New", "new-box", "#607D8B"},
-    {"washing", "Washing", "tshirt-crew", "#1E88E5"},
-    {"drying", "Drying", "weather-windy", "#00ACC1"},
-    {"folding", "Folding", "layers", "#FB8C00"},
-    {"ready", "Ready for Pickup", "clipboard-check", "#43A047"},
-    {"completed", "Completed", "check-all", "#00897B"},
-    {"cancelled", "Cancelled", "close-circle", "#E53935"},
+    {"new", "New", "new-box", StatusTone::neutral},
+    {"washing", "Washing", "tshirt-crew", StatusTone::primary},
+    {"drying", "Drying", "weather-windy", StatusTone::info},
+    {"folding", "Folding", "layers", StatusTone::pending},
+    {"ready", "Ready for Pickup", "clipboard-check", StatusTone::ready},
+    {"completed", "Completed", "check-all", StatusTone::success},
+    {"cancelled", "Cancelled", "close-circle", StatusTone::error},
 };
 
 const StageStyle* styleOf(const QString& status) {
@@ -36,11 +36,6 @@ const StageStyle* styleOf(const QString& status) {
     return nullptr;
 }
 
-const QString kBlueGrey = QStringLiteral("#607D8B");
-const QString kGreen = QStringLiteral("#43A047");
-const QString kOrange = QStringLiteral("#FB8C00");
-const QString kRed = QStringLiteral("#E53935");
-const QString kTeal = QStringLiteral("#00897B");
 
 bool owesMoreThanACentavo(double balance) { return toCentavos(balance) > 1; }
 
@@ -62,9 +57,9 @@ const char* stageIcon(const QString& status) {
     return s ? s->icon : "checkbox-blank-circle-outline";
 }
 
-QString stageColor(const QString& status) {
+StatusTone stageTone(const QString& status) {
     const StageStyle* s = styleOf(status);
-    return s ? QString::fromLatin1(s->color) : kBlueGrey;
+    return s ? s->tone : StatusTone::neutral;
 }
 
 const QStringList& boardStages() {
@@ -182,14 +177,14 @@ QString shortDate(const QString& text) {
 QList<Badge> cardBadges(const LaundryOrder& order) {
     QList<Badge> out;
     const QString payment = paymentLabel(order.paymentStatus);
-    out << Badge{payment, order.paymentStatus == QLatin1String("paid")      ? kGreen
-                          : order.paymentStatus == QLatin1String("partial") ? kOrange
-                                                                            : kRed};
+    out << Badge{payment, order.paymentStatus == QLatin1String("paid")      ? StatusTone::ready
+                          : order.paymentStatus == QLatin1String("partial") ? StatusTone::pending
+                                                                            : StatusTone::error};
     if (owesMoreThanACentavo(order.balance))
-        out << Badge{QStringLiteral("Balance ") + AppFormatters::currency(order.balance), kOrange};
+        out << Badge{QStringLiteral("Balance ") + AppFormatters::currency(order.balance), StatusTone::pending};
     if (order.pickupAt && !order.pickupAt->trimmed().isEmpty())
-        out << Badge{QStringLiteral("Pickup ") + shortDate(*order.pickupAt), kBlueGrey};
-    out << Badge{orderTypeOf(order), kTeal};
+        out << Badge{QStringLiteral("Pickup ") + shortDate(*order.pickupAt), StatusTone::neutral};
+    out << Badge{orderTypeOf(order), StatusTone::success};
     return out;
 }
 

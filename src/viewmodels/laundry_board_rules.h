@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/laundry_models.h"
+#include "utils/app_theme.h"
 
 class QDateTime;
 
@@ -22,9 +23,10 @@ QString displayStatus(const QString& storedStatus);
 QString stageLabel(const QString& status);
 // The icon-font glyph of a stage (an empty circle for an unknown one).
 const char* stageIcon(const QString& status);
-// The colour that marks a stage in column frames, badges and icons (blue grey
-// for an unknown one), as "#RRGGBB".
-QString stageColor(const QString& status);
+// The tone that marks a stage in column frames, badges and icons: new neutral,
+// washing primary, drying info, folding pending, ready ready, completed
+// success, cancelled error; an unknown stage neutral.
+StatusTone stageTone(const QString& status);
 // The six columns of the stage board in order: every stage but "cancelled".
 const QStringList& boardStages();
 // One stage forward from the shown stage ("new" → "washing" … "ready" →
@@ -76,10 +78,10 @@ QString orderTypeOf(const LaundryOrder& order);
 // text itself when it does not parse.
 QString shortDate(const QString& text);
 
-// One badge of a board card: its text and colour ("#RRGGBB").
+// One badge of a board card: its text and tone.
 struct Badge {
     QString text;
-    QString color;
+    StatusTone tone = StatusTone::neutral;
     bool operator==(const Badge&) const = default;
 };
 // The payment badge, the balance (above 0.01), the pickup date (when set)

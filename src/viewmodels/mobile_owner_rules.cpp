@@ -44,11 +44,11 @@ Hero hero(const DashboardMetrics& m, const Inputs& in) {
                          : in.online ? QStringLiteral("Online")
                                      : QStringLiteral("Offline");
     h.chips = {
-        {sync, "sync", in.online ? colors::good : colors::attention},
+        {sync, "sync", in.online ? tones::good : tones::attention},
         {count(m.topBranches.isEmpty() ? 1 : m.topBranches.size()) + QStringLiteral(" active branch"), "store",
-         colors::sky},
+         tones::sky},
         {count(m.lowStockCount) + QStringLiteral(" low stock"), "alert-outline",
-         m.lowStockCount == 0 ? colors::good : colors::attention},
+         m.lowStockCount == 0 ? tones::good : tones::attention},
     };
     return h;
 }
@@ -56,18 +56,18 @@ Hero hero(const DashboardMetrics& m, const Inputs& in) {
 QList<Kpi> kpis(const DashboardMetrics& m, const DashboardFigureRights& rights) {
     QList<Kpi> cards;
     cards << Kpi{QStringLiteral("sales"), QStringLiteral("Today's Sales"), money(m.totalSales), "cash-multiple",
-                 colors::blue};
+                 tones::blue};
     if (profitShown(m, rights))
         cards << Kpi{QStringLiteral("profit"), QStringLiteral("Today's Profit"), money(m.grossProfit), "trending-up",
-                     colors::good};
+                     tones::good};
     cards << Kpi{QStringLiteral("transactions"), QStringLiteral("Transactions"), count(m.transactionCount), "receipt",
-                 colors::sky}
+                 tones::sky}
           << Kpi{QStringLiteral("cash"), QStringLiteral("Cash Balance"), money(m.expectedCash), "wallet",
-                 colors::attention}
+                 tones::attention}
           << Kpi{QStringLiteral("ledger"), QStringLiteral("Pending Ledger"), money(m.pendingLedgerBalance), "bank",
-                 colors::critical}
+                 tones::critical}
           << Kpi{QStringLiteral("low_stock"), QStringLiteral("Low Stock"), count(m.lowStockCount),
-                 "package-variant-closed", colors::attention};
+                 "package-variant-closed", tones::attention};
     return cards;
 }
 
@@ -97,19 +97,19 @@ QList<Alert> alerts(const DashboardMetrics& m, const Inputs& in) {
     QList<Alert> list;
     if (m.lowStockCount > 0)
         list << Alert{QStringLiteral("Low Stock"), count(m.lowStockCount) + QStringLiteral(" items need review"),
-                      "alert-outline", colors::attention};
+                      "alert-outline", tones::attention};
     if (m.outOfStockCount > 0)
         list << Alert{QStringLiteral("Out of Stock"), count(m.outOfStockCount) + QStringLiteral(" items unavailable"),
-                      "cart-off", colors::critical};
+                      "cart-off", tones::critical};
     if (!in.online)
         list << Alert{QStringLiteral("Offline"), QStringLiteral("Sync will continue when connection returns"),
-                      "cloud-outline-off", colors::attention};
+                      "cloud-outline-off", tones::attention};
     if (in.syncStatusText.toLower().contains(QLatin1String("sync")))
-        list << Alert{QStringLiteral("Sync Status"), in.syncStatusText, "sync-alert", colors::sky};
+        list << Alert{QStringLiteral("Sync Status"), in.syncStatusText, "sync-alert", tones::sky};
     list << Alert{QStringLiteral("Compliance"), QStringLiteral("Review Z-Reading and audit status"), "verified",
-                  colors::blue}
+                  tones::blue}
          << Alert{QStringLiteral("Backup"), QStringLiteral("Check last successful backup"), "backup-restore",
-                  colors::sky};
+                  tones::sky};
     return list;
 }
 
@@ -122,7 +122,7 @@ QList<MonitorTile> branchTiles(const DashboardMetrics& m) {
         const bool active = b.transactions > 0;
         tiles << MonitorTile{b.branch, salesLine(b.transactions, b.sales),
                              active ? QStringLiteral("Online") : QStringLiteral("Quiet"),
-                             active ? colors::good : colors::idle, "store"};
+                             active ? tones::good : tones::idle, "store"};
     }
     return tiles;
 }
@@ -135,7 +135,7 @@ QList<MonitorTile> cashierTiles(const DashboardMetrics& m) {
         const bool active = c.transactions > 0;
         tiles << MonitorTile{c.cashierName, salesLine(c.transactions, c.sales),
                              active ? QStringLiteral("Active Shift") : QStringLiteral("No sales"),
-                             active ? colors::good : colors::idle, "account-location"};
+                             active ? tones::good : tones::idle, "account-location"};
     }
     return tiles;
 }
@@ -147,14 +147,14 @@ QList<MonitorTile> stockCustomerLedgerTiles(const DashboardMetrics& m, const Das
         {QStringLiteral("Inventory Value"),
          count(m.lowStockCount) + QStringLiteral(" low stock • ") + count(m.outOfStockCount) +
              QStringLiteral(" out of stock"),
-         cost ? money(m.inventoryValue) : QStringLiteral("Hidden"), cost ? colors::sky : colors::idle,
+         cost ? money(m.inventoryValue) : QStringLiteral("Hidden"), cost ? tones::sky : tones::idle,
          "package-variant-closed"},
         {QStringLiteral("Customers"),
          count(m.customerCount) + QStringLiteral(" total • ") + count(m.newCustomerCount) + QStringLiteral(" new • ") +
              count(m.returningCustomerCount) + QStringLiteral(" returning"),
-         QStringLiteral("CRM"), colors::blue, "account-multiple-outline"},
+         QStringLiteral("CRM"), tones::blue, "account-multiple-outline"},
         {QStringLiteral("Ledger"), QStringLiteral("Outstanding balance ") + money(m.pendingLedgerBalance),
-         owed ? QStringLiteral("Follow up") : QStringLiteral("Clear"), owed ? colors::attention : colors::good, "bank"},
+         owed ? QStringLiteral("Follow up") : QStringLiteral("Clear"), owed ? tones::attention : tones::good, "bank"},
     };
 }
 
@@ -162,11 +162,11 @@ QList<MonitorTile> complianceTiles(const std::optional<bool>& birReady) {
     const bool ready = birReady.value_or(false);
     return {
         {QStringLiteral("Invoice Status"), QStringLiteral("Current invoice readiness and compliance setup"),
-         ready ? QStringLiteral("BIR-Ready") : QStringLiteral("Prep"), ready ? colors::good : colors::sky, "receipt"},
+         ready ? QStringLiteral("BIR-Ready") : QStringLiteral("Prep"), ready ? tones::good : tones::sky, "receipt"},
         {QStringLiteral("X / Z Reading"), QStringLiteral("Review readings before closing and reporting"),
-         QStringLiteral("Monitor"), colors::blue, "chart-bar"},
+         QStringLiteral("Monitor"), tones::blue, "chart-bar"},
         {QStringLiteral("Audit Events"), QStringLiteral("Audit trail and approval activity"), QStringLiteral("Review"),
-         colors::attention, "file-find"},
+         tones::attention, "file-find"},
     };
 }
 
@@ -186,10 +186,10 @@ int quickActionColumns(int width) { return width >= 760 ? 3 : 2; }
 
 const QList<StatusChip>& securityChips() {
     static const QList<StatusChip> list = {
-        {QStringLiteral("PIN Lock ready"), "dialpad", colors::blue},
-        {QStringLiteral("Biometric ready"), "fingerprint", colors::sky},
-        {QStringLiteral("Session timeout ready"), "timer", colors::attention},
-        {QStringLiteral("Live notifications ready"), "bell-outline", colors::good},
+        {QStringLiteral("PIN Lock ready"), "dialpad", tones::blue},
+        {QStringLiteral("Biometric ready"), "fingerprint", tones::sky},
+        {QStringLiteral("Session timeout ready"), "timer", tones::attention},
+        {QStringLiteral("Live notifications ready"), "bell-outline", tones::good},
     };
     return list;
 }

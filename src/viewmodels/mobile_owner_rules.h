@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 #include "models/dashboard_metrics.h"
+#include "utils/app_theme.h"
 
 namespace qpos {
 
@@ -20,15 +20,15 @@ namespace qpos {
 // the profit right, and the stock's value at cost only with the cost right.
 namespace mobile_owner {
 
-// Colours that carry meaning, the same in both themes.
-namespace colors {
-inline const QColor good{0x22, 0xC5, 0x5E};       // good, active, online
-inline const QColor attention{0xF5, 0x9E, 0x0B};  // needs attention
-inline const QColor critical{0xEF, 0x44, 0x44};   // out of stock
-inline const QColor idle{0x94, 0xA3, 0xB8};
-inline const QColor blue{0x25, 0x63, 0xEB};
-inline const QColor sky{0x0E, 0xA5, 0xE9};
-}  // namespace colors
+// The tones that carry meaning, drawn in the theme's status colours.
+namespace tones {
+inline constexpr StatusTone good = StatusTone::ready;         // good, active, online
+inline constexpr StatusTone attention = StatusTone::pending;  // needs attention
+inline constexpr StatusTone critical = StatusTone::error;     // out of stock
+inline constexpr StatusTone idle = StatusTone::neutral;
+inline constexpr StatusTone blue = StatusTone::primary;
+inline constexpr StatusTone sky = StatusTone::info;
+}  // namespace tones
 
 inline constexpr int kSideBySideWidth = 768;  // tablet and desktop windows
 inline constexpr int kKpiGap = 10;
@@ -58,7 +58,7 @@ const QStringList& ranges();
 struct StatusChip {
     QString label;
     QString icon = QStringLiteral("sync");
-    QColor color;
+    StatusTone tone = StatusTone::neutral;
     bool operator==(const StatusChip&) const = default;
 };
 
@@ -75,7 +75,7 @@ struct Kpi {
     QString label;
     QString value;
     QString icon = QStringLiteral("cash-multiple");
-    QColor color;
+    StatusTone tone = StatusTone::neutral;
     bool operator==(const Kpi&) const = default;
 };
 // The six figure cards in order; "Today's Profit" only with the profit right
@@ -102,7 +102,7 @@ struct Alert {
     QString title;
     QString message;
     QString icon = QStringLiteral("alert-outline");
-    QColor color;
+    StatusTone tone = StatusTone::neutral;
     bool operator==(const Alert&) const = default;
 };
 // Low stock, out of stock, offline, a sync status line, then the compliance
@@ -117,7 +117,7 @@ struct MonitorTile {
     QString title;
     QString subtitle;
     QString badge;
-    QColor badgeColor;
+    StatusTone badgeTone = StatusTone::neutral;
     QString icon = QStringLiteral("store");
     bool operator==(const MonitorTile&) const = default;
 };

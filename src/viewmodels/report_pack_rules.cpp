@@ -165,14 +165,14 @@ QList<SummaryMetric> summaryMetrics(const std::optional<DashboardMetrics>& metri
     const auto count = [](qint64 n) { return QLocale(QLocale::English).toString(n); };
     const QString hidden = QStringLiteral("Hidden");
     return {
-        {QStringLiteral("Sales"), AppFormatters::currency(m.totalSales), "cash-multiple", 0xFF1565C0},
+        {QStringLiteral("Sales"), AppFormatters::currency(m.totalSales), "cash-multiple", StatusTone::primary},
         {QStringLiteral("Profit"), m.profitWithheld ? hidden : AppFormatters::currency(m.grossProfit), "trending-up",
-         0xFF2E7D32},
-        {QStringLiteral("Transactions"), count(m.transactionCount), "receipt", 0xFF6A1B9A},
-        {QStringLiteral("Customers"), count(m.customerCount), "account-multiple", 0xFF00838F},
+         StatusTone::success},
+        {QStringLiteral("Transactions"), count(m.transactionCount), "receipt", StatusTone::special},
+        {QStringLiteral("Customers"), count(m.customerCount), "account-multiple", StatusTone::info},
         {QStringLiteral("Inventory Value"), m.costWithheld ? hidden : AppFormatters::currency(m.inventoryValue),
-         "package-variant-closed", 0xFFEF6C00},
-        {QStringLiteral("Receivables"), AppFormatters::currency(m.pendingLedgerBalance), "wallet", 0xFFC62828},
+         "package-variant-closed", StatusTone::warning},
+        {QStringLiteral("Receivables"), AppFormatters::currency(m.pendingLedgerBalance), "wallet", StatusTone::error},
     };
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -10,6 +9,7 @@
 
 #include "models/dashboard_metrics.h"
 #include "services/compliance_report_service.h"
+#include "utils/app_theme.h"
 
 namespace qpos::report_pack {
 
@@ -64,10 +64,10 @@ struct SummaryMetric {
     QString label;
     QString value;
     const char* icon = "";  // a Material Design glyph name
-    QRgb color = 0;         // of the icon; its square is a tint of it
+    StatusTone tone = StatusTone::primary;  // of the icon; its square is a tint of it
     bool operator==(const SummaryMetric& o) const {
         return label == o.label && value == o.value && QString::fromLatin1(icon) == QString::fromLatin1(o.icon) &&
-               color == o.color;
+               tone == o.tone;
     }
 };
 // "Sales", "Profit", "Transactions", "Customers", "Inventory Value" and

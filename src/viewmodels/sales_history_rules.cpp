@@ -81,6 +81,16 @@ QStringList categoryOptions(const QList<CategorySalesSummary>& summaries) {
     return names;
 }
 
+StatusTone statusTone(BadgeTone tone) {
+    switch (tone) {
+    case BadgeTone::red: return StatusTone::error;
+    case BadgeTone::orange: return StatusTone::warning;
+    case BadgeTone::amber: return StatusTone::caution;
+    case BadgeTone::green: break;
+    }
+    return StatusTone::success;
+}
+
 StatusBadge badgeFor(const QString& s) {
     const QString key = status(s);
     if (key == QLatin1String("voided")) return {QStringLiteral("VOIDED"), BadgeTone::red};

@@ -11,6 +11,7 @@
 #include "models/pos_transaction.h"
 #include "models/sales_history_query.h"
 #include "models/transaction_item.h"
+#include "utils/app_theme.h"
 
 namespace qpos {
 
@@ -53,6 +54,9 @@ QString searchKey(const QString& text);
 QStringList categoryOptions(const QList<CategorySalesSummary>& summaries);
 
 enum class BadgeTone { green, red, orange, amber };
+// The theme's tone of a badge: green success, red error, orange warning,
+// amber caution.
+StatusTone statusTone(BadgeTone tone);
 struct StatusBadge {
     QString text;
     BadgeTone tone;

@@ -5,6 +5,7 @@
 
 #include "utils/app_theme.h"
 #include "widgets/icons.h"
+#include "widgets/theme_context.h"
 
 namespace qpos {
 
@@ -23,7 +24,8 @@ void GlyphComboBox::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QFont f = iconFont(18);
     p.setFont(f);
-    p.setPen(markColor_);
+    // Unless told otherwise, the muted text colour of the theme now shown.
+    p.setPen(markColor_.isValid() ? markColor_ : currentTokens().onSurfaceVariant);
     p.drawText(QRect(width() - markInset_, 0, 20, height()), Qt::AlignCenter, iconText("menu-down"));
 }
 

@@ -75,6 +75,16 @@ void setSegmentButton(QToolButton* button) {
     repolishWidget(button);
 }
 
+void setFilledButton(QToolButton* button) {
+    button->setProperty("variant", QStringLiteral("filled"));
+    repolishWidget(button);
+}
+
+void setSegmentButton(QPushButton* button) {
+    button->setProperty("variant", QStringLiteral("segment"));
+    repolishWidget(button);
+}
+
 void hideMenuIndicator(QToolButton* button) {
     button->setProperty("menuIndicator", QStringLiteral("none"));
     repolishWidget(button);
@@ -90,10 +100,11 @@ void setListSurface(QAbstractItemView* view, ListSurface surface) {
     const QVariant value = surface == ListSurface::plain        ? QVariant(QStringLiteral("plain"))
                            : surface == ListSurface::dropTarget ? QVariant(QStringLiteral("dropTarget"))
                            : surface == ListSurface::sidebar    ? QVariant(QStringLiteral("sidebar"))
+                           : surface == ListSurface::ruled      ? QVariant(QStringLiteral("ruled"))
                                                                 : QVariant();
     if (view->property("listSurface") == value) return;
     view->setProperty("listSurface", value);
-    if (surface != ListSurface::framed) view->setFrameShape(QFrame::NoFrame);
+    if (surface != ListSurface::framed && surface != ListSurface::ruled) view->setFrameShape(QFrame::NoFrame);
     repolishWidget(view);
 }
 

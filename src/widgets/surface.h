@@ -18,7 +18,8 @@ namespace qpos {
 //   band      the dark band of a display board, its labels in the band's text
 //   brand     the brand's gradient (a page's overview header), radius xl; its
 //             texts take TextTone::onBand
-//   tinted    a wash of the tone with a light border of it, radius md
+//   tinted    a wash of the tone with a light border of it, radius md; on a
+//             push button the wash deepens while hovered or focused
 //   accented  the card fill inside a light border of the tone, radius lg
 //   solid     the tone itself, radius xs (an accent bar)
 //   marked    a wash of the tone inside a full border of it (a selected card,
@@ -61,8 +62,9 @@ Surface surfaceOf(const QWidget* widget);
 // plain (no frame and no fill, on a card or a page), a drop target (plain
 // inside a border of the primary colour while a drag hovers over it), or a
 // sidebar (the raised fill, padded rounded items, the selected one on the
-// primary container).
-enum class ListSurface { framed, plain, dropTarget, sidebar };
+// primary container), or ruled (the theme's frame, each row ruled off by the
+// divider colour and indented a little, as a table of records).
+enum class ListSurface { framed, plain, dropTarget, sidebar, ruled };
 
 // A thin line between two panes: horizontal (between rows) or vertical
 // (between columns), in the divider colour.
@@ -83,6 +85,14 @@ void setRowButton(QPushButton* button, RowButton kind);
 // A checkable tool button of a small set (view modes): outlined, the checked
 // one on the primary container.
 void setSegmentButton(QToolButton* button);
+// A checkable push button of a row that reads as one choice (the drawer's
+// timing, a printer's connection): bordered on the surface, the checked one on
+// the secondary container.
+void setSegmentButton(QPushButton* button);
+
+// A tool button on the primary colour (a page's main icon action), in the
+// disabled colours while disabled.
+void setFilledButton(QToolButton* button);
 
 // A tool button with a menu that shows no menu arrow (its glyph says it).
 void hideMenuIndicator(QToolButton* button);

@@ -320,3 +320,11 @@ TEST(DashboardRules, BarValueTextShortensOnlyWhenTheAmountDoesNotFit) {
     EXPECT_EQ(compactAmount(1000), "1K");
     EXPECT_EQ(compactAmount(-0.2), "0");
 }
+
+TEST(DashboardRules, AccentsAreStatusTonesOfTheTheme) {
+    const QList<QPair<dashboard::Accent, StatusTone>> cases{
+        {dashboard::Accent::blue, StatusTone::primary},  {dashboard::Accent::skyBlue, StatusTone::info},
+        {dashboard::Accent::green, StatusTone::success}, {dashboard::Accent::amber, StatusTone::pending},
+        {dashboard::Accent::red, StatusTone::error},     {dashboard::Accent::primary, StatusTone::primary}};
+    for (const auto& [accent, tone] : cases) EXPECT_EQ(dashboard::accentTone(accent), tone) << int(accent);
+}

@@ -39,25 +39,25 @@ TEST(KioskRules, CategoriesTakeTheFirstKeywordsIconAndColour) {
     struct Case {
         const char* name;
         const char* icon;
-        QRgb color;
+        StatusTone tone;
     };
     const Case cases[] = {
-        {"Coffee", "coffee", 0xFF0EA5E9},
-        {"Iced coffee tea", "coffee", 0xFF0EA5E9},
-        {"Steaks", "cup", 0xFFF59E0B},
-        {"Milk Tea", "cup", 0xFFF59E0B},
-        {"Meal Deals", "silverware-variant", 0xFF22C55E},
-        {"FOOD", "silverware-variant", 0xFF22C55E},
-        {"Desserts", "cake-layered", 0xFFEF4444},
-        {"Laundry", "tshirt-crew", 0xFF2563EB},
-        {"Retail", "shopping", 0xFF1E40AF},
-        {"", "shopping", 0xFF1E40AF},
+        {"Coffee", "coffee", StatusTone::info},
+        {"Iced coffee tea", "coffee", StatusTone::info},
+        {"Steaks", "cup", StatusTone::pending},
+        {"Milk Tea", "cup", StatusTone::pending},
+        {"Meal Deals", "silverware-variant", StatusTone::ready},
+        {"FOOD", "silverware-variant", StatusTone::ready},
+        {"Desserts", "cake-layered", StatusTone::error},
+        {"Laundry", "tshirt-crew", StatusTone::primary},
+        {"Retail", "shopping", StatusTone::primary},
+        {"", "shopping", StatusTone::primary},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const CategoryLook look = categoryLook(c.name);
         EXPECT_STREQ(look.icon, c.icon);
-        EXPECT_EQ(look.color.rgba(), c.color);
+        EXPECT_EQ(look.tone, c.tone);
     }
 }
 

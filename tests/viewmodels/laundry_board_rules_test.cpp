@@ -70,7 +70,12 @@ TEST(LaundryBoardRules, StagesShowStoredStatusesWithTheirButtons) {
         EXPECT_EQ(offersCancel(o), c.cancel) << c.stored;
         EXPECT_EQ(compactStageLabel(o), c.compact) << c.stored;
     }
-    EXPECT_EQ(stageColor("nothing"), stageColor("new"));
+    EXPECT_EQ(stageTone("nothing"), stageTone("new"));
+    const QList<QPair<QString, StatusTone>> tones{{"new", StatusTone::neutral},     {"washing", StatusTone::primary},
+                                                  {"drying", StatusTone::info},     {"folding", StatusTone::pending},
+                                                  {"ready", StatusTone::ready},     {"completed", StatusTone::success},
+                                                  {"cancelled", StatusTone::error}};
+    for (const auto& [stage, tone] : tones) EXPECT_EQ(stageTone(stage), tone) << stage.toStdString();
     EXPECT_EQ(boardStages().size(), 6);
     EXPECT_FALSE(boardStages().contains("cancelled"));
 }
@@ -195,10 +200,10 @@ TEST(LaundryBoardRules, CardTextsReadTheOrderAndItsMeta) {
     o.pickupAt = "2026-03-04T15:00:00.000";
     o.notes = "Handle with care\n[LaundryMeta]order_type=delivery|address=Purok%202%2C%20San%20Isidro[/LaundryMeta]";
     EXPECT_EQ(quantityLine(o), "Pieces: 3 \u2022 PHP 210.00");
-    EXPECT_EQ(cardBadges(o), (QList<Badge>{{"Partial", "#FB8C00"},
-                                           {"Balance PHP 100.00", "#FB8C00"},
-                                           {"Pickup Mar 04, 2026", "#607D8B"},
-                                           {"Delivery", "#00897B"}}));
+    EXPECT_EQ(cardBadges(o), (QList<Badge>{{"Partial", StatusTone::pending},
+                                           {"Balance PHP 100.00", StatusTone::pending},
+                                           {"Pickup Mar 04, 2026", StatusTone::neutral},
+                                           {"Delivery", StatusTone::success}}));
     EXPECT_EQ(visibleNotes(o.notes), "Handle with care");
     EXPECT_EQ(orderMeta(o.notes).value("address"), "Purok 2, San Isidro");
 

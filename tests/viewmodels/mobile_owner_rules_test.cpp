@@ -59,8 +59,8 @@ TEST(MobileOwnerRules, FigureCardsFollowTheProfitRight) {
     EXPECT_EQ(kpiTexts(mo::kpis(m, {.profit = false, .cost = true})), withoutProfit);
     // The data as the dashboard hands it to a manager: the screen's own check would pass, the data's does not.
     EXPECT_EQ(kpiTexts(mo::kpis(DashboardPresentationPolicy::shownTo(m, kManagerRights), kOwnerRights)).size(), 5);
-    EXPECT_EQ(mo::kpis(m, kOwnerRights).at(1).color, mo::colors::good);
-    EXPECT_EQ(mo::kpis(m, kOwnerRights).at(4).color, mo::colors::critical);
+    EXPECT_EQ(mo::kpis(m, kOwnerRights).at(1).tone, mo::tones::good);
+    EXPECT_EQ(mo::kpis(m, kOwnerRights).at(4).tone, mo::tones::critical);
 
     const std::pair<int, int> columns[] = {{1100, 3}, {1099, 2}, {680, 2}, {679, 1}, {366, 1}};
     for (const auto& [width, n] : columns) EXPECT_EQ(mo::kpiColumns(width), n) << width;
@@ -132,7 +132,7 @@ TEST(MobileOwnerRules, AlertsInOrderWithTheTwoRemindersAlways) {
     const QList<mo::Alert> list = mo::alerts(short_, offline);
     EXPECT_EQ(list.at(0).message, "3 items need review");
     EXPECT_EQ(list.at(1).message, "1 items unavailable");
-    EXPECT_EQ(list.at(1).color, mo::colors::critical);
+    EXPECT_EQ(list.at(1).tone, mo::tones::critical);
     EXPECT_EQ(list.at(2).message, "Sync will continue when connection returns");
     EXPECT_EQ(list.at(3).message, "Sync failed");
     EXPECT_EQ(list.at(4).message, "Review Z-Reading and audit status");
@@ -150,40 +150,40 @@ TEST(MobileOwnerRules, HeroLinesAndChips) {
         const char* status;
         mo::StatusChip sync;
         const char* branchChip;
-        QColor lowColor;
+        StatusTone lowTone;
     } cases[] = {
         {true,
          false,
          0,
          0,
          "Online • business monitoring is available",
-         {"Online", "sync", mo::colors::good},
+         {"Online", "sync", mo::tones::good},
          "1 active branch",
-         mo::colors::good},
+         mo::tones::good},
         {true,
          true,
          2,
          3,
          "Online • business monitoring is available",
-         {"Syncing", "sync", mo::colors::good},
+         {"Syncing", "sync", mo::tones::good},
          "3 active branch",
-         mo::colors::attention},
+         mo::tones::attention},
         {false,
          true,
          1,
          1,
          "Offline • showing local device data",
-         {"Syncing", "sync", mo::colors::attention},
+         {"Syncing", "sync", mo::tones::attention},
          "1 active branch",
-         mo::colors::attention},
+         mo::tones::attention},
         {false,
          false,
          0,
          2,
          "Offline • showing local device data",
-         {"Offline", "sync", mo::colors::attention},
+         {"Offline", "sync", mo::tones::attention},
          "2 active branch",
-         mo::colors::good},
+         mo::tones::good},
     };
     for (const auto& c : cases) {
         m.lowStockCount = c.lowStock;
@@ -199,9 +199,9 @@ TEST(MobileOwnerRules, HeroLinesAndChips) {
         ASSERT_EQ(h.chips.size(), 3);
         EXPECT_EQ(h.chips.at(0), c.sync);
         EXPECT_EQ(h.chips.at(1).label, c.branchChip);
-        EXPECT_EQ(h.chips.at(1).color, mo::colors::sky);
+        EXPECT_EQ(h.chips.at(1).tone, mo::tones::sky);
         EXPECT_EQ(h.chips.at(2).label, QString::number(c.lowStock) + " low stock");
-        EXPECT_EQ(h.chips.at(2).color, c.lowColor);
+        EXPECT_EQ(h.chips.at(2).tone, c.lowTone);
     }
 }
 
@@ -211,12 +211,12 @@ TEST(MobileOwnerRules, BranchAndCashierTilesFallBack) {
     m.transactionCount = 3;
     EXPECT_EQ(
         mo::branchTiles(m),
-        (QList<mo::MonitorTile>{{"Main Branch", "3 transactions • PHP 900.00", "Online", mo::colors::good, "store"}}));
+        (QList<mo::MonitorTile>{{"Main Branch", "3 transactions • PHP 900.00", "Online", mo::tones::good, "store"}}));
     EXPECT_EQ(mo::cashierTiles(m), (QList<mo::MonitorTile>{{"No active cashier", "0 transactions • PHP 0.00",
-                                                            "No sales", mo::colors::idle, "account-location"}}));
+                                                            "No sales", mo::tones::idle, "account-location"}}));
     DashboardMetrics quiet;
     EXPECT_EQ(mo::branchTiles(quiet).first().badge, "Quiet");
-    EXPECT_EQ(mo::branchTiles(quiet).first().badgeColor, mo::colors::idle);
+    EXPECT_EQ(mo::branchTiles(quiet).first().badgeTone, mo::tones::idle);
 
     m.topBranches = {{"North", 600, 2}, {"South", 0, 0}};
     m.topCashiers = {{"Ana", 700, 2}, {"Ben", 0, 0}};
@@ -227,7 +227,7 @@ TEST(MobileOwnerRules, BranchAndCashierTilesFallBack) {
     EXPECT_EQ(branches.at(1).badge, "Quiet");
     const QList<mo::MonitorTile> cashiers = mo::cashierTiles(m);
     EXPECT_EQ(cashiers.at(0).badge, "Active Shift");
-    EXPECT_EQ(cashiers.at(0).badgeColor, mo::colors::good);
+    EXPECT_EQ(cashiers.at(0).badgeTone, mo::tones::good);
     EXPECT_EQ(cashiers.at(1).badge, "No sales");
 }
 
@@ -242,19 +242,19 @@ TEST(MobileOwnerRules, StockCustomerLedgerAndComplianceTiles) {
     const struct {
         double balance;
         const char* badge;
-        QColor color;
+        StatusTone tone;
     } ledger[] = {
-        {0, "Clear", mo::colors::good}, {0.01, "Follow up", mo::colors::attention}, {-5, "Clear", mo::colors::good}};
+        {0, "Clear", mo::tones::good}, {0.01, "Follow up", mo::tones::attention}, {-5, "Clear", mo::tones::good}};
     for (const auto& c : ledger) {
         m.pendingLedgerBalance = c.balance;
         const QList<mo::MonitorTile> tiles = mo::stockCustomerLedgerTiles(m, kOwnerRights);
         ASSERT_EQ(tiles.size(), 3);
         EXPECT_EQ(tiles.at(2).badge, c.badge) << c.balance;
-        EXPECT_EQ(tiles.at(2).badgeColor, c.color) << c.balance;
+        EXPECT_EQ(tiles.at(2).badgeTone, c.tone) << c.balance;
     }
     const QList<mo::MonitorTile> tiles = mo::stockCustomerLedgerTiles(m, kOwnerRights);
     EXPECT_EQ(tiles.at(0), (mo::MonitorTile{"Inventory Value", "2 low stock • 1 out of stock", "PHP 15,250.00",
-                                            mo::colors::sky, "package-variant-closed"}));
+                                            mo::tones::sky, "package-variant-closed"}));
     EXPECT_EQ(tiles.at(1).subtitle, "40 total • 3 new • 12 returning");
     EXPECT_EQ(tiles.at(1).badge, "CRM");
     EXPECT_EQ(tiles.at(2).subtitle, "Outstanding balance -PHP 5.00");

@@ -203,6 +203,10 @@ TEST(ReportPackRules, SummaryCardsReadTheDashboardFiguresOrZero) {
               (QStringList{"Sales=PHP 12,345.68", "Profit=-PHP 5.00", "Transactions=1,204", "Customers=7",
                            "Inventory Value=PHP 0.00", "Receivables=PHP 980.50"}));
     for (const SummaryMetric& c : summaryMetrics(m)) EXPECT_NE(c.icon[0], '\0') << c.label.toStdString();
+    QList<StatusTone> tones;
+    for (const SummaryMetric& c : summaryMetrics(m)) tones << c.tone;
+    EXPECT_EQ(tones, (QList<StatusTone>{StatusTone::primary, StatusTone::success, StatusTone::special,
+                                        StatusTone::info, StatusTone::warning, StatusTone::error}));
     m.profitWithheld = m.costWithheld = true;  // a user without the profit and cost rights
     EXPECT_EQ(texts(summaryMetrics(m)),
               (QStringList{"Sales=PHP 12,345.68", "Profit=Hidden", "Transactions=1,204", "Customers=7",

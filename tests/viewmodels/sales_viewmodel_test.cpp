@@ -117,6 +117,13 @@ TEST(SalesHistoryRules, StatusWordsNeverShowTheStoredKey) {
     }
 }
 
+TEST(SalesHistoryRules, BadgeTonesAreStatusTonesOfTheTheme) {
+    EXPECT_EQ(history_rules::statusTone(history_rules::BadgeTone::green), StatusTone::success);
+    EXPECT_EQ(history_rules::statusTone(history_rules::BadgeTone::red), StatusTone::error);
+    EXPECT_EQ(history_rules::statusTone(history_rules::BadgeTone::orange), StatusTone::warning);
+    EXPECT_EQ(history_rules::statusTone(history_rules::BadgeTone::amber), StatusTone::caution);
+}
+
 TEST(SalesHistoryRules, BadgesAndCorrectionChoicesFollowTheStatus) {
     struct Case {
         const char* status;

@@ -10,6 +10,8 @@
 #include "repositories/dashboard_repository.h"
 #include "support/event_loop.h"
 #include "support/shell_fixture.h"
+#include "support/theme_scope.h"
+#include "utils/app_theme.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "viewmodels/dashboard_viewmodel.h"
@@ -225,4 +227,32 @@ TEST_F(DashboardScreenTest, AFailedLoadShowsItsErrorWithRetry) {
     QTest::mouseClick(screen->findChild<QAbstractButton*>(QStringLiteral("dashboardRetryButton")), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_FALSE(screen->findChild<QWidget*>(QStringLiteral("dashboardReloadFailed")));
+}
+
+TEST_F(DashboardScreenTest, ASwitchOfThemeRecoloursTheRefreshButtonAndTheAlerts) {
+    test::ThemeScope theme(false);
+    s.signIn(QStringLiteral("owner"), {"inventory", "customers", "reports", "pos_sales", "products"});
+    sale(QStringLiteral("2025-03-10T09:30:00.000"), 250);
+    auto screen = open({1366, 2400});  // tall enough to show the alerts
+    vm.load();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->currentBody(), dashboard::Body::page);
+    QColor alertBefore;
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        auto* refresh = screen->findChild<QWidget*>(QStringLiteral("dashboardRefreshButton"));
+        ASSERT_NE(refresh, nullptr);
+        const QColor fill = test::shownPixel(*refresh, QPoint(4, refresh->height() / 2));
+        EXPECT_TRUE(test::nearColor(fill, t.primary)) << fill.name().toStdString();
+        auto alerts = screen->findChildren<QWidget*>(QStringLiteral("dashboardAlert"));
+        ASSERT_FALSE(alerts.isEmpty());
+        const QColor alert = test::shownPixel(*alerts.first(), QPoint(alerts.first()->width() / 2, 3));
+        EXPECT_NE(alert, alertBefore);
+        alertBefore = alert;
+    };
+    expect(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    expect(true);
 }

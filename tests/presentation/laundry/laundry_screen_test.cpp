@@ -15,6 +15,8 @@
 #include "services/thermal_printer_service.h"
 #include "support/event_loop.h"
 #include "support/fake_printing.h"
+#include "support/theme_scope.h"
+#include "utils/app_theme.h"
 #include "utils/background.h"
 #include "utils/clock.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
@@ -565,4 +567,29 @@ TEST_F(LaundryScreenTest, TheBoardLoadsOnAWorkerAndAClosedScreenDropsIt) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(vm.isLoading());
     EXPECT_EQ(vm.orders().size(), 1);
+}
+
+TEST_F(LaundryScreenTest, ASwitchOfThemeRecoloursTheColumnsTheirCountsAndTheCards) {
+    ThemeScope theme(false);
+    order(service, 2, 100, 100, "L-1");
+    sql().exec("UPDATE laundry_orders SET status = 'washing'");
+    open();
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        auto* count = find<QLabel>("laundryColumnCount-washing");
+        auto* column = find<QWidget>("laundryColumn-washing");
+        ASSERT_NE(count, nullptr);
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(count->text(), "1");
+        EXPECT_EQ(textColorOf(*count), t.primary);
+        const QColor inside = shownPixel(*column, QPoint(column->width() / 2, 4));
+        EXPECT_TRUE(nearColor(inside, t.card)) << inside.name().toStdString();
+        const auto shown = card(id("L-1"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->stageTone, StatusTone::primary);
+    };
+    expect(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    expect(true);
 }

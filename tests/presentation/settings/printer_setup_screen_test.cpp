@@ -251,3 +251,22 @@ TEST_F(PrinterSetupScreenTest, TheSectionTitleTheNoticeAndTheTestPrintShowTheirG
     EXPECT_TRUE(drawnByTheIconFont(iconText(test->glyph()), iconFont(18)));
     EXPECT_FALSE(test->icon().isNull());
 }
+
+TEST_F(PrinterSetupScreenTest, ASwitchOfThemeRecoloursTheTimingSegments) {
+    test::ThemeScope theme(false);
+    StoreSettings s = stored();
+    s.openCashDrawerAfterPrint = true;
+    settings.save(s);
+    build(true);
+    auto* after = child<QPushButton>("printerAfterPrintingButton");
+    ASSERT_TRUE(after->isChecked());
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        const QColor fill = test::shownPixel(*after, QPoint(after->width() / 2, 4));
+        EXPECT_TRUE(test::nearColor(fill, t.secondaryContainer)) << fill.name().toStdString();
+    };
+    expect(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    expect(true);
+}

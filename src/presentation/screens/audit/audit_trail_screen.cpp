@@ -536,7 +536,7 @@ void AuditTrailScreen::showExportChoices() {
         auto* b = new QPushButton(iconText(c.icon) + QStringLiteral("   ") + c.label, content);
         b->setObjectName(c.name);
         b->setMinimumHeight(44);
-        b->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+        setRowButton(b, RowButton::navItem);
         v->addWidget(b);
         const QString format = c.format;
         connect(b, &QPushButton::clicked, this, [this, format, content] {

@@ -1,5 +1,7 @@
 #include "presentation/screens/compliance/compliance_command_center_screen.h"
 
+#include <optional>
+
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,11 +21,14 @@
 #include "utils/worker.h"
 #include "viewmodels/command_center_rules.h"
 #include "viewmodels/route_catalog.h"
+#include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/search_field.h"
 #include "widgets/status_pill.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -42,8 +47,6 @@ StatusTone statusTone(cc::Tone tone) {
     return StatusTone::neutral;
 }
 
-QColor toneColor(cc::Tone tone) { return AppTheme::statusColor(currentTokens(), statusTone(tone)); }
-
 QString field(const QVariantMap& row, const char* key, const QString& fallback = QStringLiteral("-")) {
     const QVariant v = row.value(QLatin1String(key));
     return v.isNull() || !v.isValid() || v.toString().trimmed().isEmpty() ? fallback : v.toString();
@@ -54,8 +57,7 @@ QString money(const QVariant& v) { return AppFormatters::currency(v.toDouble());
 QFrame* card(QWidget* parent, const QString& name) {
     auto* f = new QFrame(parent);
     f->setObjectName(name);
-    f->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                         .arg(name, cssColor(currentTokens().card), cssColor(currentTokens().outlineVariant)));
+    setSurface(f, Surface::card);
     return f;
 }
 
@@ -75,17 +77,11 @@ QWidget* recordLine(const char* icon, const QString& title, const QString& subti
                     QWidget* parent) {
     auto* row = new QFrame(parent);
     row->setObjectName(QStringLiteral("complianceRow"));
-    row->setStyleSheet(QStringLiteral("#complianceRow { border: 1px solid %1; border-radius: 12px; }")
-                           .arg(cssColor(currentTokens().outlineVariant)));
+    setSurface(row, Surface::outlined);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(10, 8, 10, 8);
-    auto* badge = new QLabel(iconText(icon), row);
-    badge->setFont(iconFont(18));
-    badge->setFixedSize(36, 36);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 18px; }")
-                             .arg(cssColor(withOpacity(currentTokens().primaryContainer, 0.65)),
-                                  cssColor(currentTokens().onPrimaryContainer)));
+    auto* badge = new IconTile(icon, 36, 18, 18, row);
+    badge->setTone(StatusTone::primary, 0.16);
     h->addWidget(badge, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -124,7 +120,8 @@ QFrame* panel(const char* icon, const QString& title, QWidget* parent, QVBoxLayo
     return p;
 }
 
-QWidget* detailGrid(const QList<QPair<QString, QPair<QString, QColor>>>& items, bool twoPerRow, QWidget* parent) {
+QWidget* detailGrid(const QList<QPair<QString, QPair<QString, std::optional<StatusTone>>>>& items, bool twoPerRow,
+                    QWidget* parent) {
     auto* w = new QWidget(parent);
     auto* g = new QGridLayout(w);
     g->setContentsMargins(0, 0, 0, 0);
@@ -136,9 +133,7 @@ QWidget* detailGrid(const QList<QPair<QString, QPair<QString, QColor>>>& items, 
         v->setContentsMargins(10, 8, 10, 8);
         v->addWidget(themedLabel(label, TextStyle::bodySmall, 700, true, tile));
         auto* val = themedLabel(cc::shownValue(value.first), TextStyle::bodyMedium, 700, false, tile);
-        if (value.second.isValid())
-            val->setStyleSheet(val->styleSheet() +
-                               QStringLiteral(" QLabel { color: %1; }").arg(cssColor(value.second)));
+        if (value.second) setTextTone(val, textTone(*value.second));
         v->addWidget(val);
         g->addWidget(tile, twoPerRow ? i / 2 : i, twoPerRow ? i % 2 : 0);
         ++i;
@@ -363,13 +358,8 @@ void ComplianceCommandCenterScreen::rebuild() {
         auto* c = card(kpiBox, QStringLiteral("kpiCard"));
         auto* cv = new QVBoxLayout(c);
         cv->setContentsMargins(12, 12, 12, 12);
-        const QColor color = kpi.tone == cc::Tone::muted ? currentTokens().primary : toneColor(kpi.tone);
-        auto* icon = new QLabel(iconText(kpi.icon.toLatin1().constData()), c);
-        icon->setFont(iconFont(19));
-        icon->setFixedSize(34, 34);
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; }")
-                                .arg(cssColor(withOpacity(color, 0.14)), cssColor(color)));
+        auto* icon = new IconTile(kpi.icon.toLatin1().constData(), 34, 9, 19, c);
+        icon->setTone(kpi.tone == cc::Tone::muted ? StatusTone::primary : statusTone(kpi.tone), 0.14);
         cv->addWidget(icon);
         auto* value = themedLabel(kpi.value, TextStyle::titleLarge, 800, false, c);
         value->setWordWrap(Responsive::isMobile(w));
@@ -435,7 +425,7 @@ void ComplianceCommandCenterScreen::rebuild() {
                                      {QStringLiteral("Machine ID"), {val("machine_identification_number"), {}}},
                                      {QStringLiteral("Lock"),
                                       {locked ? QStringLiteral("Enabled") : QStringLiteral("Disabled"),
-                                       toneColor(locked ? cc::Tone::green : cc::Tone::amber)}}},
+                                       statusTone(locked ? cc::Tone::green : cc::Tone::amber)}}},
                                     two, p));
         }
         v->addWidget(edit, 0, Qt::AlignLeft);
@@ -660,8 +650,7 @@ void ComplianceCommandCenterScreen::rebuild() {
         for (const QVariantMap& r : rows) {
             const QString st = field(r, "status");
             auto* end = themedLabel(QStringLiteral("● ") + st, TextStyle::bodySmall, 700, false);
-            end->setStyleSheet(end->styleSheet() +
-                               QStringLiteral(" QLabel { color: %1; }").arg(cssColor(toneColor(cc::statusTone(st)))));
+            setTextTone(end, textTone(statusTone(cc::statusTone(st))));
             v->addWidget(recordLine("history", field(r, "action"),
                                     field(r, "user_name") + QStringLiteral(" | ") + field(r, "module") +
                                         QStringLiteral(" | Ref: ") + field(r, "reference_number") + QLatin1Char('\n') +

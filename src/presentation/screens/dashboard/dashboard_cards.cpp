@@ -24,6 +24,7 @@
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
 #include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
@@ -39,17 +40,6 @@ QLabel* text(const QString& s, TextStyle style, int weight, bool muted, QWidget*
     auto* l = themedLabel(s, style, weight, muted, parent);
     l->setWordWrap(false);
     return l;
-}
-
-// A sale status chip's tone: the status tones of the sales history.
-StatusTone saleStatusTone(int tone) {
-    switch (sales_history_rules::BadgeTone(tone)) {
-    case sales_history_rules::BadgeTone::red: return StatusTone::error;
-    case sales_history_rules::BadgeTone::orange: return StatusTone::warning;
-    case sales_history_rules::BadgeTone::amber: return StatusTone::caution;
-    case sales_history_rules::BadgeTone::green: break;
-    }
-    return StatusTone::success;
 }
 
 QWidget* column(QWidget* parent, int spacing) {
@@ -116,8 +106,8 @@ void SalesBars::paintEvent(QPaintEvent*) {
         path.lineTo(bar.bottomRight());
         path.closeSubpath();
         QLinearGradient g(bar.topLeft(), bar.bottomLeft());
-        g.setColorAt(0, QColor(0x0EA5E9));
-        g.setColorAt(1, QColor(0x2563EB));
+        g.setColorAt(0, t.info);
+        g.setColorAt(1, t.primary);
         p.fillPath(path, g);
         p.setFont(valueFont);
         p.setPen(t.onSurface);
@@ -145,9 +135,8 @@ QWidget* salesPerformanceCard(DashboardViewModel& vm, const QList<int>& shownBar
     chip->setIcon(glyphIcon("calendar", t.primary));
     chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     chip->setPopupMode(QToolButton::InstantPopup);
-    chip->setStyleSheet(QStringLiteral("QToolButton { padding: 0 12px; min-height: 36px; border-radius: 18px; "
-                                       "color: %1; font-weight: 600; } QToolButton::menu-indicator { image: none; }")
-                            .arg(cssColor(t.onSurface)));
+    hideMenuIndicator(chip);
+    setTextStyle(chip, TextStyle::bodyMedium, 600);
     auto* menu = new QMenu(chip);
     menu->setObjectName(QStringLiteral("dashboardSalesPeriodMenu"));
     QPointer<DashboardViewModel> model(&vm);
@@ -229,22 +218,18 @@ QWidget* alertCenterCard(qint64 lowStockCount, bool online, bool printer, const 
     } else {
         body = column(nullptr, 4);
         for (const Alert& a : list) {
-            const QColor colour = accentColor(a.critical ? Accent::red : Accent::amber, t);
+            const StatusTone tone = accentTone(a.critical ? Accent::red : Accent::amber);
             auto* row = new QPushButton(body);
             row->setObjectName(QStringLiteral("dashboardAlert"));
             row->setAccessibleName(a.message);
             row->setProperty("route", a.route);
-            row->setStyleSheet(
-                QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 12px; "
-                               "min-height: 48px; padding: 0; text-align: left; } "
-                               "QPushButton:hover, QPushButton:focus { background: %3; }")
-                    .arg(cssColor(withOpacity(colour, 0.08)), cssColor(withOpacity(colour, 0.35)),
-                         cssColor(withOpacity(colour, 0.16))));
+            setSurface(row, Surface::tinted(tone));
+            row->setMinimumHeight(48);
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(12, 6, 10, 6);
             h->setSpacing(10);
             auto* icon = new IconLabel(a.icon, 22, row);
-            icon->setColor(colour);
+            icon->setColor(AppTheme::statusColor(t, tone));
             auto* message = text(a.message, TextStyle::bodyMedium, 600, false, row);
             auto* chevron = new IconLabel("chevron-right", 20, row);
             chevron->setColor(mutedText(t));
@@ -272,8 +257,7 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
     if (metrics.recentTransactions.isEmpty()) {
         auto* frame = new QFrame(body);
         frame->setObjectName(QStringLiteral("dashboardRecentEmpty"));
-        frame->setStyleSheet(QStringLiteral("#dashboardRecentEmpty { border: 1px solid %1; border-radius: 12px; }")
-                                 .arg(cssColor(cardOutline(t))));
+        setSurface(frame, Surface::outlined);
         auto* h = new QHBoxLayout(frame);
         h->setContentsMargins(14, 12, 14, 12);
         h->setSpacing(10);
@@ -292,8 +276,7 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             const RecentTile tile = recentTile(sale);
             auto* row = new QFrame(body);
             row->setObjectName(QStringLiteral("dashboardRecentTile"));
-            row->setStyleSheet(QStringLiteral("#dashboardRecentTile { border: 1px solid %1; border-radius: 12px; }")
-                                   .arg(cssColor(cardOutline(t))));
+            setSurface(row, Surface::outlined);
             auto* h = new QHBoxLayout(row);
             h->setContentsMargins(compact ? 10 : 14, compact ? 8 : 10, compact ? 10 : 14, compact ? 8 : 10);
             h->setSpacing(compact ? 8 : 12);
@@ -307,7 +290,8 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             invoice->setObjectName(QStringLiteral("dashboardRecentInvoice"));
             setTextStyle(invoice, TextStyle::bodyMedium, 800);
             invoice->setColor(t.onSurface);
-            QLabel* chip = statusPill(tile.status, saleStatusTone(tile.statusTone), row, PillSize::small);
+            const StatusTone tone = sales_history_rules::statusTone(sales_history_rules::BadgeTone(tile.statusTone));
+            QLabel* chip = statusPill(tile.status, tone, row, PillSize::small);
             chip->setObjectName(QStringLiteral("dashboardRecentStatus"));
             first->addWidget(invoice, 1);
             first->addWidget(chip, 0);

@@ -19,11 +19,13 @@
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_card.h"
+#include "widgets/banner.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_header.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -57,9 +59,12 @@ QWidget* sevenFour(QWidget* left, QWidget* right) {
 }  // namespace
 
 DashboardScreen::DashboardScreen(Dependencies deps, QWidget* parent)
-    : QWidget(parent), deps_(std::move(deps)), dark_(isDarkTheme()) {
+    : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("dashboardScreen"));
     setFocusPolicy(Qt::StrongFocus);
+    // The figures draw with the theme's colours (the cards' accents, the
+    // bars): a switch builds the page again.
+    onThemeChanged(this, [this] { scheduleRebuild(); });
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -190,21 +195,11 @@ QWidget* DashboardScreen::buildError() {
 }
 
 QWidget* DashboardScreen::reloadFailedBanner() {
-    const ColorTokens& t = currentTokens();
-    auto* banner = new QFrame;
+    auto* banner = new Banner(Banner::Kind::error,
+                              QStringLiteral("The figures could not be refreshed: ") + deps_.dashboard->loadError());
     banner->setObjectName(QStringLiteral("dashboardReloadFailed"));
-    banner->setStyleSheet(QStringLiteral("#dashboardReloadFailed { background: %1; border-radius: 12px; }")
-                              .arg(cssColor(t.errorContainer)));
-    auto* h = new QHBoxLayout(banner);
-    h->setContentsMargins(14, 8, 8, 8);
-    h->setSpacing(12);
-    auto* text = themedLabel(QStringLiteral("The figures could not be refreshed: ") + deps_.dashboard->loadError(),
-                             TextStyle::bodyMedium, 600, false, banner);
-    text->setObjectName(QStringLiteral("dashboardErrorText"));
-    text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(t.onErrorContainer)));
-    h->addWidget(text, 1);
-    h->addWidget(retryButton("dashboardRetryButton"), 0, Qt::AlignVCenter);
+    banner->textLabel()->setObjectName(QStringLiteral("dashboardErrorText"));
+    banner->addTrailing(retryButton("dashboardRetryButton"));
     return banner;
 }
 
@@ -235,10 +230,7 @@ QList<QWidget*> DashboardScreen::headerActions(bool owner, bool phone) {
     refresh->setToolTip(QStringLiteral("Refresh dashboard"));
     refresh->setAccessibleName(QStringLiteral("Refresh dashboard"));
     refresh->setFixedSize(44, 44);
-    refresh->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 12px; } "
-                                          "QToolButton:disabled { background: %3; color: %4; }")
-                               .arg(cssColor(t.primary), cssColor(t.onPrimary), cssColor(t.buttonDisabled),
-                                    cssColor(t.buttonDisabledText)));
+    setFilledButton(refresh);
     refresh->setEnabled(!deps_.dashboard->isRefreshing());
     QPointer<DashboardViewModel> vm(deps_.dashboard);
     connect(refresh, &QToolButton::clicked, this, [vm] {
@@ -259,7 +251,8 @@ QWidget* DashboardScreen::kpiGrid(const QList<KpiCardContent>& cards, int column
     for (int i = 0; i < cards.size(); ++i) {
         const KpiCardContent& content = cards.at(i);
         auto* card =
-            new KpiCard(content.label, content.value, content.icon, content.note, accentColor(content.accent, t));
+            new KpiCard(content.label, content.value, content.icon, content.note,
+                        AppTheme::statusColor(t, accentTone(content.accent)));
         card->setObjectName(content.objectName);
         g->addWidget(card, i / columns, i % columns);
     }
@@ -301,8 +294,7 @@ QWidget* DashboardScreen::refreshingPill() {
     const ColorTokens& t = currentTokens();
     auto* pill = new QFrame;
     pill->setObjectName(QStringLiteral("dashboardRefreshingPill"));
-    pill->setStyleSheet(QStringLiteral("#dashboardRefreshingPill { background: %1; border-radius: 14px; }")
-                            .arg(cssColor(withOpacity(t.primary, 0.12))));
+    setSurface(pill, Surface::tinted(StatusTone::primary));
     auto* h = new QHBoxLayout(pill);
     h->setContentsMargins(12, 6, 14, 6);
     h->setSpacing(8);
@@ -418,11 +410,10 @@ ModalPanel* DashboardScreen::showPeriodPicker() {
         line->setObjectName(QStringLiteral("dashboardPeriod_") + QString(period).remove(QLatin1Char(' ')));
         line->setIcon(glyphIcon(on ? "radiobox-marked" : "radiobox-blank", on ? t.primary : mutedText(t), 22));
         line->setIconSize(QSize(22, 22));
-        line->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; text-align: left; "
-                                           "padding: 0 12px; font-weight: %2; } "
-                                           "QPushButton:hover, QPushButton:focus { background: %3; }")
-                                .arg(cssColor(t.onSurface), on ? QStringLiteral("700") : QStringLiteral("500"),
-                                     cssColor(withOpacity(t.primary, 0.10))));
+        setRowButton(line, RowButton::navItem);
+        QFont lineFont = line->font();
+        lineFont.setWeight(on ? QFont::Bold : QFont::Medium);
+        line->setFont(lineFont);
         connect(line, &QPushButton::clicked, panel, [panel, vm, period] {
             panel->accept();
             if (vm) vm->setPeriod(period);
@@ -442,11 +433,6 @@ void DashboardScreen::open(const QString& route) {
 void DashboardScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (!(shapeNow() == shape_)) scheduleRebuild();
-}
-
-void DashboardScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) scheduleRebuild();
 }
 
 void DashboardScreen::keyPressEvent(QKeyEvent* event) {

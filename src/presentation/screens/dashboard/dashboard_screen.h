@@ -58,7 +58,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -99,7 +98,6 @@ private:
     QList<int> shownBars_;
     bool built_ = false;
     bool rebuildScheduled_ = false;
-    bool dark_ = false;
 };
 
 }  // namespace qpos

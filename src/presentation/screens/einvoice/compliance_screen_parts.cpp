@@ -10,6 +10,7 @@
 #include "widgets/app_card.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -73,7 +74,7 @@ QWidget* rowTile(const char* icon, const QString& title, const QString& detail, 
     h->setSpacing(12);
     auto* glyph = new QLabel(iconText(icon), tile);
     glyph->setFont(iconFont(22));
-    glyph->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(currentTokens().primary)));
+    setTextTone(glyph, TextTone::primary);
     h->addWidget(glyph, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

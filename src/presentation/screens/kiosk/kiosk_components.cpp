@@ -466,7 +466,7 @@ void KioskProductDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     CardDecoration d = AppCardStyle::surface(t, bool(option.state & QStyle::State_HasFocus));
     AppCardStyle::paint(*p, QRectF(card), d);
 
-    const QColor color = categoryLook(product.category).color;
+    const QColor color = AppTheme::statusColor(currentTokens(), categoryLook(product.category).tone);
     const int radius = large_ ? 42 : 32;
     const int iconSize = large_ ? 38 : 28;
     const QPoint centre(card.center().x(), card.top() + 16 + radius);

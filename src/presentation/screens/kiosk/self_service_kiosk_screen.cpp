@@ -217,15 +217,16 @@ QWidget* SelfServiceKioskScreen::buildCategoryRail() {
         const bool selected = c.name == vm_.selectedCategory();
         tile->setCheckable(true);
         tile->setChecked(selected);
+        const QColor color = AppTheme::statusColor(t, c.tone);
         if (selected)
-            tile->setColors(withOpacity(c.color, 0.18), c.color, 1.4);
+            tile->setColors(withOpacity(color, 0.18), color, 1.4);
         else
             tile->setColors(t.surface, cardOutline(t));
         auto* v = new QVBoxLayout(tile);
         v->setContentsMargins(12, 10, 12, 10);
         v->setSpacing(6);
         auto* icon = new IconLabel(c.icon, 30);
-        icon->setColor(c.color);
+        icon->setColor(color);
         v->addWidget(icon, 0, Qt::AlignHCenter);
         auto* name = new QLabel(QFontMetrics(font()).elidedText(c.name, Qt::ElideRight, 120));
         name->setAlignment(Qt::AlignCenter);
@@ -401,7 +402,7 @@ void SelfServiceKioskScreen::refreshCart() {
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
-        const QColor color = categoryLook(line.product.category).color;
+        const QColor color = AppTheme::statusColor(currentTokens(), categoryLook(line.product.category).tone);
         h->addWidget(kioskCircle(line.product.icon, 44, 22, withOpacity(color, 0.14), color));
         QVBoxLayout* text = nullptr;
         auto* texts = column(2, &text);
@@ -508,7 +509,7 @@ void SelfServiceKioskScreen::showProductDetails(const kiosk::Product& product) {
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(20, 8, 20, 20);
     v->setSpacing(12);
-    const QColor color = categoryLook(product.category).color;
+    const QColor color = AppTheme::statusColor(currentTokens(), categoryLook(product.category).tone);
     v->addWidget(kioskCircle(product.icon, 96, 48, withOpacity(color, 0.14), color), 0, Qt::AlignHCenter);
     auto* name = kioskLabel(product.name, 22, 800, t.onSurface);
     name->setObjectName(QStringLiteral("kioskDetailsName"));

@@ -145,7 +145,7 @@ CardLayout layoutOf(const LaundryBoardCard& card, int width) {
 void paintBadge(QPainter* p, const QRect& r, const QString& text, const QColor& color) {
     QPainterPath pill;
     pill.addRoundedRect(QRectF(r), 8, 8);
-    p->fillPath(pill, withOpacity(color, 0.14));
+    p->fillPath(pill, withOpacity(color, AppTheme::statusFillOpacity(currentTokens())));
     p->setPen(color);
     p->setFont(badgeFont());
     p->drawText(r, Qt::AlignCenter, QFontMetrics(badgeFont()).elidedText(text, Qt::ElideRight, r.width() - 8));
@@ -204,7 +204,7 @@ LaundryBoardCard LaundryBoardCard::of(const LaundryOrder& order, bool canOperate
     c.order = order;
     const QString shown = displayStatus(order.status);
     c.stageLabel = laundry_board::stageLabel(shown);
-    c.stageColor = laundry_board::stageColor(shown);
+    c.stageTone = laundry_board::stageTone(shown);
     c.quantityLine = laundry_board::quantityLine(order);
     c.badges = laundry_board::cardBadges(order);
     const QString notes = visibleNotes(order.notes);
@@ -327,13 +327,14 @@ void LaundryBoardCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
                         QFontMetrics(font).elidedText(s, Qt::ElideRight, r.width()));
     };
     text(l.number, titleFont(), t.onSurface, card.order.orderNumber, false);
-    paintBadge(p, l.stage.translated(at), card.stageLabel, QColor(card.stageColor));
+    paintBadge(p, l.stage.translated(at), card.stageLabel, AppTheme::statusColor(t, card.stageTone));
     text(l.customer, bodyFont(), t.onSurface, card.order.customerName, false);
     if (!l.contact.isEmpty()) text(l.contact, smallFont(), mutedText(t), card.order.contactNumber, true);
     text(l.service, bodyFont(600), t.onSurface, card.order.serviceName, true);
     text(l.quantity, smallFont(), mutedText(t), card.quantityLine, true);
     for (int i = 0; i < card.badges.size(); ++i)
-        paintBadge(p, l.badges.at(i).translated(at), card.badges.at(i).text, QColor(card.badges.at(i).color));
+        paintBadge(p, l.badges.at(i).translated(at), card.badges.at(i).text,
+                   AppTheme::statusColor(t, card.badges.at(i).tone));
     if (!l.noteLines.isEmpty()) {
         p->setFont(bodyFont());
         p->setPen(mutedText(t));

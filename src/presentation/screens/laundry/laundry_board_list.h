@@ -33,7 +33,7 @@ struct LaundryBoardCard {
 
     LaundryOrder order;
     QString stageLabel;
-    QString stageColor;  // "#RRGGBB", as laundry_board::stageColor
+    StatusTone stageTone = StatusTone::neutral;  // as laundry_board::stageTone
     QString quantityLine;
     QList<laundry_board::Badge> badges;
     QString note;  // "Note: " and the visible notes; empty when there are none

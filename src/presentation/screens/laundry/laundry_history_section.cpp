@@ -45,9 +45,9 @@ int badgeWidth(const QString& text) { return QFontMetrics(badgeFont()).horizonta
 // A compact chip as laundry_ui::badge draws it: bold text in the tone's
 // colour on a light tint of it.
 void paintBadge(QPainter* p, const QRect& r, const QString& text, laundry_rules::Tone tone, const ColorTokens& t) {
-    const QColor c = laundry_ui::toneColor(tone);
+    const QColor c = AppTheme::statusColor(t, laundry_ui::statusTone(tone));
     QColor fill = c;
-    fill.setAlphaF(t.dark ? 0.22 : 0.12);
+    fill.setAlphaF(AppTheme::statusFillOpacity(t));
     QPainterPath pill;
     pill.addRoundedRect(QRectF(r), 8, 8);
     p->fillPath(pill, fill);

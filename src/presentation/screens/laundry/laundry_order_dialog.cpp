@@ -25,6 +25,7 @@
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
@@ -163,16 +164,7 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     preview_ = new QWidget(body);
     preview_->setObjectName(QStringLiteral("laundryOrderPreview"));
     preview_->setAttribute(Qt::WA_StyledBackground, true);
-    {
-        QColor tint = currentTokens().primary;
-        tint.setAlphaF(0.08);
-        preview_->setStyleSheet(QStringLiteral("#laundryOrderPreview { background: rgba(%1,%2,%3,%4); "
-                                               "border-radius: 12px; }")
-                                    .arg(tint.red())
-                                    .arg(tint.green())
-                                    .arg(tint.blue())
-                                    .arg(tint.alphaF()));
-    }
+    setSurface(preview_, Surface::tinted(StatusTone::primary));
     new QVBoxLayout(preview_);
     v->addWidget(preview_);
     recipeWarning_ = laundry_ui::warningText(QString::fromLatin1(LaundryOrderForm::kMissingRecipeCost), body);

@@ -10,42 +10,29 @@
 #include "widgets/app_button.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
+#include "widgets/status_pill.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos::laundry_ui {
 
-QColor toneColor(laundry_rules::Tone tone) {
-    const ColorTokens& t = currentTokens();
-    const bool dark = t.dark;
+StatusTone statusTone(laundry_rules::Tone tone) {
     switch (tone) {
-    case laundry_rules::Tone::green: return dark ? QColor(0x81, 0xC7, 0x84) : QColor(0x2E, 0x7D, 0x32);
-    case laundry_rules::Tone::orange: return dark ? QColor(0xFF, 0xB7, 0x4D) : QColor(0xEF, 0x6C, 0x00);
-    case laundry_rules::Tone::red: return dark ? QColor(0xEF, 0x9A, 0x9A) : QColor(0xC6, 0x28, 0x28);
-    case laundry_rules::Tone::blue: return dark ? QColor(0x90, 0xCA, 0xF9) : QColor(0x15, 0x65, 0xC0);
-    case laundry_rules::Tone::indigo: return dark ? QColor(0x9F, 0xA8, 0xDA) : QColor(0x39, 0x49, 0xAB);
-    case laundry_rules::Tone::primary: return t.primary;
-    case laundry_rules::Tone::blueGrey: return dark ? QColor(0xB0, 0xBE, 0xC5) : QColor(0x45, 0x5A, 0x64);
-    case laundry_rules::Tone::teal: return dark ? QColor(0x80, 0xCB, 0xC4) : QColor(0x00, 0x69, 0x5C);
-    case laundry_rules::Tone::deepPurple: return dark ? QColor(0xB3, 0x9D, 0xDB) : QColor(0x51, 0x2D, 0xA8);
+    case laundry_rules::Tone::green: return StatusTone::ready;
+    case laundry_rules::Tone::orange: return StatusTone::warning;
+    case laundry_rules::Tone::red: return StatusTone::error;
+    case laundry_rules::Tone::blue: return StatusTone::primary;
+    case laundry_rules::Tone::indigo: return StatusTone::info;
+    case laundry_rules::Tone::primary: return StatusTone::primary;
+    case laundry_rules::Tone::blueGrey: return StatusTone::neutral;
+    case laundry_rules::Tone::teal: return StatusTone::success;
+    case laundry_rules::Tone::deepPurple: return StatusTone::special;
     }
-    return t.primary;
+    return StatusTone::primary;
 }
 
 QLabel* badge(const QString& text, laundry_rules::Tone tone, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    const QColor c = toneColor(tone);
-    QColor fill = c;
-    fill.setAlphaF(currentTokens().dark ? 0.22 : 0.12);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: rgba(%2,%3,%4,%5); border-radius: 8px; "
-                                        "padding: 2px 8px; font-size: %6px; font-weight: 700; }")
-                             .arg(c.name())
-                             .arg(fill.red())
-                             .arg(fill.green())
-                             .arg(fill.blue())
-                             .arg(fill.alphaF())
-                             .arg(textSize(TextStyle::bodySmall)));
-    return label;
+    return statusPill(text, statusTone(tone), parent);
 }
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
@@ -103,12 +90,12 @@ QWidget* warningText(const QString& text, QWidget* parent) {
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    const QColor error = currentTokens().error;
     auto* icon = new IconLabel("alert", 18, w);
-    icon->setColor(error);
+    icon->setColor(currentTokens().error);
+    onThemeChanged(icon, [icon] { icon->setColor(currentTokens().error); });
     auto* label = new QLabel(text, w);
     label->setWordWrap(true);
-    label->setStyleSheet(textCss(TextStyle::bodySmall, 700, error));
+    setTextStyle(label, TextStyle::bodySmall, 700, TextTone::error);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(label, 1);
     return w;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <QStringList>
 
+#include "utils/app_theme.h"
 #include "viewmodels/laundry_order_rules.h"
 
 class QComboBox;
@@ -20,9 +20,9 @@ struct ColorTokens;
 // The small pieces the laundry order views share.
 namespace laundry_ui {
 
-// A badge tone's colour in the current theme.
-QColor toneColor(laundry_rules::Tone tone);
-// A compact chip: bold text in the tone's colour on a light tint of it.
+// The theme's status tone of a badge tone.
+StatusTone statusTone(laundry_rules::Tone tone);
+// A compact chip: the kit's status pill in the badge's tone.
 QLabel* badge(const QString& text, laundry_rules::Tone tone, QWidget* parent);
 // A left-aligned bold heading in the primary colour.
 QLabel* sectionLabel(const QString& text, QWidget* parent);

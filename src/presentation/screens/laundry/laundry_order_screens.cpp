@@ -26,6 +26,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
+#include "widgets/status_pill.h"
 #include "widgets/text_style.h"
 #include "widgets/wrap_layout.h"
 
@@ -298,13 +299,8 @@ void LaundryCompactOrderCard::rebuild() {
     const QString title = order_.orderNumber + QStringLiteral(" • ") + order_.customerName;
     title_->setText(title);
     title_->setToolTip(title);
-    {
-        QLabel* fresh = laundry_ui::badge(laundry_rules::paymentLabel(order_.paymentStatus),
-                                          laundry_rules::paymentTone(order_.paymentStatus), nullptr);
-        payment_->setText(fresh->text());
-        payment_->setStyleSheet(fresh->styleSheet());
-        delete fresh;
-    }
+    payment_->setText(laundry_rules::paymentLabel(order_.paymentStatus));
+    setPillTone(payment_, laundry_ui::statusTone(laundry_rules::paymentTone(order_.paymentStatus)));
     service_->setText(order_.serviceName + QStringLiteral(" • ") + AppFormatters::quantity(order_.quantity) +
                       QLatin1Char(' ') + laundry_rules::quantityUnit(order_.quantityType));
     while (QLayoutItem* item = badges_->layout()->takeAt(0)) {

@@ -37,6 +37,8 @@
 #include "widgets/question_box.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
@@ -53,16 +55,6 @@ constexpr int kBoardHeight = 620;
 constexpr int kMetricWidth = 190;
 constexpr int kEndRoom = 86;
 constexpr int kSheetWidth = 760;
-
-QLabel* badge(const QString& text, const QString& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QColor c(color);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 2px 8px; "
-                                    "font-weight: 700; font-size: %3px; }")
-                         .arg(c.name(), cssColor(withOpacity(c, 0.14)))
-                         .arg(textSize(TextStyle::bodySmall)));
-    return l;
-}
 
 QLabel* glyph(const char* name, const QColor& color, int size, QWidget* parent) {
     auto* l = new QLabel(parent);
@@ -98,8 +90,7 @@ QWidget* metricTile(const Metric& m, const char* icon, bool fullWidth, QWidget* 
     const ColorTokens& t = currentTokens();
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("laundryMetricTile"));
-    tile->setStyleSheet(QStringLiteral("QFrame#laundryMetricTile { border: 1px solid %1; border-radius: 12px; }")
-                            .arg(cssColor(cardOutline(t))));
+    setSurface(tile, Surface::outlined);
     if (fullWidth)
         tile->setMinimumWidth(kMetricWidth);
     else
@@ -356,7 +347,7 @@ void LaundryScreen::rebuild(bool force) {
         auto* warn = text(QStringLiteral("Unable to load laundry orders. ") + loadError_, TextStyle::bodyMedium, 700,
                           false, bar);
         warn->setObjectName(QStringLiteral("laundryErrorText"));
-        warn->setStyleSheet(QStringLiteral("color: %1;").arg(currentTokens().error.name()));
+        setTextTone(warn, TextTone::error);
         auto* retry = new AppButton(AppButton::Role::text, QStringLiteral("laundryRetryButton"),
                                     QStringLiteral("Retry"), "refresh", bar);
         connect(retry, &QPushButton::clicked, this, [this] { reload(); });
@@ -465,23 +456,21 @@ QWidget* LaundryScreen::buildHeader(const BoardModel& board, QWidget* parent) {
 }
 
 QWidget* LaundryScreen::buildColumn(const QString& stage, QWidget* parent) {
-    const QColor color(stageColor(stage));
+    const StatusTone tone = stageTone(stage);
     auto* column = new QFrame(parent);
     column->setObjectName(QStringLiteral("laundryColumn-") + stage);
     column->setFixedWidth(kColumnWidth);
-    column->setStyleSheet(QStringLiteral("QFrame#laundryColumn-%1 { border: 1px solid %2; border-radius: 14px; "
-                                         "background: %3; }")
-                              .arg(stage, cssColor(withOpacity(color, 0.45)), cssColor(withOpacity(color, 0.04))));
+    setSurface(column, Surface::accented(tone));
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(10, 10, 10, 10);
     v->setSpacing(8);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(glyph(stageIcon(stage), color, 20, column));
+    head->addWidget(glyph(stageIcon(stage), AppTheme::statusColor(currentTokens(), tone), 20, column));
     auto* title = text(stageLabel(stage), TextStyle::titleSmall, 800, false, column);
     title->setWordWrap(false);
     head->addWidget(title, 1);
-    auto* count = badge(QString(), color.name(), column);
+    auto* count = statusPill(QString(), tone, column);
     count->setObjectName(QStringLiteral("laundryColumnCount-") + stage);
     head->addWidget(count);
     v->addLayout(head);
@@ -589,9 +578,7 @@ QWidget* LaundryScreen::compactCard(const LaundryOrder& order, QWidget* parent) 
     const QString shown = displayStatus(order.status);
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("laundryCompactCard-") + order.id);
-    card->setStyleSheet(QStringLiteral("QFrame#laundryCompactCard-%1 { background: %2; border: 1px solid %3; "
-                                       "border-radius: 12px; }")
-                            .arg(order.id, cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(card, Surface::card);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(12, 10, 12, 10);
     v->setSpacing(4);
@@ -603,7 +590,7 @@ QWidget* LaundryScreen::compactCard(const LaundryOrder& order, QWidget* parent) 
     title->setFont(f);
     top->addWidget(title, 1);
     const Badge pay = cardBadges(order).first();
-    top->addWidget(badge(pay.text, pay.color, card));
+    top->addWidget(statusPill(pay.text, pay.tone, card));
     v->addLayout(top);
     v->addWidget(text(order.serviceName + QStringLiteral(" \u2022 ") + AppFormatters::quantity(order.quantity) +
                           QLatin1Char(' ') + quantityUnit(order.quantityType),
@@ -613,15 +600,16 @@ QWidget* LaundryScreen::compactCard(const LaundryOrder& order, QWidget* parent) 
     wrap->setContentsMargins(0, 0, 0, 0);
     const bool processing =
         shown == QLatin1String("washing") || shown == QLatin1String("drying") || shown == QLatin1String("folding");
-    wrap->addWidget(badge(processing ? QStringLiteral("Processing") : stageLabel(shown), stageColor(shown), badges));
-    if (processing) wrap->addWidget(badge(QStringLiteral("Stage: ") + stageLabel(shown), stageColor(shown), badges));
-    wrap->addWidget(badge(AppFormatters::currency(order.total), QStringLiteral("#607D8B"), badges));
+    const StatusTone stage = stageTone(shown);
+    wrap->addWidget(statusPill(processing ? QStringLiteral("Processing") : stageLabel(shown), stage, badges));
+    if (processing) wrap->addWidget(statusPill(QStringLiteral("Stage: ") + stageLabel(shown), stage, badges));
+    wrap->addWidget(statusPill(AppFormatters::currency(order.total), StatusTone::neutral, badges));
     if (order.pickupAt && !order.pickupAt->trimmed().isEmpty())
         wrap->addWidget(
-            badge(QStringLiteral("Pickup ") + shortDate(*order.pickupAt), QStringLiteral("#607D8B"), badges));
-    wrap->addWidget(badge(orderTypeOf(order), QStringLiteral("#00897B"), badges));
+            statusPill(QStringLiteral("Pickup ") + shortDate(*order.pickupAt), StatusTone::neutral, badges));
+    wrap->addWidget(statusPill(orderTypeOf(order), StatusTone::success, badges));
     if (const auto hide = completedHideText(order, deps_.laundry->smsSettings().completedAutoRemoveMinutes, now()))
-        wrap->addWidget(badge(*hide, QStringLiteral("#00897B"), badges));
+        wrap->addWidget(statusPill(*hide, StatusTone::success, badges));
     v->addWidget(badges);
     auto* actions = new QWidget(card);
     auto* aw = new WrapLayout(6, 6, actions);
@@ -850,17 +838,16 @@ QWidget* LaundryScreen::dashboardView(QWidget* parent) {
 namespace {
 
 QWidget* workflowOverview(QWidget* parent) {
-    const ColorTokens& t = currentTokens();
     auto* row = new QWidget;
     auto* wrap = new WrapLayout(8, 8, row);
     wrap->setContentsMargins(0, 0, 0, 0);
     const QStringList& steps = workflowSteps();
     for (int i = 0; i < steps.size(); ++i) {
         auto* step = new QLabel(QStringLiteral("%1  %2").arg(i + 1).arg(steps[i]), row);
-        step->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; "
-                                           "border-radius: 12px; padding: 8px 12px; font-weight: 700; }")
-                                .arg(cssColor(i == 0 ? t.primaryContainer : t.surface),
-                                     cssColor(i == 0 ? t.onPrimaryContainer : t.onSurface), cssColor(cardOutline(t))));
+        step->setObjectName(QStringLiteral("laundryWorkflowStep"));
+        setSurface(step, i == 0 ? Surface::tinted(StatusTone::primary) : Surface::outlined);
+        setTextStyle(step, TextStyle::bodyMedium, 700, i == 0 ? TextTone::primary : TextTone::onSurface);
+        step->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
         wrap->addWidget(step);
     }
     return new SectionCard(QStringLiteral("Workflow"), row, nullptr, true, false, parent);

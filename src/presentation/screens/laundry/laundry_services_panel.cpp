@@ -16,6 +16,7 @@
 #include "widgets/modal_panel.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -249,10 +250,7 @@ LaundryServiceDialog::LaundryServiceDialog(LaundryViewModel& model, std::optiona
 
     preview_ = new QFrame(content);
     preview_->setObjectName(QStringLiteral("servicePreview"));
-    const ColorTokens& t = currentTokens();
-    preview_->setStyleSheet(QStringLiteral("QFrame#servicePreview { border: 1px solid %1; border-radius: 10px; "
-                                           "background: %2; }")
-                                .arg(cssColor(cardOutline(t)), cssColor(withOpacity(t.primary, 0.05))));
+    setSurface(preview_, Surface::tinted(StatusTone::primary));
     previewLayout_ = new QVBoxLayout(preview_);
     previewLayout_->setContentsMargins(14, 12, 14, 12);
     previewLayout_->setSpacing(6);

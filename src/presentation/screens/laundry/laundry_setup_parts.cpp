@@ -16,6 +16,8 @@
 #include "widgets/icons.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos::laundry_setup_ui {
@@ -61,7 +63,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     painter->setBrush(selected ? withOpacity(t.primary, 0.08) : t.card);
     painter->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 
-    const QColor iconColor = r.warning ? QColor(0xF5, 0x7C, 0x00) : t.primary;
+    const QColor iconColor = r.warning ? t.warning : t.primary;
     const QPixmap icon = glyphPixmap(r.glyph, 24, iconColor);
     const QRect iconRect(box.left() + 14, box.center().y() - 12, 24, 24);
     painter->drawPixmap(iconRect, icon);
@@ -123,7 +125,7 @@ RowList::RowList(const QString& objectName, QWidget* parent) : QWidget(parent) {
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    view_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setListSurface(view_, ListSurface::plain);
     view_->viewport()->installEventFilter(this);
     view_->installEventFilter(this);
     v->addWidget(view_);
@@ -259,14 +261,14 @@ QWidget* warningLine(const QString& text, const QString& objectName, QWidget* pa
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
-    const ColorTokens& t = currentTokens();
     auto* icon = new IconLabel("alert", 18, row);
-    icon->setColor(t.error);
+    icon->setColor(currentTokens().error);
+    onThemeChanged(icon, [icon] { icon->setColor(currentTokens().error); });
     h->addWidget(icon, 0, Qt::AlignTop);
     auto* label = new QLabel(text, row);
     label->setObjectName(objectName + QStringLiteral("Text"));
     label->setWordWrap(true);
-    label->setStyleSheet(textCss(TextStyle::bodySmall, 700, t.error));
+    setTextStyle(label, TextStyle::bodySmall, 700, TextTone::error);
     h->addWidget(label, 1);
     return row;
 }

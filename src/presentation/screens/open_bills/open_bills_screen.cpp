@@ -30,6 +30,7 @@
 #include "widgets/page_scaffold.h"
 #include "widgets/state_views.h"
 #include "widgets/status_pill.h"
+#include "widgets/text_style.h"
 
 namespace qpos {
 
@@ -222,7 +223,7 @@ QWidget* OpenBillsScreen::card(const PosTransaction& bill, bool gridMode) {
     pay->setMinimumHeight(42);
     auto* cancel = new AppButton(AppButton::Role::icon, QStringLiteral("openBillVoid_") + bill.id,
                                  QStringLiteral("Void"), "close", card);
-    cancel->setStyleSheet(QStringLiteral("color:%1;").arg(t.error.name()));
+    setTextTone(cancel, TextTone::error);
     actions->addWidget(view);
     actions->addWidget(print);
     actions->addWidget(pay, 1);

@@ -38,17 +38,15 @@ constexpr int kMaxContentWidth = 1180;
 constexpr int kPanelGap = 12;
 
 // Text drawn by the label itself in its colour; sized through the theme's
-// shared text properties (12, 14, 16 and 18 pixels), so that the page's few
-// hundred texts need no style sheet each. Only the large figures (other
-// sizes) carry a sheet of their own.
+// shared text properties (12 to 32 pixels), so that the page's few hundred
+// texts need no style sheet each.
 void sizeText(QWidget* widget, int px, int weight) {
-    if (px == 12 || px == 14 || px == 16 || px == 18) {
-        widget->setProperty("textSize", px);
-        widget->setProperty("textWeight", weight);
-    } else {
-        widget->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2;").arg(px).arg(weight));
-    }
+    widget->setProperty("textSize", px);
+    widget->setProperty("textWeight", weight);
 }
+
+// A tone of the rules in the colours of the theme now shown.
+QColor shown(StatusTone tone) { return AppTheme::statusColor(currentTokens(), tone); }
 
 ElidedLabel* textLabel(const QString& text, int px, int weight, const QColor& color, int maxLines = 3,
                        QWidget* parent = nullptr) {
@@ -122,7 +120,7 @@ private:
 };
 
 QWidget* statusChip(const StatusChip& chip) {
-    return new Pill(QStringLiteral("mobileOwnerChip"), chip.label, chip.icon, chip.color, false);
+    return new Pill(QStringLiteral("mobileOwnerChip"), chip.label, chip.icon, shown(chip.tone), false);
 }
 
 QWidget* miniBadge(const QString& text, const QColor& color) {
@@ -134,7 +132,7 @@ QWidget* monitorTile(const MonitorTile& tile) {
     QBoxLayout* h = nullptr;
     auto* row = box(QBoxLayout::LeftToRight, 12, &h);
     row->setObjectName(QStringLiteral("mobileOwnerTile"));
-    h->addWidget(circleIcon(tile.icon, tile.badgeColor), 0, Qt::AlignVCenter);
+    h->addWidget(circleIcon(tile.icon, shown(tile.badgeTone)), 0, Qt::AlignVCenter);
     QBoxLayout* lines = nullptr;
     auto* text = box(QBoxLayout::TopToBottom, 2, &lines, row);
     auto* title = textLabel(tile.title, 16, 800, t.onSurface, 1, text);
@@ -144,7 +142,7 @@ QWidget* monitorTile(const MonitorTile& tile) {
     subtitle->setObjectName(QStringLiteral("mobileOwnerTileSubtitle"));
     lines->addWidget(subtitle);
     h->addWidget(text, 1);
-    h->addWidget(miniBadge(tile.badge, tile.badgeColor), 0, Qt::AlignVCenter);
+    h->addWidget(miniBadge(tile.badge, shown(tile.badgeTone)), 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -220,7 +218,7 @@ QWidget* trendBar(const TrendBar& bar) {
     sales->setMinimumWidth(sales->sizeHint().width());
     head->addWidget(sales);
     v->addWidget(row);
-    auto* fill = new FillBar(bar.fraction, colors::blue, withOpacity(t.outlineVariant, 0.6));
+    auto* fill = new FillBar(bar.fraction, shown(tones::blue), withOpacity(t.outlineVariant, 0.6));
     fill->setObjectName(QStringLiteral("mobileOwnerTrendFill"));
     fill->setProperty("fraction", bar.fraction);
     v->addWidget(fill);
@@ -236,7 +234,7 @@ QWidget* kpiCard(const Kpi& kpi) {
     const ColorTokens& t = currentTokens();
     QBoxLayout* h = nullptr;
     auto* body = box(QBoxLayout::LeftToRight, 12, &h);
-    h->addWidget(circleIcon(kpi.icon, kpi.color, 44), 0, Qt::AlignVCenter);
+    h->addWidget(circleIcon(kpi.icon, shown(kpi.tone), 44), 0, Qt::AlignVCenter);
     QBoxLayout* lines = nullptr;
     auto* text = box(QBoxLayout::TopToBottom, 2, &lines, body);
     auto* label = textLabel(kpi.label, 14, 500, mutedText(t), 1, text);
@@ -421,7 +419,7 @@ QWidget* MobileOwnerScreen::buildContent(const Layout& layout) {
         auto* body = box(QBoxLayout::TopToBottom, 10, &hv);
         QBoxLayout* top = nullptr;
         auto* row = box(QBoxLayout::LeftToRight, 12, &top, body);
-        top->addWidget(circleIcon(QStringLiteral("cellphone"), colors::blue, 48), 0, Qt::AlignVCenter);
+        top->addWidget(circleIcon(QStringLiteral("cellphone"), shown(tones::blue), 48), 0, Qt::AlignVCenter);
         QBoxLayout* lines = nullptr;
         auto* text = box(QBoxLayout::TopToBottom, 2, &lines, row);
         lines->addWidget(textLabel(QStringLiteral("Executive Home"), 20, 800, t.onSurface, 1, text));
@@ -430,7 +428,7 @@ QWidget* MobileOwnerScreen::buildContent(const Layout& layout) {
         lines->addWidget(status);
         top->addWidget(text, 1);
         hv->addWidget(row);
-        auto* total = textLabel(h.total, 32, 800, colors::blue, 1, body);
+        auto* total = textLabel(h.total, 32, 800, shown(tones::blue), 1, body);
         total->setObjectName(QStringLiteral("mobileOwnerHeroTotal"));
         hv->addWidget(total);
         auto* count = textLabel(h.count, 14, 600, mutedText(t), 1, body);
@@ -494,7 +492,7 @@ QWidget* MobileOwnerScreen::buildContent(const Layout& layout) {
 
         QList<MonitorTile> alertTiles;
         for (const Alert& a : alerts(m, in))
-            alertTiles << MonitorTile{a.title, a.message, QStringLiteral("Alert"), a.color, a.icon};
+            alertTiles << MonitorTile{a.title, a.message, QStringLiteral("Alert"), a.tone, a.icon};
         QWidget* alertCenter =
             panel(QStringLiteral("mobileOwnerAlerts"), QStringLiteral("Alert Center"), nullptr, tileList(alertTiles));
         v->addWidget(pair(overview, alertCenter, layout.sideBySide));

@@ -91,11 +91,6 @@ QWidget* column(const QList<QWidget*>& items) {
 QComboBox* choiceBox() {
     auto* box = new GlyphComboBox(nullptr, 26, true);
     box->setFocusPolicy(Qt::StrongFocus);
-    box->setStyleSheet(
-        QStringLiteral("QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: "
-                       "padding; subcontrol-position: center right; border: none; width: 26px; } "
-                       "QComboBox::down-arrow { image: none; width: 0px; }"));
-    box->setMarkColor(mutedText(AppTheme::tokens(isDarkTheme())));
     return box;
 }
 

@@ -19,6 +19,7 @@
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -77,13 +78,11 @@ ProductLabelPreviewScreen::ProductLabelPreviewScreen(Dependencies deps, QWidget*
     const ColorTokens& t = currentTokens();
     auto* strip = new QFrame(page_);
     strip->setObjectName(QStringLiteral("labelPreviewStrip"));
-    strip->setStyleSheet(QStringLiteral("#labelPreviewStrip { background: %1; border-radius: 12px; }"
-                                        "#labelPreviewStrip QLabel { color: %2; }")
-                             .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer)));
+    setSurface(strip, Surface::tinted(StatusTone::primary));
     auto* s = new QHBoxLayout(strip);
     s->setContentsMargins(14, 10, 14, 10);
     auto* icon = new IconLabel("label-outline", 22, strip);
-    icon->setColor(t.onSecondaryContainer);
+    icon->setColor(t.primary);
     const rules::Strip texts = rules::strip(request);
     auto* summary = new QLabel(texts.summary, strip);
     summary->setObjectName(QStringLiteral("labelPreviewSummary"));

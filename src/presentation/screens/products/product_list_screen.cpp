@@ -162,7 +162,7 @@ void ProductItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setBrush(selected ? blue : surface);
         painter->drawRoundedRect(box, 5, 5);
         if (selected) {
-            painter->setPen(QPen(Qt::white, 2.2));
+            painter->setPen(QPen(tokens.onPrimary, 2.2));
             painter->drawPolyline(QPolygonF{QPointF(box.left() + 5, box.center().y()),
                                             QPointF(box.left() + 9, box.bottom() - 6),
                                             QPointF(box.right() - 4, box.top() + 6)});

@@ -38,6 +38,7 @@
 #include "widgets/responsive_data_view.h"
 #include "widgets/search_field.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -229,6 +230,11 @@ ReportPackScreen::ReportPackScreen(Dependencies deps, QWidget* parent)
         connect(deps_.dashboard, &DashboardViewModel::changed, this, &ReportPackScreen::followDashboard);
     followDashboard();
     placeSummary();
+    // The summary's icons and the chart's bars paint in the theme's colours.
+    onThemeChanged(this, [this] {
+        followDashboard();
+        rebuildChart();
+    });
 
     // Category chips.
     auto* chipScroll = new QScrollArea(column);
@@ -422,12 +428,12 @@ void ReportPackScreen::followDashboard() {
     const auto metrics = deps_.dashboard ? deps_.dashboard->metrics() : std::nullopt;
     const QList<report_pack::SummaryMetric> shown = report_pack::summaryMetrics(metrics);
     for (qsizetype i = 0; i < shown.size() && i < metricCards_.size(); ++i) {
-        const QColor color = QColor::fromRgba(shown.at(i).color);
+        const QColor color = AppTheme::statusColor(currentTokens(), shown.at(i).tone);
         MetricCard& card = metricCards_[i];
         card.value->setText(shown.at(i).value);
         card.square->setIconColor(color);
         card.square->setFill(withOpacity(color, 0.14));
-        card.label->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(mutedText(currentTokens()))));
+        setTextTone(card.label, TextTone::muted);
     }
 }
 
@@ -488,13 +494,13 @@ void ReportPackScreen::rebuildChart() {
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    const QColor text = palette().color(QPalette::WindowText);
+    const bool dark = isDarkTheme();
+    const QColor text = AppTheme::tokens(dark).onSurface;
     const QList<report_pack::ChartValue> bars =
         report_pack::chartValues(vm_.result().value_or(ComplianceReportResult{}));
     if (!bars.isEmpty()) {
         auto* set = new QBarSet(QStringLiteral("Amount"));
-        set->setColor(dark ? QColor(0x64, 0xB5, 0xF6) : QColor(0x15, 0x65, 0xC0));
+        set->setColor(AppTheme::tokens(dark).primary);
         QStringList labels;
         double largest = 0;
         // Bars from the top: the first record first.

@@ -23,11 +23,6 @@ namespace rules = sales_history_rules;
 QComboBox* salesChoiceBox(QWidget* parent) {
     auto* box = new GlyphComboBox(parent, 26, true);
     box->setFocusPolicy(Qt::StrongFocus);
-    box->setStyleSheet(
-        QStringLiteral("QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: "
-                       "padding; subcontrol-position: center right; border: none; width: 26px; } "
-                       "QComboBox::down-arrow { image: none; width: 0px; }"));
-    box->setMarkColor(mutedText(AppTheme::tokens(isDarkTheme())));
     return box;
 }
 

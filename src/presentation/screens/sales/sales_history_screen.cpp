@@ -57,16 +57,6 @@ QFont font(int px, int weight = QFont::Normal) {
     return f;
 }
 
-QColor toneColor(rules::BadgeTone tone) {
-    switch (tone) {
-    case rules::BadgeTone::red: return QColor(0xD3, 0x2F, 0x2F);
-    case rules::BadgeTone::orange: return QColor(0xEF, 0x6C, 0x00);
-    case rules::BadgeTone::amber: return QColor(0xB2, 0x7B, 0x00);
-    case rules::BadgeTone::green: break;
-    }
-    return QColor(0x2E, 0x7D, 0x32);
-}
-
 int badgeWidth(const QString& text) { return QFontMetrics(font(11, QFont::Bold)).horizontalAdvance(text) + 16; }
 
 // A tile of one figure; `scope` says what the figure counts, so that it is
@@ -135,7 +125,8 @@ void SaleRowDelegate::paintContent(QPainter* p, const QRect& content, const QMod
 
     const int textW = std::max(40, totalRect.left() - (narrow ? 8 : 12) - left);
     const QString badge = index.data(SalesHistoryListModel::BadgeTextRole).toString();
-    const QColor tone = toneColor(rules::BadgeTone(index.data(SalesHistoryListModel::BadgeToneRole).toInt()));
+    const QColor tone = AppTheme::statusColor(
+        t, rules::statusTone(rules::BadgeTone(index.data(SalesHistoryListModel::BadgeToneRole).toInt())));
     const int bw = badgeWidth(badge);
     const QFont titleFont = font(narrow ? 14 : 15, narrow ? QFont::DemiBold : QFont::Bold);
     const QString title = ellipsized(index.data(SalesHistoryListModel::InvoiceRole).toString(), titleFont,
@@ -147,7 +138,7 @@ void SaleRowDelegate::paintContent(QPainter* p, const QRect& content, const QMod
         narrow ? QRect(left, content.top() + 24, bw, 20) : QRect(left + titleW + 8, content.top() + 1, bw, 20);
     QPainterPath pill;
     pill.addRoundedRect(badgeRect, 10, 10);
-    p->fillPath(pill, withOpacity(tone, 0.12));
+    p->fillPath(pill, withOpacity(tone, AppTheme::statusFillOpacity(t)));
     p->setPen(QPen(withOpacity(tone, 0.45), 1));
     p->drawPath(pill);
     p->setPen(tone);

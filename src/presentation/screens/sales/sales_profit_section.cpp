@@ -22,7 +22,10 @@
 #include "viewmodels/sales_profit_rules.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "widgets/app_messenger.h"
+#include "widgets/banner.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -47,7 +50,6 @@ std::optional<QString> desktopSavePath(QWidget* parent, const QString& title, co
 
 SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("salesProfitSection"));
-    dark_ = isDarkTheme();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(10);
@@ -91,20 +93,15 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     v->addWidget(progress_);
 
     // A failed build: its error line and "Retry" in place of the figures.
-    errorBar_ = new QWidget(content_);
+    auto* errorBar = new Banner(Banner::Kind::error, QString(), content_);
+    errorBar_ = errorBar;
     errorBar_->setObjectName(QStringLiteral("salesProfitErrorBar"));
-    errorBar_->setAttribute(Qt::WA_StyledBackground);
-    auto* eh = new QHBoxLayout(errorBar_);
-    eh->setContentsMargins(14, 8, 8, 8);
-    eh->setSpacing(10);
-    errorText_ = new QLabel(errorBar_);
+    errorText_ = errorBar->textLabel();
     errorText_->setObjectName(QStringLiteral("salesProfitError"));
-    errorText_->setWordWrap(true);
     retry_ = new QPushButton(QStringLiteral("Retry"), errorBar_);
     retry_->setObjectName(QStringLiteral("salesProfitRetry"));
     retry_->setMinimumHeight(40);
-    eh->addWidget(errorText_, 1);
-    eh->addWidget(retry_);
+    errorBar->addTrailing(retry_);
     connect(retry_, &QPushButton::clicked, this, &SalesProfitSection::refresh);
     errorBar_->hide();
     v->addWidget(errorBar_);
@@ -118,14 +115,17 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
         box->setObjectName(chip.highlight ? QStringLiteral("salesProfitChipHighlight")
                                           : QStringLiteral("salesProfitChip"));
         box->setAttribute(Qt::WA_StyledBackground);
+        setSurface(box, chip.highlight ? Surface::marked(StatusTone::primary) : Surface::raised);
         box->setMinimumWidth(kChipWidth);
         auto* cv = new QVBoxLayout(box);
         cv->setContentsMargins(12, 8, 12, 8);
         cv->setSpacing(2);
         auto* label = new QLabel(chip.label, box);
         label->setObjectName(QStringLiteral("chipLabel"));
+        setTextStyle(label, TextStyle::bodySmall, 600, chip.highlight ? TextTone::primary : TextTone::muted);
         auto* value = new QLabel(box);
         value->setObjectName(QStringLiteral("chipValue"));
+        setTextStyle(value, TextStyle::titleSmall, 800, chip.highlight ? TextTone::primary : TextTone::onSurface);
         value->setAccessibleName(chip.label);
         cv->addWidget(label);
         cv->addWidget(value);
@@ -191,7 +191,6 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     v->addWidget(table_);
     outer->addWidget(content_);
 
-    styleChips();
     setCompact(false);
     if (deps_.sales) connect(deps_.sales, &SalesViewModel::listReset, this, &SalesProfitSection::refresh);
     refresh();
@@ -281,31 +280,6 @@ void SalesProfitSection::fitTable() {
     const bool scrolls = table_->horizontalHeader()->length() > table_->viewport()->width();
     const int bar = scrolls ? table_->horizontalScrollBar()->sizeHint().height() : 0;
     table_->setFixedHeight(kRowHeight * (int(report_.cashiers.size()) + 1) + bar + 2);
-}
-
-void SalesProfitSection::styleChips() {
-    const ColorTokens& t = currentTokens();
-    errorBar_->setStyleSheet(
-        QStringLiteral("QWidget#salesProfitErrorBar { background: %1; border-radius: 12px; }"
-                       "QLabel#salesProfitError { %2 background: transparent; }")
-            .arg(cssColor(t.errorContainer), textCss(TextStyle::bodyMedium, 600, t.onErrorContainer)));
-    for (QWidget* chip : chips_) {
-        const bool hi = chip->objectName() == QLatin1String("salesProfitChipHighlight");
-        const QColor bg = hi ? t.primary : surfaceContainerHighest(t);
-        const QColor fg = hi ? t.onPrimary : t.onSurface;
-        const QColor muted = hi ? t.onPrimary : t.onSurfaceVariant;
-        chip->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }"
-                                           "QLabel#chipLabel { %4 background: transparent; }"
-                                           "QLabel#chipValue { %5 background: transparent; }")
-                                .arg(chip->objectName(), cssColor(bg), cssColor(hi ? t.primary : cardOutline(t)),
-                                     textCss(TextStyle::bodySmall, 600, muted),
-                                     textCss(TextStyle::titleSmall, 800, fg)));
-    }
-}
-
-void SalesProfitSection::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) styleChips();
 }
 
 void SalesProfitSection::exportCsv() {

@@ -72,13 +72,11 @@ public:
     QPushButton* retryButton() const { return retry_; }
 
 protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void show(const FinancialReport& report);
     void showFailure(const QString& error);
     void answer(const Result<FinancialReport>& built);
-    void styleChips();
     void fitTable();
     void saveBytes(const QByteArray& bytes, const QString& extension, const QString& success);
 
@@ -87,7 +85,6 @@ private:
     FinancialReport report_;
     bool compact_ = false;
     bool expanded_ = false;
-    bool dark_ = false;
     bool failed_ = false;
     QPushButton* toggle_;
     QWidget* content_;

@@ -26,7 +26,9 @@
 #include "widgets/page_scaffold.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/switch_button.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -74,7 +76,7 @@ QWidget* field(const QString& title, QWidget* control, QWidget* parent) {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
     auto* t = label(title, nullptr, box);
-    t->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    setTextStyle(t, TextStyle::bodyMedium, 600);
     v->addWidget(t);
     control->setParent(box);
     v->addWidget(control);
@@ -124,8 +126,6 @@ PrinterSetupScreen::PrinterSetupScreen(Dependencies deps, QWidget* parent)
     page_->body()->addWidget(stickyBar_);
 
     buildForm();
-    dark_ = isDarkTheme();
-    applyColors();
     if (deps_.settings) {
         connect(deps_.settings, &SettingsViewModel::changed, this, [this] {
             // The form keeps what the user sees once it has been filled.
@@ -148,7 +148,7 @@ SwitchButton* PrinterSetupScreen::addSwitch(QWidget* parent, const QString& obje
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* t = label(title, nullptr, row);
-    t->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    setTextStyle(t, TextStyle::bodyMedium, 600);
     texts->addWidget(t);
     if (!subtitle.isEmpty()) texts->addWidget(label(subtitle, "caption", row));
     h->addLayout(texts, 1);
@@ -210,7 +210,7 @@ void PrinterSetupScreen::buildForm() {
     nh->addWidget(iconLabel("printer", 22, notice), 0, Qt::AlignTop);
     auto* nv = new QVBoxLayout;
     auto* nt = label(texts_.noticeTitle, nullptr, notice);
-    nt->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    setTextStyle(nt, TextStyle::bodyMedium, 700);
     nv->addWidget(nt);
     nv->addWidget(label(texts_.noticeText, "muted", notice));
     nh->addLayout(nv, 1);
@@ -278,7 +278,7 @@ void PrinterSetupScreen::buildForm() {
         auto* b = new QPushButton(text, timingBox_);
         b->setObjectName(objectName);
         b->setCheckable(true);
-        b->setProperty("variant", QStringLiteral("outlined"));
+        setSegmentButton(b);
         group->addButton(b);
         th->addWidget(b, 1);
         connect(b, &QPushButton::clicked, this, [this, value] {
@@ -331,9 +331,7 @@ void PrinterSetupScreen::buildForm() {
     labelHeader_ = new QPushButton(labelGroup);
     labelHeader_->setObjectName(QStringLiteral("printerLabelGroupHeader"));
     labelHeader_->setCheckable(true);
-    labelHeader_->setFlat(true);
-    labelHeader_->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; padding: 0; text-align: left; }"));
+    setBareButton(labelHeader_);
     auto* hh = new QHBoxLayout(labelHeader_);
     hh->setContentsMargins(4, 4, 4, 4);
     hh->setSpacing(12);
@@ -341,7 +339,7 @@ void PrinterSetupScreen::buildForm() {
     auto* htexts = new QVBoxLayout;
     htexts->setSpacing(2);
     auto* htitle = label(QStringLiteral("Product Label Printing"), nullptr, labelHeader_);
-    htitle->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    setTextStyle(htitle, TextStyle::bodyMedium, 600);
     htexts->addWidget(htitle);
     labelSubtitle_ = label(QString(), "caption", labelHeader_);
     labelSubtitle_->setObjectName(QStringLiteral("printerLabelSubtitle"));
@@ -382,7 +380,7 @@ void PrinterSetupScreen::buildForm() {
     auto* ch = new QHBoxLayout(copies);
     ch->setContentsMargins(0, 0, 0, 0);
     auto* ct = label(QStringLiteral("Default Copies"), nullptr, copies);
-    ct->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    setTextStyle(ct, TextStyle::bodyMedium, 600);
     ch->addWidget(ct, 1);
     auto copyButton = [&](const char* icon, const QString& objectName, int step) {
         auto* b = new QPushButton(iconText(icon), copies);
@@ -603,28 +601,6 @@ void PrinterSetupScreen::testDrawer() {
 void PrinterSetupScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     updateLayoutForWidth();
-}
-
-void PrinterSetupScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
-
-void PrinterSetupScreen::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
-    const QString comboCss = QStringLiteral(
-        "QComboBox { padding-right: 30px; } QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: "
-        "center right; border: none; width: 26px; } QComboBox::down-arrow { image: none; width: 0px; }");
-    for (QComboBox* combo : findChildren<QComboBox*>()) {
-        combo->setStyleSheet(comboCss);
-        if (auto* glyph = dynamic_cast<GlyphComboBox*>(combo)) glyph->setMarkColor(mutedText(t));
-    }
-    timingBox_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
-                       "min-height: 42px; font-weight: 600; }"
-                       " QPushButton:checked { background: %4; color: %5; border-color: %4; }")
-            .arg(cssColor(t.surface), cssColor(t.onSurface), cssColor(cardOutline(t)), cssColor(t.secondaryContainer),
-                 cssColor(t.onSecondaryContainer)));
 }
 
 void PrinterSetupScreen::updateLayoutForWidth() {

@@ -72,7 +72,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void buildForm();
@@ -84,7 +83,6 @@ private:
     // The form over the current settings, with the thermal link when usable.
     StoreSettings formSnapshot() const;
     void updateLayoutForWidth();
-    void applyColors();
     SwitchButton* addSwitch(QWidget* parent, const QString& objectName, const QString& title, const QString& subtitle,
                             std::function<void(bool)> onToggle);
 
@@ -95,7 +93,6 @@ private:
     bool loaded_ = false;
     bool busy_ = false;
     bool saving_ = false;
-    bool dark_ = false;
 
     PageScaffold* page_ = nullptr;
     QWidget* loadingView_ = nullptr;

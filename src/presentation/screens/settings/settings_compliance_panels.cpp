@@ -29,6 +29,7 @@
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/switch_button.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
@@ -44,9 +45,7 @@ namespace {
 void outline(QFrame* frame, const QString& name) {
     frame->setObjectName(name);
     frame->setAttribute(Qt::WA_StyledBackground);
-    const ColorTokens& t = currentTokens();
-    frame->setStyleSheet(QStringLiteral("#%1 { border: 1px solid %2; border-radius: 14px; background: transparent; }")
-                             .arg(name, cssColor(t.outlineVariant)));
+    setSurface(frame, Surface::outlined);
 }
 
 QString groupName(sc::SwitchGroup group) {
@@ -74,10 +73,9 @@ QString comboName(sc::ModeField field) {
 QLabel* chipLabel(const QString& name, const QString& text, QWidget* parent) {
     auto* chip = new QLabel(text, parent);
     chip->setObjectName(name);
-    const ColorTokens& t = currentTokens();
-    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 4px 10px;"
-                                       " font-weight: 600; font-size: 12px; }")
-                            .arg(cssColor(withOpacity(t.primary, t.dark ? 0.22 : 0.10)), cssColor(t.onSurface)));
+    setSurface(chip, Surface::tinted(StatusTone::primary));
+    setTextStyle(chip, TextStyle::bodySmall, 600);
+    chip->setContentsMargins(Spacing::sm + 2, Spacing::xs, Spacing::sm + 2, Spacing::xs);
     return chip;
 }
 

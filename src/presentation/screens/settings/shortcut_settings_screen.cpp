@@ -26,7 +26,9 @@
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/switch_button.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -51,13 +53,9 @@ ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, SettingsV
     : QWidget(parent),
       service_(store),
       settings_(settings),
-      assignments_(ShortcutService::defaultAssignments()),
-      dark_(isDarkTheme()) {
+      assignments_(ShortcutService::defaultAssignments()) {
     setObjectName(QStringLiteral("shortcutSettingsScreen"));
-    onThemeChanged(this, [this](bool dark) {
-        dark_ = dark;
-        applyColors();
-    });
+    onThemeChanged(this, [this] { applyIcons(); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     page_ = new PageScaffold(QStringLiteral("Shortcut Settings"), true, this);
@@ -67,6 +65,7 @@ ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, SettingsV
     defaultButton_->setObjectName(QStringLiteral("shortcutDefaultButton"));
     defaultButton_->setProperty("variant", QStringLiteral("text"));
     defaultButton_->setIconSize(QSize(20, 20));
+    defaultButton_->setMinimumHeight(40);
     defaultButton_->setEnabled(false);
     connect(defaultButton_, &QPushButton::clicked, this, &ShortcutSettingsScreen::restoreDefaults);
     page_->appBar()->actions()->addWidget(defaultButton_);
@@ -92,6 +91,7 @@ ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, SettingsV
         masterRow_ = new QFrame(content);
         masterRow_->setObjectName(QStringLiteral("shortcutMasterRow"));
         masterRow_->setProperty("shortcutRow", true);
+        setSurface(masterRow_, Surface::card);
         masterRow_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* h = new QHBoxLayout(masterRow_);
         h->setContentsMargins(14, 12, 14, 12);
@@ -101,10 +101,12 @@ ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, SettingsV
         auto* title = new QLabel(QStringLiteral("Enable Keyboard Shortcuts"), masterRow_);
         title->setObjectName(QStringLiteral("shortcutMasterTitle"));
         title->setProperty("shortcutTitle", true);
+        setTextStyle(title, TextStyle::titleMedium, 700);
         auto* note = new QLabel(QStringLiteral("Function keys F1 to F12 at the POS and key hints in dialogs. "
                                                "Enter and Esc work in dialogs either way."),
                                 masterRow_);
         note->setProperty("shortcutCaption", true);
+        setTextStyle(note, TextStyle::bodySmall, 600, TextTone::muted);
         note->setWordWrap(true);
         texts->addWidget(title);
         texts->addWidget(note);
@@ -137,7 +139,7 @@ ShortcutSettingsScreen::ShortcutSettingsScreen(PreferenceStore* store, SettingsV
     page_->body()->addWidget(scroll_, 1);
 
     buildRows();
-    applyColors();
+    applyIcons();
 
     // The stored map arrives one turn later, if the screen still exists.
     QPointer<ShortcutSettingsScreen> self(this);
@@ -164,6 +166,7 @@ void ShortcutSettingsScreen::buildRows() {
         auto* row = new QFrame(scroll_->widget());
         row->setObjectName(QStringLiteral("shortcutRow_") + key);
         row->setProperty("shortcutRow", true);
+        setSurface(row, Surface::card);
         // Rows keep their height; a short window scrolls the list instead.
         row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         auto* h = new QHBoxLayout(row);
@@ -172,6 +175,7 @@ void ShortcutSettingsScreen::buildRows() {
         auto* keyLabel = new QLabel(key, row);
         keyLabel->setObjectName(QStringLiteral("shortcutKey_") + key);
         keyLabel->setProperty("shortcutKey", true);
+        setTextStyle(keyLabel, TextStyle::bodyLarge, 800);
         keyLabel->setFixedWidth(kKeyColumnWidth);
         h->addWidget(keyLabel);
 
@@ -179,6 +183,7 @@ void ShortcutSettingsScreen::buildRows() {
         field->setSpacing(2);
         auto* caption = new QLabel(QStringLiteral("Action"), row);
         caption->setProperty("shortcutCaption", true);
+        setTextStyle(caption, TextStyle::bodySmall, 600, TextTone::muted);
         field->addWidget(caption);
         auto* combo = new GlyphComboBox(row, 26, true);
         combo->setObjectName(QStringLiteral("shortcutCombo_") + key);
@@ -261,28 +266,10 @@ bool ShortcutSettingsScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 
-void ShortcutSettingsScreen::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
-    QList<QWidget*> cards = rows_;
-    if (masterRow_) cards.prepend(masterRow_);
-    for (QWidget* row : cards) {
-        row->setStyleSheet(
-            QStringLiteral("QFrame[shortcutRow=\"true\"] { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                           " QLabel { background: transparent; border: none; }"
-                           " QLabel[shortcutKey=\"true\"] { font-size: 16px; font-weight: 800; color: %3; }"
-                           " QLabel[shortcutCaption=\"true\"] { font-size: 12px; font-weight: 600; color: %4; }"
-                           " QLabel[shortcutTitle=\"true\"] { font-size: 15px; font-weight: 700; color: %3; }"
-                           " QComboBox { padding: 6px 30px 6px 10px; min-height: 0px; border-radius: 10px; }"
-                           " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
-                           " border: none; width: 26px; } QComboBox::down-arrow { image: none; width: 0px; }")
-                .arg(cssColor(t.card), cssColor(t.dark ? t.outline : t.outlineVariant), cssColor(t.onSurface),
-                     cssColor(mutedText(t))));
-    }
-    for (QComboBox* combo : combos_) static_cast<GlyphComboBox*>(combo)->setMarkColor(mutedText(t));
-    defaultButton_->setStyleSheet(
-        QStringLiteral("QPushButton { min-height: 40px; padding: 0 14px; border-radius: 20px; }"
-                       " QPushButton:disabled { background: transparent; color: %1; }")
-            .arg(cssColor(t.buttonDisabledText)));
+void ShortcutSettingsScreen::applyIcons() {
+    // The rows, labels and fields follow the theme by their properties; the
+    // buttons' glyphs are drawn in its colours.
+    const ColorTokens& t = currentTokens();
     defaultButton_->setIcon(glyphIcon("refresh", t.accentText, t.buttonDisabledText));
     saveButton_->setIcon(glyphIcon("content-save", t.onPrimary, t.buttonDisabledText));
 }

@@ -56,7 +56,7 @@ private:
     void buildRows();
     void updateColumns();
     void showAssignments();
-    void applyColors();
+    void applyIcons();
     void showMasterSwitch();
     void saveMasterSwitch(bool on);
 
@@ -64,7 +64,6 @@ private:
     SettingsViewModel* settings_ = nullptr;
     ShortcutAssignments assignments_;
     bool loading_ = true;
-    bool dark_ = false;
     int columns_ = 0;
 
     PageScaffold* page_;

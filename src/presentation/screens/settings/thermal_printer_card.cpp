@@ -18,6 +18,8 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/section_card.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -25,9 +27,6 @@ namespace qpos {
 namespace tl = thermal_link;
 
 namespace {
-
-const QColor kReadyColor(0x22, 0xC5, 0x5E);
-const QColor kMissingColor(0xF5, 0x9E, 0x0B);
 
 QLabel* textLabel(const QString& text, const char* role, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -47,7 +46,7 @@ ThermalPrinterCard::ThermalPrinterCard(Dependencies deps, QWidget* parent) : QWi
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    chip_ = new StatusBadge("printer-alert", tl::kMissing, kMissingColor, this);
+    chip_ = new StatusBadge("printer-alert", tl::kMissing, currentTokens().pending, this);
     chip_->setObjectName(QStringLiteral("thermalStatusChip"));
     auto* card = new SectionCard(tl::kSectionTitle, body, chip_, false, false, this);
     card->setObjectName(QStringLiteral("thermalSectionCard"));
@@ -72,6 +71,7 @@ ThermalPrinterCard::ThermalPrinterCard(Dependencies deps, QWidget* parent) : QWi
         auto* b = new QPushButton(text, kindBox_);
         b->setObjectName(objectName);
         b->setCheckable(true);
+        setSegmentButton(b);
         group->addButton(b);
         kh->addWidget(b, 1);
         connect(b, &QPushButton::clicked, this, [this, kind] { chooseKind(kind); });
@@ -151,8 +151,8 @@ ThermalPrinterCard::ThermalPrinterCard(Dependencies deps, QWidget* parent) : QWi
     v->addWidget(testButton_, 0, Qt::AlignLeft);
 
     if (deps_.status) connect(deps_.status, &PrinterStatus::changed, this, &ThermalPrinterCard::refresh);
-    dark_ = isDarkTheme();
-    applyColors();
+    // The status chip paints in the theme's ready or pending colour.
+    onThemeChanged(this, [this] { refresh(); });
     refresh();
 }
 
@@ -288,7 +288,7 @@ void ThermalPrinterCard::refresh() {
     const bool ready = tl::printerReady(deps_.status ? deps_.status->lastOk() : std::nullopt, stored_);
     chip_->setIcon(ready ? "printer" : "printer-alert");
     chip_->setLabel(ready ? tl::kReady : tl::kMissing);
-    chip_->setColor(ready ? kReadyColor : kMissingColor);
+    chip_->setColor(ready ? currentTokens().ready : currentTokens().pending);
 
     scanButton_->setText(scanning_ ? tl::kStopScanLabel : tl::kScanLabel);
     scanButton_->setEnabled(!busy_ && deps_.makeScanner != nullptr);
@@ -303,22 +303,6 @@ void ThermalPrinterCard::refresh() {
 
     testButton_->setEnabled(!busy_ && deps_.printer != nullptr);
     testButton_->setText(busy_ ? tl::kTestingLabel : tl::kTestPrintLabel);
-}
-
-void ThermalPrinterCard::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyColors();
-}
-
-void ThermalPrinterCard::applyColors() {
-    // The two segments read as one choice, like the drawer timing above.
-    const ColorTokens& t = AppTheme::tokens(dark_);
-    kindBox_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 12px; "
-                       "min-height: 42px; font-weight: 600; }"
-                       " QPushButton:checked { background: %4; color: %5; border-color: %4; }")
-            .arg(cssColor(t.surface), cssColor(t.onSurface), cssColor(cardOutline(t)), cssColor(t.secondaryContainer),
-                 cssColor(t.onSecondaryContainer)));
 }
 
 }  // namespace qpos

@@ -60,11 +60,9 @@ public:
     bool isBusy() const { return busy_; }
 
 protected:
-    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
-    void applyColors();
     void chooseDevice(int row);
     // The answer of a test print: the link stored when it printed, else why not.
     void testPrinted(const StoreSettings& next, const thermal_link::LinkTarget& link, bool printed,
@@ -79,7 +77,6 @@ private:
     bool scanning_ = false;
     QString scanFailure_;
     bool busy_ = false;
-    bool dark_ = false;
 
     StatusBadge* chip_ = nullptr;
     QLabel* currentLink_ = nullptr;

@@ -22,6 +22,7 @@
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
 #include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/switch_button.h"
 #include "widgets/theme_context.h"
 
@@ -79,8 +80,6 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
                                const QStringList& roleChoices, QWidget* parent)
     : QWidget(parent), context_(context), user_(user), backendSynced_(user && isBackendSyncedUser(*user)) {
     setObjectName(QStringLiteral("userEditorForm"));
-    const ColorTokens& t = currentTokens();
-    const QColor blue(0x1E, 0x88, 0xE5);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(themedLabel(title(), TextStyle::titleLarge, 800, false, this));
@@ -102,10 +101,8 @@ UserEditorForm::UserEditorForm(const UserDialogContext& context, const std::opti
                                                     "connection."),
                     TextStyle::bodyMedium, 500, false, body);
     info->setObjectName(QStringLiteral("userEditorInfo"));
-    const QColor tint = backendSynced_ ? blue : t.primary;
-    info->setStyleSheet(info->styleSheet() + QStringLiteral(" QLabel { background: %1; border-radius: 10px;"
-                                                            " padding: 10px; }")
-                                                 .arg(cssColor(withOpacity(tint, t.dark ? 0.22 : 0.10))));
+    setSurface(info, Surface::tinted(backendSynced_ ? StatusTone::info : StatusTone::primary));
+    info->setContentsMargins(Spacing::sm + 2, Spacing::sm + 2, Spacing::sm + 2, Spacing::sm + 2);
     v->addWidget(info);
 
     auto* badges = new QHBoxLayout;

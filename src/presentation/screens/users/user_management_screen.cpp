@@ -48,7 +48,6 @@ UserManagementScreen::UserManagementScreen(Dependencies deps, QWidget* parent)
 
     auto* header = new QFrame(content_);
     header->setObjectName(QStringLiteral("usersHeaderCard"));
-    const ColorTokens& t = currentTokens();
     setSurface(header, Surface::card);
     auto* hv = new QHBoxLayout(header);
     hv->setContentsMargins(16, 14, 16, 14);
@@ -92,8 +91,7 @@ UserManagementScreen::UserManagementScreen(Dependencies deps, QWidget* parent)
     table_->setTextElideMode(Qt::ElideRight);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setMouseTracking(true);
-    table_->setStyleSheet(QStringLiteral("QTableView::item { border-bottom: 1px solid %1; padding-left: 8px; }")
-                              .arg(cssColor(t.divider)));
+    setListSurface(table_, ListSurface::ruled);
     tableDelegate_ = new UsersTableDelegate(table_);
     table_->setItemDelegate(tableDelegate_);
     table_->viewport()->installEventFilter(this);
