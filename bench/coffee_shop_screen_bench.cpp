@@ -23,6 +23,7 @@
 
 #include "coffee_year_fixture.h"
 #include "task_timer.h"
+#include "ui_wait.h"
 #include "utils/clock.h"
 
 #include "local_db/app_database.h"
@@ -212,15 +213,9 @@ static void BM_CoffeeShopScreenOpenYear(benchmark::State& state) {
         auto screen = std::make_unique<CoffeeShopScreen>(std::move(deps));
         screen->resize(1366, 768);
         screen->show();
-        QElapsedTimer waited;
-        waited.start();
         // The first frame asks for the load; then its answer is awaited.
         QCoreApplication::processEvents();
-        while ((s.vm.isLoading() || !s.vm.report()) && waited.elapsed() < 60000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(200);
-        }
-        QCoreApplication::processEvents();
+        bench::waitForScreen([&] { return !s.vm.isLoading() && s.vm.report(); });
         screen->repaint();
         if (app) longest = std::max(longest, app->longestMs());
         orders = s.vm.report() ? s.vm.report()->orderCount : -1;

@@ -25,6 +25,7 @@
 #include "presentation/screens/electronics/electronics_screen.h"
 #include "repositories/electronics_repository.h"
 #include "task_timer.h"
+#include "ui_wait.h"
 #include "viewmodels/electronics_viewmodel.h"
 
 using namespace qpos;
@@ -105,12 +106,7 @@ std::unique_ptr<ElectronicsScreen> openScreen(ElectronicsShop& s) {
     deps.electronics->setParent(screen.get());
     screen->resize(1366, 768);
     screen->show();
-    QElapsedTimer waited;
-    waited.start();
-    while (screen->bodyIndex() != 2 && waited.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (screen->bodyIndex() != 2) QThread::usleep(200);
-    }
+    bench::waitForScreen([&] { return screen->bodyIndex() == 2; });
     screen->repaint();
     return screen;
 }

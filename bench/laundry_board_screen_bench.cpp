@@ -19,6 +19,7 @@
 #include "laundry_year_fixture.h"
 #include "presentation/screens/laundry/laundry_screen.h"
 #include "task_timer.h"
+#include "ui_wait.h"
 
 using namespace qpos;
 
@@ -45,15 +46,10 @@ std::unique_ptr<LaundryScreen> openScreen(laundry_year::LaundryShop& s) {
     auto screen = std::make_unique<LaundryScreen>(std::move(deps));
     screen->resize(1366, 768);
     screen->show();
-    QElapsedTimer waited;
-    waited.start();
     // The first frame asks for the load (made at once or on a worker); then
     // the board it builds is awaited.
-    auto loaded = [&] { return screen->shownBody() == QLatin1String("board") && !s.vm->isLoading(); };
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!loaded()) QThread::usleep(200);
-    } while (!loaded() && waited.elapsed() < 120000);
+    bench::waitForScreen([&] { return screen->shownBody() == QLatin1String("board") && !s.vm->isLoading(); },
+                         120000);
     screen->repaint();
     return screen;
 }

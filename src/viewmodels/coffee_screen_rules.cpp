@@ -1,5 +1,7 @@
 #include "viewmodels/coffee_screen_rules.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -181,13 +183,15 @@ QList<MetricTile> metricTiles(const CoffeeUsageReport& report, const QList<Coffe
                     QStringLiteral("Add supplies to track usage")});
         return out;
     }
+    // Each ingredient's usage by name, whatever its case; the first of a name counts.
+    QHash<QString, const CoffeeIngredientUsage*> usageByName;
+    usageByName.reserve(report.ingredientUsage.size());
+    for (const CoffeeIngredientUsage& u : report.ingredientUsage) {
+        const QString name = u.ingredientName.toCaseFolded();
+        if (!usageByName.contains(name)) usageByName.insert(name, &u);
+    }
     for (const CoffeeIngredient& i : ingredients) {
-        const CoffeeIngredientUsage* used = nullptr;
-        for (const CoffeeIngredientUsage& u : report.ingredientUsage)
-            if (u.ingredientName.compare(i.name, Qt::CaseInsensitive) == 0) {
-                used = &u;
-                break;
-            }
+        const CoffeeIngredientUsage* used = usageByName.value(i.name.toCaseFolded(), nullptr);
         const QString unit = i.unit.toLower();
         const char* icon = unit == QLatin1String("g") ? "scale" : unit == QLatin1String("ml") ? "water" : "coffee";
         out.append({icon, i.name, AppFormatters::quantity(used ? used->quantityUsed : 0) + QLatin1Char(' ') + i.unit,

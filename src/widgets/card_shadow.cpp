@@ -1,9 +1,11 @@
 #include "widgets/card_shadow.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 namespace qpos {
@@ -39,6 +41,36 @@ void boxPass(std::vector<int>& a, std::vector<int>& tmp, int width, int height, 
     a.swap(tmp);
 }
 
+// The shadow images made so far, by shape: cards of one size (a board's
+// columns, a page's section cards, the same page opened again) blur once.
+QImage cachedShadow(const QSize& size, qreal radius, const ShadowStyle& shadow) {
+    struct Key {
+        QSize size;
+        qreal radius;
+        QRgb color;
+        QPointF offset;
+        qreal blur;
+        bool operator==(const Key& o) const {
+            return size == o.size && radius == o.radius && color == o.color && offset == o.offset && blur == o.blur;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return qHashMulti(0, k.size.width(), k.size.height(), k.radius, k.color, k.offset.x(), k.offset.y(),
+                              k.blur);
+        }
+    };
+    static std::unordered_map<Key, QImage, KeyHash> images;
+    // Sizes come and go with window sizes: the cache starts over past a bound.
+    constexpr size_t kMaxImages = 96;
+    const Key key{size, radius, shadow.color.rgba(), shadow.offset, shadow.blur};
+    if (auto it = images.find(key); it != images.end()) return it->second;
+    if (images.size() >= kMaxImages) images.clear();
+    QImage image = CardShadow::render(size, radius, shadow);
+    images.emplace(key, image);
+    return image;
+}
+
 class ShadowUnderlay : public QWidget {
 public:
     explicit ShadowUnderlay(QWidget* parent) : QWidget(parent) {
@@ -61,7 +93,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         if (cardSize_.isEmpty()) return;
-        if (image_.isNull()) image_ = CardShadow::render(cardSize_, radius_, shadow_);
+        if (image_.isNull()) image_ = cachedShadow(cardSize_, radius_, shadow_);
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(rect(), image_);
@@ -142,12 +174,13 @@ QImage CardShadow::render(const QSize& size, qreal radius, const ShadowStyle& sh
         }
     }
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
-    const QColor c = shadow.color;
+    const QRgb c = shadow.color.rgba();
+    const int red = qRed(c), green = qGreen(c), blue = qBlue(c), alphaOf = qAlpha(c);
     for (int y = 0; y < h; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const int a = alpha[size_t(y) * w + x] * c.alpha() / 255;
-            line[x] = qPremultiply(qRgba(c.red(), c.green(), c.blue(), a));
+            const int a = alpha[size_t(y) * w + x] * alphaOf / 255;
+            line[x] = qPremultiply(qRgba(red, green, blue, a));
         }
     }
     return out;

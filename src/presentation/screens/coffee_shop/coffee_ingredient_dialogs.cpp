@@ -280,10 +280,7 @@ CoffeeDeleteConfirm::CoffeeDeleteConfirm(const CoffeeIngredient& ingredient, con
     v->addWidget(themedLabel(coffee_screen::deleteQuestion(ingredient), TextStyle::bodyMedium, 400, false, this));
     cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("coffeeDeleteCancel"), cancelLabel, nullptr, this);
     delete_ =
-        new AppButton(AppButton::Role::filled, QStringLiteral("coffeeDeleteConfirmButton"), deleteLabel, nullptr, this);
-    const ColorTokens& t = currentTokens();
-    delete_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                               .arg(cssColor(t.error), cssColor(t.dark ? QColor(0x60, 0x14, 0x10) : Qt::white)));
+        new AppButton(AppButton::Role::danger, QStringLiteral("coffeeDeleteConfirmButton"), deleteLabel, nullptr, this);
     v->addLayout(buttons(cancel_, delete_));
     connect(delete_, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });

@@ -15,6 +15,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -28,12 +29,9 @@ const QStringList kChipLabels{QStringLiteral("Cost"), QStringLiteral("Selling"),
 QWidget* infoChip(const QString& label, const QString& name, QLabel** value, QWidget* parent) {
     auto* chip = new QFrame(parent);
     chip->setObjectName(name + QStringLiteral("Chip"));
-    const ColorTokens& t = currentTokens();
-    chip->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-            .arg(chip->objectName(), cssColor(withOpacity(t.primaryContainer, 0.55)), cssColor(cardOutline(t))));
+    setSurface(chip, Surface::tinted(StatusTone::primary));
     auto* v = new QVBoxLayout(chip);
-    v->setContentsMargins(12, 6, 12, 6);
+    v->setContentsMargins(Spacing::md, Spacing::xs + 2, Spacing::md, Spacing::xs + 2);
     v->setSpacing(0);
     v->addWidget(themedLabel(label, TextStyle::bodySmall, 500, true, chip));
     *value = themedLabel({}, TextStyle::titleSmall, 800, false, chip);
@@ -209,9 +207,7 @@ QWidget* CoffeeRecipeBuilder::buildRow(int index) {
     const coffee_screen::RecipeRow& row = rows_.at(index);
     auto* card = new QFrame(rowsBox_);
     card->setObjectName(QStringLiteral("coffeeBuilderRow%1").arg(index));
-    const ColorTokens& t = currentTokens();
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                            .arg(card->objectName(), cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(card, Surface::card);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(12, 10, 12, 12);
     v->setSpacing(8);

@@ -7,12 +7,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "utils/app_formatters.h"
 #include "utils/app_theme.h"
 #include "widgets/icons.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -28,13 +31,37 @@ constexpr int kListRow = 68;
 constexpr int kIconButton = 40;
 constexpr int kActionsColumn = 144;
 
-QColor amber() { return QColor(0xF5, 0x9E, 0x0B); }
-QColor green() { return QColor(0x22, 0xC5, 0x5E); }
+// An ingredient's status: low waits on a restock, else ready.
+StatusTone stockTone(bool low) { return low ? StatusTone::pending : StatusTone::ready; }
+
+// A card's rounded fill and outline, drawn once per size, theme and state: a
+// list's rows and a grid's tiles share one size, and stroking a rounded
+// outline with antialiasing costs far more than drawing its image.
+QPixmap cardImage(const QSize& size, qreal dpr, const ColorTokens& t, bool current) {
+    const QString key = QStringLiteral("coffeeCard/%1x%2/%3/%4/%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(dpr)
+                            .arg(t.dark ? 1 : 0)
+                            .arg(current ? 1 : 0);
+    QPixmap out;
+    if (QPixmapCache::find(key, &out)) return out;
+    out = QPixmap(size * dpr);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(current ? t.primary : cardOutline(t), current ? 1.6 : 1));
+    p.setBrush(t.card);
+    p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), Radius::md, Radius::md);
+    p.end();
+    QPixmapCache::insert(key, out);
+    return out;
+}
 
 void drawCard(QPainter* p, const QRect& r, const ColorTokens& t, bool current) {
-    p->setPen(QPen(current ? t.primary : cardOutline(t), current ? 1.6 : 1));
-    p->setBrush(t.card);
-    p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    const qreal dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    p->drawPixmap(r.topLeft(), cardImage(r.size(), dpr, t, current));
 }
 
 void drawBadge(QPainter* p, const QRect& r, const QColor& fill, const QColor& ink, const char* icon,
@@ -193,7 +220,7 @@ public:
         const QString level = AppFormatters::quantity(i.lowStockLevel) + QLatin1Char(' ') + i.unit;
         const char* glyph = low ? "alert" : "package-variant";
         if (form == ListForm::table) {
-            const QColor status = low ? amber() : green();
+            const QColor status = AppTheme::statusColor(t, stockTone(low));
             const QList<QRect> cols = tableColumns(g.card);
             const QRect badge(cols[0].left(), g.card.center().y() - 15, 30, 30);
             drawBadge(p, badge, withOpacity(status, 0.14), status, glyph, {});
@@ -280,8 +307,9 @@ CoffeeRowList::CoffeeRowList(const QString& objectName, QWidget* parent) : QList
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setListSurface(this, ListSurface::plain);
     setItemDelegate(new RowDelegate(this));
+    onThemeChanged(this, [this](bool) { viewport()->update(); });
     model_ = new CoffeeRowModel(this);
     setModel(model_);
     setFixedHeight(0);
@@ -308,6 +336,7 @@ CoffeeMetricGrid::CoffeeMetricGrid(QWidget* parent) : QWidget(parent) {
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
+    onThemeChanged(this, [this](bool) { update(); });
 }
 
 void CoffeeMetricGrid::setTiles(QList<coffee_screen::MetricTile> tiles) {
@@ -412,7 +441,8 @@ CoffeeIngredientList::CoffeeIngredientList(QWidget* parent) : QWidget(parent) {
     view_->setFrameShape(QFrame::NoFrame);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setListSurface(view_, ListSurface::plain);
+    onThemeChanged(view_, [this](bool) { view_->viewport()->update(); });
     view_->setMouseTracking(true);
     model_ = new CoffeeIngredientModel(view_);
     view_->setModel(model_);

@@ -23,6 +23,7 @@
 #include "viewmodels/coffee_screen_rules.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
@@ -30,6 +31,7 @@
 #include "widgets/modal_panel.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -40,25 +42,26 @@ namespace {
 constexpr int kPageMargin = 16;
 constexpr int kBuilderMessageMsecs = 4000;
 
-QColor accentColor(coffee_screen::Accent a) {
+// The tone of an alert's accent: a warning waits on someone, a healthy figure
+// is ready, a review is news, nothing yet is neutral.
+StatusTone alertTone(coffee_screen::Accent a) {
     switch (a) {
-    case coffee_screen::Accent::amber: return QColor(0xF5, 0x9E, 0x0B);
-    case coffee_screen::Accent::green: return QColor(0x22, 0xC5, 0x5E);
-    case coffee_screen::Accent::sky: return QColor(0x0E, 0xA5, 0xE9);
-    case coffee_screen::Accent::slate: return QColor(0x94, 0xA3, 0xB8);
+    case coffee_screen::Accent::amber: return StatusTone::pending;
+    case coffee_screen::Accent::green: return StatusTone::ready;
+    case coffee_screen::Accent::sky: return StatusTone::info;
+    case coffee_screen::Accent::slate: break;
     }
-    return {};
+    return StatusTone::neutral;
 }
+
+constexpr qreal kAlertBadgeWash = 0.14;
 
 QWidget* infoChip(const QString& label, const QString& name, QLabel** value, QWidget* parent) {
     auto* chip = new QFrame(parent);
     chip->setObjectName(name + QStringLiteral("Chip"));
-    const ColorTokens& t = currentTokens();
-    chip->setStyleSheet(
-        QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
-            .arg(chip->objectName(), cssColor(withOpacity(t.primaryContainer, 0.55)), cssColor(cardOutline(t))));
+    setSurface(chip, Surface::tinted(StatusTone::primary));
     auto* v = new QVBoxLayout(chip);
-    v->setContentsMargins(12, 6, 12, 6);
+    v->setContentsMargins(Spacing::md, Spacing::xs + 2, Spacing::md, Spacing::xs + 2);
     v->setSpacing(0);
     v->addWidget(themedLabel(label, TextStyle::bodySmall, 500, true, chip));
     *value = themedLabel({}, TextStyle::titleSmall, 800, false, chip);
@@ -77,35 +80,38 @@ QToolButton* barAction(const QString& name, const char* glyph, const QString& ti
     return b;
 }
 
-// A circular glyph badge in the accent at 14 %, a bold title and a two-line message.
-QWidget* alertTile(const coffee_screen::AlertTile& a, int index, QWidget* parent) {
+// A circular glyph badge on a wash of the accent's tone, a bold title and a
+// two-line message.
+QWidget* alertTile(int index, QWidget* parent) {
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("coffeeAlertTile%1").arg(index));
-    const ColorTokens& t = currentTokens();
-    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                            .arg(tile->objectName(), cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(tile, Surface::card);
     auto* h = new QHBoxLayout(tile);
-    h->setContentsMargins(12, 10, 12, 10);
-    h->setSpacing(12);
-    const QColor accent = accentColor(a.accent);
-    auto* badge = new QLabel(tile);
-    badge->setFixedSize(40, 40);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setFont(iconFont(20));
-    badge->setText(iconText(a.icon));
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; border: none;")
-                             .arg(cssColor(withOpacity(accent, 0.14)), cssColor(accent)));
+    h->setContentsMargins(Spacing::md, Spacing::sm + 2, Spacing::md, Spacing::sm + 2);
+    h->setSpacing(Spacing::md);
+    auto* badge = new IconTile("alert", 40, 20, 20, tile);
+    badge->setObjectName(QStringLiteral("coffeeAlertBadge"));
     h->addWidget(badge, 0, Qt::AlignTop);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    auto* title = themedLabel(a.title, TextStyle::titleSmall, 700, false, tile);
+    auto* title = themedLabel({}, TextStyle::titleSmall, 700, false, tile);
     title->setObjectName(QStringLiteral("coffeeAlertTitle"));
-    auto* message = themedLabel(a.message, TextStyle::bodySmall, 400, true, tile);
+    auto* message = themedLabel({}, TextStyle::bodySmall, 400, true, tile);
+    message->setObjectName(QStringLiteral("coffeeAlertMessage"));
     message->setMaximumHeight(message->fontMetrics().lineSpacing() * 2 + 2);
     text->addWidget(title);
     text->addWidget(message);
     h->addLayout(text, 1);
     return tile;
+}
+
+// Shows the alert in a tile made by alertTile.
+void fillAlertTile(QWidget* tile, const coffee_screen::AlertTile& a) {
+    auto* badge = tile->findChild<IconTile*>(QStringLiteral("coffeeAlertBadge"));
+    badge->setIcon(a.icon);
+    badge->setTone(alertTone(a.accent), kAlertBadgeWash);
+    tile->findChild<QLabel*>(QStringLiteral("coffeeAlertTitle"))->setText(a.title);
+    tile->findChild<QLabel*>(QStringLiteral("coffeeAlertMessage"))->setText(a.message);
 }
 
 }  // namespace
@@ -218,14 +224,11 @@ CoffeeShopScreen::CoffeeShopScreen(Dependencies deps, QWidget* parent)
 QWidget* CoffeeShopScreen::buildHeader(QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("coffeeHeader"));
-    const ColorTokens& t = currentTokens();
-    card->setStyleSheet(
-        QStringLiteral("QFrame#coffeeHeader { background: %1; border: 1px solid %2; border-radius: 16px; }")
-            .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(card, Surface::card);
     // The text block, then the buttons, which wrap on a narrow page.
     auto* wrap = new QVBoxLayout(card);
-    wrap->setContentsMargins(20, 20, 20, 20);
-    wrap->setSpacing(12);
+    wrap->setContentsMargins(Spacing::xl, Spacing::xl, Spacing::xl, Spacing::xl);
+    wrap->setSpacing(Spacing::md);
     auto* text = new QWidget(card);
     text->setMaximumWidth(460);
     auto* tv = new QVBoxLayout(text);
@@ -623,11 +626,17 @@ void CoffeeShopScreen::rebuild() {
 
     metrics_->setLayoutWidth(width() - 2 * kPageMargin);
     metrics_->setTiles(coffee_screen::metricTiles(*report, ingredients));
-    for (QWidget* tile : alertTiles_) tile->deleteLater();
-    alertTiles_.clear();
+    // The tiles stay from load to load; only their content changes.
     const auto alerts = coffee_screen::alertTiles(*report, vm->productCostings());
-    for (int i = 0; i < alerts.size(); ++i) alertTiles_.append(alertTile(alerts.at(i), i, alerts_));
-    alertColumns_ = 0;
+    const bool sameCount = alerts.size() == alertTiles_.size();
+    while (alertTiles_.size() > alerts.size()) {
+        QWidget* gone = alertTiles_.takeLast();
+        gone->hide();
+        gone->deleteLater();
+    }
+    while (alertTiles_.size() < alerts.size()) alertTiles_.append(alertTile(int(alertTiles_.size()), alerts_));
+    for (int i = 0; i < alerts.size(); ++i) fillAlertTile(alertTiles_.at(i), alerts.at(i));
+    if (!sameCount) alertColumns_ = 0;
     layoutAlerts();
 
     ingredients_->setAllowed(manage, vm->canAdjustStock());

@@ -15,6 +15,7 @@
 #include "widgets/app_card.h"
 #include "widgets/icons.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
@@ -194,7 +195,9 @@ ElectronicsTileView::ElectronicsTileView(const char* icon, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setListSurface(this, ListSurface::plain);
+    // The tiles paint with the theme's colours: a switch repaints them.
+    onThemeChanged(this, [this](bool) { viewport()->update(); });
     connect(this, &QListView::activated, this, [this](const QModelIndex& index) {
         // Enter on the current tile; a click is taken in mouseReleaseEvent.
         if (index.isValid() && !property("clicking").toBool()) emit editRequested(index.row());
@@ -250,27 +253,36 @@ ElectronicsRecordList::ElectronicsRecordList(const electronics_rules::TabTexts& 
     header->addWidget(action_);
     v->addLayout(header);
 
-    // The workflow hint: a card tinted with the primary container colour.
+    // The workflow hint: a card on a wash of the primary colour, its lamp on
+    // the primary colour itself.
     hint_ = new QFrame(frame_);
     hint_->setObjectName(texts.key + QStringLiteral("Hint"));
-    const ColorTokens& t = currentTokens();
-    hint_->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }")
-                             .arg(hint_->objectName(), cssColor(t.primaryContainer)));
+    setSurface(hint_, Surface::tinted(StatusTone::primary));
     auto* hintRow = new QHBoxLayout(hint_);
-    hintRow->setContentsMargins(14, 12, 14, 12);
-    hintRow->setSpacing(12);
+    hintRow->setContentsMargins(Spacing::md + 2, Spacing::md, Spacing::md + 2, Spacing::md);
+    hintRow->setSpacing(Spacing::md);
     auto* hintIcon = new IconTile("lightbulb-outline", 36, 18, 20, hint_);
-    hintIcon->setFill(t.primary);
-    hintIcon->setIconColor(t.onPrimary);
+    hintIcon->setObjectName(texts.key + QStringLiteral("HintIcon"));
     hintRow->addWidget(hintIcon, 0, Qt::AlignTop);
     auto* hintText = new QVBoxLayout;
     hintText->setSpacing(2);
     auto* hintTitle = new QLabel(texts.hintTitle, hint_);
-    hintTitle->setStyleSheet(textCss(TextStyle::bodyLarge, 800, t.onPrimaryContainer));
+    hintTitle->setObjectName(texts.key + QStringLiteral("HintTitle"));
     hintTitle->setWordWrap(true);
     auto* hintLine = new QLabel(texts.hintText, hint_);
-    hintLine->setStyleSheet(textCss(TextStyle::bodyMedium, 500, t.onPrimaryContainer));
     hintLine->setWordWrap(true);
+    // The hint's text in the primary colour on the light wash, in the
+    // surface's text on the dark one (the primary colour would not read there).
+    auto followTheme = [hintIcon, hintTitle, hintLine](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        hintIcon->setFill(t.primary);
+        hintIcon->setIconColor(t.onPrimary);
+        const TextTone tone = dark ? TextTone::onSurface : TextTone::primary;
+        setTextStyle(hintTitle, TextStyle::bodyLarge, 800, tone);
+        setTextStyle(hintLine, TextStyle::bodyMedium, 500, tone);
+    };
+    followTheme(isDarkTheme());
+    onThemeChanged(hint_, followTheme);
     hintText->addWidget(hintTitle);
     hintText->addWidget(hintLine);
     hintRow->addLayout(hintText, 1);

@@ -21,6 +21,8 @@
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
+#include <iterator>
+
 namespace qpos {
 
 namespace er = electronics_rules;
@@ -35,11 +37,14 @@ QList<er::Tile> tilesOf(const QList<Record>& records) {
     return out;
 }
 
-// The accent of each summary tile, in the strip's order.
-QColor summaryAccent(int index, const ColorTokens& t) {
-    const QColor accents[] = {t.primary, t.success, t.warning, t.caution, t.error, t.secondary};
-    return accents[index % 6];
+// The tone of each summary tile, in the strip's order.
+StatusTone summaryTone(int index) {
+    constexpr StatusTone tones[] = {StatusTone::primary, StatusTone::success, StatusTone::warning,
+                                    StatusTone::caution, StatusTone::error,   StatusTone::info};
+    return tones[index % 6];
 }
+
+constexpr qreal kSummaryIconWash = 0.16;
 
 }  // namespace
 
@@ -99,30 +104,23 @@ ElectronicsScreen::ElectronicsScreen(Dependencies deps, QWidget* parent)
     cv->addWidget(buildSearch());
     pages_ = new ElectronicsPageStack(content);
     pages_->setObjectName(QStringLiteral("electronicsPages"));
-    for (Tab tab : er::kTabs) {
-        QWidget* page = nullptr;
-        if (tab == Tab::bundles) {
-            bundles_ = new ElectronicsBundleTab({deps_.products, deps_.can}, pages_);
-            page = bundles_;
-        } else {
-            auto* list = new ElectronicsRecordList(er::tabTexts(tab), pages_);
-            lists_.insert(int(tab), list);
-            connect(list, &ElectronicsRecordList::actionRequested, this, [this, tab] { add(tab); });
-            connect(list->view(), &ElectronicsTileView::editRequested, this, [this, tab](int row) { edit(tab, row); });
-            connect(list->view(), &ElectronicsTileView::printRequested, this,
-                    [this, tab](int row) { print(tab, row); });
-            page = list;
-        }
+    // One holder per tab; a tab's list is made when the tab is first shown.
+    for (int i = 0; i < int(std::size(er::kTabs)); ++i) {
         auto* holder = new QWidget(pages_);
         auto* hv = new QVBoxLayout(holder);
-        hv->setContentsMargins(16, 0, 16, 0);
-        hv->addWidget(page);
+        hv->setContentsMargins(Spacing::lg, 0, Spacing::lg, 0);
         pages_->addWidget(holder);
+        holders_ << holder;
     }
+    ensurePage(er::kTabs[0]);
     cv->addWidget(pages_, 1);
     body_->addWidget(content);
     body()->addWidget(body_, 1);
-    connect(tabs_, &QTabBar::currentChanged, pages_, [this](int index) { pages_->setCurrentIndex(index); });
+    connect(tabs_, &QTabBar::currentChanged, pages_, [this](int index) {
+        if (index < 0 || index >= int(holders_.size())) return;
+        ensurePage(er::kTabs[index]);
+        pages_->setCurrentIndex(index);
+    });
 
     if (deps_.electronics) {
         connect(deps_.electronics, &ElectronicsViewModel::changed, this, &ElectronicsScreen::render);
@@ -139,22 +137,18 @@ QWidget* ElectronicsScreen::buildSummary() {
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* strip = new QWidget(scroll);
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(16, 4, 16, 8);
     h->setSpacing(10);
-    const ColorTokens& t = currentTokens();
     int i = 0;
     for (const er::SummaryTile& tile : er::summaryTiles({})) {
         auto* card = new QWidget(strip);
         auto* cv = new QHBoxLayout(card);
         cv->setContentsMargins(12, 10, 12, 10);
         cv->setSpacing(10);
-        const QColor accent = summaryAccent(i++, t);
         auto* icon = new IconTile(tile.icon, 38, 12, 20, card);
-        icon->setFill(withOpacity(accent, 0.16));
-        icon->setIconColor(accent);
+        icon->setTone(summaryTone(i++), kSummaryIconWash);
         cv->addWidget(icon);
         auto* text = new QVBoxLayout;
         text->setSpacing(0);
@@ -236,7 +230,7 @@ void ElectronicsScreen::render() {
         allTiles_ = {tilesOf(s.serialItems), tilesOf(s.warrantyClaims), tilesOf(s.repairJobs), tilesOf(s.tradeIns)};
         shownRows_.clear();
         templates_ = vm->printTemplates();
-        lists_.value(int(Tab::forms))->setTiles(tilesOf(templates_));
+        showTiles(Tab::forms, tilesOf(templates_));
     }
     serials_ = vm->serialItems();
     claims_ = vm->warrantyClaims();
@@ -252,10 +246,40 @@ void ElectronicsScreen::render() {
         QList<er::Tile> tiles;
         tiles.reserve(rows->size());
         for (int row : *rows) tiles << allTiles_.at(i).at(row);
-        lists_.value(int(tab))->setTiles(std::move(tiles));
+        showTiles(tab, std::move(tiles));
     }
     shownRows_ = {m.serials, m.claims, m.repairs, m.tradeIns};
     body_->setCurrentIndex(2);
+}
+
+void ElectronicsScreen::showTiles(Tab tab, QList<er::Tile> tiles) {
+    tiles_.insert(int(tab), tiles);
+    if (ElectronicsRecordList* list = lists_.value(int(tab))) list->setTiles(std::move(tiles));
+}
+
+void ElectronicsScreen::ensurePage(Tab tab) {
+    QWidget* holder = holders_.value(int(tab));
+    if (!holder || madePages_.contains(int(tab))) return;
+    madePages_.insert(int(tab));
+    QWidget* page = nullptr;
+    if (tab == Tab::bundles) {
+        bundles_ = new ElectronicsBundleTab({deps_.products, deps_.can}, holder);
+        page = bundles_;
+    } else {
+        auto* list = new ElectronicsRecordList(er::tabTexts(tab), holder);
+        lists_.insert(int(tab), list);
+        connect(list, &ElectronicsRecordList::actionRequested, this, [this, tab] { add(tab); });
+        connect(list->view(), &ElectronicsTileView::editRequested, this, [this, tab](int row) { edit(tab, row); });
+        connect(list->view(), &ElectronicsTileView::printRequested, this, [this, tab](int row) { print(tab, row); });
+        if (auto it = tiles_.constFind(int(tab)); it != tiles_.constEnd()) list->setTiles(*it);
+        page = list;
+    }
+    holder->layout()->addWidget(page);
+}
+
+ElectronicsBundleTab* ElectronicsScreen::bundleTab() const {
+    const_cast<ElectronicsScreen*>(this)->ensurePage(Tab::bundles);
+    return bundles_;
 }
 
 void ElectronicsScreen::selectTab(Tab tab) { tabs_->setCurrentIndex(int(tab)); }
@@ -263,6 +287,7 @@ void ElectronicsScreen::selectTab(Tab tab) { tabs_->setCurrentIndex(int(tab)); }
 ElectronicsScreen::Tab ElectronicsScreen::currentTab() const { return er::kTabs[std::max(0, tabs_->currentIndex())]; }
 
 ElectronicsRecordList* ElectronicsScreen::recordList(Tab tab) const {
+    const_cast<ElectronicsScreen*>(this)->ensurePage(tab);
     return tab == Tab::bundles ? bundles_->list() : lists_.value(int(tab));
 }
 
@@ -289,7 +314,7 @@ ModalPanel* ElectronicsScreen::add(Tab tab) {
         return openRepairDialog(this, std::nullopt, [vm](const auto& r) { return vm->saveRepairJob(r); });
     case Tab::tradeIns:
         return openTradeInDialog(this, std::nullopt, [vm](const auto& r) { return vm->saveTradeIn(r); });
-    case Tab::bundles: return bundles_->createBundle();
+    case Tab::bundles: return bundleTab()->createBundle();
     case Tab::forms: {
         const auto first = vm->firstTemplate();
         if (!first) {
@@ -305,7 +330,7 @@ ModalPanel* ElectronicsScreen::add(Tab tab) {
 ModalPanel* ElectronicsScreen::edit(Tab tab, int row) {
     ElectronicsViewModel* vm = deps_.electronics;
     if (!vm || row < 0) return nullptr;
-    if (tab == Tab::bundles) return bundles_->editBundle(row);
+    if (tab == Tab::bundles) return bundleTab()->editBundle(row);
     if (const QString refusal = vm->accessRefusal(); !refusal.isEmpty()) {
         showElectronicsFormError(refusal);
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <functional>
 
 #include "models/electronics_records.h"
@@ -46,8 +47,11 @@ public:
     QLineEdit* searchField() const { return search_; }
     AppButton* clearButton() const { return clear_; }
     AppButton* syncButton() const { return sync_; }
+    // A tab's list is made when the tab is first shown; asked for earlier,
+    // it is made then.
     ElectronicsRecordList* recordList(Tab tab) const;
-    ElectronicsBundleTab* bundleTab() const { return bundles_; }
+    // The bundles tab, made now when it was never shown.
+    ElectronicsBundleTab* bundleTab() const;
     QString summaryValue(const QString& key) const;
     // 0 loading, 1 the error card, 2 the lists.
     int bodyIndex() const;
@@ -66,6 +70,10 @@ private:
     void render();
     QWidget* buildSummary();
     QWidget* buildSearch();
+    // Makes the tab's page in its holder, once, filled with the tiles it shows.
+    void ensurePage(Tab tab);
+    // The tiles a tab's list shows, kept for a list not yet made.
+    void showTiles(Tab tab, QList<electronics_rules::Tile> tiles);
 
     Dependencies deps_;
     QTabBar* tabs_;
@@ -79,7 +87,10 @@ private:
     QWidget* searchFrame_;
     QHash<QString, QLabel*> summaryValues_;
     QHash<int, ElectronicsRecordList*> lists_;
-    ElectronicsBundleTab* bundles_;
+    ElectronicsBundleTab* bundles_ = nullptr;
+    QList<QWidget*> holders_;
+    QSet<int> madePages_;
+    QHash<int, QList<electronics_rules::Tile>> tiles_;
     QList<ElectronicsSerialItem> serials_;
     QList<ElectronicsWarrantyClaim> claims_;
     QList<ElectronicsRepairJob> repairs_;
