@@ -20,9 +20,12 @@
 #include "support/fake_access_context.h"
 #include "support/message_bar.h"
 #include "support/table_rows.h"
+#include "support/theme_scope.h"
+#include "utils/app_theme.h"
 #include "utils/background.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/keyboard_action_scope.h"
@@ -547,4 +550,36 @@ TEST_F(CoffeeScreenFlow, OnAWorkerTheReportLoadsOnceShownWithTheSameFigures) {
     workerPool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(vm.isLoading());
+}
+
+TEST_F(CoffeeScreenFlow, ASwitchOfThemeRecoloursTheAlertBadgesTheHeaderAndThePaintedTiles) {
+    test::ThemeScope theme(false);
+    sellLattes();
+    build();
+    ASSERT_EQ(screen->bodyStack()->currentIndex(), 2);
+    // The recipes alert: a tone that differs between the themes either way.
+    auto* recipes = screen->findChild<QWidget*>("coffeeAlertTile1");
+    ASSERT_NE(recipes, nullptr);
+    auto* badge = recipes->findChild<IconTile*>("coffeeAlertBadge");
+    auto* header = screen->findChild<QWidget*>("coffeeHeader");
+    ASSERT_NE(badge, nullptr);
+    ASSERT_NE(header, nullptr);
+    const ColorTokens& light = AppTheme::tokens(false);
+    const ColorTokens& dark = AppTheme::tokens(true);
+    std::optional<StatusTone> tone;
+    for (StatusTone candidate : kStatusTones)
+        if (badge->iconColor() == AppTheme::statusColor(light, candidate)) tone = candidate;
+    ASSERT_TRUE(tone) << badge->iconColor().name().toStdString();
+    auto expectSurfaces = [&](const ColorTokens& t) {
+        const QColor card = test::shownPixel(*header, QPoint(header->width() / 2, 6));
+        EXPECT_TRUE(test::nearColor(card, t.card)) << card.name().toStdString();
+        const QColor tile = test::shownPixel(*screen->metricGrid(), QPoint(24, 6));
+        EXPECT_TRUE(test::nearColor(tile, t.card)) << tile.name().toStdString();
+    };
+    expectSurfaces(light);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(badge->iconColor(), AppTheme::statusColor(dark, *tone));
+    EXPECT_NE(badge->iconColor(), AppTheme::statusColor(light, *tone));
+    expectSurfaces(dark);
 }

@@ -17,9 +17,12 @@
 #include "support/electronics_fixture.h"
 #include "support/event_loop.h"
 #include "support/message_bar.h"
+#include "support/theme_scope.h"
 #include "utils/app_error.h"
+#include "utils/app_theme.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/app_card.h"
 #include "widgets/modal_panel.h"
 #include "widgets/state_views.h"
 #include "widgets/switch_button.h"
@@ -346,4 +349,34 @@ TEST(ElectronicsRoute, TheRouteOpensTheScreenOnlyWithTheStoresSwitch) {
     EXPECT_EQ(screen->recordList(ElectronicsScreen::Tab::forms)->view()->tileModel()->tiles().size(), 3)
         << "the default A4 templates";
     EXPECT_EQ(screen->summaryValue("inStock"), "0");
+}
+
+TEST_F(ElectronicsScreenFlow, ASwitchOfThemeRecoloursTheSummaryIconsTheHintAndTheTiles) {
+    test::ThemeScope theme(false);
+    f.seedRecords();
+    f.open();
+    ElectronicsRecordList* serials = f.screen->recordList(Tab::serials);
+    const auto icons = f.screen->findChildren<IconTile*>();
+    // The strip's second tile is in the success tone (the first, primary, is
+    // the same blue in both themes).
+    IconTile* sold = nullptr;
+    for (IconTile* icon : icons)
+        if (icon->iconColor() == AppTheme::statusColor(AppTheme::tokens(false), StatusTone::success)) sold = icon;
+    ASSERT_NE(sold, nullptr);
+    auto* hintTitle = serials->findChild<QLabel*>("serialsHintTitle");
+    ASSERT_NE(hintTitle, nullptr);
+    ElectronicsTileView* tiles = serials->view();
+    ASSERT_GT(tiles->tileModel()->rowCount(), 0);
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        EXPECT_EQ(sold->iconColor(), AppTheme::statusColor(t, StatusTone::success));
+        EXPECT_EQ(test::textColorOf(*hintTitle), dark ? t.onSurface : t.primary);
+        const QRect first = tiles->visualRect(tiles->tileModel()->index(0, 0));
+        const QColor card = test::shownPixel(*tiles->viewport(), first.topLeft() + QPoint(first.width() / 2, 3));
+        EXPECT_TRUE(test::nearColor(card, t.card)) << card.name().toStdString();
+    };
+    expect(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    expect(true);
 }
