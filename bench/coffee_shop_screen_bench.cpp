@@ -215,7 +215,7 @@ static void BM_CoffeeShopScreenOpenYear(benchmark::State& state) {
         screen->show();
         // The first frame asks for the load; then its answer is awaited.
         QCoreApplication::processEvents();
-        bench::waitForScreen([&] { return !s.vm.isLoading() && s.vm.report(); });
+        screen_wait::waitForScreen([&] { return !s.vm.isLoading() && s.vm.report(); });
         screen->repaint();
         if (app) longest = std::max(longest, app->longestMs());
         orders = s.vm.report() ? s.vm.report()->orderCount : -1;

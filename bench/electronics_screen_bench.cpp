@@ -106,7 +106,7 @@ std::unique_ptr<ElectronicsScreen> openScreen(ElectronicsShop& s) {
     deps.electronics->setParent(screen.get());
     screen->resize(1366, 768);
     screen->show();
-    bench::waitForScreen([&] { return screen->bodyIndex() == 2; });
+    screen_wait::waitForScreen([&] { return screen->bodyIndex() == 2; });
     screen->repaint();
     return screen;
 }

@@ -48,7 +48,7 @@ std::unique_ptr<LaundryScreen> openScreen(laundry_year::LaundryShop& s) {
     screen->show();
     // The first frame asks for the load (made at once or on a worker); then
     // the board it builds is awaited.
-    bench::waitForScreen([&] { return screen->shownBody() == QLatin1String("board") && !s.vm->isLoading(); },
+    screen_wait::waitForScreen([&] { return screen->shownBody() == QLatin1String("board") && !s.vm->isLoading(); },
                          120000);
     screen->repaint();
     return screen;

@@ -8,7 +8,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-namespace bench {
+namespace screen_wait {
 
 // Runs the event loop until `done()` holds or `limitMs` have passed, then
 // delivers what the last event posted (layouts, paints). True when done.
@@ -25,4 +25,4 @@ bool waitForScreen(Done done, int limitMs = 60000) {
     return done();
 }
 
-}  // namespace bench
+}  // namespace screen_wait
