@@ -1,6 +1,7 @@
 #include "viewmodels/laundry_board_rules.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QUrl>
 
 #include "utils/app_formatters.h"
@@ -197,11 +198,46 @@ namespace {
 
 // Whole minutes since the completion, or none when the order never leaves
 // the board.
+// A board asks these for every completed order at every build and tick, with
+// one clock reading for all of them: each reading and each stored completion
+// time is converted once (a local time's conversion asks the time zone). The
+// stored times are read again when the clock's offset from UTC changes (a
+// daylight-saving switch, another time zone).
+struct CompletionClock {
+    QDateTime now;
+    qint64 nowMicros = 0;
+    int offset = 0;
+    QHash<QString, std::optional<qint64>> parsed;
+};
+
+CompletionClock& completionClock(const QDateTime& now) {
+    thread_local CompletionClock clock;
+    if (!clock.now.isValid() || clock.now != now || clock.now.timeSpec() != now.timeSpec()) {
+        clock.now = now;
+        clock.nowMicros = LocalTimestamp(now).microsSinceEpoch();
+        const int offset = now.toLocalTime().offsetFromUtc();
+        if (offset != clock.offset) clock.parsed.clear();
+        clock.offset = offset;
+    }
+    return clock;
+}
+
+std::optional<qint64> completionMicros(CompletionClock& clock, const QString& completedAt) {
+    if (auto it = clock.parsed.constFind(completedAt); it != clock.parsed.constEnd()) return *it;
+    // A year of orders at most; past that the cache starts over.
+    if (clock.parsed.size() >= 100000) clock.parsed.clear();
+    const std::optional<LocalTimestamp> done = LocalTimestamp::parse(completedAt);
+    const std::optional<qint64> micros = done ? std::optional<qint64>(done->microsSinceEpoch()) : std::nullopt;
+    clock.parsed.insert(completedAt, micros);
+    return micros;
+}
+
 std::optional<qint64> minutesSinceCompletion(const LaundryOrder& order, int minutes, const QDateTime& now) {
     if (!order.isCompleted() || order.keepOnBoard || minutes <= 0) return std::nullopt;
-    const std::optional<LocalTimestamp> done = LocalTimestamp::parse(order.completedAt.value_or(QString()));
+    CompletionClock& clock = completionClock(now);
+    const std::optional<qint64> done = completionMicros(clock, order.completedAt.value_or(QString()));
     if (!done) return std::nullopt;
-    const qint64 elapsedMicros = LocalTimestamp(now).microsSinceEpoch() - done->microsSinceEpoch();
+    const qint64 elapsedMicros = clock.nowMicros - *done;
     return elapsedMicros / (60LL * 1000 * 1000);  // toward zero
 }
 
