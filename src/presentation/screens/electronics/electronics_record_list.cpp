@@ -266,10 +266,10 @@ ElectronicsRecordList::ElectronicsRecordList(const electronics_rules::TabTexts& 
     auto* hintText = new QVBoxLayout;
     hintText->setSpacing(2);
     auto* hintTitle = new QLabel(texts.hintTitle, hint_);
-    hintTitle->setStyleSheet(textCss(TextStyle::bodyLarge, 800, t.onPrimaryContainer));
+    setTextStyle(hintTitle, TextStyle::bodyLarge, 800, TextTone::accent);
     hintTitle->setWordWrap(true);
     auto* hintLine = new QLabel(texts.hintText, hint_);
-    hintLine->setStyleSheet(textCss(TextStyle::bodyMedium, 500, t.onPrimaryContainer));
+    setTextStyle(hintLine, TextStyle::bodyMedium, 500, TextTone::accent);
     hintLine->setWordWrap(true);
     hintText->addWidget(hintTitle);
     hintText->addWidget(hintLine);
