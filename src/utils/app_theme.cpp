@@ -474,6 +474,7 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " max-width: 34px; max-height: 34px; border-radius: 10px; padding: 0px; font-size: 18px; }"
                        " QPushButton[variant=\"icon\"][density=\"compact\"][tone=\"error\"] {"
                        " background: transparent; }"
+                       " QPushButton[variant=\"text\"][density=\"compact\"] { min-height: 32px; padding: 0 10px; }"
                        " QPushButton[density=\"narrow\"] { padding: 0 10px; }"));
     // Quick choices (widgets/surface.h setChoiceButton): the checked or
     // selected one on a wash of the primary colour in a border of the accent.

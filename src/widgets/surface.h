@@ -107,7 +107,8 @@ void setJoinedSegment(QPushButton* button, int index, int count);
 
 // How much room a control takes: regular; compact for dense rows (a cart
 // line, an order band): fields with a smaller padding, 24 high inside, push
-// buttons 40 high at radius md, icon buttons 34 square with an 18 glyph,
+// buttons 40 high at radius md (text buttons 32, a card header's action),
+// icon buttons 34 square with an 18 glyph,
 // bare when they carry the error tone (a line's remove glyph); narrow for
 // push buttons side by side in a narrow bar: their height, less padding.
 enum class Density { regular, compact, narrow };

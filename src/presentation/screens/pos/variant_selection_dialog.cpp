@@ -147,6 +147,8 @@ QWidget* VariantSelectionDialog::buildGroup(const VariantGroup& group, int colum
         auto* card = new QPushButton(box);
         card->setObjectName(QStringLiteral("variantOption_") + option);
         card->setAutoDefault(false);
+        // A row of a list in shape (left-aligned, at least 64 high), its look the surface styleCard sets.
+        setRowButton(card, RowButton::result);
         card->setCursor(view.available ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
         auto* h = new QHBoxLayout(card);
         h->setContentsMargins(10, 8, 10, 8);
