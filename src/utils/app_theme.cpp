@@ -271,7 +271,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
         add(QStringLiteral("QWidget[textSize=\"%1\"] { font-size: %1px; }").arg(px));
     for (int w = 100; w <= 900; w += 100) add(QStringLiteral("QWidget[textWeight=\"%1\"] { font-weight: %1; }").arg(w));
     const std::pair<const char*, QColor> tones[] = {
-        {"onSurface", t.onSurface}, {"muted", t.onSurfaceVariant}, {"onBand", t.onBand}, {"focus", t.fieldFocus}};
+        {"onSurface", t.onSurface}, {"muted", t.onSurfaceVariant}, {"onBand", t.onBand}, {"focus", t.fieldFocus},
+        {"accent", t.accentText}};
     for (const auto& [tone, colour] : tones)
         add(QStringLiteral("QWidget[tone=\"%1\"] { color: %2; } QLabel[tone=\"%1\"] { background: transparent; }")
                 .arg(QLatin1String(tone), rgba(colour)));
@@ -463,12 +464,43 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
         QStringLiteral("QScrollArea { background: transparent; border: none; } QScrollArea > QWidget > QWidget { "
                        "background: transparent; }"));
     add(QStringLiteral("QCheckBox, QRadioButton { spacing: @space-sm; }"));
+    // Compact controls for dense rows (widgets/surface.h setDensity), after
+    // the buttons' own rules so that the smaller shape wins.
+    add(QStringLiteral("QLineEdit[density=\"compact\"], QComboBox[density=\"compact\"] { padding: 4px 10px;"
+                       " min-height: 24px; }"
+                       " QPushButton[density=\"compact\"] { min-height: 40px; border-radius: @radius-md;"
+                       " padding: 0 14px; }"
+                       " QPushButton[variant=\"icon\"][density=\"compact\"] { min-width: 34px; min-height: 34px;"
+                       " max-width: 34px; max-height: 34px; border-radius: 10px; padding: 0px; font-size: 18px; }"
+                       " QPushButton[variant=\"icon\"][density=\"compact\"][tone=\"error\"] {"
+                       " background: transparent; }"
+                       " QPushButton[variant=\"text\"][density=\"compact\"] { min-height: 32px; padding: 0 10px; }"
+                       " QPushButton[density=\"narrow\"] { padding: 0 10px; }"));
+    // Quick choices (widgets/surface.h setChoiceButton): the checked or
+    // selected one on a wash of the primary colour in a border of the accent.
+    add(QStringLiteral("QPushButton[choice=\"true\"] { min-height: 40px; border-radius: @radius-md; padding: 0 14px; }"
+                       " QPushButton[choice=\"true\"]:checked, QPushButton[choice=\"true\"][selected=\"true\"] {"
+                       " background: %1; color: %2; border: 2px solid %2; }")
+            .arg(rgba(withAlpha(t.primary, t.dark ? 0.24 : 0.12)), rgba(t.accentText)));
+    // Segments joined into one control: square where they meet.
+    add(QStringLiteral("QPushButton[variant=\"segment\"][segmentJoin=\"first\"] { border-top-right-radius: 0px;"
+                       " border-bottom-right-radius: 0px; }"
+                       " QPushButton[variant=\"segment\"][segmentJoin=\"middle\"] { border-radius: 0px; }"
+                       " QPushButton[variant=\"segment\"][segmentJoin=\"last\"] { border-top-left-radius: 0px;"
+                       " border-bottom-left-radius: 0px; }"));
+    // A count over an icon button (widgets/status_pill.h setCountBadge).
+    add(QStringLiteral("QLabel[countBadge=\"true\"] { background: %1; color: %2; border-radius: 9px; font-size: 11px;"
+                       " font-weight: 800; padding: 0 4px; min-height: 18px; max-height: 18px; }")
+            .arg(rgba(t.error), rgba(t.onPrimary)));
     // Surfaces (widgets/surface.h): a card, an outline, a wash of a tone, each
     // one rule per value; the widget paints the sheet's background. Last, so
     // that a surface set on a button wins over the button's own rules.
     add(QStringLiteral("QWidget[surface=\"card\"] { background: %1; border: 1px solid %2; border-radius: %3px; }")
             .arg(rgba(t.card), rgba(t.dark ? t.outline : t.outlineVariant))
             .arg(Radius::lg));
+    // A card that is a button (a choice among option cards) shows a wash while hovered.
+    add(QStringLiteral("QPushButton[surface=\"card\"]:hover { background: %1; }")
+            .arg(rgba(mixed(t.primary, 0.06, t.card))));
     add(QStringLiteral("QWidget[surface=\"outlined\"] { background: transparent; border: 1px solid %1;"
                        " border-radius: %2px; }")
             .arg(rgba(t.dark ? t.outline : t.outlineVariant))
@@ -488,7 +520,20 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                            " qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %2, stop:1 %3); }")
                 .arg(Radius::xl)
                 .arg(rgba(brand.onPrimaryContainer), rgba(brand.secondary)));
+        // Filter chips on the brand's gradient: washes of its text colour, the
+        // chosen one filled with it in the brand's deep blue.
+        add(QStringLiteral("QWidget[surface=\"brand\"] QPushButton[chip=\"true\"] { background: %1; color: %2;"
+                           " border: 1px solid %3; }"
+                           " QWidget[surface=\"brand\"] QPushButton[chip=\"true\"]:hover { background: %4; }"
+                           " QWidget[surface=\"brand\"] QPushButton[chip=\"true\"]:checked { background: %2; color: %5;"
+                           " border: 1px solid %2; }")
+                .arg(rgba(withAlpha(t.onBand, 0.16)), rgba(t.onBand), rgba(withAlpha(t.onBand, 0.55)),
+                     rgba(withAlpha(t.onBand, 0.28)), rgba(brand.onPrimaryContainer)));
     }
+    // A bar of actions along a page's or a dialog's foot.
+    add(QStringLiteral("QWidget[surface=\"bar\"] { background: %1; border: none; border-top: 1px solid %2;"
+                       " border-radius: 0px; }")
+            .arg(rgba(t.card), rgba(t.divider)));
     for (StatusTone tone : kStatusTones) {
         const QColor colour = statusColor(t, tone);
         // An opaque wash (the tone over the surface colour): a tinted chip reads

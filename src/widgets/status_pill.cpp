@@ -23,4 +23,11 @@ QLabel* statusPill(const QString& text, StatusTone tone, QWidget* parent, PillSi
     return label;
 }
 
+void setCountBadge(QLabel* label) {
+    label->setProperty("countBadge", true);
+    label->setAlignment(Qt::AlignCenter);
+    label->style()->unpolish(label);
+    label->style()->polish(label);
+}
+
 }  // namespace qpos

@@ -18,4 +18,8 @@ enum class PillSize { regular, small };
 void setPillTone(QLabel* label, StatusTone tone, PillSize size = PillSize::regular);
 QLabel* statusPill(const QString& text, StatusTone tone, QWidget* parent = nullptr, PillSize size = PillSize::regular);
 
+// A count over an icon button (the items in a cart): small bold figures in
+// the on-primary colour on the error colour, round, 18 high ("countBadge").
+void setCountBadge(QLabel* label);
+
 }  // namespace qpos

@@ -19,6 +19,7 @@ const char* Surface::kindName(Kind kind) {
     case Kind::accented: return "accented";
     case Kind::marked: return "marked";
     case Kind::solid: return "solid";
+    case Kind::bar: return "bar";
     case Kind::none: break;
     }
     return "";
@@ -48,7 +49,7 @@ Surface surfaceOf(const QWidget* widget) {
     const QString kind = widget->property("surface").toString();
     for (Surface::Kind k : {Surface::Kind::card, Surface::Kind::outlined, Surface::Kind::raised, Surface::Kind::band, Surface::Kind::brand,
                             Surface::Kind::tinted, Surface::Kind::accented, Surface::Kind::marked,
-                            Surface::Kind::solid}) {
+                            Surface::Kind::solid, Surface::Kind::bar}) {
         if (kind != QLatin1String(Surface::kindName(k))) continue;
         Surface s{k};
         const QString tone = widget->property("surfaceTone").toString();
@@ -83,6 +84,33 @@ void setFilledButton(QToolButton* button) {
 void setSegmentButton(QPushButton* button) {
     button->setProperty("variant", QStringLiteral("segment"));
     repolishWidget(button);
+}
+
+void setChoiceButton(QPushButton* button) {
+    button->setProperty("choice", true);
+    repolishWidget(button);
+}
+
+void setChoiceSelected(QPushButton* button, bool selected) {
+    if (button->property("selected").toBool() == selected && button->property("selected").isValid()) return;
+    button->setProperty("selected", selected);
+    repolishWidget(button);
+}
+
+void setJoinedSegment(QPushButton* button, int index, int count) {
+    button->setProperty("variant", QStringLiteral("segment"));
+    const char* join = count <= 1 ? "" : index == 0 ? "first" : index == count - 1 ? "last" : "middle";
+    button->setProperty("segmentJoin", *join ? QVariant(QString::fromLatin1(join)) : QVariant());
+    repolishWidget(button);
+}
+
+void setDensity(QWidget* widget, Density density) {
+    const QVariant value = density == Density::compact  ? QVariant(QStringLiteral("compact"))
+                           : density == Density::narrow ? QVariant(QStringLiteral("narrow"))
+                                                        : QVariant();
+    if (widget->property("density") == value) return;
+    widget->setProperty("density", value);
+    repolishWidget(widget);
 }
 
 void hideMenuIndicator(QToolButton* button) {

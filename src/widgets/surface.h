@@ -24,10 +24,12 @@ namespace qpos {
 //   solid     the tone itself, radius xs (an accent bar)
 //   marked    a wash of the tone inside a full border of it (a selected card,
 //             a ticket past its time)
+//   bar       the card fill with a divider along its top edge, square (a bar
+//             of actions under a page or a dialog's footer)
 //   none      nothing: the page shows through
 // Both themes and a switch between them follow with nothing set again.
 struct Surface {
-    enum class Kind { none, card, outlined, raised, band, brand, tinted, accented, marked, solid };
+    enum class Kind { none, card, outlined, raised, band, brand, tinted, accented, marked, solid, bar };
     Kind kind = Kind::none;
     StatusTone tone = StatusTone::neutral;
 
@@ -37,6 +39,7 @@ struct Surface {
     static const Surface raised;
     static const Surface band;
     static const Surface brand;
+    static const Surface bar;
     static Surface tinted(StatusTone tone) { return {Kind::tinted, tone}; }
     static Surface accented(StatusTone tone) { return {Kind::accented, tone}; }
     static Surface marked(StatusTone tone) { return {Kind::marked, tone}; }
@@ -54,6 +57,7 @@ inline const Surface Surface::outlined{Surface::Kind::outlined};
 inline const Surface Surface::raised{Surface::Kind::raised};
 inline const Surface Surface::band{Surface::Kind::band};
 inline const Surface Surface::brand{Surface::Kind::brand};
+inline const Surface Surface::bar{Surface::Kind::bar};
 
 void setSurface(QWidget* widget, Surface surface);
 Surface surfaceOf(const QWidget* widget);
@@ -89,6 +93,26 @@ void setSegmentButton(QToolButton* button);
 // timing, a printer's connection): bordered on the surface, the checked one on
 // the secondary container.
 void setSegmentButton(QPushButton* button);
+
+// A checkable push button among a few quick choices (an amount to pay, a
+// payment method): the outlined shape, 40 high, radius md; the checked one
+// (or one marked selected, when the button itself is not checkable) on a
+// wash of the primary colour inside a border of the accent.
+void setChoiceButton(QPushButton* button);
+void setChoiceSelected(QPushButton* button, bool selected);
+
+// One push button of a row of segments that reads as one control (the order
+// type): the segment look, square where it meets its neighbours.
+void setJoinedSegment(QPushButton* button, int index, int count);
+
+// How much room a control takes: regular; compact for dense rows (a cart
+// line, an order band): fields with a smaller padding, 24 high inside, push
+// buttons 40 high at radius md (text buttons 32, a card header's action),
+// icon buttons 34 square with an 18 glyph,
+// bare when they carry the error tone (a line's remove glyph); narrow for
+// push buttons side by side in a narrow bar: their height, less padding.
+enum class Density { regular, compact, narrow };
+void setDensity(QWidget* widget, Density density);
 
 // A tool button on the primary colour (a page's main icon action), in the
 // disabled colours while disabled.

@@ -25,7 +25,8 @@ std::optional<StatusTone> statusToneOf(TextTone tone) {
     case TextTone::onSurface:
     case TextTone::muted:
     case TextTone::onBand:
-    case TextTone::focus: break;
+    case TextTone::focus:
+    case TextTone::accent: break;
     }
     return std::nullopt;
 }
@@ -36,6 +37,7 @@ QString toneName(TextTone tone) {
     case TextTone::muted: return QStringLiteral("muted");
     case TextTone::onBand: return QStringLiteral("onBand");
     case TextTone::focus: return QStringLiteral("focus");
+    case TextTone::accent: return QStringLiteral("accent");
     default: break;
     }
     return QStringLiteral("onSurface");
@@ -97,6 +99,7 @@ QColor toneColor(TextTone tone, const ColorTokens& t) {
     case TextTone::muted: return mutedText(t);
     case TextTone::onBand: return t.onBand;
     case TextTone::focus: return t.fieldFocus;
+    case TextTone::accent: return t.accentText;
     default: break;
     }
     return t.onSurface;

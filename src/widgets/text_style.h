@@ -9,9 +9,10 @@ class QWidget;
 namespace qpos {
 
 // The colours a text takes from the theme: the surface's text, muted, the
-// text of a band (widgets/surface.h), a focused field's label colour, or a
-// status tone's colour.
-enum class TextTone { onSurface, muted, primary, error, success, warning, caution, info, ready, pending, special, onBand, focus };
+// text of a band (widgets/surface.h), a focused field's label colour, the
+// accent of links and text buttons (an amount to pay), or a status tone's
+// colour.
+enum class TextTone { onSurface, muted, primary, error, success, warning, caution, info, ready, pending, special, onBand, focus, accent };
 
 // The text tone of a status tone (neutral: muted).
 TextTone textTone(StatusTone tone);

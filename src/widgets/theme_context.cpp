@@ -39,20 +39,6 @@ bool ThemeSignal::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-bool themeSwitched(const QEvent* event, bool& lastDark) {
-    switch (event->type()) {
-    case QEvent::PaletteChange:
-    case QEvent::ApplicationPaletteChange:
-    case QEvent::StyleChange: {
-        const bool dark = isDarkTheme();
-        if (dark == lastDark) return false;
-        lastDark = dark;
-        return true;
-    }
-    default: return false;
-    }
-}
-
 QString cssColor(const QColor& c) {
     if (c.alpha() == 255) return c.name(QColor::HexRgb);
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
@@ -75,13 +61,6 @@ int textSize(TextStyle style) {
     case TextStyle::displayLarge: return 56;
     }
     return 14;
-}
-
-QString textCss(TextStyle style, int weight, const QColor& color) {
-    return QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent;")
-        .arg(textSize(style))
-        .arg(weight)
-        .arg(cssColor(color));
 }
 
 QLabel* themedLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent) {

@@ -48,11 +48,6 @@ QMetaObject::Connection onThemeChanged(const QObject* receiver, Slot slot) {
     return QObject::connect(ThemeSignal::instance(), &ThemeSignal::themeChanged, receiver, std::move(slot));
 }
 
-// True when the event is a palette or style change that switched between the
-// light and the dark theme since `lastDark`, which is then updated. Screens
-// not yet on onThemeChanged still read it.
-bool themeSwitched(const QEvent* event, bool& lastDark);
-
 inline QColor withOpacity(QColor c, qreal opacity) {
     c.setAlphaF(opacity);
     return c;
@@ -84,9 +79,6 @@ enum class TextStyle {
     displayLarge     // 56
 };
 int textSize(TextStyle style);
-// A style sheet fragment for a label: size, weight and colour. Screens style
-// text through setTextStyle (widgets/text_style.h) instead.
-QString textCss(TextStyle style, int weight, const QColor& color);
 // A word-wrapping label in a text style of the current theme, on a
 // transparent background; muted uses the secondary text colour.
 QLabel* themedLabel(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent = nullptr);

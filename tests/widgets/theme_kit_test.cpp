@@ -3,17 +3,22 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include "app/quorvel_pos_app.h"
 #include "support/theme_scope.h"
 #include "utils/app_theme.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/banner.h"
 #include "widgets/info_chip.h"
 #include "widgets/metric_tile.h"
+#include "widgets/status_pill.h"
 #include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
@@ -50,6 +55,7 @@ QColor expectedFill(Surface s, const ColorTokens& t) {
     const QColor tone = AppTheme::statusColor(t, s.tone);
     switch (s.kind) {
     case Surface::Kind::card:
+    case Surface::Kind::bar:
     case Surface::Kind::accented: return t.card;
     case Surface::Kind::raised: return t.surfaceHighest;
     case Surface::Kind::band: return washed(t.band, t.band.alphaF(), t.background);
@@ -66,7 +72,8 @@ QColor expectedFill(Surface s, const ColorTokens& t) {
 }  // namespace
 
 TEST(SurfaceTest, EachKindAndToneFillsFromTheTokensInBothThemesAndFollowsASwitch) {
-    QList<Surface> surfaces = {Surface::none, Surface::card, Surface::outlined, Surface::raised, Surface::band};
+    QList<Surface> surfaces = {Surface::none, Surface::card, Surface::outlined, Surface::raised, Surface::band,
+                               Surface::bar};
     for (StatusTone tone : kStatusTones)
         surfaces << Surface::tinted(tone) << Surface::accented(tone) << Surface::marked(tone) << Surface::solid(tone);
     for (const Surface& s : surfaces) {
@@ -191,7 +198,7 @@ TEST(InfoChipTest, AFactShowsMutedOnTheRaisedFillInBothThemes) {
 TEST(TextToneTest, EveryToneColoursTextFromTheThemeAndFollowsASwitch) {
     using T = TextTone;
     const T tones[] = {T::onSurface, T::muted, T::primary, T::error,   T::success, T::warning, T::caution,
-                       T::info,      T::ready, T::pending, T::special, T::onBand,  T::focus};
+                       T::info,      T::ready, T::pending, T::special, T::onBand,  T::focus,   T::accent};
     for (T tone : tones) {
         SCOPED_TRACE(static_cast<int>(tone));
         test::ThemeScope theme(false);
@@ -235,5 +242,109 @@ TEST(ThemeTokensTest, TheSheetNamesNoPlaceholderAndTheReadyGreenIsItsOwnToken) {
         EXPECT_EQ(t.overdue, t.error);
         for (StatusTone tone : kStatusTones)
             EXPECT_TRUE(sheet.contains(QStringLiteral("[pillTone=\"%1\"]").arg(AppTheme::statusToneName(tone))));
+    }
+}
+
+TEST(SurfaceTest, ABarIsRuledOffAlongItsTopInTheDividerColour) {
+    for (bool dark : {false, true}) {
+        test::ThemeScope theme(dark);
+        const ColorTokens& t = AppTheme::tokens(dark);
+        auto* bar = new QFrame;
+        bar->setFixedSize(120, 40);
+        setSurface(bar, Surface::bar);
+        ThemePage page(bar);
+        EXPECT_TRUE(nearColor(shownPixel(*bar, {60, 0}), t.divider)) << shownPixel(*bar, {60, 0}).name().toStdString();
+        EXPECT_TRUE(nearColor(shownPixel(*bar, {60, 39}), t.card));
+    }
+}
+
+TEST(DensityTest, CompactControlsTakeLessRoomAndNarrowButtonsKeepTheirHeight) {
+    test::ThemeScope theme(false);
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    auto* field = new QLineEdit;
+    auto* compactField = new QLineEdit;
+    setDensity(compactField, Density::compact);
+    auto* icon = new AppButton(AppButton::Role::icon, QStringLiteral("densityIcon"), QStringLiteral("Add"), "plus");
+    auto* compactIcon =
+        new AppButton(AppButton::Role::icon, QStringLiteral("densityCompactIcon"), QStringLiteral("Add"), "plus");
+    setDensity(compactIcon, Density::compact);
+    auto* button = new AppButton(AppButton::Role::filled, QStringLiteral("densityButton"), QStringLiteral("Pay"));
+    auto* compactButton =
+        new AppButton(AppButton::Role::outlined, QStringLiteral("densityCompactButton"), QStringLiteral("Hide"));
+    setDensity(compactButton, Density::compact);
+    auto* narrow = new AppButton(AppButton::Role::filled, QStringLiteral("densityNarrow"), QStringLiteral("Pay"));
+    setDensity(narrow, Density::narrow);
+    for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(compactField),
+                       static_cast<QWidget*>(icon), static_cast<QWidget*>(compactIcon),
+                       static_cast<QWidget*>(button), static_cast<QWidget*>(compactButton),
+                       static_cast<QWidget*>(narrow)})
+        v->addWidget(w, 0, Qt::AlignLeft);
+    ThemePage page(box);
+    page.window.resize(360, 520);
+    QCoreApplication::processEvents();
+    EXPECT_LT(compactField->height(), field->height());
+    EXPECT_EQ(compactIcon->size(), QSize(34, 34));
+    EXPECT_GE(icon->height(), 44);
+    EXPECT_EQ(compactButton->height(), 40 + 2);  // inside its outline
+    EXPECT_GE(button->height(), 48);
+    EXPECT_EQ(narrow->height(), button->height());
+    EXPECT_LT(narrow->sizeHint().width(), button->sizeHint().width());
+    setDensity(compactField, Density::regular);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(compactField->property("density").isValid());
+}
+
+TEST(ChoiceButtonTest, TheSelectedChoiceShowsTheAccentBorderInBothThemes) {
+    for (bool dark : {false, true}) {
+        test::ThemeScope theme(dark);
+        const ColorTokens& t = AppTheme::tokens(dark);
+        auto* choice = new AppButton(AppButton::Role::outlined, QStringLiteral("choice"), QStringLiteral("PHP 500"));
+        setChoiceButton(choice);
+        choice->setFocusPolicy(Qt::NoFocus);  // the focus ring is the accent too in the dark theme
+        ThemePage page(choice);
+        const QPoint top(choice->width() / 2, 0);
+        EXPECT_FALSE(nearColor(shownPixel(*choice, top), t.accentText));
+        setChoiceSelected(choice, true);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(nearColor(shownPixel(*choice, top), t.accentText)) << shownPixel(*choice, top).name().toStdString();
+        EXPECT_EQ(choice->palette().color(choice->foregroundRole()), t.accentText);
+        EXPECT_TRUE(nearColor(shownPixel(*choice, {6, choice->height() / 2}),
+                              washed(t.primary, dark ? 0.24 : 0.12, t.background)));
+    }
+}
+
+TEST(JoinedSegmentTest, SegmentsAreSquareWhereTheyMeet) {
+    test::ThemeScope theme(false);
+    const ColorTokens& t = AppTheme::tokens(false);
+    auto* row = new QWidget;
+    auto* h = new QHBoxLayout(row);
+    h->setSpacing(0);
+    QList<QPushButton*> segments;
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QPushButton(QStringLiteral("Segment %1").arg(i));
+        setJoinedSegment(b, i, 3);
+        h->addWidget(b);
+        segments << b;
+    }
+    ThemePage page(row);
+    // A rounded corner shows the page, a square one the segment's border.
+    EXPECT_TRUE(nearColor(shownPixel(*segments[0], {0, 0}), t.background));
+    EXPECT_FALSE(nearColor(shownPixel(*segments[0], {segments[0]->width() - 1, 0}), t.background));
+    EXPECT_FALSE(nearColor(shownPixel(*segments[1], {0, 0}), t.background));
+    EXPECT_TRUE(nearColor(shownPixel(*segments[2], {segments[2]->width() - 1, 0}), t.background));
+    EXPECT_EQ(segments[1]->property("segmentJoin").toString(), "middle");
+}
+
+TEST(CountBadgeTest, ACountShowsOnTheErrorColourInBothThemes) {
+    for (bool dark : {false, true}) {
+        test::ThemeScope theme(dark);
+        const ColorTokens& t = AppTheme::tokens(dark);
+        auto* badge = new QLabel(QStringLiteral("3"));
+        setCountBadge(badge);
+        ThemePage page(badge);
+        EXPECT_EQ(badge->height(), 18);
+        EXPECT_EQ(textColorOf(*badge), t.onPrimary);
+        EXPECT_TRUE(nearColor(shownPixel(*badge, {badge->width() / 2, 2}), t.error));
     }
 }

@@ -15,6 +15,7 @@
 #include "support/event_loop.h"
 #include "support/message_bar.h"
 #include "support/temp_app_data.h"
+#include "support/theme_scope.h"
 #include "utils/app_error.h"
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
@@ -318,4 +319,46 @@ TEST(KioskComponents, TheCustomerPanelReportsTheHiddenTableNumberToo) {
     EXPECT_FALSE(panel.tableField()->isVisibleTo(&panel));
     panel.findChild<AppTextField*>("kioskOrderNotesField")->textEdit()->setPlainText(" less ice ");
     EXPECT_EQ(reported, QStringList({"Ana", "", "7", " less ice "}));
+}
+
+// The menu step follows a switch of theme with nothing built again: the bars
+// on the card fill, the demo notice on a wash of the pending tone, the texts
+// in the theme's colours, the cart's count on the error colour, and the
+// chosen category tile repainted over the new page.
+TEST_F(KioskScreenTest, TheMenuStepFollowsASwitchOfTheme) {
+    test::ThemeScope theme(false);
+    open();
+    clickOption(QStringLiteral("Take Out"));
+    pressCard(0, true);
+    QColor tileBefore;
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        auto* bar = find(QStringLiteral("kioskTopBar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*bar, {bar->width() / 2, 3}), t.card));
+        auto* summary = find(QStringLiteral("kioskBottomSummary"));
+        ASSERT_NE(summary, nullptr);
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*summary, {4, summary->height() / 2}), t.card));
+        auto* banner = find(QStringLiteral("kioskDemoBanner"));
+        ASSERT_NE(banner, nullptr);
+        const QColor wash = test::shownPixel(*banner, {banner->width() / 2, 4});
+        EXPECT_TRUE(test::nearColor(wash, test::washed(t.pending, AppTheme::statusFillOpacity(t), t.surface)))
+            << wash.name().toStdString();
+        EXPECT_EQ(test::textColorOf(*find<QLabel>(QStringLiteral("kioskTopBarTitle"))), t.onSurface);
+        EXPECT_EQ(test::textColorOf(*find(QStringLiteral("kioskTopBarSubtitle"))), t.onSurfaceVariant);
+        auto* badge = find<QLabel>(QStringLiteral("kioskCartBadge"));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->text(), "1");
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*badge, {badge->width() / 2, 2}), t.error));
+        auto* tile = find<KioskTile>(QStringLiteral("kioskCategoryTile0"));
+        ASSERT_NE(tile, nullptr);
+        EXPECT_TRUE(tile->isMarked());
+        const QColor fill = test::shownPixel(*tile, {tile->width() / 2, 4});
+        EXPECT_NE(fill, tileBefore);
+        tileBefore = fill;
+    };
+    expect(false);
+    applyTheme(true);
+    test::drainQueuedCalls();
+    expect(true);
 }

@@ -17,6 +17,7 @@
 #include "support/event_loop.h"
 #include "support/pos_screen_fixture.h"
 #include "support/qt_printers.h"
+#include "support/theme_scope.h"
 #include "utils/app_formatters.h"
 #include "widgets/chip_row.h"
 #include "widgets/glyph_combo_box.h"
@@ -619,6 +620,43 @@ TEST_F(PosScreenTest, CustomerSelectorChoosesTheCartsCustomerAndReadsTheListOnce
     EXPECT_EQ(fx.routes, QStringList{"/customers"});
     selector->comboBox()->setCurrentIndex(0);
     EXPECT_FALSE(fx.pos->selectedCustomer());
+}
+
+// The sheet and the painted parts follow a switch: the order band and the
+// cart's summary on the card fill, the cart's texts and the quick-pay amount
+// in the theme's colours, the status pills on a wash of their tone over the
+// new page.
+TEST_F(PosScreenTest, ASwitchOfThemeRecoloursTheSurfacesTextsAndStatusPills) {
+    test::ThemeScope theme(false);
+    fx.setProducts(numbered(2));
+    PosScreen* screen = fx.open({1366, 768});
+    screen->setShowOrderOptions(true);
+    screen->tapProduct(screen->displayedProducts().at(0));
+    test::drainQueuedCalls();
+    QColor pillBefore;
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        auto* band = screen->findChild<QWidget*>(QStringLiteral("posOrderBandFrame"));
+        ASSERT_TRUE(band && band->isVisible());
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*band, {band->width() / 2, 3}), t.card));
+        PosCartSection* cart = screen->visibleCartSection();
+        ASSERT_TRUE(cart);
+        auto* summary = cart->findChild<QWidget*>(QStringLiteral("cartSummary"));
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(test::nearColor(test::shownPixel(*summary, {summary->width() / 2, 3}), t.card));
+        EXPECT_EQ(test::textColorOf(*cart->findChild<QLabel*>(QStringLiteral("cartTitle"))), t.onSurface);
+        StatusItem* shift = screen->statusBar()->items().at(0);
+        EXPECT_EQ(shift->tone(), StatusTone::pending);  // no shift open yet
+        EXPECT_EQ(shift->color(), t.pending);
+        const QColor pill = test::shownPixel(*shift, {shift->width() - 6, shift->height() / 2});
+        EXPECT_TRUE(test::nearColor(pill, test::washed(t.pending, 0.10, t.background))) << pill.name().toStdString();
+        EXPECT_NE(pill, pillBefore);
+        pillBefore = pill;
+    };
+    expect(false);
+    applyTheme(true);
+    test::drainQueuedCalls();
+    expect(true);
 }
 
 TEST_F(PosScreenTest, ASwitchOfThemeRestylesTheOpenScreen) {

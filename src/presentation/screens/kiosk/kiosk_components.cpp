@@ -19,6 +19,9 @@
 #include "widgets/chip_row.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -26,9 +29,6 @@ namespace qpos {
 using namespace kiosk;
 
 namespace {
-
-const QColor kBlue = QColor(0x25, 0x63, 0xEB);
-const QColor kAmber = QColor(0xF5, 0x9E, 0x0B);
 
 QWidget* kioskBox(QBoxLayout::Direction direction, int spacing, QBoxLayout** out) {
     auto* w = new QWidget;
@@ -41,20 +41,28 @@ QWidget* kioskBox(QBoxLayout::Direction direction, int spacing, QBoxLayout** out
 
 }  // namespace
 
-QLabel* kioskLabel(const QString& text, int px, int weight, const QColor& color, QWidget* parent) {
+QLabel* kioskLabel(const QString& text, TextStyle style, int weight, TextTone tone, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("background: transparent; font-size: %1px; font-weight: %2; color: %3;")
-                             .arg(px)
-                             .arg(weight)
-                             .arg(cssColor(color)));
+    setTextStyle(label, style, weight, tone);
     return label;
 }
 
-IconTile* kioskCircle(const char* icon, int diameter, int iconSize, const QColor& fill, const QColor& iconColor) {
+IconTile* kioskCircle(const char* icon, int diameter, int iconSize, StatusTone tone, qreal fillOpacity) {
     auto* tile = new IconTile(icon, diameter, diameter / 2.0, iconSize);
-    tile->setFill(fill);
-    tile->setIconColor(iconColor);
+    tile->setTone(tone, fillOpacity);
+    return tile;
+}
+
+IconTile* kioskSolidCircle(const char* icon, int diameter, int iconSize, StatusTone tone) {
+    auto* tile = new IconTile(icon, diameter, diameter / 2.0, iconSize);
+    auto apply = [tile, tone](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        tile->setFill(AppTheme::statusColor(t, tone));
+        tile->setIconColor(t.onPrimary);
+    };
+    apply(isDarkTheme());
+    onThemeChanged(tile, apply);
     return tile;
 }
 
@@ -62,7 +70,7 @@ AppCard* kioskPanel(const QString& objectName, const QString& title, QWidget* co
     QBoxLayout* v = nullptr;
     auto* body = kioskBox(QBoxLayout::TopToBottom, 12, &v);
     if (!title.isEmpty()) {
-        auto* heading = kioskLabel(title, 18, 800, currentTokens().onSurface);
+        auto* heading = kioskLabel(title, TextStyle::titleLarge, 800);
         heading->setObjectName(objectName + QStringLiteral("Title"));
         v->addWidget(heading);
     }
@@ -78,15 +86,18 @@ KioskTile::KioskTile(const QString& objectName, QWidget* parent) : QAbstractButt
     setObjectName(objectName);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    const ColorTokens& t = currentTokens();
-    fill_ = t.surface;
-    border_ = cardOutline(t);
+    onThemeChanged(this, [this](bool) { update(); });
 }
 
-void KioskTile::setColors(const QColor& fill, const QColor& border, qreal borderWidth) {
-    fill_ = fill;
-    border_ = border;
-    borderWidth_ = borderWidth;
+void KioskTile::setPlain() {
+    marked_ = false;
+    update();
+}
+
+void KioskTile::setMarked(StatusTone tone, qreal fillOpacity) {
+    marked_ = true;
+    tone_ = tone;
+    fillOpacity_ = fillOpacity;
     update();
 }
 
@@ -101,56 +112,40 @@ void KioskTile::childEvent(QChildEvent* event) {
 void KioskTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(borderWidth_ / 2, borderWidth_ / 2, -borderWidth_ / 2, -borderWidth_ / 2);
-    p.setPen(QPen(hasFocus() ? kBlue : border_, hasFocus() ? 2 : borderWidth_));
-    p.setBrush(fill_);
-    p.drawRoundedRect(r, 16, 16);
+    const ColorTokens& t = currentTokens();
+    const QColor tone = AppTheme::statusColor(t, tone_);
+    const qreal width = hasFocus() ? 2 : marked_ ? 1.4 : 1;
+    const QRectF r = QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    p.setPen(QPen(hasFocus() ? t.primary : marked_ ? tone : cardOutline(t), width));
+    p.setBrush(marked_ ? withOpacity(tone, fillOpacity_) : t.surface);
+    p.drawRoundedRect(r, Radius::lg, Radius::lg);
 }
 
 // ---- home -------------------------------------------------------------------
 
-namespace {
-
-class HeroBanner : public QWidget {
-public:
-    HeroBanner() { setObjectName(QStringLiteral("kioskHeroPanel")); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient g(rect().topLeft(), rect().bottomRight());
-        g.setColorAt(0, QColor(0x1E, 0x40, 0xAF));
-        g.setColorAt(1, QColor(0x0E, 0xA5, 0xE9));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(rect()), 24, 24);
-    }
-};
-
-}  // namespace
-
 QWidget* kioskHeroPanel(const QString& language, std::function<void(const QString&)> languageChanged) {
-    auto* hero = new HeroBanner;
+    // The brand's gradient, its texts and chips in the band's text colour
+    // (the sheet draws chips on the brand surface so).
+    auto* hero = new QWidget;
+    hero->setObjectName(QStringLiteral("kioskHeroPanel"));
+    setSurface(hero, Surface::brand);
     auto* v = new QVBoxLayout(hero);
-    v->setContentsMargins(24, 24, 24, 24);
-    v->setSpacing(12);
-    v->addWidget(kioskCircle("store", 56, 30, Qt::white, kBlue), 0, Qt::AlignLeft);
-    auto* headline = kioskLabel(QStringLiteral("Welcome. Start your order."), 28, 800, Qt::white);
+    v->setContentsMargins(Spacing::xxl, Spacing::xxl, Spacing::xxl, Spacing::xxl);
+    v->setSpacing(Spacing::md);
+    auto* store = new IconTile("store", 56, 28, 30);
+    const ColorTokens& t = currentTokens();
+    store->setFill(t.onBand);  // the same white and blue in both themes
+    store->setIconColor(t.primary);
+    v->addWidget(store, 0, Qt::AlignLeft);
+    auto* headline =
+        kioskLabel(QStringLiteral("Welcome. Start your order."), TextStyle::headlineMedium, 800, TextTone::onBand);
     headline->setObjectName(QStringLiteral("kioskHeroHeadline"));
     v->addWidget(headline);
     v->addWidget(kioskLabel(
-        QStringLiteral("Self-service kiosk, QR menu, table ordering, pickup, and future online payment ready."), 15,
-        500, QColor(255, 255, 255, 225)));
+        QStringLiteral("Self-service kiosk, QR menu, table ordering, pickup, and future online payment ready."),
+        TextStyle::bodyLarge, 500, TextTone::onBand));
     auto* chips = new ChipRow(ChipRow::fromLabels(languages()), QStringLiteral("kioskLanguageChip"));
     chips->setObjectName(QStringLiteral("kioskLanguageChips"));
-    // On the blue banner: white chips, the chosen one filled.
-    chips->setStyleSheet(QStringLiteral(
-        "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-        " QPushButton[chip=\"true\"] { background: rgba(255, 255, 255, 0.16); color: white;"
-        " border: 1px solid rgba(255, 255, 255, 0.55); }"
-        " QPushButton[chip=\"true\"]:hover { background: rgba(255, 255, 255, 0.28); }"
-        " QPushButton[chip=\"true\"]:checked { background: white; color: #1E40AF; border: 1px solid white; }"));
     chips->setSelectedIndex(int(languages().indexOf(language)));
     QObject::connect(chips, &ChipRow::chipClicked, chips,
                      [languageChanged](int i) { languageChanged(languages().value(i)); });
@@ -159,25 +154,24 @@ QWidget* kioskHeroPanel(const QString& language, std::function<void(const QStrin
 }
 
 KioskTile* kioskOrderOptionCard(const OrderOption& option, bool selected, std::function<void()> tapped) {
-    const ColorTokens& t = currentTokens();
     auto* card = new KioskTile(QStringLiteral("kioskOrderOption"));
     card->setAccessibleName(option.title);
     card->setText(option.title);
     if (selected)
-        card->setColors(withOpacity(kBlue, 0.14), kBlue, 1.4);
+        card->setMarked(StatusTone::primary, 0.14);
     else
-        card->setColors(t.surface, cardOutline(t));
+        card->setPlain();
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(16, 14, 16, 14);
     h->setSpacing(14);
-    h->addWidget(kioskCircle(option.icon, 52, 26, withOpacity(kBlue, 0.14), kBlue));
+    h->addWidget(kioskCircle(option.icon, 52, 26, StatusTone::primary));
     QBoxLayout* lines = nullptr;
     auto* text = kioskBox(QBoxLayout::TopToBottom, 2, &lines);
-    lines->addWidget(kioskLabel(option.title, 18, 800, t.onSurface));
-    lines->addWidget(kioskLabel(option.subtitle, 14, 400, mutedText(t)));
+    lines->addWidget(kioskLabel(option.title, TextStyle::titleLarge, 800));
+    lines->addWidget(kioskLabel(option.subtitle, TextStyle::bodyMedium, 400, TextTone::muted));
     h->addWidget(text, 1);
     auto* chevron = new IconLabel("chevron-right", 24);
-    chevron->setColor(mutedText(t));
+    setTextTone(chevron, TextTone::muted);
     h->addWidget(chevron);
     card->setMinimumHeight(84);
     QObject::connect(card, &QAbstractButton::clicked, card, [tapped] { tapped(); });
@@ -185,17 +179,16 @@ KioskTile* kioskOrderOptionCard(const OrderOption& option, bool selected, std::f
 }
 
 QWidget* kioskPromotionPanel(bool compact) {
-    const ColorTokens& t = currentTokens();
     QBoxLayout* h = nullptr;
     auto* row = kioskBox(QBoxLayout::LeftToRight, 14, &h);
     const int side = compact ? 40 : 52;
-    h->addWidget(kioskCircle("tag", side, side / 2, withOpacity(kAmber, 0.16), kAmber), 0, Qt::AlignTop);
+    h->addWidget(kioskCircle("tag", side, side / 2, StatusTone::pending, 0.16), 0, Qt::AlignTop);
     QBoxLayout* lines = nullptr;
     auto* text = kioskBox(QBoxLayout::TopToBottom, 4, &lines);
-    lines->addWidget(kioskLabel(QStringLiteral("Promotions & Announcements"), 16, 800, t.onSurface));
+    lines->addWidget(kioskLabel(QStringLiteral("Promotions & Announcements"), TextStyle::bodyLarge, 800));
     lines->addWidget(
-        kioskLabel(QStringLiteral("Combos, bundles, store announcements, and video banner support are UI-ready."), 14,
-                   400, mutedText(t)));
+        kioskLabel(QStringLiteral("Combos, bundles, store announcements, and video banner support are UI-ready."),
+                   TextStyle::bodyMedium, 400, TextTone::muted));
     h->addWidget(text, 1);
     return kioskPanel(QStringLiteral("kioskPromotionPanel"), {}, row);
 }
@@ -203,34 +196,32 @@ QWidget* kioskPromotionPanel(bool compact) {
 QWidget* kioskDemoMenuBanner() {
     auto* banner = new QFrame;
     banner->setObjectName(QStringLiteral("kioskDemoBanner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#kioskDemoBanner { background: %1; border: 1px solid %2; "
-                                         "border-radius: 14px; }")
-                              .arg(cssColor(withOpacity(kAmber, 0.14)), cssColor(withOpacity(kAmber, 0.45))));
+    setSurface(banner, Surface::tinted(StatusTone::pending));
     auto* h = new QHBoxLayout(banner);
     h->setContentsMargins(14, 10, 14, 10);
     h->setSpacing(10);
     auto* icon = new IconLabel("information-outline", 22);
-    icon->setColor(kAmber);
+    setTextTone(icon, TextTone::pending);
     h->addWidget(icon);
-    auto* text = kioskLabel(QStringLiteral("Demo menu is showing because no active products were found."), 14, 700,
-                            currentTokens().onSurface);
+    auto* text = kioskLabel(QStringLiteral("Demo menu is showing because no active products were found."),
+                            TextStyle::bodyMedium, 700);
     text->setObjectName(QStringLiteral("kioskDemoBannerText"));
     h->addWidget(text, 1);
     return banner;
 }
 
 QWidget* kioskEmptyState() {
-    const ColorTokens& t = currentTokens();
     QBoxLayout* v = nullptr;
     auto* box = kioskBox(QBoxLayout::TopToBottom, 8, &v);
     v->addStretch();
     auto* icon = new IconLabel("cart-outline", 44);
-    icon->setColor(mutedText(t));
+    setTextTone(icon, TextTone::muted);
     v->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = kioskLabel(QStringLiteral("Your cart is empty"), 18, 800, t.onSurface);
+    auto* title = kioskLabel(QStringLiteral("Your cart is empty"), TextStyle::titleLarge, 800);
     title->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
-    auto* line = kioskLabel(QStringLiteral("Add items from the menu to continue."), 14, 400, mutedText(t));
+    auto* line =
+        kioskLabel(QStringLiteral("Add items from the menu to continue."), TextStyle::bodyMedium, 400, TextTone::muted);
     line->setAlignment(Qt::AlignCenter);
     v->addWidget(line);
     v->addStretch();
@@ -245,10 +236,7 @@ KioskTopBar::KioskTopBar(const QString& title, const QString& subtitle, int cart
                          std::function<void()> cart, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("kioskTopBar"));
-    setAttribute(Qt::WA_StyledBackground);
-    const ColorTokens& t = currentTokens();
-    setStyleSheet(
-        QStringLiteral("QWidget#kioskTopBar { background: %1; border-radius: 16px; }").arg(cssColor(t.surface)));
+    setSurface(this, Surface::card);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(8, 8, 12, 8);
     h->setSpacing(8);
@@ -260,13 +248,13 @@ KioskTopBar::KioskTopBar(const QString& title, const QString& subtitle, int cart
     h->addWidget(backButton);
     QBoxLayout* lines = nullptr;
     auto* text = kioskBox(QBoxLayout::TopToBottom, 0, &lines);
-    title_ = kioskLabel(title, 20, 800, t.onSurface);
+    title_ = kioskLabel(title, TextStyle::titleXLarge, 800);
     title_->setWordWrap(false);
     title_->setObjectName(QStringLiteral("kioskTopBarTitle"));
     lines->addWidget(title_);
     subtitle_ = new ElidedLabel(subtitle, 1);
     subtitle_->setObjectName(QStringLiteral("kioskTopBarSubtitle"));
-    subtitle_->setColor(mutedText(t));
+    setTextTone(subtitle_, TextTone::muted);
     lines->addWidget(subtitle_);
     h->addWidget(text, 1);
     if (cart) {
@@ -275,11 +263,8 @@ KioskTopBar::KioskTopBar(const QString& title, const QString& subtitle, int cart
         connect(cart_, &QPushButton::clicked, this, [cart] { cart(); });
         badge_ = new QLabel(cart_);
         badge_->setObjectName(QStringLiteral("kioskCartBadge"));
-        badge_->setAlignment(Qt::AlignCenter);
         badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        badge_->setStyleSheet(
-            QStringLiteral("background: #EF4444; color: white; border-radius: 9px; "
-                           "font-size: 11px; font-weight: 800; padding: 0 4px;"));
+        setCountBadge(badge_);
         h->addWidget(cart_);
         setCartCount(cartCount);
     }
@@ -303,13 +288,10 @@ KioskBottomSummary::KioskBottomSummary(double amount, const QString& label, std:
                                        QWidget* parent)
     : QWidget(parent), press_(std::move(press)) {
     setObjectName(QStringLiteral("kioskBottomSummary"));
-    setAttribute(Qt::WA_StyledBackground);
-    const ColorTokens& t = currentTokens();
-    setStyleSheet(QStringLiteral("QWidget#kioskBottomSummary { background: %1; border-top: 1px solid %2; }")
-                      .arg(cssColor(t.surface), cssColor(cardOutline(t))));
+    setSurface(this, Surface::bar);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(18, 10, 18, 10);
-    amount_ = kioskLabel(money(amount), 22, 800, t.onSurface);
+    amount_ = kioskLabel(money(amount), TextStyle::titleXLarge, 800);
     amount_->setWordWrap(false);
     amount_->setObjectName(QStringLiteral("kioskSummaryAmount"));
     h->addWidget(amount_, 1);
@@ -339,14 +321,14 @@ QWidget* kioskPaymentPanel(const QString& selected, std::function<void(const QSt
 
 KioskTotalsPanel::KioskTotalsPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("kioskTotalsPanel"));
-    const ColorTokens& t = currentTokens();
     QBoxLayout* v = nullptr;
     auto* rows = kioskBox(QBoxLayout::TopToBottom, 8, &v);
     auto totalRow = [&](const QString& label, const QString& name, bool large) {
         QBoxLayout* h = nullptr;
         auto* row = kioskBox(QBoxLayout::LeftToRight, 8, &h);
-        h->addWidget(kioskLabel(label, large ? 18 : 14, large ? 800 : 500, large ? t.onSurface : mutedText(t)), 1);
-        auto* amount = kioskLabel(money(0), large ? 18 : 14, 800, t.onSurface);
+        const TextStyle style = large ? TextStyle::titleLarge : TextStyle::bodyMedium;
+        h->addWidget(kioskLabel(label, style, large ? 800 : 500, large ? TextTone::onSurface : TextTone::muted), 1);
+        auto* amount = kioskLabel(money(0), style, 800);
         amount->setWordWrap(false);
         amount->setObjectName(name);
         h->addWidget(amount);
@@ -357,8 +339,7 @@ KioskTotalsPanel::KioskTotalsPanel(QWidget* parent) : QWidget(parent) {
     discount_ = totalRow(QStringLiteral("Discount"), QStringLiteral("kioskTotalsDiscount"), false);
     tax_ = totalRow(QStringLiteral("Tax"), QStringLiteral("kioskTotalsTax"), false);
     auto* divider = new QFrame;
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(t.divider)));
+    setDivider(divider, Qt::Horizontal);
     v->addWidget(divider);
     total_ = totalRow(QStringLiteral("Total"), QStringLiteral("kioskTotalsTotal"), true);
     auto* outer = new QVBoxLayout(this);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "viewmodels/kiosk_rules.h"
+#include "widgets/text_style.h"
 
 class QLabel;
 class QPushButton;
@@ -25,21 +26,31 @@ class IconTile;
 // The building blocks of the self-service kiosk. Each shows what it is given
 // and reports taps through callbacks; none reads the database.
 
-// A word-wrapped label of the given pixel size, weight and colour on no
-// background, and a round icon tile.
-QLabel* kioskLabel(const QString& text, int px, int weight, const QColor& color, QWidget* parent = nullptr);
-IconTile* kioskCircle(const char* icon, int diameter, int iconSize, const QColor& fill, const QColor& iconColor);
+// A word-wrapped label in a text style, weight and tone of the theme, and a
+// round icon tile: the glyph in the tone's colour on a wash of it.
+QLabel* kioskLabel(const QString& text, TextStyle style, int weight, TextTone tone = TextTone::onSurface,
+                   QWidget* parent = nullptr);
+IconTile* kioskCircle(const char* icon, int diameter, int iconSize, StatusTone tone, qreal fillOpacity = 0.14);
+// A round tile of the tone itself with the glyph in the on-primary colour
+// (a step done, an order confirmed).
+IconTile* kioskSolidCircle(const char* icon, int diameter, int iconSize, StatusTone tone);
 
 // A rounded card with an optional bold title over its content.
 AppCard* kioskPanel(const QString& objectName, const QString& title, QWidget* content);
 
-// A tappable rounded tile drawn in a fill and a border of its own (the order
-// option cards and the category tiles). Its children take no clicks.
+// A tappable rounded tile (the order option cards and the category tiles):
+// plain on the surface colour in the card outline, or marked in a tone (a
+// wash of it at `fillOpacity` inside a border of it); focused, the primary
+// colour outlines it. Drawn from the current theme, again at each switch.
+// Its children take no clicks.
 class KioskTile : public QAbstractButton {
     Q_OBJECT
 public:
     explicit KioskTile(const QString& objectName, QWidget* parent = nullptr);
-    void setColors(const QColor& fill, const QColor& border, qreal borderWidth = 1);
+    void setPlain();
+    void setMarked(StatusTone tone, qreal fillOpacity);
+    bool isMarked() const { return marked_; }
+    StatusTone markTone() const { return tone_; }
     QSize sizeHint() const override;
 
 protected:
@@ -47,8 +58,9 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
-    QColor fill_, border_;
-    qreal borderWidth_ = 1;
+    bool marked_ = false;
+    StatusTone tone_ = StatusTone::neutral;
+    qreal fillOpacity_ = 0;
 };
 
 // The blue banner of the home step with the language chips.

@@ -23,7 +23,9 @@
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/switch_button.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -32,7 +34,6 @@ using namespace kiosk;
 
 namespace {
 
-const QColor kGreen = QColor(0x22, 0xC5, 0x5E);
 constexpr int kMaxCartWidth = 880;
 
 QWidget* column(int spacing, QVBoxLayout** out) {
@@ -120,9 +121,6 @@ QWidget* SelfServiceKioskScreen::scrolling(QWidget* content, const QString& name
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(holder);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget "
-                       "{ background: transparent; }"));
     return scroll;
 }
 
@@ -206,7 +204,6 @@ QWidget* SelfServiceKioskScreen::buildCategoryRail() {
     auto* h = new QHBoxLayout(strip);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
-    const ColorTokens& t = currentTokens();
     const QList<Category>& categories = vm_.categories();
     for (int i = 0; i < categories.size(); ++i) {
         const Category& c = categories.at(i);
@@ -217,21 +214,19 @@ QWidget* SelfServiceKioskScreen::buildCategoryRail() {
         const bool selected = c.name == vm_.selectedCategory();
         tile->setCheckable(true);
         tile->setChecked(selected);
-        const QColor color = AppTheme::statusColor(t, c.tone);
         if (selected)
-            tile->setColors(withOpacity(color, 0.18), color, 1.4);
+            tile->setMarked(c.tone, 0.18);
         else
-            tile->setColors(t.surface, cardOutline(t));
+            tile->setPlain();
         auto* v = new QVBoxLayout(tile);
         v->setContentsMargins(12, 10, 12, 10);
         v->setSpacing(6);
         auto* icon = new IconLabel(c.icon, 30);
-        icon->setColor(color);
+        setTextTone(icon, textTone(c.tone));
         v->addWidget(icon, 0, Qt::AlignHCenter);
         auto* name = new QLabel(QFontMetrics(font()).elidedText(c.name, Qt::ElideRight, 120));
         name->setAlignment(Qt::AlignCenter);
-        name->setStyleSheet(QStringLiteral("background: transparent; font-size: 14px; font-weight: 800; color: %1;")
-                                .arg(cssColor(t.onSurface)));
+        setTextStyle(name, TextStyle::bodyMedium, 800);
         v->addWidget(name);
         connect(tile, &QAbstractButton::clicked, this, [this, name = c.name] { vm_.selectCategory(name); });
         h->addWidget(tile);
@@ -244,9 +239,6 @@ QWidget* SelfServiceKioskScreen::buildCategoryRail() {
     rail->setFrameShape(QFrame::NoFrame);
     rail->setFixedHeight(102);
     rail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rail->setStyleSheet(
-        QStringLiteral("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget "
-                       "{ background: transparent; }"));
     return rail;
 }
 
@@ -281,7 +273,7 @@ QWidget* SelfServiceKioskScreen::buildMenu() {
     grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     grid_->verticalScrollBar()->setSingleStep(24);
     grid_->setMouseTracking(true);
-    grid_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setListSurface(grid_, ListSurface::plain);
     model_ = new KioskProductModel(grid_);
     model_->setProducts(&vm_.products(), &vm_.shownProducts());
     delegate_ = new KioskProductDelegate(grid_);
@@ -395,27 +387,25 @@ void SelfServiceKioskScreen::refreshCart() {
         lines->addWidget(kioskEmptyState());
         return;
     }
-    const ColorTokens& t = currentTokens();
     for (int i = 0; i < cart.size(); ++i) {
         const CartLine& line = cart.at(i);
         auto* row = new QWidget;
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
-        const QColor color = AppTheme::statusColor(currentTokens(), categoryLook(line.product.category).tone);
-        h->addWidget(kioskCircle(line.product.icon, 44, 22, withOpacity(color, 0.14), color));
+        h->addWidget(kioskCircle(line.product.icon, 44, 22, categoryLook(line.product.category).tone));
         QVBoxLayout* text = nullptr;
         auto* texts = column(2, &text);
-        auto* name = kioskLabel(line.product.name, 16, 800, t.onSurface);
+        auto* name = kioskLabel(line.product.name, TextStyle::bodyLarge, 800);
         name->setObjectName(QStringLiteral("kioskCartName"));
         text->addWidget(name);
-        text->addWidget(kioskLabel(money(line.product.price), 14, 500, mutedText(t)));
+        text->addWidget(kioskLabel(money(line.product.price), TextStyle::bodyMedium, 500, TextTone::muted));
         h->addWidget(texts, 1);
         auto* minus =
             new AppButton(AppButton::Role::icon, QStringLiteral("kioskCartMinus"), QStringLiteral("Less"), "minus");
         connect(minus, &QPushButton::clicked, this, [this, i] { vm_.changeQuantity(i, -1); });
         h->addWidget(minus);
-        auto* qty = kioskLabel(QString::number(line.quantity), 16, 800, t.onSurface);
+        auto* qty = kioskLabel(QString::number(line.quantity), TextStyle::bodyLarge, 800);
         qty->setObjectName(QStringLiteral("kioskCartQty"));
         qty->setWordWrap(false);
         qty->setMinimumWidth(28);
@@ -433,20 +423,20 @@ void SelfServiceKioskScreen::refreshCart() {
 // ---- confirm and tracking -------------------------------------------------------------
 
 QWidget* SelfServiceKioskScreen::buildConfirm() {
-    const ColorTokens& t = currentTokens();
     QVBoxLayout* v = nullptr;
     auto* content = column(12, &v);
     v->setAlignment(Qt::AlignHCenter);
-    v->addWidget(kioskCircle("check", 84, 48, kGreen, Qt::white), 0, Qt::AlignHCenter);
-    auto* headline = kioskLabel(QStringLiteral("Order Confirmed"), 26, 800, t.onSurface);
+    v->addWidget(kioskSolidCircle("check", 84, 48, StatusTone::ready), 0, Qt::AlignHCenter);
+    auto* headline = kioskLabel(QStringLiteral("Order Confirmed"), TextStyle::headlineSmall, 800);
     headline->setAlignment(Qt::AlignCenter);
     v->addWidget(headline);
-    auto* number = kioskLabel(shownOrderNumber(vm_.lastOrderNumber()), 34, 900, t.onSurface);
+    auto* number = kioskLabel(shownOrderNumber(vm_.lastOrderNumber()), TextStyle::headlineLarge, 900);
     number->setObjectName(QStringLiteral("kioskOrderNumber"));
     number->setAlignment(Qt::AlignCenter);
     number->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(number);
-    auto* estimate = kioskLabel(QStringLiteral("Estimated time: 12-18 minutes"), 15, 500, mutedText(t));
+    auto* estimate =
+        kioskLabel(QStringLiteral("Estimated time: 12-18 minutes"), TextStyle::bodyLarge, 500, TextTone::muted);
     estimate->setAlignment(Qt::AlignCenter);
     v->addWidget(estimate);
     auto* buttons = new QWidget;
@@ -467,7 +457,6 @@ QWidget* SelfServiceKioskScreen::buildConfirm() {
 }
 
 QWidget* SelfServiceKioskScreen::buildTracking() {
-    const ColorTokens& t = currentTokens();
     QVBoxLayout* v = nullptr;
     auto* content = column(14, &v);
     topBar_ = new KioskTopBar(QStringLiteral("Order Tracking"), shownOrderNumber(vm_.lastOrderNumber()), 0,
@@ -484,14 +473,13 @@ QWidget* SelfServiceKioskScreen::buildTracking() {
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
         if (r.done)
-            h->addWidget(kioskCircle("check", 40, 24, kGreen, Qt::white));
+            h->addWidget(kioskSolidCircle("check", 40, 24, StatusTone::ready));
         else
-            h->addWidget(kioskCircle("radiobox-blank", 40, 24, withOpacity(QColor(0x94, 0xA3, 0xB8), 0.25),
-                                     QColor(0x94, 0xA3, 0xB8)));
+            h->addWidget(kioskCircle("radiobox-blank", 40, 24, StatusTone::neutral, 0.25));
         QVBoxLayout* text = nullptr;
         auto* texts = column(2, &text);
-        text->addWidget(kioskLabel(r.title, 16, 800, t.onSurface));
-        text->addWidget(kioskLabel(r.subtitle, 14, 400, mutedText(t)));
+        text->addWidget(kioskLabel(r.title, TextStyle::bodyLarge, 800));
+        text->addWidget(kioskLabel(r.subtitle, TextStyle::bodyMedium, 400, TextTone::muted));
         h->addWidget(texts, 1);
         rows->addWidget(row);
     }
@@ -503,18 +491,16 @@ QWidget* SelfServiceKioskScreen::buildTracking() {
 
 void SelfServiceKioskScreen::showProductDetails(const kiosk::Product& product) {
     if (sheet_) sheet_->reject();
-    const ColorTokens& t = currentTokens();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("kioskDetailsSheet"));
     auto* v = new QVBoxLayout(content);
     v->setContentsMargins(20, 8, 20, 20);
     v->setSpacing(12);
-    const QColor color = AppTheme::statusColor(currentTokens(), categoryLook(product.category).tone);
-    v->addWidget(kioskCircle(product.icon, 96, 48, withOpacity(color, 0.14), color), 0, Qt::AlignHCenter);
-    auto* name = kioskLabel(product.name, 22, 800, t.onSurface);
+    v->addWidget(kioskCircle(product.icon, 96, 48, categoryLook(product.category).tone), 0, Qt::AlignHCenter);
+    auto* name = kioskLabel(product.name, TextStyle::titleXLarge, 800);
     name->setObjectName(QStringLiteral("kioskDetailsName"));
     v->addWidget(name);
-    v->addWidget(kioskLabel(product.description, 14, 400, mutedText(t)));
+    v->addWidget(kioskLabel(product.description, TextStyle::bodyMedium, 400, TextTone::muted));
     auto* size = new ChipRow(ChipRow::fromLabels({QStringLiteral("Regular"), QStringLiteral("Large")}),
                              QStringLiteral("kioskDetailsSize"));
     size->setSelectedIndex(0);
@@ -524,8 +510,8 @@ void SelfServiceKioskScreen::showProductDetails(const kiosk::Product& product) {
     ah->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* at = nullptr;
     auto* addOnText = column(0, &at);
-    at->addWidget(kioskLabel(QStringLiteral("Extra add-on"), 15, 700, t.onSurface));
-    at->addWidget(kioskLabel(QStringLiteral("UI-ready add-on option"), 13, 400, mutedText(t)));
+    at->addWidget(kioskLabel(QStringLiteral("Extra add-on"), TextStyle::bodyLarge, 700));
+    at->addWidget(kioskLabel(QStringLiteral("UI-ready add-on option"), TextStyle::bodySmall, 400, TextTone::muted));
     ah->addWidget(addOnText, 1);
     auto* addOn = new SwitchButton;
     addOn->setObjectName(QStringLiteral("kioskDetailsAddOn"));
@@ -539,7 +525,7 @@ void SelfServiceKioskScreen::showProductDetails(const kiosk::Product& product) {
     h->setSpacing(10);
     auto* minus =
         new AppButton(AppButton::Role::icon, QStringLiteral("kioskDetailsMinus"), QStringLiteral("Less"), "minus");
-    auto* qty = kioskLabel(QStringLiteral("1"), 18, 800, t.onSurface);
+    auto* qty = kioskLabel(QStringLiteral("1"), TextStyle::titleLarge, 800);
     qty->setObjectName(QStringLiteral("kioskDetailsQty"));
     qty->setWordWrap(false);
     qty->setMinimumWidth(28);

@@ -191,7 +191,8 @@ QWidget* OpenBillsScreen::card(const PosTransaction& bill, bool gridMode) {
                      TextStyle::bodySmall, 500, true, card));
     header->addLayout(titles, 1);
     auto* amounts = new QVBoxLayout;
-    auto* total = pos_ui::label(AppFormatters::currency(bill.grandTotal), TextStyle::titleSmall, 800, t.primary, card);
+    auto* total =
+        pos_ui::label(AppFormatters::currency(bill.grandTotal), TextStyle::titleSmall, 800, TextTone::primary, card);
     total->setAlignment(Qt::AlignRight);
     amounts->addWidget(total);
     auto* time = pos_ui::text(timeLabel(bill), TextStyle::bodySmall, 500, true, card);
@@ -299,7 +300,7 @@ void OpenBillsScreen::payBill(const PosTransaction& bill) {
     auto* refName = pos_ui::text(state->referenceLabel(), TextStyle::bodySmall, 600, true, content);
     auto* reference = new AppTextField(QString(), {.name = QStringLiteral("openBillPayReferenceField")}, content);
     auto* refError = pos_ui::label(QStringLiteral("Reference number is required"), TextStyle::bodySmall, 500,
-                                   currentTokens().error, content);
+                                   TextTone::error, content);
     auto* amount = new AppTextField(QStringLiteral("Amount Received"),
                                     {.hint = QStringLiteral("F2 exact | F3 clear"),
                                      .keyboard = KeyboardType::decimal,

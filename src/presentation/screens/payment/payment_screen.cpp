@@ -445,7 +445,7 @@ void PaymentScreen::showStored(const QString& saleId, const QString& warning, bo
     text->setObjectName(QStringLiteral("paymentSavedText"));
     v->addWidget(text);
     if (!warning.isEmpty()) {
-        auto* note = pos_ui::label(warning, TextStyle::bodyMedium, 600, currentTokens().error, content);
+        auto* note = pos_ui::label(warning, TextStyle::bodyMedium, 600, TextTone::error, content);
         note->setObjectName(QStringLiteral("paymentSavedWarning"));
         v->addWidget(note);
     }

@@ -12,6 +12,8 @@
 #include "widgets/app_button.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -34,19 +36,22 @@ constexpr int kPillHeight = 28;
 
 // ---- StatusItem
 
-StatusItem::StatusItem(const char* icon, const QString& label, const QColor& color, QWidget* parent) : QWidget(parent) {
+StatusItem::StatusItem(const char* icon, const QString& label, StatusTone tone, QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    set(icon, label, color);
+    onThemeChanged(this, [this](bool) { update(); });
+    set(icon, label, tone);
 }
 
-void StatusItem::set(const char* icon, const QString& label, const QColor& color) {
+void StatusItem::set(const char* icon, const QString& label, StatusTone tone) {
     glyph_ = iconText(icon);
     label_ = label;
-    color_ = color;
+    tone_ = tone;
     setAccessibleName(label);
     updateGeometry();
     update();
 }
+
+QColor StatusItem::color() const { return AppTheme::statusColor(currentTokens(), tone_); }
 
 QSize StatusItem::sizeHint() const {
     const int text = QFontMetrics(pillFont()).horizontalAdvance(label_);
@@ -57,10 +62,11 @@ void StatusItem::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(withOpacity(color_, 0.25), 1));
-    p.setBrush(withOpacity(color_, 0.10));
+    const QColor c = color();
+    p.setPen(QPen(withOpacity(c, 0.25), 1));
+    p.setBrush(withOpacity(c, 0.10));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setPen(color_);
+    p.setPen(c);
     p.setFont(iconFont(kPillIcon));
     const QRectF iconBox(kPillPadX, 0, kPillIcon, height());
     p.drawText(iconBox, Qt::AlignCenter, glyph_);
@@ -70,7 +76,8 @@ void StatusItem::paintEvent(QPaintEvent*) {
 
 // ---- ShiftStatusBadge
 
-ShiftStatusBadge::ShiftStatusBadge(bool isOpen, QWidget* parent) : StatusItem("lock-open", {}, {}, parent) {
+ShiftStatusBadge::ShiftStatusBadge(bool isOpen, QWidget* parent)
+    : StatusItem("lock-open", {}, CashierColors::goodTone, parent) {
     setObjectName(QStringLiteral("shiftStatusBadge"));
     setOpen(isOpen);
 }
@@ -78,9 +85,9 @@ ShiftStatusBadge::ShiftStatusBadge(bool isOpen, QWidget* parent) : StatusItem("l
 void ShiftStatusBadge::setOpen(bool isOpen) {
     open_ = isOpen;
     if (isOpen)
-        set("lock-open", QStringLiteral("Shift Open"), CashierColors::good());
+        set("lock-open", QStringLiteral("Shift Open"), CashierColors::goodTone);
     else
-        set("lock", QStringLiteral("Shift Closed"), CashierColors::attention());
+        set("lock", QStringLiteral("Shift Closed"), CashierColors::attentionTone);
     setCursor(isOpen ? Qt::ArrowCursor : Qt::PointingHandCursor);
     setFocusPolicy(isOpen ? Qt::NoFocus : Qt::TabFocus);
     setToolTip(isOpen ? QString() : QStringLiteral("Open Cashier Shift"));
@@ -127,9 +134,9 @@ CashierStatusBar::CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrint
     auto* shift = new ShiftStatusBadge(isShiftOpen, row);
     connect(shift, &ShiftStatusBadge::openRequested, this, &CashierStatusBar::openShiftRequested);
     items_ << shift;
-    items_ << new StatusItem("cellphone-link", QStringLiteral("Device Ready"), CashierColors::good(), row);
-    items_ << new StatusItem("cloud-check", {}, {}, row);
-    items_ << new StatusItem("printer", {}, {}, row);
+    items_ << new StatusItem("cellphone-link", QStringLiteral("Device Ready"), CashierColors::goodTone, row);
+    items_ << new StatusItem("cloud-check", {}, CashierColors::goodTone, row);
+    items_ << new StatusItem("printer", {}, CashierColors::goodTone, row);
     items_.at(1)->setObjectName(QStringLiteral("statusDevice"));
     items_.at(2)->setObjectName(QStringLiteral("statusSync"));
     items_.at(3)->setObjectName(QStringLiteral("statusPrinter"));
@@ -137,7 +144,7 @@ CashierStatusBar::CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrint
     // Without a shift nothing can be sold: said beside the pills.
     shiftHint_ = new QLabel(QStringLiteral("Open a shift before the first sale: click Shift Closed."), row);
     shiftHint_->setObjectName(QStringLiteral("statusShiftHint"));
-    shiftHint_->setProperty("tone", QStringLiteral("muted"));
+    setTextTone(shiftHint_, TextTone::muted);
     h->addWidget(shiftHint_);
     h->addStretch(1);
     setWidget(row);
@@ -150,11 +157,11 @@ void CashierStatusBar::setState(bool isShiftOpen, bool isSynced, bool isPrinterR
     static_cast<ShiftStatusBadge*>(items_.at(0))->setOpen(isShiftOpen);
     shiftHint_->setVisible(!isShiftOpen);
     if (isSynced)
-        items_.at(2)->set("cloud-check", QStringLiteral("Synced"), CashierColors::good());
+        items_.at(2)->set("cloud-check", QStringLiteral("Synced"), CashierColors::goodTone);
     else
-        items_.at(2)->set("cloud-outline-off", QStringLiteral("Offline"), CashierColors::attention());
+        items_.at(2)->set("cloud-outline-off", QStringLiteral("Offline"), CashierColors::attentionTone);
     items_.at(3)->set("printer", isPrinterReady ? QStringLiteral("Printer Ready") : QStringLiteral("Printer Setup"),
-                      isPrinterReady ? CashierColors::good() : CashierColors::attention());
+                      isPrinterReady ? CashierColors::goodTone : CashierColors::attentionTone);
 }
 
 QSize CashierStatusBar::sizeHint() const { return {widget()->sizeHint().width(), kPillHeight + 2}; }
@@ -172,7 +179,7 @@ CartPanel::CartPanel(QWidget* child, QWidget* parent) : SurfaceFrame(parent), ch
 CardDecoration CartPanel::currentDecoration() const {
     const ColorTokens& t = AppTheme::tokens(dark_);
     CardDecoration d;
-    d.radius = 12;
+    d.radius = Radius::md;
     d.fill = t.surface;
     d.border = cardOutline(t);
     d.borderWidth = 1;
@@ -184,39 +191,25 @@ CardDecoration CartPanel::currentDecoration() const {
 
 PaymentMethodCard::PaymentMethodCard(const QString& label, const char* icon, bool selected, std::function<void()> onTap,
                                      QWidget* parent)
-    : QPushButton(parent), selected_(selected), dark_(isDarkTheme()) {
+    : QPushButton(parent), selected_(selected) {
     setObjectName(QStringLiteral("paymentMethodCard"));
     setText(iconText(icon) + QStringLiteral("  ") + label);
     setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     setEnabled(static_cast<bool>(onTap));
     if (onTap) connect(this, &QPushButton::clicked, this, [onTap] { onTap(); });
-    applyStyle();
+    setProperty("variant", QStringLiteral("outlined"));
+    setChoiceButton(this);
+    setChoiceSelected(this, selected_);
+    QFont f = font();
+    f.setFamilies({iconFont(18).family(), QStringLiteral("Inter")});
+    setFont(f);
 }
 
 void PaymentMethodCard::setSelectedState(bool selected) {
     if (selected_ == selected) return;
     selected_ = selected;
-    applyStyle();
-}
-
-void PaymentMethodCard::changeEvent(QEvent* event) {
-    QPushButton::changeEvent(event);
-    if (themeSwitched(event, dark_)) applyStyle();
-}
-
-void PaymentMethodCard::applyStyle() {
-    const ColorTokens& t = currentTokens();
-    const QColor border = selected_ ? t.primary : cardOutline(t);
-    const QColor fill = selected_ ? withOpacity(t.primary, 0.12) : t.surface;
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                                 " min-height: 36px; padding: 0 14px; font-weight: 600; }"
-                                 "QPushButton:disabled { color: %4; }")
-                      .arg(cssColor(fill), cssColor(selected_ ? t.primary : t.onSurface), cssColor(border),
-                           cssColor(t.buttonDisabledText)));
-    QFont f = font();
-    f.setFamilies({iconFont(18).family(), QStringLiteral("Inter")});
-    setFont(f);
+    setChoiceSelected(this, selected_);
 }
 
 // ---- CustomerSelector
@@ -231,8 +224,10 @@ CustomerSelector::CustomerSelector(bool dense, QWidget* parent)
     combo_->setAccessibleName(QStringLiteral("Customer"));
     combo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     combo_->setToolTip(QStringLiteral("Customer"));
-    if (dense) combo_->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 10px; min-height: 28px; }"));
-    if (dense) create_->setStyleSheet(QStringLiteral("QPushButton { min-width: 38px; min-height: 38px; }"));
+    if (dense) {
+        setDensity(combo_, Density::compact);
+        setDensity(create_, Density::compact);
+    }
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);

@@ -11,6 +11,7 @@
 
 #include "models/customer.h"
 #include "widgets/app_card.h"
+#include "widgets/theme_context.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -19,25 +20,32 @@ namespace qpos {
 
 class GlyphComboBox;
 
-// The colours that carry meaning on the cashier screen.
+// The tones that carry meaning on the cashier screen: good (ready), asking
+// for attention (pending), a product running low, a product in the cart. The
+// colours are the current theme's, for the parts that paint.
 struct CashierColors {
-    static QColor good() { return QColor(0x22, 0xC5, 0x5E); }
-    static QColor attention() { return QColor(0xF5, 0x9E, 0x0B); }
-    static QColor lowStock() { return QColor(0xE3, 0x8B, 0x2C); }
-    static QColor inCart() { return QColor(0x25, 0x63, 0xEB); }
-    static QColor inCartTileLight() { return QColor(0xEA, 0xF3, 0xFF); }
+    static constexpr StatusTone goodTone = StatusTone::ready;
+    static constexpr StatusTone attentionTone = StatusTone::pending;
+    static QColor good() { return AppTheme::statusColor(currentTokens(), goodTone); }
+    static QColor attention() { return AppTheme::statusColor(currentTokens(), attentionTone); }
+    static QColor lowStock() { return AppTheme::statusColor(currentTokens(), StatusTone::pending); }
+    static QColor inCart() { return currentTokens().primary; }
+    // The fill of a tile whose product is in the cart (light theme).
+    static QColor inCartTileLight() { return AppTheme::tokens(false).selectedFill; }
 };
 
-// One pill of the status strip: the icon and a bold label in its colour, on
-// a fill of the colour at 10 % and a border at 25 %. Only as wide as its
-// content; takes no input.
+// One pill of the status strip: the icon and a bold label in its tone's
+// colour, on a fill of the colour at 10 % and a border at 25 %, repainted at
+// a theme switch. Only as wide as its content; takes no input.
 class StatusItem : public QWidget {
     Q_OBJECT
 public:
-    StatusItem(const char* icon, const QString& label, const QColor& color, QWidget* parent = nullptr);
-    void set(const char* icon, const QString& label, const QColor& color);
+    StatusItem(const char* icon, const QString& label, StatusTone tone, QWidget* parent = nullptr);
+    void set(const char* icon, const QString& label, StatusTone tone);
     QString label() const { return label_; }
-    QColor color() const { return color_; }
+    StatusTone tone() const { return tone_; }
+    // The tone's colour in the current theme.
+    QColor color() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -47,7 +55,7 @@ protected:
 private:
     QString glyph_;
     QString label_;
-    QColor color_;
+    StatusTone tone_ = StatusTone::neutral;
 };
 
 // "Shift Open" (good) or "Shift Closed" (attention). While closed it is a
@@ -117,13 +125,8 @@ public:
     void setSelectedState(bool selected);
     bool isSelectedState() const { return selected_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void applyStyle();
     bool selected_;
-    bool dark_;
 };
 
 // The customer drop-down ("Walk-in Customer" first, then the customers in

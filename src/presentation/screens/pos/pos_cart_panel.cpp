@@ -27,6 +27,7 @@
 #include "widgets/product_image.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
@@ -36,15 +37,12 @@ namespace {
 
 AppButton* qtyButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
     auto* b = new AppButton(AppButton::Role::icon, name, tooltip, icon, parent);
-    b->setStyleSheet(
-        QStringLiteral("QPushButton { font-size: 18px; min-width: 34px; min-height: 34px;"
-                       " max-width: 34px; max-height: 34px; border-radius: 10px; }"));
+    setDensity(b, Density::compact);
     return b;
 }
 
 QLabel* lineLabel(QWidget* parent, TextStyle style, int weight, bool muted) {
     auto* l = new QLabel(parent);
-    const ColorTokens& t = currentTokens();
     setTextStyle(l, style, weight, muted ? TextTone::muted : TextTone::onSurface);
     l->setTextFormat(Qt::PlainText);
     return l;
@@ -92,9 +90,8 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
     top->addLayout(texts, 1);
     remove_ = new AppButton(AppButton::Role::icon, QStringLiteral("cartLineRemove"), QStringLiteral("Remove"), "delete",
                             this);
-    remove_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; min-width: 32px;"
-                                          " min-height: 32px; font-size: 20px; }")
-                               .arg(cssColor(currentTokens().error)));
+    setTextTone(remove_, TextTone::error);
+    setDensity(remove_, Density::compact);
     top->addWidget(remove_, 0, Qt::AlignTop);
     v->addLayout(top);
 
@@ -104,12 +101,8 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
     increase_ = qtyButton("plus", QStringLiteral("Increase"), QStringLiteral("cartLineIncrease"), this);
     quantity_ = new QPushButton(this);
     quantity_->setObjectName(QStringLiteral("cartLineQuantity"));
-    const ColorTokens& t = currentTokens();
-    quantity_->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; min-height: %3px; border-radius: 10px;"
-                       " padding: 0 8px; font-weight: 700; }")
-            .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer))
-            .arg(compact ? 34 : 38));
+    quantity_->setProperty("variant", AppButton::variantName(AppButton::Role::tonal));
+    setDensity(quantity_, Density::compact);
     quantity_->setMinimumWidth(compact ? 52 : 72);
     quantity_->setMaximumWidth(compact ? 82 : 110);
     amount_ = new FitValueLabel({}, this);
@@ -131,7 +124,7 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
     discount_->setPlaceholderText(QStringLiteral("Item Discount"));
     discount_->setAccessibleName(QStringLiteral("Item Discount"));
     discount_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    discount_->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px 10px; min-height: 22px; }"));
+    setDensity(discount_, Density::compact);
     v->addWidget(discount_);
 
     connect(remove_, &QAbstractButton::clicked, this, [this] {
@@ -200,7 +193,6 @@ void CartLineCard::paintEvent(QPaintEvent*) {
 PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool closeAfterClear, QWidget* parent)
     : QWidget(parent), context_(context), compact_(compact), closeAfterClear_(closeAfterClear) {
     setObjectName(QStringLiteral("posCartSection"));
-    const ColorTokens& t = currentTokens();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
@@ -238,9 +230,7 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
     // Summary.
     auto* summary = new QFrame(this);
     summary->setObjectName(QStringLiteral("cartSummary"));
-    summary->setStyleSheet(
-        QStringLiteral("QFrame#cartSummary { background: %1; border: 1px solid %2; border-radius: 16px; }")
-            .arg(cssColor(withOpacity(t.primary, t.dark ? 0.10 : 0.04)), cssColor(cardOutline(t))));
+    setSurface(summary, Surface::card);
     auto* s = new QVBoxLayout(summary);
     s->setContentsMargins(14, 12, 14, 12);
     s->setSpacing(6);
@@ -258,7 +248,7 @@ PosCartSection::PosCartSection(const PosCartContext& context, bool compact, bool
     promo_->setObjectName(QStringLiteral("promoSelector"));
     promo_->setAccessibleName(QStringLiteral("Promo"));
     promo_->setToolTip(QStringLiteral("Promo"));
-    promo_->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 10px; min-height: 24px; }"));
+    setDensity(promo_, Density::compact);
     auto* promoCaption = new QLabel(QStringLiteral("Promo"), promoRow_);
     setTextStyle(promoCaption, TextStyle::bodySmall, 600, TextTone::muted);
     promoLayout->addWidget(promoCaption);
@@ -451,7 +441,9 @@ void PosCartSection::showMenu() {
 TabletCartButton::TabletCartButton(QWidget* parent) : QPushButton(parent) {
     setObjectName(QStringLiteral("tabletCartButton"));
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; min-height: 0; padding: 0; }"));
+    // Paints itself: a bare button, no sheet fill or minimum of its own.
+    setBareButton(this);
+    setMinimumHeight(0);
     setCart(0, 0);
 }
 
@@ -511,7 +503,7 @@ void TabletCartButton::paintEvent(QPaintEvent*) {
     const ColorTokens& t = currentTokens();
     const QRectF r = QRectF(rect()).adjusted(3, 2, -3, -5);
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(Qt::black, t.dark ? 0.35 : 0.14));
+    p.setBrush(withOpacity(t.scrim, t.dark ? 0.35 : 0.14));
     p.drawRoundedRect(r.translated(0, 3), r.height() / 2, r.height() / 2);
     p.setBrush(t.surface);
     p.setPen(QPen(cardOutline(t), 1));

@@ -23,7 +23,9 @@
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard_action_scope.h"
+#include "widgets/surface.h"
 #include "widgets/switch_button.h"
+#include "widgets/text_style.h"
 #include "widgets/wrap_layout.h"
 
 namespace qpos {
@@ -63,7 +65,6 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
          .openBillsVisible = openBillsVisible});
     state_.processing = pos.isProcessing();
 
-    const ColorTokens& t = currentTokens();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
@@ -87,6 +88,7 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
         auto* b = new AppButton(AppButton::Role::outlined, QStringLiteral("checkoutChip_") + c.label, c.label,
                                 chipIcon(c.kind, c.label), chipBox);
         b->setCheckable(true);
+        setChoiceButton(b);
         connect(b, &QPushButton::clicked, this, [this, label = c.label] { tapChip(label); });
         chips_.insert(c.label, b);
         wrap->addWidget(b);
@@ -179,7 +181,6 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
         if (state_.canComplete()) emit completeRequested(false);
     });
     v->addWidget(complete_);
-    (void)t;
 
     connect(&pos_, &PosViewModel::changed, this, [this] {
         syncFromViewModel();
@@ -287,7 +288,6 @@ bool PosCheckoutDialog::enterPressed() {
 
 void PosCheckoutDialog::refresh() {
     refreshing_ = true;
-    const ColorTokens& t = currentTokens();
     const bool editing = !state_.completing;
     const bool credit = state_.isCredit();
     close_->setEnabled(editing);
@@ -297,12 +297,6 @@ void PosCheckoutDialog::refresh() {
         if (!b) continue;
         b->setChecked(c.selected);
         b->setEnabled(c.enabled);
-        b->setStyleSheet(c.selected
-                             ? QStringLiteral("QPushButton { background: %1; color: %2; border: 1.6px solid %2;"
-                                              " border-radius: 14px; min-height: 40px; padding: 0 14px; }")
-                                   .arg(cssColor(withOpacity(t.primary, t.dark ? 0.24 : 0.12)), cssColor(t.accentText))
-                             : QStringLiteral("QPushButton { min-height: 40px; padding: 0 14px;"
-                                              " border-radius: 14px; }"));
     }
     const int index = method_->findText(state_.method);
     if (index >= 0) method_->setCurrentIndex(index);
@@ -350,9 +344,8 @@ void PosCheckoutDialog::refresh() {
     changeRow_->setVisible(!credit);
     const bool covered = state_.changeCoversTotal();
     change_->setText(state_.changeText());
-    change_->setStyleSheet(textCss(covered ? TextStyle::titleMedium : TextStyle::bodyMedium, covered ? 800 : 500,
-                                   covered ? t.accentText : t.error) +
-                           QStringLiteral(" background: transparent;"));
+    setTextStyle(change_, covered ? TextStyle::titleMedium : TextStyle::bodyMedium, covered ? 800 : 500,
+                 covered ? TextTone::accent : TextTone::error);
     if (print_) {
         print_->setChecked(state_.printReceipt);
         print_->setEnabled(editing);

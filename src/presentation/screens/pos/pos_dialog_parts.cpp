@@ -44,28 +44,26 @@ protected:
 
 }  // namespace
 
-QLabel* label(const QString& text, TextStyle style, int weight, const QColor& color, QWidget* parent) {
+QLabel* label(const QString& text, TextStyle style, int weight, TextTone tone, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
-    l->setStyleSheet(textCss(style, weight, color) + QStringLiteral(" background: transparent;"));
+    setTextStyle(l, style, weight, tone);
     return l;
 }
 
 QLabel* text(const QString& value, TextStyle style, int weight, bool muted, QWidget* parent) {
-    const ColorTokens& t = currentTokens();
-    return label(value, style, weight, muted ? mutedText(t) : t.onSurface, parent);
+    return label(value, style, weight, muted ? TextTone::muted : TextTone::onSurface, parent);
 }
 
 QWidget* amountRow(const QString& name, QLabel*& nameLabel, QLabel*& amount, bool emphasised, QWidget* parent) {
-    const ColorTokens& t = currentTokens();
     auto* row = new QWidget(parent);
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    nameLabel =
-        label(name, TextStyle::bodyMedium, emphasised ? 800 : 500, emphasised ? t.accentText : mutedText(t), row);
+    nameLabel = label(name, TextStyle::bodyMedium, emphasised ? 800 : 500,
+                      emphasised ? TextTone::accent : TextTone::muted, row);
     h->addWidget(nameLabel, 1);
     amount = label({}, emphasised ? TextStyle::titleMedium : TextStyle::bodyMedium, emphasised ? 800 : 600,
-                   emphasised ? t.accentText : t.onSurface, row);
+                   emphasised ? TextTone::accent : TextTone::onSurface, row);
     amount->setWordWrap(false);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(amount);

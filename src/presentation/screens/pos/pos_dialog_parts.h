@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "widgets/modal_panel.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 class QLabel;
@@ -22,7 +23,8 @@ class SettingsViewModel;
 // question.
 namespace pos_ui {
 
-QLabel* label(const QString& text, TextStyle style, int weight, const QColor& color, QWidget* parent = nullptr);
+// A word-wrapped label in a text style and a tone, following theme switches.
+QLabel* label(const QString& text, TextStyle style, int weight, TextTone tone, QWidget* parent = nullptr);
 // A text in the theme's on-surface colour (muted: the muted colour).
 QLabel* text(const QString& text, TextStyle style, int weight, bool muted = false, QWidget* parent = nullptr);
 

@@ -10,15 +10,13 @@
 #include "viewmodels/checkout_dialog_rules.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/surface.h"
 
 namespace qpos {
 
 PosMobileCheckoutBar::PosMobileCheckoutBar(PosViewModel& pos, QWidget* parent) : QWidget(parent), pos_(pos) {
     setObjectName(QStringLiteral("posMobileCheckoutBar"));
-    setAttribute(Qt::WA_StyledBackground);
-    const ColorTokens& t = currentTokens();
-    setStyleSheet(QStringLiteral("QWidget#posMobileCheckoutBar { background: %1; border-top: 1px solid %2; }")
-                      .arg(cssColor(t.card), cssColor(t.divider)));
+    setSurface(this, Surface::bar);
     summaryBox_ = new QWidget(this);
     auto* sv = new QVBoxLayout(summaryBox_);
     sv->setContentsMargins(0, 0, 0, 0);
@@ -33,7 +31,7 @@ PosMobileCheckoutBar::PosMobileCheckoutBar(PosViewModel& pos, QWidget* parent) :
     cart_ = new AppButton(AppButton::Role::outlined, QStringLiteral("posMobileCartButton"), QString(), "cart", this);
     pay_ = new AppButton(AppButton::Role::filled, QStringLiteral("posMobilePayButton"), QString(), "cash", this);
     // Narrow buttons keep their labels with a smaller inner padding.
-    for (QPushButton* b : {cart_, pay_}) b->setStyleSheet(QStringLiteral("QPushButton { padding: 0 10px; }"));
+    for (QPushButton* b : {cart_, pay_}) setDensity(b, Density::narrow);
     connect(cart_, &QPushButton::clicked, this, &PosMobileCheckoutBar::cartRequested);
     connect(pay_, &QPushButton::clicked, this, &PosMobileCheckoutBar::checkoutRequested);
     connect(&pos_, &PosViewModel::changed, this, &PosMobileCheckoutBar::refresh);

@@ -17,6 +17,7 @@
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/search_field.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
@@ -31,7 +32,6 @@ QLineEdit* denseField(const QString& label, const QString& hint, const QString& 
     e->setAccessibleName(label);
     e->setToolTip(label);
     e->setPlaceholderText(hint.isEmpty() ? label : label + QStringLiteral(" \u2013 ") + hint);
-    e->setStyleSheet(QStringLiteral("QLineEdit { padding: 6px 10px; min-height: 26px; }"));
     return e;
 }
 
@@ -53,21 +53,12 @@ SegmentedChoice::SegmentedChoice(const QList<std::pair<QString, QString>>& value
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
-    const ColorTokens& t = currentTokens();
     for (int i = 0; i < valuesAndLabels.size(); ++i) {
         const auto& [value, label] = valuesAndLabels.at(i);
         auto* b = new QPushButton(label, this);
         b->setObjectName(QStringLiteral("segment_") + value);
         b->setCheckable(true);
-        const QString left = i == 0 ? QStringLiteral("20px") : QStringLiteral("0");
-        const QString right = i == valuesAndLabels.size() - 1 ? QStringLiteral("20px") : QStringLiteral("0");
-        b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                                        " min-height: 38px; padding: 0 14px; border-radius: 0;"
-                                        " border-top-left-radius: %4; border-bottom-left-radius: %4;"
-                                        " border-top-right-radius: %5; border-bottom-right-radius: %5; }"
-                                        "QPushButton:checked { background: %3; color: %6; }")
-                             .arg(cssColor(t.onSurface), cssColor(t.outline), cssColor(t.secondaryContainer), left,
-                                  right, cssColor(t.onSecondaryContainer)));
+        setJoinedSegment(b, int(i), int(valuesAndLabels.size()));
         group_->addButton(b);
         buttons_ << std::pair{value, b};
         h->addWidget(b);
@@ -237,19 +228,18 @@ void PosOrderControls::buildBand(double width) {
         auto* chip = new QLabel(iconText("keyboard") + QStringLiteral("  F2 Search  F9 Checkout"), content_);
         chip->setObjectName(QStringLiteral("shortcutHintChip"));
         chip->setToolTip(QStringLiteral("F2 Search, F6 Hold, F9 Checkout, F10 Receipt"));
-        const ColorTokens& t = currentTokens();
         QFont f = chip->font();
         f.setFamilies({iconFont(16).family(), QStringLiteral("Inter")});
         chip->setFont(f);
-        chip->setStyleSheet(
-            QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 8px 12px; color: %2; }")
-                .arg(cssColor(cardOutline(t)), cssColor(t.onSurface)));
+        setSurface(chip, Surface::outlined);
+        setTextTone(chip, TextTone::onSurface);
+        chip->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
         wrap->addWidget(chip);
     }
     auto* hide = new QPushButton(QStringLiteral("Hide Options"), content_);
     hide->setObjectName(QStringLiteral("orderHideOptionsButton"));
     hide->setProperty("variant", QStringLiteral("outlined"));
-    hide->setStyleSheet(QStringLiteral("QPushButton { min-height: 40px; border-radius: 12px; }"));
+    setDensity(hide, Density::compact);
     connect(hide, &QPushButton::clicked, this, [this] {
         if (context_.setShowOptions) context_.setShowOptions(false);
     });
@@ -402,7 +392,7 @@ QWidget* PosOrderControls::makePartner(bool mobile) {
     partner_->setObjectName(QStringLiteral("deliveryPartnerSelector"));
     partner_->setAccessibleName(QStringLiteral("Delivery Partner"));
     partner_->setToolTip(QStringLiteral("Delivery Partner"));
-    partner_->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 10px; min-height: 28px; }"));
+    setDensity(partner_, Density::compact);
     partner_->addItem(QStringLiteral("No delivery rider"), -1);
     const QList<DeliveryPartner> partners = context_.partners ? context_.partners() : QList<DeliveryPartner>{};
     for (int i = 0; i < partners.size(); ++i) {

@@ -39,6 +39,7 @@
 #include "widgets/search_field.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
@@ -65,7 +66,7 @@ const char* quickFilterIcon(const QString& filter) {
 }  // namespace
 
 PosScreen::PosScreen(Dependencies deps, QWidget* parent)
-    : QWidget(parent), deps_(std::move(deps)), dark_(isDarkTheme()) {
+    : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("posScreen"));
     cartContext_ = cartContext();
     if (!deps_.notify) deps_.notify = [](const QString& text) { AppMessenger::showMessage(text); };
@@ -117,7 +118,7 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent)
     mobileToggle_ = new QPushButton(QStringLiteral("Show"), this);
     mobileToggle_->setObjectName(QStringLiteral("cashierPosToggle"));
     mobileToggle_->setProperty("variant", QStringLiteral("text"));
-    mobileToggle_->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; padding: 0 10px; }"));
+    setDensity(mobileToggle_, Density::compact);
     connect(mobileToggle_, &QPushButton::clicked, this, [this] { setShowOrderOptions(!showOrderOptions_); });
     mobileControls_ = new PosOrderControls(PosOrderControls::Form::mobile, orderContext, this);
     mobileCard_ = new SectionCard(QStringLiteral("Cashier POS"), mobileControls_, mobileToggle_, true, false, this);
@@ -174,34 +175,30 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent)
     if (deps_.sync) connect(deps_.sync, &BackendSyncViewModel::changed, this, &PosScreen::refreshStatus);
 
     applyThemeStyles();
+    followThemeSwitches();
     arrange();
     refreshCatalog();
     refresh();
 }
 
 void PosScreen::applyThemeStyles() {
-    const ColorTokens& t = currentTokens();
-    bandFrame_->setStyleSheet(
-        QStringLiteral("QFrame#posOrderBandFrame { background: %1; border: 1px solid %2; border-radius: 14px; }")
-            .arg(cssColor(t.surface), cssColor(cardOutline(t))));
+    setSurface(bandFrame_, Surface::card);
     setTextStyle(catalogTitle_, TextStyle::titleSmall, 800);
     setTextStyle(catalogCount_, TextStyle::bodySmall, 500, TextTone::muted);
     if (mobileBarTotal_) {
-        mobileBar_->setStyleSheet(
-            QStringLiteral("QFrame#posMobileCheckoutBar { background: %1; border-top: 1px solid %2; }")
-                .arg(cssColor(t.surface), cssColor(cardOutline(t))));
+        setSurface(mobileBar_, Surface::bar);
         setTextStyle(mobileBarTotal_, TextStyle::titleMedium, 900, TextTone::primary);
     }
 }
 
-void PosScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (!themeSwitched(event, dark_)) return;
-    // After the palette has reached every child: the parts styled with the
-    // theme's colours are styled (or built) again.
-    QPointer<PosScreen> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self) self->restyle();
+void PosScreen::followThemeSwitches() {
+    // After the palette has reached every child: the parts built for the
+    // open cart are built again.
+    onThemeChanged(this, [this](bool) {
+        QPointer<PosScreen> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->restyle();
+        });
     });
 }
 

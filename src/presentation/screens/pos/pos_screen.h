@@ -178,11 +178,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void applyThemeStyles();
     void restyle();
+    void followThemeSwitches();
     void buildTitleBar();
     void buildCatalogCard();
     void buildCartColumn();
@@ -206,7 +206,6 @@ private:
     PosCartContext cartContext();
 
     Dependencies deps_;
-    bool dark_;
     CashierLayoutMode mode_ = CashierLayoutMode::desktop;
     bool arranged_ = false;
     bool showOrderOptions_ = false;

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -35,18 +36,10 @@ SummaryRow::SummaryRow(const QString& label, const QString& value, bool emphasiz
     label_->setObjectName(QStringLiteral("summaryRowLabel"));
     value_->setObjectName(QStringLiteral("summaryRowValue"));
     value_->setAccessibleName(label);
-    const ColorTokens& t = currentTokens();
     const TextStyle style = emphasize ? TextStyle::titleLarge : TextStyle::bodyMedium;
-    const QColor color = emphasize ? t.primary : t.onSurface;
-    const int weight = emphasize ? 900 : 400;
-    label_->setStyleSheet(textCss(style, weight, emphasize ? color : mutedText(t)));
-    QFont f = value_->font();
-    f.setPixelSize(textSize(style));
-    f.setWeight(static_cast<QFont::Weight>(emphasize ? 900 : 600));
-    value_->setFont(f);
-    QPalette pal = value_->palette();
-    pal.setColor(QPalette::WindowText, color);
-    value_->setPalette(pal);
+    setTextStyle(label_, style, emphasize ? 900 : 400, emphasize ? TextTone::primary : TextTone::muted);
+    // The value paints in the palette's text colour, which the sheet sets from the tone.
+    setTextStyle(value_, style, emphasize ? 900 : 600, emphasize ? TextTone::primary : TextTone::onSurface);
     label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);

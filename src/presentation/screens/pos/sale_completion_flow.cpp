@@ -243,7 +243,7 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QSt
     v->setSpacing(14);
     v->addWidget(pos_ui::text(QStringLiteral("Sale Completed"), TextStyle::titleLarge, 800, false, content));
     if (!warning.isEmpty()) {
-        auto* note = pos_ui::label(warning, TextStyle::bodyMedium, 600, currentTokens().error, content);
+        auto* note = pos_ui::label(warning, TextStyle::bodyMedium, 600, TextTone::error, content);
         note->setObjectName(QStringLiteral("saleSuccessWarning"));
         v->addWidget(note);
     }

@@ -71,7 +71,7 @@ void showDialog(const std::shared_ptr<Run>& run) {
     v->addWidget(pos_ui::text(QStringLiteral("Required for warranty and item tracing."), TextStyle::bodySmall, 400,
                               true, content));
     v->addWidget(imei);
-    auto* problem = pos_ui::label(QString(), TextStyle::bodyMedium, 600, currentTokens().error, content);
+    auto* problem = pos_ui::label(QString(), TextStyle::bodyMedium, 600, TextTone::error, content);
     problem->setObjectName(QStringLiteral("serialCaptureProblem"));
     problem->hide();
     v->addWidget(problem);

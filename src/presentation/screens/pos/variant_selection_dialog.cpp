@@ -20,14 +20,10 @@
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/product_image.h"
 #include "widgets/status_pill.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 
 namespace qpos {
-
-namespace {
-
-const QColor kGreen(0x2E, 0x7D, 0x32);
-
-}  // namespace
 
 VariantSelectionDialog::VariantSelectionDialog(const Product& product, const PosViewModel& pos,
                                                SettingsViewModel* settings, QSize screenSize, QWidget* parent)
@@ -37,7 +33,6 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
       pos_(pos),
       frame_(variantDialogFrame(screenSize.width(), screenSize.height())) {
     setObjectName(QStringLiteral("variantSelectionDialog"));
-    const ColorTokens& t = currentTokens();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
@@ -60,8 +55,7 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
     // Price summary.
     auto* summary = new QFrame(this);
     summary->setObjectName(QStringLiteral("variantPriceSummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#variantPriceSummary { background: %1; border-radius: 14px; }")
-                               .arg(cssColor(withOpacity(t.primary, t.dark ? 0.18 : 0.08))));
+    setSurface(summary, Surface::tinted(StatusTone::primary));
     auto* sv = new QVBoxLayout(summary);
     sv->setContentsMargins(14, frame_.narrow ? 10 : 12, 14, frame_.narrow ? 10 : 12);
     sv->setSpacing(4);
@@ -69,8 +63,7 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
     sv->addWidget(pos_ui::amountRow(QStringLiteral("Base"), name, base_, false, summary));
     sv->addWidget(pos_ui::amountRow(QStringLiteral("Add-ons"), name, addOns_, false, summary));
     auto* divider = new QFrame(summary);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(t.divider)));
+    setDivider(divider, Qt::Horizontal);
     sv->addWidget(divider);
     sv->addWidget(pos_ui::amountRow(QStringLiteral("Total"), name, total_, true, summary));
     base_->setObjectName(QStringLiteral("variantBasePrice"));
@@ -81,6 +74,7 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
     notice_ = new QLabel(this);
     notice_->setObjectName(QStringLiteral("variantRequiredNotice"));
     notice_->setWordWrap(true);
+    notice_->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
     notice_->setMaximumHeight(notice_->fontMetrics().lineSpacing() * 2 + 18);
     v->addWidget(notice_);
 
@@ -107,8 +101,7 @@ VariantSelectionDialog::VariantSelectionDialog(const Product& product, const Pos
     // Footer: Cancel and "Add <total>".
     auto* footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("variantDialogFooter"));
-    footer->setStyleSheet(
-        QStringLiteral("QFrame#variantDialogFooter { border-top: 1px solid %1; }").arg(cssColor(t.divider)));
+    setSurface(footer, Surface::bar);
     auto* fh = new QHBoxLayout(footer);
     fh->setContentsMargins(0, 10, 0, 0);
     auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("variantDialogCancel"), QStringLiteral("Cancel"),
@@ -154,6 +147,8 @@ QWidget* VariantSelectionDialog::buildGroup(const VariantGroup& group, int colum
         auto* card = new QPushButton(box);
         card->setObjectName(QStringLiteral("variantOption_") + option);
         card->setAutoDefault(false);
+        // A row of a list in shape (left-aligned, at least 64 high), its look the surface styleCard sets.
+        setRowButton(card, RowButton::result);
         card->setCursor(view.available ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
         auto* h = new QHBoxLayout(card);
         h->setContentsMargins(10, 8, 10, 8);
@@ -199,34 +194,20 @@ QWidget* VariantSelectionDialog::buildGroup(const VariantGroup& group, int colum
 }
 
 void VariantSelectionDialog::styleCard(QPushButton* card, const QString& option) {
-    const ColorTokens& t = currentTokens();
     const VariantOptionView view = choice_.option(option);
-    QString css;
-    if (view.selected)
-        css = QStringLiteral(
-                  "QPushButton { background: %1; border: 2px solid %2; border-radius: 14px; padding: 0;"
-                  " min-height: 60px; text-align: left; }")
-                  .arg(cssColor(withOpacity(t.primary, t.dark ? 0.22 : 0.10)), cssColor(t.primary));
-    else
-        css = QStringLiteral(
-                  "QPushButton { background: %1; border: 1px solid %2; border-radius: 14px; padding: 0;"
-                  " min-height: 60px; text-align: left; }"
-                  " QPushButton:hover { background: %3; }")
-                  .arg(cssColor(t.card), cssColor(cardOutline(t)), cssColor(withOpacity(t.primary, 0.06)));
-    // An option that cannot be chosen is drawn faded.
-    if (!view.available)
-        css += QStringLiteral(" QPushButton:disabled { background: %1; border-color: %2; }")
-                   .arg(cssColor(withOpacity(t.card, 0.5)), cssColor(withOpacity(cardOutline(t), 0.5)));
-    card->setStyleSheet(css);
+    // Chosen: marked in the primary colour; an option that cannot be chosen
+    // shows only its outline.
+    setSurface(card, view.selected    ? Surface::marked(StatusTone::primary)
+                     : view.available ? Surface::card
+                                      : Surface::outlined);
     if (IconLabel* status = cardStatus_.value(option)) {
         status->setVisible(!view.selected);
         status->setIcon(view.available ? "plus" : "block-helper");
-        status->setColor(view.available ? t.accentText : t.error);
+        setTextTone(status, view.available ? TextTone::accent : TextTone::error);
     }
     if (QLabel* n = cardNames_.value(option))
-        n->setStyleSheet(textCss(TextStyle::bodyMedium, view.selected ? 800 : 600,
-                                 view.available ? t.onSurface : withOpacity(t.onSurface, 0.5)) +
-                         QStringLiteral(" background: transparent;"));
+        setTextStyle(n, TextStyle::bodyMedium, view.selected ? 800 : 600,
+                     view.available ? TextTone::onSurface : TextTone::muted);
 }
 
 void VariantSelectionDialog::tapOption(const QString& option) {
@@ -236,18 +217,16 @@ void VariantSelectionDialog::tapOption(const QString& option) {
 QString VariantSelectionDialog::noticeText() const { return notice_->text(); }
 
 void VariantSelectionDialog::refresh() {
-    const ColorTokens& t = currentTokens();
     const double addOns = choice_.addOnTotal();
     const double total = pos_.currentPriceForProduct(choice_.product(), addOns);
     base_->setText(AppFormatters::currency(basePrice_));
     addOns_->setText(AppFormatters::currency(addOns));
     total_->setText(AppFormatters::currency(total));
     const QStringList missing = choice_.missingGroups();
-    const QColor tone = missing.isEmpty() ? kGreen : t.error;
+    const StatusTone tone = missing.isEmpty() ? StatusTone::success : StatusTone::error;
     notice_->setText(requiredOptionsNotice(missing));
-    notice_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 8px 12px;"
-                                          " font-weight: 700; }")
-                               .arg(cssColor(tone), cssColor(withOpacity(tone, t.dark ? 0.20 : 0.10))));
+    setSurface(notice_, Surface::tinted(tone));
+    setTextStyle(notice_, TextStyle::bodyMedium, 700, textTone(tone));
     pos_ui::setButtonText(add_, QStringLiteral("Add ") + AppFormatters::currency(total));
     add_->setEnabled(missing.isEmpty());
     for (auto it = cards_.begin(); it != cards_.end(); ++it) styleCard(it.value(), it.key());
