@@ -1,7 +1,9 @@
 #include "widgets/surface.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QStyle>
 #include <QWidget>
@@ -83,6 +85,20 @@ void setFilledButton(QToolButton* button) {
 void setSegmentButton(QPushButton* button) {
     button->setProperty("variant", QStringLiteral("segment"));
     repolishWidget(button);
+}
+
+void setRailButton(QToolButton* button, bool active) {
+    button->setProperty("variant", QStringLiteral("rail"));
+    button->setProperty("active", active);
+    repolishWidget(button);
+}
+
+void setThinScrollBars(QAbstractScrollArea* area) {
+    area->setProperty("scrollBars", QStringLiteral("thin"));
+    repolishWidget(area);
+    // The bars match by the area's property: polish them again too.
+    repolishWidget(area->verticalScrollBar());
+    repolishWidget(area->horizontalScrollBar());
 }
 
 void hideMenuIndicator(QToolButton* button) {
