@@ -540,7 +540,12 @@ void LoginScreen::applyLayout() {
     const int mainHeight = size == LayoutSize::wide ? 54 : 50;
     loginButton_->setMinimumHeight(mainHeight);
     loginButton_->setMaximumHeight(mainHeight);
-    if (changedSize) applyColors();
+    if (changedSize) {
+        applyColors();
+        // The card's new bounds reach the scroll area now: it fits the body
+        // to the viewport again, not to the bounds of the size before.
+        body_->updateGeometry();
+    }
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {
