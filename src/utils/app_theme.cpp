@@ -127,6 +127,9 @@ ColorTokens AppTheme::lightTokens() {
     t.scrim = QColor(0, 0, 0, 138);
     t.skeletonBase = withAlpha(t.surfaceHighest, 0.70);
     t.skeletonShine = withAlpha(Qt::white, 0.92);
+    t.backdropStart = hex("#F5F9FF");
+    t.backdropMiddle = hex("#E6F0FF");
+    t.backdropEnd = hex("#D6E6FD");
     return t;
 }
 
@@ -175,6 +178,9 @@ ColorTokens AppTheme::darkTokens() {
     t.selectedFill = withAlpha(hex("#2563EB"), 0.18);
     t.skeletonBase = hex("#1E293B");
     t.skeletonShine = withAlpha(hex("#334155"), 0.85);
+    t.backdropStart = hex("#0B1220");
+    t.backdropMiddle = hex("#0F1E3D");
+    t.backdropEnd = hex("#132A5C");
     return t;
 }
 
@@ -402,6 +408,26 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QToolButton[variant=\"segment\"] { border: 1px solid %1; background: transparent; color: %2; }"
                        " QToolButton[variant=\"segment\"]:checked { background: %3; color: %4; }")
             .arg(rgba(t.outlineVariant), rgba(t.onSurface), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
+    // The buttons of a navigation rail (widgets/surface.h setRailButton): a
+    // muted glyph on no fill; the current place on the primary colour.
+    add(QStringLiteral("QToolButton[variant=\"rail\"] { background: transparent; color: %1; border-radius: 14px;"
+                       " font-size: 22px; }"
+                       " QToolButton[variant=\"rail\"]:hover { background: %2; }"
+                       " QToolButton[variant=\"rail\"][active=\"true\"] { background: %3; color: %4; }"
+                       " QToolButton[variant=\"rail\"][active=\"true\"]:hover { background: %5; }")
+            .arg(rgba(t.onSurfaceVariant), rgba(withAlpha(t.primary, 0.08)), rgba(t.primary), rgba(t.onPrimary),
+                 rgba(t.primary.lighter(110))));
+    // Thin scroll bars (widgets/surface.h setThinScrollBars): a narrow handle, no track or arrows.
+    add(QStringLiteral("QAbstractScrollArea[scrollBars=\"thin\"] QScrollBar:vertical { background: transparent;"
+                       " width: 8px; margin: 2px; }"
+                       " QAbstractScrollArea[scrollBars=\"thin\"] QScrollBar::handle:vertical { background: %1;"
+                       " border-radius: 2px; min-height: 32px; }"
+                       " QAbstractScrollArea[scrollBars=\"thin\"] QScrollBar::add-line:vertical,"
+                       " QAbstractScrollArea[scrollBars=\"thin\"] QScrollBar::sub-line:vertical { height: 0px; }"
+                       " QAbstractScrollArea[scrollBars=\"thin\"] QScrollBar::add-page:vertical,"
+                       " QAbstractScrollArea[scrollBars=\"thin\"] QScrollBar::sub-page:vertical {"
+                       " background: transparent; }")
+            .arg(rgba(t.dark ? t.outline : t.outlineVariant.darker(110))));
     // A button whose action cannot be taken back: the error colour.
     add(QStringLiteral("QPushButton[variant=\"danger\"] { background: %1; color: %2; }"
                        " QPushButton[variant=\"danger\"]:hover { background: %3; }"

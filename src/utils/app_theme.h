@@ -44,6 +44,9 @@ struct ColorTokens {
     QColor snackError, snackSuccess, toast, onSnack;
     // The dimming under a modal panel; the loading skeleton's base and shine.
     QColor scrim, skeletonBase, skeletonShine;
+    // The sign-in page's backdrop, a gradient from the top-left corner over
+    // the middle to the bottom-right one.
+    QColor backdropStart, backdropMiddle, backdropEnd;
 };
 
 // The tone of a status pill, picked from what it tells: the theme draws each

@@ -147,6 +147,13 @@ void IconTile::setIcon(const char* icon) {
     update();
 }
 
+void IconTile::setShape(int side, qreal radius, int iconSize) {
+    radius_ = radius;
+    iconSize_ = iconSize;
+    setFixedSize(side, side);
+    update();
+}
+
 void IconTile::setIconColor(const QColor& color) {
     iconColor_ = color;
     update();

@@ -99,6 +99,8 @@ class IconTile : public QWidget {
 public:
     IconTile(const char* icon, int side, qreal radius, int iconSize, QWidget* parent = nullptr);
     void setIcon(const char* icon);
+    // A new side, corner radius and glyph size (a logo that follows its layout's size).
+    void setShape(int side, qreal radius, int iconSize);
     void setIconColor(const QColor& color);
     void setFill(const QColor& fill);
     // A diagonal gradient fill from the top-left to the bottom-right colour.

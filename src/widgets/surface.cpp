@@ -1,7 +1,9 @@
 #include "widgets/surface.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QStyle>
 #include <QWidget>
@@ -111,6 +113,20 @@ void setDensity(QWidget* widget, Density density) {
     if (widget->property("density") == value) return;
     widget->setProperty("density", value);
     repolishWidget(widget);
+}
+
+void setRailButton(QToolButton* button, bool active) {
+    button->setProperty("variant", QStringLiteral("rail"));
+    button->setProperty("active", active);
+    repolishWidget(button);
+}
+
+void setThinScrollBars(QAbstractScrollArea* area) {
+    area->setProperty("scrollBars", QStringLiteral("thin"));
+    repolishWidget(area);
+    // The bars match by the area's property: polish them again too.
+    repolishWidget(area->verticalScrollBar());
+    repolishWidget(area->horizontalScrollBar());
 }
 
 void hideMenuIndicator(QToolButton* button) {

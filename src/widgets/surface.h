@@ -3,6 +3,7 @@
 #include "utils/app_theme.h"
 
 class QAbstractItemView;
+class QAbstractScrollArea;
 class QFrame;
 class QPushButton;
 class QToolButton;
@@ -117,6 +118,14 @@ void setDensity(QWidget* widget, Density density);
 // A tool button on the primary colour (a page's main icon action), in the
 // disabled colours while disabled.
 void setFilledButton(QToolButton* button);
+
+// A tool button of a navigation rail (an icon-font glyph, 48 square): the
+// glyph muted on no fill, a faint wash of the primary colour hovered; active
+// (the current place, the "active" property) on the primary colour.
+void setRailButton(QToolButton* button, bool active);
+
+// Narrow scroll bars on the area: a thin rounded handle, no track, no arrows.
+void setThinScrollBars(QAbstractScrollArea* area);
 
 // A tool button with a menu that shows no menu arrow (its glyph says it).
 void hideMenuIndicator(QToolButton* button);

@@ -52,6 +52,7 @@ int textSize(TextStyle style) {
     case TextStyle::titleSmall: return 14;
     case TextStyle::titleMedium: return 16;
     case TextStyle::titleLarge: return 18;
+    case TextStyle::titleLargePlus: return 20;
     case TextStyle::titleXLarge: return 22;
     case TextStyle::headlineSmall: return 24;
     case TextStyle::headlineMedium: return 28;

@@ -70,6 +70,7 @@ enum class TextStyle {
     titleSmall,
     titleMedium,
     titleLarge,
+    titleLargePlus,  // 20
     titleXLarge,     // 22
     headlineSmall,   // 24
     headlineMedium,  // 28

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "support/event_loop.h"
 #include "support/message_bar.h"
 #include "support/qt_printers.h"
+#include "support/theme_check.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -425,6 +427,22 @@ TEST_F(LoginSyncAccountTest, TheButtonAsksForTheAdministratorBeforeThePairingDia
 TEST_F(LoginSyncAccountTest, WithoutTheCheckTheActionIsNotOffered) {
     screen->setDeviceAdminCheck(nullptr);
     EXPECT_FALSE(find<QPushButton>("loginSyncAccount")->isVisible());
+}
+
+// A theme switch repaints the backdrop and recolours the card and the
+// administrator offer in place.
+TEST_F(LoginScreenTest, ASwitchOfThemeRecoloursTheBackdropTheCardAndTheOffer) {
+    test::ThemeScope theme(false);
+    build();
+    screen->setAdminSetup({[] { return true; }, [] {}});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen->offersAdminSetup());
+    QPointer<QWidget> card = screen->findChild<QWidget*>("loginCard");
+    EXPECT_TRUE(test::nearColor(test::shownPixel(*screen, {1, 1}), AppTheme::tokens(false).backdropStart));
+    const test::ThemedParts dark = test::expectThemeSwitchFollowed(*screen);
+    EXPECT_EQ(dark.surfaces, 2) << "the card and the administrator offer";
+    EXPECT_TRUE(test::nearColor(test::shownPixel(*screen, {1, 1}), AppTheme::tokens(true).backdropStart));
+    EXPECT_EQ(screen->findChild<QWidget*>("loginCard"), card.data());
 }
 
 }  // namespace

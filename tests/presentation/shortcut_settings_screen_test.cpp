@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "support/fake_access_context.h"
 #include "support/qt_printers.h"
 #include "support/temp_app_data.h"
+#include "support/theme_check.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/switch_button.h"
@@ -175,6 +177,17 @@ TEST_F(ShortcutSettingsScreenTest, ClosedBeforeTheLoadEnds) {
 
 // The route shows the screen over the device's preference store, behind the
 // "settings" module gate.
+// A theme switch recolours the key rows' cards in place.
+TEST_F(ShortcutSettingsScreenTest, ASwitchOfThemeRecoloursTheKeyRows) {
+    test::ThemeScope theme(false);
+    build();
+    QPointer<QWidget> first = row("F1");
+    ASSERT_TRUE(first);
+    const test::ThemedParts dark = test::expectThemeSwitchFollowed(*screen);
+    EXPECT_GE(dark.surfaces, ShortcutService::keyNames().size()) << "a card for each key";
+    EXPECT_EQ(row("F1"), first.data());
+}
+
 TEST(ShortcutSettingsRouteTest, RouteBuildsTheScreenWhileTheSettingsModuleIsOn) {
     test::FreshDatabase fresh;
     AppServices services(fresh.db());

@@ -45,5 +45,6 @@ set(QPOS_TEST_SUPPORT_ui
   shell_fixture.cpp shell_fixture.h
   printer_setup_fixture.cpp printer_setup_fixture.h
   theme_scope.h
+  theme_check.h
   test_main.cpp
   electronics_fixture.h)

@@ -30,6 +30,7 @@
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/search_field.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
@@ -37,14 +38,8 @@ namespace qpos {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kActiveTintLight(0xEA, 0xF3, 0xFF);
-const QColor kActiveIconLight(0x1E, 0x40, 0xAF);
-const QColor kSky(0x0E, 0xA5, 0xE9);
-const QColor kActiveLabelDark(0xF8, 0xFA, 0xFC);
-const QColor kDarkPanel(0x11, 0x18, 0x27);
-
-QColor drawerBackground(const ColorTokens& t) { return t.dark ? kDarkPanel : t.surface; }
+// The drawer sits beside the top bar in the bar's colour.
+QColor drawerBackground(const ColorTokens& t) { return t.appBarBackground; }
 
 QString glyph(const QString& name) { return iconText(name.toLatin1().constData()); }
 
@@ -85,16 +80,16 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(r, 12, 12);
         if (active_) {
-            p.fillPath(shape, dark_ ? withOpacity(kBlue, 0.18) : kActiveTintLight);
+            p.fillPath(shape, t.selectedFill);
             p.save();
             p.setClipPath(shape);
-            p.fillRect(QRectF(0, 0, 4, r.height()), kBlue);
+            p.fillRect(QRectF(0, 0, 4, r.height()), t.primary);
             p.restore();
         } else if (underMouse() || hasFocus()) {
             p.fillPath(shape, withOpacity(t.primary, hasFocus() ? 0.13 : 0.06));
         }
         const int iconSize = roomy_ ? 23 : 21;
-        const QColor iconColor = active_ ? (dark_ ? kSky : kActiveIconLight) : t.primary;
+        const QColor iconColor = active_ ? t.accentText : t.primary;
         p.setFont(iconFont(iconSize));
         p.setPen(iconColor);
         const int iconX = 16;
@@ -125,7 +120,7 @@ protected:
             }
         }
         p.setFont(f);
-        p.setPen(active_ ? (dark_ ? kActiveLabelDark : kActiveIconLight) : t.onSurface);
+        p.setPen(active_ ? t.onPrimaryContainer : t.onSurface);
         p.drawText(QRect(labelX, 0, room, height()), flags, label);
     }
 
@@ -302,7 +297,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         // Light: the lowest surface container (white); dark: the highest at 24 %.
-        p.setBrush(t.dark ? withOpacity(surfaceContainerHighest(t), 0.24) : QColor(Qt::white));
+        p.setBrush(t.dark ? withOpacity(surfaceContainerHighest(t), 0.24) : t.card);
         p.setPen(QPen(t.outlineVariant, 1));
         p.drawRoundedRect(r, 16, 16);
     }
@@ -559,6 +554,7 @@ void AppDrawer::buildScaffold() {
     s.fullScroll->setWidgetResizable(true);
     s.fullScroll->setFrameShape(QFrame::NoFrame);
     s.fullScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setThinScrollBars(s.fullScroll);
     fullLayout->addWidget(s.fullScroll);
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("drawerColumn"));
@@ -665,6 +661,7 @@ void AppDrawer::buildScaffold() {
     railScroll->setFrameShape(QFrame::NoFrame);
     railScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     railScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setThinScrollBars(railScroll);
     s.railList = new QWidget;
     s.railList->setObjectName(QStringLiteral("drawerRailList"));
     s.railLayout = new QVBoxLayout(s.railList);
@@ -683,18 +680,6 @@ void AppDrawer::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     s.toolbarIcon->setColor(t.primary);
     setTextStyle(s.toolbarTitle, TextStyle::titleSmall, 800);
-    const QString buttonCss = QStringLiteral("QToolButton { color: %1; font-size: 22px; }").arg(cssColor(t.accentText));
-    s.collapseButton->setStyleSheet(buttonCss);
-    s.expandButton->setStyleSheet(buttonCss);
-    const QString scrollCss =
-        QStringLiteral(
-            "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }"
-            "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 32px; }"
-            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(cssColor(t.dark ? t.outline : t.outlineVariant.darker(110)));
-    s.fullScroll->setStyleSheet(scrollCss);
-    s.railScroll->setStyleSheet(scrollCss);
     s.avatar->setFill(t.primaryContainer);
     s.avatar->setIconColor(t.dark ? t.onPrimaryContainer : t.primary);
     setTextStyle(s.name, TextStyle::bodyMedium, 800);
@@ -706,7 +691,6 @@ void AppDrawer::applyColors() {
 
 void AppDrawer::rebuild() {
     Parts& s = *parts_;
-    const ColorTokens& t = AppTheme::tokens(dark_);
     const QList<DrawerGroupData> shown = visibleGroups();
 
     s.full->setVisible(!collapsed_);
@@ -749,14 +733,7 @@ void AppDrawer::rebuild() {
             b->setToolTip(g.title);
             b->setCursor(Qt::PointingHandCursor);
             b->setFixedSize(48, 48);
-            const bool active = g.find(currentRoute_) != nullptr;
-            b->setProperty("active", active);
-            b->setStyleSheet(
-                QStringLiteral("QToolButton { background: %1; color: %2; border-radius: 14px; font-size: 22px; }"
-                               "QToolButton:hover { background: %3; }")
-                    .arg(active ? cssColor(kBlue) : QStringLiteral("transparent"),
-                         cssColor(active ? t.onPrimary : mutedText(t)),
-                         active ? cssColor(kBlue.lighter(110)) : cssColor(withOpacity(t.primary, 0.08))));
+            setRailButton(b, g.find(currentRoute_) != nullptr);
             const QString key = g.key;
             connect(b, &QToolButton::clicked, this, [this, key] { activateRailGroup(key); });
             s.railLayout->addWidget(b, 0, Qt::AlignHCenter);

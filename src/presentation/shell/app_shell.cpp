@@ -14,15 +14,12 @@
 #include "utils/responsive.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
 
 namespace {
-
-const QColor kGreen(0x22, 0xC5, 0x5E);
-const QColor kSky(0x0E, 0xA5, 0xE9);
-const QColor kAmber(0xF5, 0x9E, 0x0B);
 
 // An icon button of the icon font, styled by the theme's icon-button rule.
 void makeIconButton(QToolButton* b, const char* glyph, const QString& tooltip) {
@@ -34,10 +31,6 @@ void makeIconButton(QToolButton* b, const char* glyph, const QString& tooltip) {
     b->setFocusPolicy(Qt::TabFocus);
     // The same square as the shell's other header buttons.
     b->setFixedSize(42, 42);
-}
-
-void setIconButtonColor(QToolButton* b, const QColor& color) {
-    b->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 22px; }").arg(cssColor(color)));
 }
 
 // Takes a replaced part out of the frame at once and deletes it later, so a
@@ -62,7 +55,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), withOpacity(Qt::black, 0.54 * opacity));
+        const QColor scrim = currentTokens().scrim;
+        p.fillRect(rect(), withOpacity(scrim, scrim.alphaF() * opacity));
     }
     void mousePressEvent(QMouseEvent* event) override {
         event->accept();
@@ -74,11 +68,11 @@ protected:
 
 ConnectionLook connectionLook(ShellConnectionState state) {
     switch (state) {
-    case ShellConnectionState::online: return {"cloud-check", kGreen};
-    case ShellConnectionState::syncing: return {"sync", kSky};
-    case ShellConnectionState::offline: return {"cloud-outline-off", kAmber};
+    case ShellConnectionState::online: return {"cloud-check", StatusTone::ready};
+    case ShellConnectionState::syncing: return {"sync", StatusTone::info};
+    case ShellConnectionState::offline: return {"cloud-outline-off", StatusTone::pending};
     }
-    return {"cloud-outline-off", kAmber};
+    return {"cloud-outline-off", StatusTone::pending};
 }
 
 // ---------------------------------------------------------------- StatusBadge
@@ -113,10 +107,20 @@ void StatusBadge::setLabel(const QString& label) {
 
 void StatusBadge::setColor(const QColor& color) {
     color_ = color;
+    tone_.reset();
     update();
 }
 
-QColor StatusBadge::color() const { return color_.isValid() ? color_ : currentTokens().primary; }
+void StatusBadge::setTone(StatusTone tone) {
+    tone_ = tone;
+    update();
+}
+
+QColor StatusBadge::color() const {
+    const ColorTokens& t = currentTokens();
+    if (tone_) return AppTheme::statusColor(t, *tone_);
+    return color_.isValid() ? color_ : t.primary;
+}
 
 QFont StatusBadge::labelFont() const {
     QFont f = font();
@@ -206,7 +210,7 @@ void SyncIndicator::setState(ShellConnectionState state, const QString& label) {
     const ConnectionLook look = connectionLook(state);
     setText(iconText(look.icon));
     setToolTip(label);
-    setIconButtonColor(this, look.color);
+    setTextTone(this, textTone(look.tone));
 }
 
 // ----------------------------------------------------------- NotificationBell
@@ -359,10 +363,10 @@ void AppTopbar::applyStatus() {
     const ConnectionLook look = connectionLook(status_.connection);
     chips_[2]->setIcon(look.icon);
     chips_[2]->setLabel(status_.connectionLabel);
-    chips_[2]->setColor(look.color);
+    chips_[2]->setTone(look.tone);
     chips_[3]->setIcon(status_.printerReady ? "printer" : "printer-alert");
     chips_[3]->setLabel(status_.printerReady ? QStringLiteral("Printer Ready") : QStringLiteral("Printer Missing"));
-    chips_[3]->setColor(status_.printerReady ? kGreen : kAmber);
+    chips_[3]->setTone(status_.printerReady ? StatusTone::ready : StatusTone::pending);
     fitChips();
 }
 
@@ -415,10 +419,8 @@ void AppTopbar::updateForWidth() {
 void AppTopbar::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     const bool mobile = Responsive::isMobile(watch_ ? watch_->width() : width());
-    titleLabel_->setStyleSheet(
-        QStringLiteral("font-size: %1px; font-weight: 900; background: transparent;").arg(mobile ? 16 : 20));
+    setTextStyle(titleLabel_, mobile ? TextStyle::titleMedium : TextStyle::titleLargePlus, 900);
     titleLabel_->setColor(t.appBarText);
-    for (QToolButton* b : {menu_, search_}) setIconButtonColor(b, t.appBarIcon);
     update();
 }
 

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QToolButton>
 #include <functional>
+#include <optional>
+
+#include "utils/app_theme.h"
 
 class QHBoxLayout;
 class QVariantAnimation;
@@ -19,12 +22,12 @@ class WindowWidthWatch;
 
 enum class ShellConnectionState { online, offline, syncing };
 
-// The icon (glyph name) and colour of a connection state: online a cloud
-// with a tick in green, syncing the sync arrows in sky blue, offline a
-// crossed-out cloud in amber.
+// The icon (glyph name) and tone of a connection state: online a cloud with
+// a tick (ready, green), syncing the sync arrows (info, sky blue), offline a
+// crossed-out cloud (pending, amber).
 struct ConnectionLook {
     const char* icon;
-    QColor color;
+    StatusTone tone;
 };
 ConnectionLook connectionLook(ShellConnectionState state);
 
@@ -42,9 +45,11 @@ public:
     void setIcon(const char* icon);
     void setLabel(const QString& label);
     void setColor(const QColor& color);
+    // The tone's colour in the current theme, again after each switch.
+    void setTone(StatusTone tone);
     QString label() const { return label_; }
     QString icon() const { return icon_; }
-    // The colour in use (the given one or the primary colour).
+    // The colour in use (the tone's, the given one or the primary colour).
     QColor color() const;
     // The label as drawn at the current width ("" when compact).
     QString shownLabel() const;
@@ -66,6 +71,7 @@ private:
     QString icon_;
     QString label_;
     QColor color_;
+    std::optional<StatusTone> tone_;
     bool compact_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
 #include "support/temp_app_data.h"
+#include "support/theme_check.h"
 #include "support/theme_scope.h"
 #include "widgets/modal_panel.h"
 
@@ -159,6 +160,13 @@ TEST_F(AuditScreenTest, TheTablesScrollBarStandsInSightAtDesktopWidths) {
             EXPECT_GE(control->width(), control->minimumSizeHint().width()) << name << " is squeezed";
         }
     }
+}
+
+// A theme switch recolours the filter and event cards in place.
+TEST_F(AuditScreenTest, ASwitchOfThemeRecoloursTheCards) {
+    test::ThemeScope theme(false);
+    AuditTrailScreen* screen = open("Owner");
+    EXPECT_GE(test::expectThemeSwitchFollowed(*screen).surfaces, 2);
 }
 
 TEST(CommandCenterScreen, TimerFollowsAutoRefreshAndDiesWithTheScreen) {

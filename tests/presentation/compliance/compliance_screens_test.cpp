@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "models/bir_profile.h"
@@ -11,6 +12,7 @@
 #include "services/inspection_mode_service.h"
 #include "support/event_loop.h"
 #include "support/message_bar.h"
+#include "support/theme_check.h"
 #include "viewmodels/einvoice_center_viewmodel.h"
 #include "viewmodels/inspection_mode_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -81,6 +83,43 @@ TEST_F(ComplianceScreens, InspectionOpensASessionAndPreviewsASample) {
     QWidget* dialog = screen->findChild<QWidget*>("inspectionPreviewDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_NE(dialog->findChild<QPushButton*>("inspectionPreviewDialogClose"), nullptr);
+}
+
+// A theme switch recolours the e-invoice center's and the inspection
+// screen's cards, and the checklist's chips take their tones' colours.
+TEST_F(ComplianceScreens, ASwitchOfThemeRecoloursTheCardsAndTheChecklist) {
+    test::ThemeScope theme(false);
+    std::unique_ptr<EInvoiceCenterScreen> center(EInvoiceCenterScreen::create(queue, chooser));
+    center->resize(1366, 768);
+    center->show();
+    InspectionModeService inspection{{.db = db,
+                                      .audit = trail,
+                                      .profiles = profiles,
+                                      .signedIn = &user,
+                                      .clock = &clock,
+                                      .exportFolder = folder.filePath("inspection")}};
+    std::unique_ptr<InspectionModeScreen> screen(InspectionModeScreen::create(
+        inspection, [this] { return profiles.getProfile(); }, chooser));
+    screen->resize(1366, 768);
+    screen->show();
+    find<QPushButton>(*screen, "inspectionTab4")->click();
+    test::drainQueuedCalls();
+    auto expectChecklist = [&](bool dark) {
+        const QList<QLabel*> chips = screen->findChildren<QLabel*>(QRegularExpression("^inspectionCheck\\d+$"));
+        ASSERT_FALSE(chips.isEmpty());
+        for (QLabel* chip : chips) {
+            const StatusTone tone = chip->property("complete").toBool() ? StatusTone::ready : StatusTone::pending;
+            EXPECT_EQ(test::textColorOf(*chip), AppTheme::statusColor(AppTheme::tokens(dark), tone))
+                << chip->objectName().toStdString();
+        }
+    };
+    EXPECT_GE(test::expectThemedParts(*center, false).cards, 1);
+    EXPECT_GE(test::expectThemedParts(*screen, false).cards, 1);
+    expectChecklist(false);
+    test::switchToDarkTheme();
+    EXPECT_GE(test::expectThemedParts(*center, true).cards, 1);
+    EXPECT_GE(test::expectThemedParts(*screen, true).cards, 1);
+    expectChecklist(true);
 }
 
 }  // namespace

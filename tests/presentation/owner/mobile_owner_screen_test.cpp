@@ -10,6 +10,7 @@
 #include "repositories/dashboard_repository.h"
 #include "support/event_loop.h"
 #include "support/shell_fixture.h"
+#include "support/theme_check.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "viewmodels/dashboard_viewmodel.h"
@@ -193,4 +194,15 @@ TEST_F(MobileOwnerScreenTest, WithoutFiguresTheEmptyPanel) {
     EXPECT_EQ(named(*screen, "mobileOwnerEmptyText"), QStringList({"Owner dashboard data will appear here."}));
     test::drainQueuedCalls();
     EXPECT_EQ(repository.reads, 1);
+}
+
+// A theme switch rebuilds the page in the dark theme's cards, on a phone and
+// on a wide window.
+TEST_F(MobileOwnerScreenTest, ASwitchOfThemeRecoloursTheCards) {
+    for (QSize size : {QSize(390, 844), QSize(1366, 768)}) {
+        SCOPED_TRACE(size.width());
+        test::ThemeScope theme(false);
+        auto screen = open(size);
+        EXPECT_GE(test::expectThemeSwitchFollowed(*screen).cards, 2);
+    }
 }

@@ -13,6 +13,7 @@
 #include "presentation/screens/pos/device_registration_panel.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
+#include "support/theme_check.h"
 #include "utils/app_error.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
@@ -292,6 +293,24 @@ TEST(OpenBillsScreenTest, FilterPayRefusedElsewhereAndVoidWithReason) {
     confirm->click();
     EXPECT_EQ(voids, QStringList({"b2:Customer left"}));
     EXPECT_TRUE(messages.contains("SI-2 voided."));
+}
+
+// A theme switch recolours the count and the bills' status pills in place.
+TEST(OpenBillsScreenTest, ASwitchOfThemeRecoloursThePills) {
+    test::ThemeScope theme(false);
+    PosTransaction bill;
+    bill.id = "b1";
+    bill.invoiceNumber = "SI-1";
+    bill.status = "unpaid";
+    bill.grandTotal = 120;
+    OpenBillsScreen::Dependencies deps;
+    deps.loadBills = [bill] { return QList<PosTransaction>{bill}; };
+    OpenBillsScreen screen(deps);
+    screen.resize(1366, 768);
+    screen.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen.shownBills().size(), 1);
+    EXPECT_GE(test::expectThemeSwitchFollowed(screen).pills, 3) << "the count, the status and the time";
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
+#include <memory>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
-#include <memory>
 
 #include "presentation/screens/purchasing/purchase_order_editor.h"
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
@@ -18,6 +19,7 @@
 #include "repositories/purchasing_fixture.h"
 #include "support/event_loop.h"
 #include "support/message_bar.h"
+#include "support/theme_check.h"
 #include "utils/app_formatters.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
@@ -168,6 +170,19 @@ TEST_F(PurchasingScreens, ACashierSeesNoApproveAndCancellingAsksFirst) {
     const QString supplierCopy = orderVm.printable(orderVm.orders()[0], true);
     EXPECT_TRUE(text.startsWith(supplierCopy + "\n\n")) << "the supplier copy comes first";
     EXPECT_TRUE(text.endsWith(orderVm.printable(orderVm.orders()[0], false)));
+}
+
+// A theme switch recolours the order editor's line and totals cards in place.
+TEST_F(PurchasingScreens, ASwitchOfThemeRecoloursTheEditorsCards) {
+    test::ThemeScope theme(false);
+    PurchaseOrdersScreen* screen = ordersScreen();
+    screen->openEditor(std::nullopt);
+    auto* editor = child<PurchaseOrderEditor>("poEditor");
+    ASSERT_NE(editor, nullptr);
+    test::drainQueuedCalls();
+    QPointer<QWidget> line = child<QWidget>("poLineCard0");
+    EXPECT_GE(test::expectThemeSwitchFollowed(*editor).surfaces, 2) << "a line and the totals";
+    EXPECT_EQ(host->findChild<QWidget*>("poLineCard0"), line.data());
 }
 
 TEST_F(PurchasingScreens, TheEditorValidatesItsLinesAndKeepsInputOnAFailedSave) {

@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include "presentation/screens/reports/report_pack_screen.h"
 #include "repositories/dashboard_repository.h"
 #include "services/report_fixture.h"
+#include "support/theme_check.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/report_pack_viewmodel.h"
+#include "widgets/app_card.h"
 #include "widgets/responsive_data_view.h"
 #include "widgets/search_field.h"
 
@@ -70,4 +73,34 @@ TEST(ReportPackScreen, SummaryCardsFollowTheDashboardAndRecordsBecomeCardsOnPhon
     auto* search = screen.findChild<SearchField*>(QStringLiteral("reportSearchField"));
     ASSERT_TRUE(search && search->clearAction());
     EXPECT_EQ(search->clearAction()->toolTip(), "Clear search");
+}
+
+// A theme switch recolours the summary's icon squares in their tones, as the
+// dark theme draws each tone.
+TEST(ReportPackScreen, ASwitchOfThemeRecoloursTheSummaryIcons) {
+    test::ThemeScope theme(false);
+    test::ReportFixture fx;
+    NowRunner runner(fx.service);
+    ReportPackViewModel reports(runner);
+    DashboardRepository repository(fx.db(), &fx.clock);
+    DashboardViewModel dashboard(repository, &fx.clock);
+    dashboard.setViewerRights([](const QString&) { return true; });
+    ReportPackScreen screen({.viewModel = &reports, .dashboard = &dashboard});
+    screen.resize(1366, 768);
+    screen.show();
+    QCoreApplication::processEvents();
+    // The tone of each square, read from its colour in the light theme.
+    QList<std::pair<IconTile*, StatusTone>> squares;
+    for (QWidget* card : screen.findChildren<QWidget*>(QRegularExpression("^reportMetric_")))
+        for (IconTile* square : card->findChildren<IconTile*>())
+            for (StatusTone tone : kStatusTones)
+                if (square->iconColor() == AppTheme::statusColor(AppTheme::tokens(false), tone)) {
+                    squares.append({square, tone});
+                    break;
+                }
+    ASSERT_GE(squares.size(), 3);
+    test::switchToDarkTheme();
+    for (const auto& [square, tone] : squares)
+        EXPECT_EQ(square->iconColor(), AppTheme::statusColor(AppTheme::tokens(true), tone))
+            << square->parentWidget()->objectName().toStdString();
 }

@@ -13,6 +13,7 @@
 #include "support/event_loop.h"
 #include "support/table_rows.h"
 #include "support/temp_app_data.h"
+#include "support/theme_check.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
@@ -233,4 +234,30 @@ TEST(ReportsCenterScreen, TheSalesFiguresSumTheWholePeriod) {
     screen.select(ReportArea::sales);
     test::drainQueuedCalls();
     EXPECT_EQ(figure(screen, "Tax"), money(15));
+}
+
+// A theme switch rebuilds the page in the dark theme: the selected report's
+// glyph in the selected item's text colour, the export chip on the raised
+// fill, the figures' cards.
+TEST(ReportsCenterScreen, ASwitchOfThemeRecoloursTheNavigationAndTheWorkspace) {
+    test::ThemeScope theme(false);
+    QStringList opened;
+    ReportsCenterScreen screen(depsFor([](const QString&) { return true; }, &opened));
+    screen.resize(1366, 768);
+    screen.show();
+    test::drainQueuedCalls();
+    auto expectPage = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        const test::ThemedParts read = test::expectThemedParts(screen, dark);
+        EXPECT_GE(read.surfaces, 1) << "the export chip";
+        EXPECT_GE(read.cards, 1) << "the figures";
+        auto* selected = screen.findChild<QPushButton*>("reportsCenterTile-" + QString::number(int(screen.selectedArea())));
+        ASSERT_TRUE(selected && selected->isChecked());
+        auto* glyph = selected->findChild<QLabel*>();
+        ASSERT_TRUE(glyph);
+        EXPECT_EQ(test::textColorOf(*glyph), t.onPrimaryContainer);
+    };
+    expectPage(false);
+    test::switchToDarkTheme();
+    expectPage(true);
 }

@@ -23,6 +23,7 @@
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "support/fake_printing.h"
+#include "support/theme_check.h"
 #include "support/theme_scope.h"
 #include "viewmodels/checkout_fixture.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
@@ -31,6 +32,7 @@
 #include "widgets/app_text_field.h"
 #include "widgets/item_limit_dropdown.h"
 #include "widgets/modal_panel.h"
+#include "widgets/responsive_data_view.h"
 #include "widgets/search_field.h"
 
 using namespace qpos;
@@ -526,4 +528,22 @@ TEST(SalesHistoryScreen, AFailedSalesAndProfitBuildOffersRetry) {
     local->retryButton()->click();
     EXPECT_FALSE(local->buildFailed());
     EXPECT_EQ(local->report().summary.transactionCount, 2);
+}
+
+// A theme switch repaints the receipts' icon circles in the dark theme's
+// container colour and keeps the page's cards in the theme.
+TEST(SalesHistoryScreen, ASwitchOfThemeRepaintsTheReceiptRows) {
+    test::ThemeScope theme(false);
+    SalesHistoryFixture f;
+    f.open();
+    auto* list = f.screen->list();
+    ASSERT_TRUE(list && list->isVisible());
+    auto expectRows = [&](bool dark) {
+        const QImage shown = list->viewport()->grab().toImage();
+        EXPECT_TRUE(test::imageHolds(shown, AppTheme::tokens(dark).primaryContainer));
+        EXPECT_FALSE(test::imageHolds(shown, AppTheme::tokens(!dark).primaryContainer));
+    };
+    expectRows(false);
+    test::expectThemeSwitchFollowed(*f.screen);
+    expectRows(true);
 }

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "presentation/shell/app_shell.h"
+#include "support/theme_scope.h"
 #include "widgets/elided_label.h"
 #include "widgets/page_header.h"
 #include "widgets/theme_context.h"
@@ -123,6 +124,28 @@ TEST(AppTopbarTest, StatusChipTextsAndColours) {
         EXPECT_EQ(bar.statusChips().at(3)->color(), c.printerColour) << c.name;
         EXPECT_EQ(bar.statusChips().at(0)->color(), currentTokens().primary) << "no colour: the primary colour";
     }
+}
+
+// A theme switch repaints the connection and printer chips and recolours the
+// sync indicator in the dark theme's colours of their tones.
+TEST(AppTopbarTest, ASwitchOfThemeRecoloursTheStatusChipsAndTheSyncIndicator) {
+    test::ThemeScope theme(false);
+    auto* bar = new AppTopbar(QStringLiteral("Home"));
+    bar->setStatus({QStringLiteral("Mart"), QString(), QStringLiteral("Syncing"), ShellConnectionState::syncing, false});
+    SyncIndicator sync(ShellConnectionState::syncing, QStringLiteral("Syncing"), {});
+    Window w(bar, 1366);
+    sync.show();
+    QCoreApplication::processEvents();
+    auto expectTones = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        EXPECT_EQ(bar->statusChips().at(2)->color(), t.info) << "syncing";
+        EXPECT_EQ(bar->statusChips().at(3)->color(), t.pending) << "no printer";
+        EXPECT_EQ(sync.palette().color(QPalette::ButtonText), t.info);
+    };
+    expectTones(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    expectTones(true);
 }
 
 TEST(AppTopbarTest, SearchButtonAndMenuButton) {

@@ -9,6 +9,7 @@
 #include "services/thermal_printer_service.h"
 #include "support/event_loop.h"
 #include "support/fake_printing.h"
+#include "support/theme_check.h"
 #include "utils/app_theme.h"
 #include "utils/clock.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -232,6 +233,17 @@ TEST_F(ShiftDialogsTest, AdminReportListsShiftsWithTheirChips) {
     EXPECT_EQ(toggle->text(), QStringLiteral("Close Shift"));
     toggle->click();
     EXPECT_TRUE(waitFor([] { return openPanel(QStringLiteral("closeShiftPanel")) != nullptr; }));
+}
+
+// A theme switch recolours the administrator's shift cards and their chips.
+TEST_F(ShiftDialogsTest, ASwitchOfThemeRecoloursTheAdminShiftCards) {
+    test::ThemeScope theme(false);
+    openShift(QStringLiteral("100"));
+    ModalPanel* report = openAdminShiftReport(context, &host);
+    ASSERT_TRUE(report);
+    QCoreApplication::processEvents();
+    const test::ThemedParts dark = test::expectThemeSwitchFollowed(*report);
+    EXPECT_GE(dark.surfaces, 2) << "the shift's card and its status chip";
 }
 
 // An owner closes the cashier's open shift from "Cashier Shifts": the count,

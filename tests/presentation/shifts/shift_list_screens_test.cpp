@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "presentation/screens/shifts/cash_drawer_logs_screen.h"
@@ -9,6 +11,7 @@
 #include "support/event_loop.h"
 #include "support/fake_access_context.h"
 #include "support/fake_printing.h"
+#include "support/theme_check.h"
 #include "utils/app_error.h"
 #include "utils/iso_time.h"
 #include "viewmodels/route_gates.h"
@@ -236,4 +239,44 @@ TEST_F(ShiftHistoryTest, SavePdfWritesTheReportWhereTheUserChose) {
     savePath = dir.filePath(QStringLiteral("no-such-folder/report.pdf"));
     screen->triggerAction(0, ShiftCardDelegate::Action::savePdf);
     EXPECT_EQ(messageBarText(), QStringLiteral("Unable to save shift report."));
+}
+
+// A theme switch repaints the shift cards' status chips (the open shift in
+// the pending colour) and the drawer log's icons in the dark theme's colours.
+TEST_F(ShiftHistoryTest, ASwitchOfThemeRepaintsTheStatusChips) {
+    test::ThemeScope theme(false);
+    QAbstractItemView* view = screen->list();
+    ASSERT_TRUE(view && view->isVisible());
+    auto expectChips = [&](bool dark) {
+        const QImage shown = view->viewport()->grab().toImage();
+        const ColorTokens& t = AppTheme::tokens(dark);
+        EXPECT_TRUE(test::imageHolds(shown, AppTheme::statusColor(t, StatusTone::pending))) << "the open shift";
+        EXPECT_TRUE(test::imageHolds(shown, AppTheme::statusColor(t, StatusTone::success))) << "a closed shift";
+    };
+    expectChips(false);
+    test::expectThemeSwitchFollowed(*screen);
+    expectChips(true);
+}
+
+TEST_F(DrawerLogsTest, ASwitchOfThemeRepaintsTheLogIcons) {
+    test::ThemeScope theme(false);
+    CashDrawerLogsScreen::Dependencies deps;
+    deps.history = [this](const QString&, const QString&) { return rows; };
+    deps.summary = [this] { return summary; };
+    CashDrawerLogsScreen screen(std::move(deps));
+    screen.resize(1024, 768);
+    screen.show();
+    ASSERT_TRUE(waitFor([&] { return !screen.isLoading(); }));
+    QAbstractItemView* view = nullptr;
+    for (auto* shown : screen.findChildren<QAbstractItemView*>())
+        if (shown->isVisible() && shown->model() && shown->model()->rowCount() == rows.size()) view = shown;
+    ASSERT_TRUE(view);
+    auto expectIcons = [&](bool dark) {
+        const QImage shown = view->viewport()->grab().toImage();
+        EXPECT_TRUE(test::imageHolds(shown, AppTheme::tokens(dark).success)) << "the opened drawer";
+        EXPECT_FALSE(test::imageHolds(shown, AppTheme::tokens(!dark).success));
+    };
+    expectIcons(false);
+    test::expectThemeSwitchFollowed(screen);
+    expectIcons(true);
 }

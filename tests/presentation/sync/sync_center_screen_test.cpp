@@ -1,9 +1,9 @@
 // The sync center screen as an operator drives it.
 #include <gtest/gtest.h>
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPromise>
 #include <QPushButton>
 
@@ -11,6 +11,7 @@
 #include "services/offline_compliance_service.h"
 #include "support/event_loop.h"
 #include "support/temp_app_data.h"
+#include "support/theme_check.h"
 #include "utils/clock.h"
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -188,4 +189,21 @@ TEST(SyncCenterScreen, AFailedLoadShowsTheErrorWithARetry) {
     rig.fresh.db().resetSchemaMemo();
     rig.click("syncCenterRetryLoad");
     EXPECT_EQ(rig.find("syncCenterError"), nullptr);
+}
+
+// A theme switch recolours the banner's cloud in its tone and the page's
+// cards, with nothing rebuilt.
+TEST(SyncCenterScreen, ASwitchOfThemeRecoloursTheBannerAndTheCards) {
+    test::ThemeScope theme(false);
+    CenterRig rig(3);
+    SyncCenterScreen& screen = rig.screen();
+    test::drainQueuedCalls();
+    QPointer<QLabel> cloud = rig.find<QLabel>("syncBannerIcon");
+    ASSERT_TRUE(cloud);
+    // Offline: the error tone.
+    EXPECT_EQ(test::textColorOf(*cloud), AppTheme::tokens(false).error);
+    const test::ThemedParts dark = test::expectThemeSwitchFollowed(screen);
+    EXPECT_GE(dark.total(), 1);
+    ASSERT_EQ(rig.find<QLabel>("syncBannerIcon"), cloud.data());
+    EXPECT_EQ(test::textColorOf(*cloud), AppTheme::tokens(true).error);
 }

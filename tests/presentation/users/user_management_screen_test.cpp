@@ -13,6 +13,7 @@
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
 #include "support/message_bar.h"
+#include "support/theme_check.h"
 #include "utils/role_groups.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/user_management_rules.h"
@@ -222,3 +223,13 @@ TEST_F(UserManagementFlow, AManagerCanNeitherAssignNorChangeAHigherRole) {
 }
 
 }  // namespace
+
+// A theme switch recolours the header card of both forms of the list.
+TEST_F(UserManagementFlow, ASwitchOfThemeRecoloursTheHeaderCard) {
+    for (QSize size : {QSize(1366, 768), QSize(759, 768)}) {
+        SCOPED_TRACE(size.width());
+        test::ThemeScope theme(false);
+        build(size);
+        EXPECT_GE(test::expectThemeSwitchFollowed(*screen).surfaces, 1);
+    }
+}

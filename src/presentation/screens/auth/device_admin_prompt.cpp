@@ -11,6 +11,7 @@
 #include "widgets/app_button.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -49,9 +50,7 @@ DeviceAdminPrompt::DeviceAdminPrompt(DeviceAdminCheck& check, const QString& pur
     message_->setObjectName(QStringLiteral("deviceAdminPromptMessage"));
     message_->setWordWrap(true);
     message_->setVisible(false);
-    const ColorTokens& t = currentTokens();
-    message_->setStyleSheet(
-        QStringLiteral("QLabel#deviceAdminPromptMessage { color: %1; font-weight: 600; }").arg(cssColor(t.error)));
+    setTextStyle(message_, TextStyle::bodyMedium, 600, TextTone::error);
     col->addWidget(message_);
 
     cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("deviceAdminPromptCancel"), QStringLiteral("Cancel"),

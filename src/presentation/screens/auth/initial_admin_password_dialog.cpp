@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -32,11 +34,9 @@ InitialAdminPasswordDialog::InitialAdminPasswordDialog(Setter setter, QWidget* p
     message_->setWordWrap(true);
     message_->setVisible(false);
     // The theme's error look: the error colour on a faint wash of it.
-    const ColorTokens& t = currentTokens();
-    message_->setStyleSheet(
-        QStringLiteral("QLabel#initialAdminPasswordMessage { color: %1; background: %2; border-radius: 10px;"
-                       " padding: 8px 12px; font-weight: 600; }")
-            .arg(cssColor(t.error), cssColor(withOpacity(t.error, 0.10))));
+    setTextStyle(message_, TextStyle::bodyMedium, 600, TextTone::error);
+    setSurface(message_, Surface::tinted(StatusTone::error));
+    message_->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
 
     save_ = new QPushButton(tr("Save Password"), this);
     save_->setObjectName(QStringLiteral("initialAdminPasswordSave"));

@@ -27,10 +27,12 @@
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/app_card.h"
 #include "viewmodels/sync_account_rules.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -90,10 +92,8 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
     col->addStretch(1);  // the compact card is taller than its content: centre it
     bodyLayout_->addWidget(card_, 0, Qt::AlignCenter);
 
-    logo_ = new QLabel(card_);
+    logo_ = new IconTile("store", 86, 24, 43, card_);
     logo_->setObjectName(QStringLiteral("loginLogo"));
-    logo_->setAlignment(Qt::AlignCenter);
-    logo_->setText(iconText("store"));
     col->addWidget(logo_, 0, Qt::AlignHCenter);
     col->addSpacing(6);  // the greeting clear of the logo's tile
 
@@ -101,7 +101,6 @@ LoginScreen::LoginScreen(AuthViewModel& auth, SettingsViewModel* settings, std::
     QFont italic = welcome->font();
     italic.setItalic(true);
     welcome->setFont(italic);
-    welcome->setStyleSheet(QStringLiteral("font-style: italic;"));
     // Squeezed by a short window, the greeting gives up space above it, never
     // its distance from the logo.
     welcome->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
@@ -487,29 +486,19 @@ void LoginScreen::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     syncAccount_->setIcon(QIcon(glyphPixmap("cloud-sync", 20, t.primary)));
     const int side = layoutSize_ == LayoutSize::wide ? 86 : 74;
-    logo_->setFixedSize(side, side);
-    logo_->setStyleSheet(
-        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #2563EB, stop:1 #0EA5E9);"
-                       " border-radius: %1px; color: white; font-family: \"%2\"; font-size: %3px;")
-            .arg(side * 28 / 100)
-            .arg(iconFont(side / 2).family())
-            .arg(side / 2));
+    // The brand's mark: its blue into its sky blue, the glyph on it.
+    logo_->setShape(side, side * 28 / 100, side / 2);
+    logo_->setGradient(t.primary, t.secondary);
+    logo_->setIconColor(t.onPrimary);
+    // Compact, the card is the page (the page paints the card's colour under it).
     const bool compact = layoutSize_ == LayoutSize::compact;
-    card_->setStyleSheet(
-        QStringLiteral("QFrame#loginCard { background: %1; border: %2; border-radius: %3px; }")
-            .arg(cssColor(t.card),
-                 compact ? QStringLiteral("none")
-                         : QStringLiteral("1px solid %1").arg(cssColor(t.dark ? t.outline : t.outlineVariant)),
-                 compact ? QStringLiteral("0") : QStringLiteral("24")));
-    adminSetupBox_->setStyleSheet(
-        QStringLiteral("QFrame#loginAdminSetup { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                       " QLabel#loginAdminSetupText { color: %3; background: transparent; }")
-            .arg(cssColor(withOpacity(t.primary, 0.08)), cssColor(withOpacity(t.primary, 0.26)),
-                 cssColor(t.onSurface)));
+    setSurface(card_, compact ? Surface::none : Surface::card);
+    setSurface(adminSetupBox_, Surface::tinted(StatusTone::primary));
     if (compact)
         removeShadow(card_);
     else
-        applyShadow(card_, AppShadows::medium(t.dark), 24);
+        applyShadow(card_, AppShadows::medium(t.dark), Radius::lg);
+    update();
 }
 
 void LoginScreen::applyLayout() {
@@ -551,7 +540,12 @@ void LoginScreen::applyLayout() {
     const int mainHeight = size == LayoutSize::wide ? 54 : 50;
     loginButton_->setMinimumHeight(mainHeight);
     loginButton_->setMaximumHeight(mainHeight);
-    if (changedSize) applyColors();
+    if (changedSize) {
+        applyColors();
+        // The card's new bounds reach the scroll area now: it fits the body
+        // to the viewport again, not to the bounds of the size before.
+        body_->updateGeometry();
+    }
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {
@@ -563,22 +557,21 @@ void LoginScreen::resizeEvent(QResizeEvent* event) {
 void LoginScreen::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(rect().topLeft(), rect().bottomRight());
-    if (dark_) {
-        g.setColorAt(0, QColor(0x0B, 0x12, 0x20));
-        g.setColorAt(0.55, QColor(0x0F, 0x1E, 0x3D));
-        g.setColorAt(1, QColor(0x13, 0x2A, 0x5C));
-    } else {
-        g.setColorAt(0, QColor(0xF5, 0xF9, 0xFF));
-        g.setColorAt(0.55, QColor(0xE6, 0xF0, 0xFF));
-        g.setColorAt(1, QColor(0xD6, 0xE6, 0xFD));
+    const ColorTokens& t = AppTheme::tokens(dark_);
+    if (layoutSize_ == LayoutSize::compact) {
+        p.fillRect(rect(), t.card);
+        return;
     }
+    QLinearGradient g(rect().topLeft(), rect().bottomRight());
+    g.setColorAt(0, t.backdropStart);
+    g.setColorAt(0.55, t.backdropMiddle);
+    g.setColorAt(1, t.backdropEnd);
     p.fillRect(rect(), g);
     // Two large translucent circles reaching past the top-right and
     // bottom-left corners.
     p.setPen(Qt::NoPen);
-    const QColor blobA = dark_ ? QColor(0x25, 0x63, 0xEB, 46) : QColor(0x25, 0x63, 0xEB, 26);
-    const QColor blobB = dark_ ? QColor(0x0E, 0xA5, 0xE9, 36) : QColor(0x0E, 0xA5, 0xE9, 28);
+    const QColor blobA = withOpacity(t.primary, dark_ ? 0.18 : 0.10);
+    const QColor blobB = withOpacity(t.secondary, dark_ ? 0.14 : 0.11);
     p.setBrush(blobA);
     p.drawEllipse(QRectF(width() - 260 + 80, -80, 260, 260));
     p.setBrush(blobB);

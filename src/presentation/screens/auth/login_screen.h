@@ -13,6 +13,7 @@ class QVBoxLayout;
 namespace qpos {
 
 class AppTextField;
+class IconTile;
 class AuthViewModel;
 class DeviceAdminCheck;
 class SettingsViewModel;
@@ -111,7 +112,7 @@ private:
     QWidget* body_;
     QVBoxLayout* bodyLayout_;
     QFrame* card_;
-    QLabel* logo_;
+    IconTile* logo_;
     QLabel* hint_;
     QWidget* modeToggle_;
     QButtonGroup* modeGroup_;

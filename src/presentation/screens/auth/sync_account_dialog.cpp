@@ -6,12 +6,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "utils/app_error.h"
 #include "viewmodels/sync_account_rules.h"
 #include "widgets/app_button.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -42,22 +44,26 @@ SyncAccountDialog::SyncAccountDialog(Pair pair, Message message, QWidget* parent
     code_->setPlaceholderText(QStringLiteral("00000000"));
     code_->setAlignment(Qt::AlignCenter);
     code_->setInputMethodHints(Qt::ImhDigitsOnly);
-    code_->setStyleSheet(QStringLiteral("QLineEdit#syncAccountCodeInput { min-height: 38px; }"));
     QFont big = code_->font();
     big.setPixelSize(26);
     big.setBold(true);
     big.setLetterSpacing(QFont::AbsoluteSpacing, 6);
     code_->setFont(big);
     // The key glyph sits inside the field, in front of the digits.
-    auto* key = new QLabel(code_);
+    auto* key = new IconLabel("key", 20, code_);
     key->setObjectName(QStringLiteral("syncAccountCodeIcon"));
-    key->setPixmap(glyphPixmap("key", 20, currentTokens().onSurfaceVariant));
+    key->setFixedSize(20, 20);
+    setTextTone(key, TextTone::muted);
     key->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* inside = new QHBoxLayout(code_);
     inside->setContentsMargins(14, 0, 0, 0);
     inside->addWidget(key, 0, Qt::AlignLeft | Qt::AlignVCenter);
     inside->addStretch(1);
-    code_->setTextMargins(28, 0, 28, 0);
+    // Room for the key on either side; the digits' line 38 high (with the
+    // field's own margin of 1 above and below, in the font the sheet leaves it).
+    code_->ensurePolished();
+    const int room = std::max(0, 38 - 2 - code_->fontMetrics().height());
+    code_->setTextMargins(28, room / 2, 28, room - room / 2);
     // Whatever is typed or pasted, the field keeps its digits, at most 8.
     connect(code_, &QLineEdit::textChanged, this, [this](const QString& typed) {
         const QString digits = SyncAccountRules::codeDigits(typed);
@@ -70,8 +76,7 @@ SyncAccountDialog::SyncAccountDialog(Pair pair, Message message, QWidget* parent
     error_->setObjectName(QStringLiteral("syncAccountError"));
     error_->setWordWrap(true);
     error_->setVisible(false);
-    error_->setStyleSheet(QStringLiteral("QLabel#syncAccountError { color: %1; font-weight: 700; }")
-                              .arg(cssColor(currentTokens().error)));
+    setTextStyle(error_, TextStyle::bodyMedium, 700, TextTone::error);
     col->addWidget(error_);
 
     cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("syncAccountCancel"), QStringLiteral("Cancel"),

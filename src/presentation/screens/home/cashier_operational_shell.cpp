@@ -12,6 +12,7 @@
 #include "utils/responsive.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "widgets/app_card.h"
 #include "widgets/icons.h"
 #include "widgets/smart_panel.h"
 #include "widgets/text_style.h"
@@ -53,15 +54,18 @@ protected:
 
 QAbstractButton* priceModeOption(QWidget* parent, const char* icon, const QString& title, const QString& description,
                                  std::function<void()> onTap) {
-    const ColorTokens& t = currentTokens();
     auto* card = new PriceModeCard(parent);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    auto* circle = new IconLabel(icon, 22, card);
-    circle->setFixedSize(44, 44);
-    circle->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 22px; font-size: 22px;")
-                              .arg(cssColor(t.primaryContainer), cssColor(t.onPrimaryContainer)));
+    auto* circle = new IconTile(icon, 44, 22, 22, card);
+    auto colourCircle = [circle](bool dark) {
+        const ColorTokens& tokens = AppTheme::tokens(dark);
+        circle->setFill(tokens.primaryContainer);
+        circle->setIconColor(tokens.onPrimaryContainer);
+    };
+    colourCircle(isDarkTheme());
+    onThemeChanged(circle, colourCircle);
     row->addWidget(circle, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -74,7 +78,7 @@ QAbstractButton* priceModeOption(QWidget* parent, const char* icon, const QStrin
     texts->addWidget(descriptionLabel);
     row->addLayout(texts, 1);
     auto* chevron = new IconLabel("chevron-right", 22, card);
-    chevron->setColor(mutedText(t));
+    setTextTone(chevron, TextTone::muted);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     for (QWidget* w : {static_cast<QWidget*>(circle), static_cast<QWidget*>(titleLabel),
                        static_cast<QWidget*>(descriptionLabel), static_cast<QWidget*>(chevron)})

@@ -19,6 +19,8 @@
 #include "widgets/app_messenger.h"
 #include "widgets/chip_row.h"
 #include "widgets/icons.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -176,7 +178,6 @@ QWidget* InspectionModeScreen::tabPanel(QWidget* parent) {
         auto* box = new QWidget;
         auto* wrap = new WrapLayout(8, 8, box);
         wrap->setContentsMargins(0, 0, 0, 0);
-        const ColorTokens& t = currentTokens();
         int i = 0;
         for (const auto& [item, state] : d.checklist) {
             const bool done = inspection_rules::checklistComplete(state);
@@ -185,10 +186,9 @@ QWidget* InspectionModeScreen::tabPanel(QWidget* parent) {
                                     box);
             chip->setObjectName(QStringLiteral("inspectionCheck%1").arg(i++));
             chip->setProperty("complete", done);
-            chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 8px; padding: 6px 10px; "
-                                               "color: %2; background: transparent; }")
-                                    .arg(cssColor(t.outlineVariant),
-                                         cssColor(done ? QColor(0x22, 0xC5, 0x5E) : QColor(0xF5, 0x9E, 0x0B))));
+            setTextTone(chip, done ? TextTone::ready : TextTone::pending);
+            setSurface(chip, Surface::outlined);
+            chip->setContentsMargins(Spacing::sm + 2, Spacing::xs + 2, Spacing::sm + 2, Spacing::xs + 2);
             wrap->addWidget(chip);
         }
         return parts::panelCard(QStringLiteral("Compliance Checklist"), {}, nullptr, box, parent);

@@ -15,6 +15,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
+#include "widgets/surface.h"
 #include "widgets/switch_button.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
@@ -94,11 +95,7 @@ PurchaseOrderEditor::PurchaseOrderEditor(Dependencies deps, std::optional<Purcha
 
     auto* totals = new QFrame(form);
     totals->setObjectName(QStringLiteral("poTotalsCard"));
-    const ColorTokens& t = currentTokens();
-    totals->setStyleSheet(
-        QStringLiteral("QFrame#poTotalsCard { background: %1; border: 1px solid %2; border-radius: 12px; }"
-                       " QLabel { background: transparent; border: none; }")
-            .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(totals, Surface::card);
     auto* tv = new QVBoxLayout(totals);
     subtotal_ = mutedLabel({}, totals);
     discount_ = mutedLabel({}, totals);
@@ -202,9 +199,7 @@ QWidget* PurchaseOrderEditor::makeLine(int index) {
     LineWidgets w;
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("poLineCard") + n);
-    const ColorTokens& t = currentTokens();
-    card->setStyleSheet(QStringLiteral("QFrame#%3 { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                            .arg(cssColor(cardOutline(t)), cssColor(t.card), card->objectName()));
+    setSurface(card, Surface::card);
     auto* wrap = new WrapLayout(10, 8, card);
     wrap->setContentsMargins(12, 10, 12, 10);
     w.card = card;

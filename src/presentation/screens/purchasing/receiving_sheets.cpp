@@ -14,6 +14,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -106,15 +107,13 @@ void ReceiveSheet::resetLines() {
     for (QObject* child : linesHost_->children())
         if (child->isWidgetType()) delete child;
     lines_.clear();
-    const ColorTokens& t = currentTokens();
     int n = 0;
     for (const PurchaseOrderItem& item : selectedOrder().items) {
         const purchasing::ReceiveLineTexts start = purchasing::ReceiveLineTexts::startFor(item);
         const QString k = QString::number(n++);
         auto* card = new QFrame(linesHost_);
         card->setObjectName(QStringLiteral("receiveLine") + k);
-        card->setStyleSheet(QStringLiteral("QFrame#%3 { border: 1px solid %1; border-radius: 12px; background: %2; }")
-                                .arg(cssColor(cardOutline(t)), cssColor(t.card), card->objectName()));
+        setSurface(card, Surface::card);
         auto* cv = new QVBoxLayout(card);
         cv->setContentsMargins(12, 10, 12, 10);
         cv->addWidget(headingLabel(item.productName, card));

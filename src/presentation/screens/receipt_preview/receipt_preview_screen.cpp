@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -15,6 +16,7 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
+#include "widgets/info_chip.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
@@ -43,6 +45,8 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("receiptPreviewScreen"));
     deps_.preview->setParent(this);
+    // The pages' outline is the theme's.
+    onThemeChanged(this, [this](bool) { scalePages(); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     page_ = new PageScaffold(QStringLiteral("Receipt Preview"), true, this);
@@ -78,12 +82,8 @@ ReceiptPreviewScreen::ReceiptPreviewScreen(Dependencies deps, QWidget* parent)
     v->setContentsMargins(16, 16, 16, 24);
     v->setSpacing(14);
 
-    chip_ = new QLabel(content);
+    chip_ = new InfoChip(QString(), content);
     chip_->setObjectName(QStringLiteral("receiptPreviewChip"));
-    const ColorTokens& t = currentTokens();
-    chip_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 13px; padding: 4px 12px;"
-                                        " font-size: 13px; font-weight: 600; }")
-                             .arg(cssColor(t.onSecondaryContainer), cssColor(t.secondaryContainer)));
     v->addWidget(chip_, 0, Qt::AlignHCenter);
 
     auto* receiptRow = new QHBoxLayout;
@@ -185,9 +185,6 @@ void ReceiptPreviewScreen::rebuild() {
         label->setObjectName(QStringLiteral("receiptPreviewPage%1").arg(pageLabels_.size() + 1));
         label->setAlignment(Qt::AlignCenter);
         label->setAccessibleName(QStringLiteral("Receipt"));
-        // Paper is white in both themes; the outline keeps it apart from a light page.
-        label->setStyleSheet(QStringLiteral("QLabel { background: #FFFFFF; border: 1px solid %1; }")
-                                 .arg(cssColor(currentTokens().outlineVariant)));
         pagesLayout_->addWidget(label, 0, Qt::AlignHCenter);
         pageLabels_ << label;
     }
@@ -212,8 +209,16 @@ void ReceiptPreviewScreen::scalePages() {
         // Roll paper shows at its natural size when it fits; A4 narrows to the window.
         const int w = std::min(available, image.width());
         const QImage shown = image.width() == w ? image : image.scaledToWidth(w, Qt::SmoothTransformation);
-        pageLabels_.at(i)->setPixmap(QPixmap::fromImage(shown));
-        pageLabels_.at(i)->setFixedSize(shown.size() + QSize(2, 2));
+        // The page is drawn on its paper (white in both themes); a one-pixel
+        // outline of the theme keeps it apart from a light page.
+        QPixmap framed(shown.size() + QSize(2, 2));
+        framed.fill(currentTokens().outlineVariant);
+        {
+            QPainter p(&framed);
+            p.drawImage(1, 1, shown);
+        }
+        pageLabels_.at(i)->setPixmap(framed);
+        pageLabels_.at(i)->setFixedSize(framed.size());
     }
 }
 

@@ -20,6 +20,7 @@
 #include "viewmodels/laundry_board_rules.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/sales_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/chip_row.h"
 #include "widgets/elided_label.h"
@@ -28,6 +29,8 @@
 #include "widgets/page_scaffold.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
 
@@ -39,13 +42,9 @@ namespace {
 
 QString areaKey(ReportArea area) { return QString::number(int(area)); }
 
-QLabel* glyph(const char* icon, int size, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(iconText(icon), parent);
-    label->setFont(iconFont(size));
-    // The application style sheet sets label fonts; the icon font is named here.
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-family: \"%2\"; font-size: %3px;")
-                             .arg(cssColor(color), iconFontFamily())
-                             .arg(size));
+// A glyph of the icon font that lets clicks through to the row it sits on.
+IconLabel* glyph(const char* icon, int size, QWidget* parent) {
+    auto* label = new IconLabel(icon, size, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -101,26 +100,6 @@ ReportsCenterScreen::ReportsCenterScreen(Dependencies deps, QWidget* parent) : Q
     if (deps_.laundry) connect(deps_.laundry, &LaundryViewModel::changed, this, &ReportsCenterScreen::rebuildFigures);
     rebuild();
 }
-
-namespace {
-
-// A push button showing an icon of the icon font before its text.
-QPushButton* iconButton(const char* icon, const QString& text, const QColor& color, QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setAccessibleName(text);
-    auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(14, 0, 16, 0);
-    row->setSpacing(8);
-    row->addWidget(glyph(icon, 18, color, button));
-    auto* label = new QLabel(text, button);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-weight: 600;").arg(cssColor(color)));
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(label);
-    button->setMinimumSize(row->sizeHint().width(), 44);
-    return button;
-}
-
-}  // namespace
 
 void ReportsCenterScreen::onAccessChanged() { rebuild(); }
 
@@ -230,16 +209,17 @@ QWidget* ReportsCenterScreen::buildNavigation(QWidget* parent) {
         tile->setCheckable(true);
         tile->setChecked(selected);
         tile->setCursor(Qt::PointingHandCursor);
+        setRowButton(tile, RowButton::navItem);
         const QColor fg = selected ? t.onPrimaryContainer : t.onSurface;
-        tile->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; min-height: 46px; }"
-                           "QPushButton:hover { background: %2; }")
-                .arg(selected ? cssColor(t.primaryContainer) : QStringLiteral("transparent"),
-                     cssColor(selected ? t.primaryContainer : withOpacity(t.primary, 0.08))));
         auto* row = new QHBoxLayout(tile);
         row->setContentsMargins(10, 6, 6, 6);
         row->setSpacing(10);
-        row->addWidget(glyph(d.icon, 20, selected ? t.onPrimaryContainer : t.primary, tile));
+        IconLabel* icon = glyph(d.icon, 20, tile);
+        if (selected)
+            icon->setColor(t.onPrimaryContainer);
+        else
+            setTextTone(icon, TextTone::primary);
+        row->addWidget(icon);
         auto* title = new ElidedLabel(d.title, 1, tile);
         title->setColor(fg);
         QFont f = title->font();
@@ -247,7 +227,9 @@ QWidget* ReportsCenterScreen::buildNavigation(QWidget* parent) {
         title->setFont(f);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(title, 1);
-        row->addWidget(glyph("chevron-right", 16, mutedText(t), tile));
+        IconLabel* chevron = glyph("chevron-right", 16, tile);
+        setTextTone(chevron, TextTone::muted);
+        row->addWidget(chevron);
         const ReportArea area = d.area;
         connect(tile, &QPushButton::clicked, this, [this, area] { select(area); });
         v->addWidget(tile);
@@ -275,7 +257,6 @@ QWidget* ReportsCenterScreen::buildPicker(QWidget* parent) {
 }
 
 QWidget* ReportsCenterScreen::buildWorkspace(const ReportDefinition& report, QWidget* parent) {
-    const ColorTokens& t = currentTokens();
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("reportsCenterWorkspace"));
     auto* v = new QVBoxLayout(box);
@@ -291,8 +272,8 @@ QWidget* ReportsCenterScreen::buildWorkspace(const ReportDefinition& report, QWi
     refreshButton->setAutoRaise(true);
     refreshButton->setFixedSize(44, 44);
     connect(refreshButton, &QToolButton::clicked, this, &ReportsCenterScreen::refresh);
-    QPushButton* open = iconButton("open-in-new", QStringLiteral("Open Report"), t.onPrimary, nullptr);
-    open->setObjectName(QStringLiteral("reportsCenterOpen"));
+    auto* open = new AppButton(AppButton::Role::filled, QStringLiteral("reportsCenterOpen"),
+                               QStringLiteral("Open Report"), "open-in-new");
     connect(open, &QPushButton::clicked, this, &ReportsCenterScreen::openSelected);
     auto* header = new PageHeader(report.title, report.description, {}, nullptr, {refreshButton, open}, box);
     header->setObjectName(QStringLiteral("reportsCenterHeader"));
@@ -318,17 +299,14 @@ QWidget* ReportsCenterScreen::buildWorkspace(const ReportDefinition& report, QWi
     auto* actionRow = new QWidget(body);
     auto* actions = new WrapLayout(10, 10, actionRow);
     actions->setContentsMargins(0, 0, 0, 0);
-    QPushButton* view = iconButton(report.icon, QStringLiteral("View ") + report.title, t.primary, actionRow);
-    view->setObjectName(QStringLiteral("reportsCenterView"));
-    view->setProperty("variant", QStringLiteral("outlined"));
+    auto* view = new AppButton(AppButton::Role::outlined, QStringLiteral("reportsCenterView"),
+                               QStringLiteral("View ") + report.title, report.icon, actionRow);
     connect(view, &QPushButton::clicked, this, &ReportsCenterScreen::openSelected);
     actions->addWidget(view);
-    QPushButton* exportChip = iconButton("download", QStringLiteral("Export in report"), t.onSurface, actionRow);
-    exportChip->setObjectName(QStringLiteral("reportsCenterExportChip"));
+    auto* exportChip = new AppButton(AppButton::Role::text, QStringLiteral("reportsCenterExportChip"),
+                                     QStringLiteral("Export in report"), "download", actionRow);
     exportChip->setToolTip(QStringLiteral("Available export formats are shown inside the report."));
-    exportChip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 8px;"
-                                             " padding: 0; }")
-                                  .arg(cssColor(surfaceContainerHighest(t)), cssColor(t.outlineVariant)));
+    setSurface(exportChip, Surface::raised);
     // As high as the button beside it, so the two sit on one line.
     view->ensurePolished();
     exportChip->setFixedHeight(std::max(44, view->sizeHint().height()));

@@ -104,7 +104,6 @@ void CashDrawerLogsScreen::load() {
             const QVariantMap summary = deps_.summary();
             for (const auto& [key, card] : cards_) card->setValue(QString::number(summaryCount(summary, key)));
             model_->clear();
-            const ColorTokens& t = currentTokens();
             for (const QVariantMap& row : rows_) {
                 const DrawerLogCard c = drawerLogCard(row);
                 auto* item = new QStandardItem(c.title);
@@ -113,8 +112,8 @@ void CashDrawerLogsScreen::load() {
                 item->setData(c.trailing, shift_ui::TextCardDelegate::TrailingRole);
                 item->setData(c.success ? QStringLiteral("lock-open") : QStringLiteral("alert-circle"),
                               shift_ui::TextCardDelegate::IconRole);
-                item->setData(c.success ? QColor(0x2E, 0x7D, 0x32) : t.error,
-                              shift_ui::TextCardDelegate::IconColorRole);
+                item->setData(int(c.success ? StatusTone::success : StatusTone::error),
+                              shift_ui::TextCardDelegate::IconToneRole);
                 model_->appendRow(item);
             }
             return rows_.isEmpty();

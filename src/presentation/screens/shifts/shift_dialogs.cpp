@@ -24,6 +24,7 @@
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
+#include "widgets/surface.h"
 #include "widgets/wrap_layout.h"
 
 namespace qpos {
@@ -111,10 +112,7 @@ AppTextField* notesField(const QString& text, const QString& name, QWidget* pare
 QWidget* adminShiftCard(const CashierShift& s, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("adminShiftCard"));
-    const ColorTokens& t = currentTokens();
-    card->setStyleSheet(
-        QStringLiteral("QFrame#adminShiftCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-            .arg(cssColor(t.card), cssColor(cardOutline(t))));
+    setSurface(card, Surface::card);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(14, 12, 14, 12);
     v->setSpacing(6);

@@ -103,7 +103,7 @@ void ShiftCardDelegate::paintContent(QPainter* p, const QRect& content, const QM
     p->drawText(QRect(content.left(), content.top(), content.width(), kHeadLine), Qt::AlignLeft | Qt::AlignVCenter,
                 shown);
     // The status chip.
-    const QColor chip = s.isOpen() ? QColor(0xEF, 0x6C, 0x00) : QColor(0x2E, 0x7D, 0x32);
+    const QColor chip = AppTheme::statusColor(t, s.isOpen() ? StatusTone::pending : StatusTone::success);
     const QFont chipFont = sized(p->font(), 12, 700);
     p->setFont(chipFont);
     const QString status = s.status.toUpper();

@@ -29,7 +29,6 @@ namespace qpos::shift_ui {
 
 QLabel* label(const QString& text, TextStyle style, int weight, bool muted, QWidget* parent) {
     auto* l = new QLabel(text, parent);
-    const ColorTokens& t = currentTokens();
     setTextStyle(l, style, weight, muted ? TextTone::muted : TextTone::onSurface);
     l->setWordWrap(true);
     return l;
@@ -179,7 +178,7 @@ void TextCardDelegate::paintContent(QPainter* p, const QRect& content, const QMo
     if (!icon.isEmpty()) {
         const QRect box(area.left(), area.top() + 2, kIconBox, kIconBox);
         p->setFont(iconFont(24));
-        p->setPen(index.data(IconColorRole).value<QColor>());
+        p->setPen(AppTheme::statusColor(t, StatusTone(index.data(IconToneRole).toInt())));
         p->drawText(box, Qt::AlignCenter, iconText(icon.toLatin1().constData()));
         area.setLeft(box.right() + 12);
     }

@@ -73,7 +73,8 @@ namespace qpos::shift_ui {
 class TextCardDelegate : public CardDelegate {
     Q_OBJECT
 public:
-    enum Role { SubtitleRole = Qt::UserRole + 40, TrailingRole, IconRole, IconColorRole };
+    // IconToneRole: the icon's StatusTone (as int), drawn in the theme's colour of it.
+    enum Role { SubtitleRole = Qt::UserRole + 40, TrailingRole, IconRole, IconToneRole };
     explicit TextCardDelegate(QObject* parent = nullptr) : CardDelegate(parent) {}
 
 protected:

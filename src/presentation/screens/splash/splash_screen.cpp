@@ -11,7 +11,8 @@
 #include "utils/app_theme.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/start_routing.h"
-#include "widgets/icons.h"
+#include "widgets/app_card.h"
+#include "widgets/theme_context.h"
 
 namespace qpos {
 
@@ -20,14 +21,15 @@ SplashScreen::SplashScreen(AccessContext* access, Navigator* navigator, Actions 
     setObjectName(QStringLiteral("splashScreen"));
     auto* col = new QVBoxLayout(this);
     col->addStretch();
-    auto* logo = new QLabel(this);
+    auto* logo = new IconTile("store", 112, 28, 64, this);
     logo->setObjectName(QStringLiteral("splashLogo"));
-    logo->setFixedSize(112, 112);
-    logo->setAlignment(Qt::AlignCenter);
-    logo->setStyleSheet(QStringLiteral("background: #2563EB; border-radius: 28px; color: white;"
-                                       " font-family: \"%1\"; font-size: 64px;")
-                            .arg(iconFont(64).family()));
-    logo->setText(iconText("store"));
+    auto colourLogo = [logo](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        logo->setFill(t.primary);
+        logo->setIconColor(t.onPrimary);
+    };
+    colourLogo(isDarkTheme());
+    onThemeChanged(logo, colourLogo);
     col->addWidget(logo, 0, Qt::AlignHCenter);
     col->addSpacing(16);
     auto* title = new QLabel(QStringLiteral("Quorvel POS"), this);

@@ -181,20 +181,17 @@ QWidget* SyncCenterScreen::banner(QWidget* parent) {
     const bool online = deps_.sync && deps_.sync->isOnline();
     const QString status = deps_.sync ? deps_.sync->statusText() : QString();
     const QString mode = rules::bannerMode(summary_, online);
-    const ColorTokens& t = currentTokens();
-    const QColor tint = mode == QLatin1String("online")    ? t.success
-                        : mode == QLatin1String("syncing") ? t.warning
-                                                           : t.error;
+    const TextTone tint = mode == QLatin1String("online")    ? TextTone::success
+                          : mode == QLatin1String("syncing") ? TextTone::warning
+                                                             : TextTone::error;
     auto* box = new QWidget(parent);
     // Beside the cards on wide layouts, above them on phones.
     auto* h = phone_ ? static_cast<QBoxLayout*>(new QVBoxLayout(box)) : new QHBoxLayout(box);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(phone_ ? 8 : 16);
-    auto* icon = new QLabel(iconText("cloud-sync"), box);
+    auto* icon = new IconLabel("cloud-sync", 36, box);
     icon->setObjectName(QStringLiteral("syncBannerIcon"));
-    icon->setFont(iconFont(36));
-    icon->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-family: '%2'; font-size: 36px;")
-                            .arg(cssColor(tint), iconFont(36).family()));
+    setTextTone(icon, tint);
     h->addWidget(icon, 0, Qt::AlignTop | Qt::AlignLeft);
     QList<QWidget*> cards;
     int i = 0;
