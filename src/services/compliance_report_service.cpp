@@ -482,42 +482,13 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
                             "CASE WHEN %1 = 'completed' THEN CAST(t.subtotal AS REAL) END, "
                             "CASE WHEN %1 = 'completed' THEN CAST(t.discount_total AS REAL) END, "
                             "CASE WHEN %1 = 'completed' THEN CAST(t.tax_total AS REAL) END, "
-                            "CASE WHEN %1 = 'completed' THEN %3 END, "
+                            "CASE WHEN %1 = 'completed' THEN (SELECT TOTAL(i.quantity) FROM %3 "
+                            "WHERE i.transaction_id = t.id) END, "
                             "CASE WHEN %1 <> 'completed' THEN NULL WHEN t.payment_method IS NULL THEN 'Cash' "
-                            "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END, t.id "
+                            "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END "
                             "FROM transactions t%2 ORDER BY t.rowid")
-                            .arg(kStatusSql, window,
-                                 window.isEmpty() ? k("1")
-                                                  : QStringLiteral("(SELECT TOTAL(i.quantity) FROM %1 "
-                                                                   "WHERE i.transaction_id = t.id)")
-                                                        .arg(kItemQuantities));
-    // Over every sale the item counts are read in one pass over the quantity
-    // index, grouped by sale, instead of a search of the index per sale: each
-    // sale's total is summed in the same order either way, so it is the very
-    // same number. A sale is found by its stored id (its kind and bytes); a
-    // sale without lines counts 0, as TOTAL over none does.
+                            .arg(kStatusSql, window, kItemQuantities);
     using Kind = RawRowReader::Kind;
-    const auto idKey = [](const RawRowReader& q, int column, QByteArray& key) {
-        const Kind kind = q.kind(column);
-        key.clear();
-        key.append(char(kind));
-        if (kind == Kind::text) key.append(q.text(column));
-        else if (kind == Kind::blob) key.append(q.blob(column));
-        else if (kind == Kind::integer) key.append(QByteArray::number(q.integer(column)));
-        else if (kind == Kind::real) key.append(QByteArray::number(q.real(column), 'g', 17));
-    };
-    QHash<QByteArray, double> itemsOf;
-    const bool itemsAtOnce = window.isEmpty();
-    QByteArray saleKey;
-    if (itemsAtOnce) {
-        RawRowReader items(db_, QStringLiteral("SELECT i.transaction_id, TOTAL(i.quantity) FROM %1 "
-                                               "GROUP BY i.transaction_id")
-                                    .arg(kItemQuantities));
-        while (items.next()) {
-            idKey(items, 0, saleKey);
-            itemsOf.insert(saleKey, items.real(1));
-        }
-    }
     Groups<Day> days;
     Day* last = nullptr;
     QString lastKey;
@@ -558,12 +529,7 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
             add(d.net, grand);
             add(d.discount, 4);
             add(d.vat, 5);
-            if (!itemsAtOnce) {
-                add(d.items, 6);
-            } else {
-                idKey(q, 8, saleKey);
-                d.items += itemsOf.value(saleKey, 0.0);
-            }
+            add(d.items, 6);
             d.count += 1;
             const QString method = textAt(7);
             auto m =
