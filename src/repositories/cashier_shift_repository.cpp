@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "local_db/app_database.h"
+#include "local_db/raw_row_reader.h"
 #include "models/compliance_configuration.h"
 #include "models/sales_figures.h"
 #include "repositories/shift_sync_hook.h"
@@ -367,25 +368,82 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
     Totals t;
     const auto add = [](qint64& sum, const QVariant& n, qint64 cents) { sum += n.toLongLong() * cents; };
     // One pass while no sale has more than one payment row (every sale rung
-    // at the counter): each sale with its payment, if any, grouped by what
-    // its share is computed from.
+    // at the counter): each sale with its payment, if any, grouped here by
+    // what its share is computed from, as the rows stream past (sorting them
+    // in SQL cost more than the sums). Values that compare alike in SQL but
+    // are stored apart (50 and 50.0) make two groups; the rules read them
+    // alike, so the sums are the same.
     bool onePass = true;
-    const auto single = deps_.db.rawQuery(
-        cte + QStringLiteral(
-                  "SELECT status, payment_method, payment_method_name, payment_type, grand_total, share, payments, "
-                  "paid, method, pay_method_name, pay_type, amount, odd, COUNT(*) AS n FROM (SELECT s.status, "
-                  "s.payment_method, s.payment_method_name, s.payment_type, s.grand_total, s.share, "
-                  "COUNT(p.transaction_id) AS payments, TOTAL(p.amount * s.share > 0) > 0 AS paid, MAX(p.method) AS "
-                  "method, MAX(p.payment_method_name) AS pay_method_name, MAX(p.payment_type) AS pay_type, "
-                  "MAX(p.amount) AS amount, (s.id IS NULL OR s.id = '' OR s.id <> trim(s.id, ' ' || char(9, 10, 11, "
-                  "12, 13)) OR TOTAL(typeof(p.amount) NOT IN ('integer', 'real', 'null')) > 0) AS odd FROM s LEFT JOIN "
-                  "payments p ON p.transaction_id = s.id GROUP BY s.id) GROUP BY 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, "
-                  "12, 13"),
-        cteArgs);
-    for (const auto& g : single) {
-        if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
-        if (g.value(QStringLiteral("payments")).toInt() > 1) onePass = false;
+    static const char* const kGroupColumns[] = {"status",   "payment_method",  "payment_method_name", "payment_type",
+                                                "grand_total", "share",        "payments",            "paid",
+                                                "method",   "pay_method_name", "pay_type",            "amount",
+                                                "odd"};
+    constexpr int kGrouped = int(std::size(kGroupColumns));
+    QList<QVariantMap> single;
+    bool morePayments = false;
+    {
+        RawRowReader rows(
+            deps_.db,
+            cte + QStringLiteral(
+                      "SELECT s.status, s.payment_method, s.payment_method_name, s.payment_type, s.grand_total, "
+                      "s.share, (p.transaction_id IS NOT NULL) AS payments, "
+                      "COALESCE(p.amount * s.share > 0, 0) AS paid, p.method AS method, p.payment_method_name AS "
+                      "pay_method_name, p.payment_type AS pay_type, p.amount AS amount, (s.id IS NULL OR s.id = '' OR "
+                      "s.id <> trim(s.id, ' ' || char(9, 10, 11, 12, 13)) OR typeof(p.amount) NOT IN ('integer', "
+                      "'real', 'null')) AS odd, s.id FROM s LEFT JOIN payments p ON p.transaction_id = s.id"),
+            cteArgs);
+        QHash<QByteArray, qsizetype> groupOf;
+        QByteArray key, previousId;
+        bool previousText = false;
+        while (rows.next()) {
+            // The rows of one sale come together (the sale is the outer side
+            // of the join): a sale met twice in a row has more than one payment.
+            const bool idText = rows.kind(kGrouped) == RawRowReader::Kind::text;
+            const QByteArrayView id = idText ? rows.text(kGrouped) : QByteArrayView();
+            if (idText && previousText && id == QByteArrayView(previousId)) morePayments = true;
+            previousText = idText;
+            previousId = id.toByteArray();
+            key.clear();
+            for (int c = 0; c < kGrouped; ++c) {
+                const RawRowReader::Kind kind = rows.kind(c);
+                key.append(char(kind));
+                switch (kind) {
+                case RawRowReader::Kind::integer: {
+                    const qint64 v = rows.integer(c);
+                    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+                    break;
+                }
+                case RawRowReader::Kind::real: {
+                    const double v = rows.real(c);
+                    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+                    break;
+                }
+                case RawRowReader::Kind::text:
+                case RawRowReader::Kind::blob: {
+                    const QByteArrayView bytes = kind == RawRowReader::Kind::text ? rows.text(c) : rows.blob(c);
+                    const qint64 n = bytes.size();
+                    key.append(reinterpret_cast<const char*>(&n), sizeof n).append(bytes);
+                    break;
+                }
+                case RawRowReader::Kind::null: break;
+                }
+            }
+            const auto found = groupOf.constFind(key);
+            if (found != groupOf.constEnd()) {
+                QVariant& n = single[*found][QStringLiteral("n")];
+                n = QVariant(n.toLongLong() + 1);
+                continue;
+            }
+            QVariantMap group;
+            for (int c = 0; c < kGrouped; ++c) group.insert(QString::fromLatin1(kGroupColumns[c]), rows.value(c));
+            group.insert(QStringLiteral("n"), QVariant(qlonglong(1)));
+            groupOf.insert(key, single.size());
+            single << group;
+        }
     }
+    for (const auto& g : single)
+        if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
+    if (morePayments) onePass = false;
     if (onePass) {
         for (const auto& g : single) {
             if (!counted(g)) continue;

@@ -123,7 +123,8 @@ std::optional<ReadingRepository::SeriesIdentity> ReadingRepository::activeSeries
                           readText(rows.first().value(QStringLiteral("terminal_id")))};
 }
 
-ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span, bool unlockedOnly) {
+ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span, bool unlockedOnly,
+                                                               bool withItemCount) {
     const Condition sel = selected(span, unlockedOnly);
     const Condition terminal = ofTerminal(span.terminal);
     // One pass over the span's rows: the selection, the share that counts
@@ -175,7 +176,7 @@ ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span
     f.bank = money(r.value(QStringLiteral("bank_total")));
     f.other = money(r.value(QStringLiteral("other_total")));
     f.cancelledCount = readInt(r.value(QStringLiteral("cancelled")));
-    if (f.count > 0) {
+    if (withItemCount && f.count > 0) {
         const auto items = db_.rawQuery(QStringLiteral("SELECT TOTAL(i.quantity) AS q FROM transactions t "
                                                        "JOIN transaction_items i ON i.transaction_id = t.id WHERE %1")
                                             .arg(sel.sql),

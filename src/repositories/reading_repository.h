@@ -83,7 +83,8 @@ public:
     // this device or of terminal "001" first, then the latest updated.
     std::optional<SeriesIdentity> activeSeries(const QString& deviceId);
 
-    SalesFigures salesFigures(const Span& span, bool unlockedOnly);
+    // Without `withItemCount` the item count is not read (it stays 0).
+    SalesFigures salesFigures(const Span& span, bool unlockedOnly, bool withItemCount = true);
     // The summed tax breakdown rows of the selected sales (amounts only).
     TaxBreakdown taxFigures(const Span& span, bool unlockedOnly);
     CorrectionFigures correctionFigures(const Span& span);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "local_db/app_database.h"
+#include "local_db/raw_row_reader.h"
 #include "models/detail/sale_values.h"
 #include "models/payment_method_config.h"
 #include "models/pos_transaction.h"
@@ -178,6 +179,13 @@ using reportsql::indexOrderLess;
 using reportsql::onlyDates;
 using reportsql::sameStored;
 using reportsql::storedText;
+
+// Whether stored text bytes are plain ASCII (they read as Latin-1 then).
+bool ascii(QByteArrayView bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
 // The first ten characters of a time, as SQL's substr(text, 1, 10) counts
 // them (a character outside the BMP is one, not two).
@@ -349,7 +357,8 @@ ComplianceReportResult ComplianceReportService::generateHeld(ComplianceReportTyp
         result.type = type;
         result.columns = invoiceRegister(f, {.expect = [&](qsizetype n) { store->reserve(n, 11); },
                                              .row = [&](QVariantList&& cells) { store->append(cells); },
-                                             .restart = [&] { store->clear(); }});
+                                             .restart = [&] { store->clear(); },
+                                             .store = store.get()});
     } else {
         result = generate(type, f);
         for (const QVariantList& cells : std::as_const(result.rows)) store->append(cells);
@@ -479,16 +488,32 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
                             "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END "
                             "FROM transactions t%2 ORDER BY t.rowid")
                             .arg(kStatusSql, window, kItemQuantities);
+    using Kind = RawRowReader::Kind;
     Groups<Day> days;
     Day* last = nullptr;
     QString lastKey;
-    const auto add = [](double& sum, const QVariant& v) {
-        if (!v.isNull()) sum += v.toDouble();
+    RawRowReader q(db_, sql, args);
+    // A cell as QVariant::toDouble reads the driver's value; nulls are skipped.
+    const auto add = [&q](double& sum, int column) {
+        switch (q.kind(column)) {
+        case Kind::null: return;
+        case Kind::real: sum += q.real(column); return;
+        case Kind::integer: sum += double(q.integer(column)); return;
+        default: sum += q.value(column).toDouble(); return;
+        }
+    };
+    // A cell as QVariant::toString reads the driver's value.
+    const auto textAt = [&q](int column) {
+        if (q.kind(column) == Kind::text) {
+            const QByteArrayView bytes = q.text(column);
+            if (ascii(bytes)) return QString::fromLatin1(bytes.data(), bytes.size());
+        }
+        return q.value(column).toString();
     };
     qint64 row = 0;  // rows come in stored order
-    qpos::forEachQueryRow(db_, sql, args, [&](const QSqlQuery& q) {
+    while (q.next()) {
         ++row;
-        const QString at = q.value(0).toString();
+        const QString at = textAt(0);
         const QStringView key = dayOf(at);
         if (!last || key != QStringView(lastKey)) {
             lastKey = key.toString();
@@ -497,16 +522,16 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
         }
         Day& d = *last;
         if (d.newest.isNull() || at > d.newest) d.newest = at;
-        const int status = q.value(1).toInt();
-        const QVariant grand = q.value(2);
+        const int status = int(q.integer(1));
+        const int grand = 2;
         if (status == 1) {
-            add(d.gross, q.value(3));
+            add(d.gross, 3);
             add(d.net, grand);
-            add(d.discount, q.value(4));
-            add(d.vat, q.value(5));
-            add(d.items, q.value(6));
+            add(d.discount, 4);
+            add(d.vat, 5);
+            add(d.items, 6);
             d.count += 1;
-            const QString method = q.value(7).toString();
+            const QString method = textAt(7);
             auto m =
                 std::find_if(d.methods.begin(), d.methods.end(), [&](const Method& one) { return one.name == method; });
             if (m == d.methods.end()) {
@@ -521,7 +546,7 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
         } else if (status == 3) {
             add(d.refunds, grand);
         }
-    });
+    }
     // Days newest first; a day's methods in the order a newest-first read
     // meets them: by their newest sale, at equal moments the last stored first.
     std::vector<Day*> ordered;
@@ -655,100 +680,186 @@ QStringList ComplianceReportService::invoiceRegister(const ComplianceReportFilte
         // The invoice number and the time are the two texts of their own on
         // every row: they share large buffers instead of taking two
         // allocations a row. The other texts repeat: each column remembers
-        // the stored value it last read and what that value gave.
+        // the stored bytes it last read and what they gave, so a repeated
+        // value is neither converted nor read again.
         TextBlock texts;
         const QString cashier = k("Cashier");
+        using Kind = RawRowReader::Kind;
         // A few recent values per column, since texts such as the cashier
-        // alternate between a handful of values.
+        // alternate between a handful of values. Only stored texts and
+        // missing values are recognised again (as sameStored has it).
         struct Recent {
-            QVariant stored;
+            Kind kind = Kind::null;
+            QByteArray stored;
             QString held;
+            quint64 handle = ReportRowStore::kNotHeld;  // where the store holds it, once written there
         };
         struct Repeated {
             std::array<Recent, 8> recent;
-            qsizetype used = 0, next = 0;
+            qsizetype used = 0, next = 0, current = -1;
             QString held;
+        };
+        ReportRowStore* const direct = out.store;
+        // A repeated text written into the store: once as text, then by where it is held.
+        const auto addRepeated = [&](Repeated& r) {
+            if (r.current < 0) {
+                direct->addValue(r.held);
+                return;
+            }
+            Recent& one = r.recent[r.current];
+            if (one.handle != ReportRowStore::kNotHeld)
+                direct->addHeld(one.handle);
+            else
+                one.handle = direct->addValue(one.held);
         };
         Repeated customers, cashiers, terminals, statuses;
         QVariant paid, voided, refunded;
         // Whether the column's text changed from the row before.
-        const auto reuse = [&](Repeated& r, const QVariant& v, auto&& read) -> bool {
-            for (qsizetype i = 0; i < r.used; ++i)
-                if (sameStored(v, r.recent[i].stored)) {
-                    const bool changed = !r.held.isSharedWith(r.recent[i].held);
-                    if (changed) r.held = r.recent[i].held;
+        const auto reuse = [&](Repeated& r, const RawRowReader& q, int column, auto&& read) -> bool {
+            const Kind kind = q.kind(column);
+            const bool known = kind == Kind::text || kind == Kind::null;
+            const QByteArrayView bytes = kind == Kind::text ? q.text(column) : QByteArrayView();
+            if (known)
+                for (qsizetype i = 0; i < r.used; ++i) {
+                    const Recent& one = r.recent[i];
+                    if (one.kind != kind || (kind == Kind::text && QByteArrayView(one.stored) != bytes)) continue;
+                    const bool changed = r.current != i;
+                    if (changed) {
+                        r.current = i;
+                        r.held = one.held;
+                    }
                     return changed;
                 }
-            Recent& slot = r.recent[r.next];
+            const QString value = once(read(q.value(column)));
+            if (!known) {
+                // Never recognised again: held for this row only.
+                r.current = -1;
+                r.held = value;
+                return true;
+            }
+            const qsizetype slot = r.next;
             r.next = (r.next + 1) % qsizetype(r.recent.size());
             r.used = std::max(r.used, r.next == 0 ? qsizetype(r.recent.size()) : r.next);
-            slot.stored = v;
-            slot.held = once(read(v));
-            r.held = slot.held;
+            r.recent[slot] = Recent{kind, bytes.toByteArray(), value};
+            r.current = slot;
+            r.held = value;
             return true;
         };
         const auto optionalOrEmpty = [](const QVariant& v) { return sale::optionalTextOf(v).value_or(QString()); };
+        // A stored text read as the sale record reads it.
+        const auto textCell = [&](const RawRowReader& q, int column) {
+            if (q.kind(column) == Kind::text) return texts.hold(q.value(column).toString());
+            return texts.hold(sale::textOf(q.value(column)));
+        };
         // The register is newest first, equal times last stored first: the
         // order of the time index read backwards. Sales are stored in time
         // order almost always, so a read of the whole table backwards in
         // stored order, without a lookup per row, is tried first; it is
         // kept when its times never rise, else the index order is read.
         bool inOrder = true, first = true;
-        QVariant previous;  // the stored time of the row before
+        // The stored time of the row before, in index order: missing first,
+        // then texts by their bytes; any other value is never in order.
+        Kind previousKind = Kind::null;
+        QByteArray previous;
+        quint64 yesHeld = ReportRowStore::kNotHeld, noHeld = ReportRowStore::kNotHeld;
+        const auto addFlag = [&](const QVariant& flag) {
+            quint64& held = flag == yes ? yesHeld : noHeld;
+            if (held != ReportRowStore::kNotHeld)
+                direct->addHeld(held);
+            else
+                held = direct->addValue(flag);
+        };
         const auto read = [&](bool storedOrder) {
-            qpos::forEachQueryRow(
-                db_,
-                QStringLiteral("SELECT t.invoice_number AS invoice_number, t.created_at AS created_at, "
-                               "t.customer_name AS customer_name, t.cashier_name AS cashier_name, "
-                               "t.terminal_id AS terminal_id, t.grand_total AS grand_total, t.status AS status "
-                               "FROM transactions t%1 ORDER BY %2")
-                    .arg(window, storedOrder ? k("t.rowid DESC") : k("t.created_at DESC")),
-                args, [&](const QSqlQuery& q) {
-                    const QVariant created = q.value(1);
-                    if (storedOrder) {
-                        if (!inOrder) return;
-                        inOrder = first || !indexOrderLess(previous, created);
-                        previous = created;
-                        first = false;
-                        if (!inOrder) return;
-                    }
-                    if (!created.isValid() || created.isNull()) {
-                        // The record's own default time.
-                        const QSqlRecord rec = q.record();
-                        QVariantMap row;
-                        for (int i = 0; i < rec.count(); ++i) row.insert(rec.fieldName(i), q.value(i));
-                        add(PosTransaction::fromMap(row));
-                        return;
-                    }
-                    const QVariant invoiceValue = q.value(0);
-                    const QString* storedInvoice = storedText(invoiceValue);
-                    const QString invoice = texts.hold(storedInvoice ? *storedInvoice : sale::textOf(invoiceValue));
-                    const QString* storedCreated = storedText(created);
-                    reuse(customers, q.value(2), optionalOrEmpty);
-                    reuse(cashiers, q.value(3), [&](const QVariant& v) { return sale::textOrOf(v, cashier); });
-                    reuse(terminals, q.value(4), optionalOrEmpty);
-                    if (reuse(statuses, q.value(6), [&](const QVariant& v) { return sale::textOrOf(v, kCompleted); })) {
-                        const QString& status = statuses.held;
-                        paid = status == kCompleted ? yes : no;
-                        voided = status == kVoided ? yes : no;
-                        refunded = status.contains(QStringLiteral("refund")) ? yes : no;
-                    }
-                    QVariantList cells;
-                    cells.reserve(11);
-                    cells.emplace_back(invoice);
-                    cells.emplace_back(texts.hold(storedCreated ? *storedCreated : sale::textOf(created)));
-                    cells.emplace_back(customers.held);
-                    cells.emplace_back(cashiers.held);
-                    cells.emplace_back(terminals.held);
-                    cells.emplace_back(sale::numberOf(q.value(5)));
-                    cells.emplace_back(statuses.held);
-                    cells.append(paid);
-                    cells.append(voided);
-                    cells.append(refunded);
-                    cells.append(count(reprints.isEmpty() ? 0 : reprints.value(invoice, 0)));
-                    ++emitted;
-                    out.row(std::move(cells));
-                });
+            // What the store held is gone on a second read.
+            for (Repeated* r : {&customers, &cashiers, &terminals, &statuses}) *r = Repeated{};
+            yesHeld = noHeld = ReportRowStore::kNotHeld;
+            RawRowReader q(db_,
+                           QStringLiteral("SELECT t.invoice_number AS invoice_number, t.created_at AS created_at, "
+                                          "t.customer_name AS customer_name, t.cashier_name AS cashier_name, "
+                                          "t.terminal_id AS terminal_id, t.grand_total AS grand_total, t.status AS "
+                                          "status FROM transactions t%1 ORDER BY %2")
+                               .arg(window, storedOrder ? k("t.rowid DESC") : k("t.created_at DESC")),
+                           args);
+            while (q.next()) {
+                const Kind createdKind = q.kind(1);
+                if (storedOrder) {
+                    const QByteArrayView created = createdKind == Kind::text ? q.text(1) : QByteArrayView();
+                    // indexOrderLess(previous, created): a missing time never
+                    // comes after another; a time that is not text is never ordered.
+                    bool less = false;
+                    if (createdKind == Kind::null) less = false;
+                    else if (previousKind == Kind::null) less = true;
+                    else if (createdKind != Kind::text || previousKind != Kind::text) less = true;
+                    else less = QByteArrayView(previous).compare(created) < 0;
+                    inOrder = first || !less;
+                    previousKind = createdKind;
+                    previous = created.toByteArray();
+                    first = false;
+                    if (!inOrder) return;
+                }
+                if (createdKind == Kind::null) {
+                    // The record's own default time.
+                    static const char* const kNames[] = {"invoice_number", "created_at",  "customer_name", "cashier_name",
+                                                         "terminal_id",    "grand_total", "status"};
+                    QVariantMap row;
+                    for (int i = 0; i < 7; ++i) row.insert(k(kNames[i]), q.value(i));
+                    add(PosTransaction::fromMap(row));
+                    continue;
+                }
+                // The invoice number is read as text only for the reprint count.
+                const bool plainInvoice = reprints.isEmpty() && q.kind(0) == Kind::text && ascii(q.text(0));
+                const bool plainCreated = createdKind == Kind::text && ascii(q.text(1));
+                QString invoice, createdText;
+                if (!direct || !plainInvoice) invoice = textCell(q, 0);
+                if (!direct || !plainCreated) createdText = textCell(q, 1);
+                reuse(customers, q, 2, optionalOrEmpty);
+                reuse(cashiers, q, 3, [&](const QVariant& v) { return sale::textOrOf(v, cashier); });
+                reuse(terminals, q, 4, optionalOrEmpty);
+                if (reuse(statuses, q, 6, [&](const QVariant& v) { return sale::textOrOf(v, kCompleted); })) {
+                    const QString& status = statuses.held;
+                    paid = status == kCompleted ? yes : no;
+                    voided = status == kVoided ? yes : no;
+                    refunded = status.contains(QStringLiteral("refund")) ? yes : no;
+                }
+                const double amount = sale::numberOf(q.value(5));
+                const qint64 reprinted = reprints.isEmpty() ? 0 : reprints.value(invoice, 0);
+                ++emitted;
+                if (direct) {
+                    if (invoice.isNull())
+                        direct->addLatin1(q.text(0));
+                    else
+                        direct->addValue(invoice);
+                    if (createdText.isNull())
+                        direct->addLatin1(q.text(1));
+                    else
+                        direct->addValue(createdText);
+                    addRepeated(customers);
+                    addRepeated(cashiers);
+                    addRepeated(terminals);
+                    direct->addReal(amount);
+                    addRepeated(statuses);
+                    addFlag(paid);
+                    addFlag(voided);
+                    addFlag(refunded);
+                    direct->addInteger(reprinted);
+                    direct->endRow();
+                    continue;
+                }
+                QVariantList cells;
+                cells.reserve(11);
+                cells.emplace_back(invoice);
+                cells.emplace_back(createdText);
+                cells.emplace_back(customers.held);
+                cells.emplace_back(cashiers.held);
+                cells.emplace_back(terminals.held);
+                cells.emplace_back(amount);
+                cells.emplace_back(statuses.held);
+                cells.append(paid);
+                cells.append(voided);
+                cells.append(refunded);
+                cells.append(count(reprinted));
+                out.row(std::move(cells));
+            }
         };
         read(window.isEmpty());
         if (!inOrder) {

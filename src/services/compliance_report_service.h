@@ -162,6 +162,8 @@ private:
         std::function<void(qsizetype)> expect;  // how many rows are likely to come
         std::function<void(QVariantList&&)> row;
         std::function<void()> restart;  // drops every row handed so far
+        // When set, rows may be written straight into it instead of through `row`.
+        ReportRowStore* store = nullptr;
     };
     // The register's rows; answers its columns (empty when it has no rows).
     QStringList invoiceRegister(const ComplianceReportFilter& f, const RowSink& out) const;

@@ -28,6 +28,7 @@ void ReportRowStore::reserve(qsizetype rows, qsizetype columns) {
 
 void ReportRowStore::clear() {
     rows_ = 0;
+    open_ = 0;
     kinds_.clear();
     values_.clear();
     chunks_.clear();
@@ -65,45 +66,115 @@ quint64 ReportRowStore::storeText(qsizetype column, const QString& text) {
     return stored;
 }
 
+bool ReportRowStore::makeRoom(qsizetype length) {
+    if (length > kChunkChars || (quint64(chunks_.size()) << kChunkBits) + quint64(kChunkChars) > kMaxOffset)
+        return false;
+    if (chunks_.empty() || chunks_.back().size() + size_t(length) > size_t(kChunkChars)) {
+        chunks_.emplace_back();
+        if (chunks_.size() > 1) chunks_.back().reserve(size_t(kChunkChars));
+    }
+    return true;
+}
+
+void ReportRowStore::addCell(Kind kind, quint64 value) {
+    kinds_.push_back(kind);
+    values_.push_back(value);
+    ++open_;
+}
+
+quint64 ReportRowStore::addText(QStringView text) {
+    if (!makeRoom(text.size())) {
+        addCell(other, quint64(others_.size()));
+        others_.append(QVariant(text.toString()));
+        return kNotHeld;
+    }
+    std::vector<char16_t>& chunk = chunks_.back();
+    const quint64 offset = (quint64(chunks_.size() - 1) << kChunkBits) | quint64(chunk.size());
+    const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+    chunk.insert(chunk.end(), units, units + text.size());
+    const quint64 held = (offset << kLengthBits) | quint64(text.size());
+    addCell(ReportRowStore::text, held);
+    return held;
+}
+
+quint64 ReportRowStore::addLatin1(QByteArrayView text) {
+    if (!makeRoom(text.size())) {
+        addCell(other, quint64(others_.size()));
+        others_.append(QVariant(QString::fromLatin1(text)));
+        return kNotHeld;
+    }
+    std::vector<char16_t>& chunk = chunks_.back();
+    const quint64 offset = (quint64(chunks_.size() - 1) << kChunkBits) | quint64(chunk.size());
+    for (const char c : text) chunk.push_back(char16_t(static_cast<unsigned char>(c)));
+    const quint64 held = (offset << kLengthBits) | quint64(text.size());
+    addCell(ReportRowStore::text, held);
+    return held;
+}
+
+quint64 ReportRowStore::storeValue(qsizetype column, const QVariant& v, bool lookUp) {
+    Kind kind = other;
+    quint64 value = 0;
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: kind = invalid; break;
+    case QMetaType::QString: {
+        const auto* s = static_cast<const QString*>(v.constData());
+        if (s->isNull()) break;
+        if (lookUp) {
+            if (s->size() <= kChunkChars &&
+                (quint64(chunks_.size()) << kChunkBits) + quint64(kChunkChars) <= kMaxOffset) {
+                kind = text;
+                value = storeText(column, *s);
+            }
+            break;
+        }
+        return addText(*s);
+    }
+    case QMetaType::Double:
+        if (v.isNull()) break;  // a typed null stays as it is
+        kind = real;
+        value = std::bit_cast<quint64>(v.toDouble());
+        break;
+    case QMetaType::LongLong:
+        if (v.isNull()) break;
+        kind = integer;
+        value = quint64(v.toLongLong());
+        break;
+    default: break;
+    }
+    if (kind == other) {
+        value = quint64(others_.size());
+        others_.append(v);
+    }
+    addCell(kind, value);
+    return kind == text ? value : kNotHeld;
+}
+
+quint64 ReportRowStore::addValue(const QVariant& value) { return storeValue(open_, value, false); }
+
+void ReportRowStore::addHeld(quint64 held) { addCell(text, held); }
+
+void ReportRowStore::addReal(double value) { addCell(real, std::bit_cast<quint64>(value)); }
+
+void ReportRowStore::addInteger(qint64 value) { addCell(integer, quint64(value)); }
+
+void ReportRowStore::endRow() {
+    if (columns_ < 0) {
+        columns_ = open_;
+        recent_.resize(size_t(columns_));
+    }
+    open_ = 0;
+    ++rows_;
+}
+
 void ReportRowStore::append(const QVariantList& cells) {
     if (columns_ < 0) {
         columns_ = cells.size();
         recent_.resize(size_t(columns_));
     }
     for (qsizetype c = 0; c < columns_; ++c) {
-        const QVariant v = c < cells.size() ? cells.at(c) : QVariant();
-        Kind kind = other;
-        quint64 value = 0;
-        switch (v.typeId()) {
-        case QMetaType::UnknownType: kind = invalid; break;
-        case QMetaType::QString: {
-            const auto* s = static_cast<const QString*>(v.constData());
-            if (!s->isNull() && s->size() <= kChunkChars &&
-                (quint64(chunks_.size()) << kChunkBits) + quint64(kChunkChars) <= kMaxOffset) {
-                kind = text;
-                value = storeText(c, *s);
-            }
-            break;
-        }
-        case QMetaType::Double:
-            if (v.isNull()) break;  // a typed null stays as it is
-            kind = real;
-            value = std::bit_cast<quint64>(v.toDouble());
-            break;
-        case QMetaType::LongLong:
-            if (v.isNull()) break;
-            kind = integer;
-            value = quint64(v.toLongLong());
-            break;
-        default: break;
-        }
-        if (kind == other) {
-            value = quint64(others_.size());
-            others_.append(v);
-        }
-        kinds_.push_back(kind);
-        values_.push_back(value);
+        storeValue(c, c < cells.size() ? cells.at(c) : QVariant(), true);
     }
+    open_ = 0;
     ++rows_;
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QByteArrayView>
+#include <QStringView>
 #include <array>
 #include <optional>
 #include <vector>
@@ -23,6 +25,23 @@ public:
     // empty cells, cells past the columns are dropped.
     void append(const QVariantList& cells);
     void clear();
+
+    // A row written cell by cell by a writer that has its cells at hand:
+    // each call adds the row's next cell and endRow() closes it. The cells
+    // read back exactly as append() of the same values gives them. A text
+    // added answers where it is held, so that a text repeated on later rows
+    // is added again by addHeld without a copy; kNotHeld when it went
+    // elsewhere (add it again as text then).
+    static constexpr quint64 kNotHeld = ~quint64(0);
+    quint64 addText(QStringView text);
+    // A text of Latin-1 (here: ASCII) characters.
+    quint64 addLatin1(QByteArrayView text);
+    void addHeld(quint64 held);
+    // Any value, stored as append() stores it.
+    quint64 addValue(const QVariant& value);
+    void addReal(double value);
+    void addInteger(qint64 value);
+    void endRow();
 
     qsizetype size() const { return rows_; }
     qsizetype columnCount() const { return columns_; }
@@ -44,6 +63,15 @@ private:
         qint64 lookups = 0, hits = 0;
     };
     quint64 storeText(qsizetype column, const QString& text);
+    // Room for `length` more characters in the last chunk; false when a
+    // text of that length cannot be held.
+    bool makeRoom(qsizetype length);
+    void addCell(Kind kind, quint64 value);
+    // One cell as append() stores it (`lookUp`: a text the column held a
+    // moment ago is stored once).
+    quint64 storeValue(qsizetype column, const QVariant& value, bool lookUp);
+
+    qsizetype open_ = 0;  // cells of the row being written
 
     qsizetype columns_ = -1;
     qsizetype rows_ = 0;

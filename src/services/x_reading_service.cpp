@@ -58,7 +58,8 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
             std::optional<LocalTimestamp> closed;
             if (!shift->isOpen()) closed = LocalTimestamp::parse(shift->closedAt.value_or(QString()).trimmed());
             shiftSales = deps_.readings.salesFigures(
-                {opened ? opened->toIso() : span.from, closed ? closed->toIso() : span.to, span.terminal}, false);
+                {opened ? opened->toIso() : span.from, closed ? closed->toIso() : span.to, span.terminal}, false,
+                false);
         }
         const TaxBreakdown tax = deps_.readings.taxFigures(span, false);
         const auto corrections = deps_.readings.correctionFigures(span);

@@ -65,7 +65,8 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
         const double counted =
             closing ? countedCash : deps_.readings.closingReportCash(shift.id).value_or(shift.closingCash.value_or(0));
 
-        const auto sales = deps_.readings.salesFigures(span, true);
+        // A Z-Reading shows no item count.
+        const auto sales = deps_.readings.salesFigures(span, true, false);
         if (sales.count < 1) throw AppError::state(QString::fromLatin1(kNoSales));
         const TaxBreakdown tax = deps_.readings.taxFigures(span, true);
         const auto corrections = deps_.readings.correctionFigures(span);

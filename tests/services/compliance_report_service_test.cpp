@@ -317,6 +317,54 @@ TEST(ComplianceReportService, InvoiceRegisterByPositionMatchesTheWholeSaleRead) 
     EXPECT_EQ(invoices(late).last(), "SI-LATE");
 }
 
+// The register read straight from the stored cells against the whole-sale
+// read, listed and held: texts outside ASCII (one not even UTF-8), numbers
+// stored in text columns and a text in the amount, reprinted invoices.
+TEST(ComplianceReportService, InvoiceRegisterReadsOddStoredCellsAsTheSaleRecordDoes) {
+    const struct {
+        const char* column;
+        const char* stored;  // an SQL expression
+    } odd[] = {
+        {"customer_name", "'Ñora Peña 🛒'"}, {"cashier_name", "123"},         {"terminal_id", "4.5"},
+        {"status", "'REFUND pending'"},      {"grand_total", "'12.50'"},      {"invoice_number", "'SI-Ñ1'"},
+        {"customer_name", "CAST(X'41FF42' AS TEXT)"}, {"cashier_name", "''"}, {"invoice_number", "77"},
+        {"created_at", "'2025-03-02T10:00:00.000Ñ'"},
+    };
+    ReportFixture fx;
+    int n = 0;
+    for (const auto& c : odd) {
+        const auto t = fx.sale(QStringLiteral("2025-03-0%1T09:%2:00.000").arg(1 + n % 3).arg(n, 2, 10, QLatin1Char('0')),
+                               10.25 + n);
+        fx.db().rawQuery(QStringLiteral("UPDATE transactions SET %1 = %2 WHERE id = ?")
+                             .arg(QString::fromLatin1(c.column), QString::fromUtf8(c.stored)),
+                         {t.id});
+        ++n;
+    }
+    fx.db().insert("invoice_reprints",
+                   {{"id", ReportFixture::newId()},
+                    {"document_type", "sales_invoice"},
+                    {"reference_number", "SI-Ñ1"},
+                    {"created_at", "2025-03-01T11:00:00.000"}},
+                   AppDatabase::Conflict::Abort);
+    ComplianceReportFilter wholeSales;
+    wholeSales.cashier = "u-1";
+    const auto whole = fx.run(T::invoiceRegister, wholeSales);
+    ASSERT_EQ(whole.rows.size(), qsizetype(std::size(odd)));
+    EXPECT_EQ(fx.run(T::invoiceRegister).rows, whole.rows);
+    const auto held = fx.service.generateHeld(T::invoiceRegister, {});
+    ASSERT_EQ(held.rowCount(), whole.rows.size());
+    for (qsizetype r = 0; r < held.rowCount(); ++r)
+        for (qsizetype c = 0; c < whole.columns.size(); ++c) {
+            EXPECT_EQ(held.cell(r, c), whole.rows.at(r).at(c)) << r << "," << c;
+            EXPECT_EQ(held.cell(r, c).typeId(), whole.rows.at(r).at(c).typeId()) << r << "," << c;
+        }
+    EXPECT_EQ(renderer::buildCsv(held), renderer::buildCsv(whole));
+    // The same after the reprint is gone: the invoice is then not read as text.
+    fx.db().rawQuery("DELETE FROM invoice_reprints");
+    EXPECT_EQ(renderer::buildCsv(fx.service.generateHeld(T::invoiceRegister, {})),
+              renderer::buildCsv(fx.run(T::invoiceRegister, wholeSales)));
+}
+
 // The reports the database sums (only dates set) against the same reports
 // summed while whole sales stream past (a text filter that every sale
 // passes), over amounts that are not binary fractions: every status, voids

@@ -5,6 +5,7 @@
 #include "repositories/transaction_repository.h"
 #include "services/reading_fixture.h"
 #include "utils/app_formatters.h"
+#include "utils/money.h"
 
 using namespace qpos;
 
@@ -116,4 +117,51 @@ TEST_F(ReadingFiguresTest, ReadingsCountOnlyTheSalesOfThisTerminal) {
     for (const Case& c : cases)
         EXPECT_EQ(saleRow(QString::fromLatin1(c.id)).value(QStringLiteral("is_locked")).toInt(), c.ours ? 1 : 0)
             << c.id;
+}
+
+// A closing day of awkward rows: the Z-Reading's cash figures are the shift
+// counted row by row (the slow count the sums stand in for), and its sales
+// and tax figures are the rows summed by hand: voids, full and partial
+// refunds, discounts, VAT-exempt and zero-rated lines, a split payment, an
+// amount stored as text and a sale of another terminal.
+TEST_F(ReadingFiguresTest, AZReadingOfAwkwardRowsIsTheDayCountedRowByRow) {
+    const CashierShift s = openShiftFor(QStringLiteral("u-ana"));
+    advance(1);
+    sale(QStringLiteral("cash"), 112, QStringLiteral("Cash"), {}, QStringLiteral("completed"), 100, 12);
+    sale(QStringLiteral("void"), 70, QStringLiteral("Cash"), {}, QStringLiteral("voided"), 62.5, 7.5);
+    voidRow(QStringLiteral("void"), nowText());
+    sale(QStringLiteral("gone"), 30, QStringLiteral("Card"), {}, QStringLiteral("refunded"));
+    refundRow(QStringLiteral("r-gone"), QStringLiteral("gone"), 30, nowText());
+    sale(QStringLiteral("part"), 80, QStringLiteral("GCash"), {}, QStringLiteral("partially_refunded"), 80, 0);
+    refundRow(QStringLiteral("r-part"), QStringLiteral("part"), 20, nowText());
+    sale(QStringLiteral("split"), 100.5, QStringLiteral("Cash"));
+    addPayment(QStringLiteral("split"), QStringLiteral("Cash"), 60.25);
+    addPayment(QStringLiteral("split"), QStringLiteral("Card"), 40.25);
+    sale(QStringLiteral("text"), 45.75, QStringLiteral("Cash"));
+    db.execute(QStringLiteral("UPDATE transactions SET grand_total = '45.75', subtotal = 50, discount_total = 4.25 "
+                              "WHERE id = 'text'"));
+    db.execute(QStringLiteral("UPDATE tax_breakdowns SET vat_exempt_sales = 20, zero_rated_sales = 25.75 "
+                              "WHERE transaction_id = 'text'"));
+    sale(QStringLiteral("there"), 999, QStringLiteral("Cash"), {}, QStringLiteral("completed"), 0, 0,
+         QStringLiteral("T-9"), QStringLiteral("device-B"));
+    advance(1);
+    const CashierShift before = *repo.getStoredShift(s.id);
+    const CashierShift byRow = repo.countedByRow(before);
+    const ZReading r = zOf(s, 1300);
+    EXPECT_EQ(r.invoiceCount, 4);  // cash, part, split, text
+    EXPECT_DOUBLE_EQ(r.netSales, 112 + 60 + 100.5 + 45.75);
+    EXPECT_DOUBLE_EQ(r.cashTotal, 112 + 100.5 + 45.75);
+    EXPECT_DOUBLE_EQ(r.gcashTotal, 60);
+    EXPECT_DOUBLE_EQ(r.discountTotal, 4.25);
+    EXPECT_DOUBLE_EQ(r.vatableSales, 100 + 60);
+    EXPECT_DOUBLE_EQ(r.vatAmount, 12);
+    EXPECT_DOUBLE_EQ(r.vatExemptSales, 20);
+    EXPECT_DOUBLE_EQ(r.zeroRatedSales, 25.75);
+    EXPECT_EQ(r.voidCount, 1);
+    EXPECT_EQ(r.refundCount, 2);
+    EXPECT_DOUBLE_EQ(r.refundTotal, 50);
+    EXPECT_EQ(toCentavos(r.cashSales), toCentavos(byRow.cashSalesTotal));
+    EXPECT_EQ(toCentavos(r.expectedCash), toCentavos(byRow.expectedCash));
+    EXPECT_EQ(toCentavos(r.shortOverAmount), toCentavos(1300 - byRow.expectedCash));
+    EXPECT_DOUBLE_EQ(r.voidTotal, 70);
 }
