@@ -1,0 +1,191 @@
+#include "repositories/dashboard_day_sales.h"
+
+#include <QSet>
+#include <map>
+
+#include "local_db/app_database.h"
+#include "local_db/schema/schema.h"
+#include "local_db/sql_runner.h"
+#include "models/sales_figures.h"
+#include "repositories/row_stream.h"
+#include "repositories/sale_line_cost.h"
+#include "utils/log_categories.h"
+
+namespace qpos {
+
+namespace {
+
+// A counted sale: completed, or partly refunded (it counts at the share that
+// remains, sales_figures), its status compared without case but as stored
+// (blanks around it leave it out); a stored time that starts with a date.
+// The exact stored status is tested first: nearly every sale has it, and it
+// needs no lower().
+QString countedSale(const QString& timeCondition) {
+    return QStringLiteral(
+               "(t.status IN ('%1', '%2') OR lower(t.status) IN ('%1', '%2')) AND %3 AND t.created_at GLOB '%4'")
+        .arg(QLatin1String(sales_figures::kCompleted), QLatin1String(sales_figures::kPartiallyRefunded),
+             timeCondition, QLatin1String(schema::kDayTimeGlob));
+}
+
+// The counted sales grouped by day and the stored method, cashier and branch
+// (no per-sale expression), a sale's item cost summed through its own lines.
+// Kept rows also carry the product cost count when a line of theirs counts
+// at its product's current cost.
+QString groupedSql(const QString& timeCondition, bool kept) {
+    const QString& share = sales_figures::remainingShareSql();
+    const QString epoch =
+        kept ? QStringLiteral(", CASE WHEN MAX(EXISTS (SELECT 1 FROM transaction_items i WHERE i.transaction_id = t.id "
+                              "AND nullif(i.unit_cost_snapshot, 0) IS NULL)) "
+                              "THEN (SELECT n FROM dashboard_cost_epoch WHERE id = 1) END AS cost_epoch")
+             : QString();
+    return QStringLiteral(
+               "SELECT substr(t.created_at, 1, 10) AS day, t.payment_method AS method, t.cashier_name AS cashier, "
+               "t.branch_id AS branch, TOTAL(t.grand_total * %1) AS sales, COUNT(*) AS n, MAX(t.created_at) AS newest, "
+               "TOTAL(%1 * (SELECT TOTAL(%2 * coalesce(i.quantity, 0)) FROM transaction_items i "
+               "WHERE i.transaction_id = t.id)) AS cost%3 "
+               "FROM transactions t WHERE %4 GROUP BY day, method, cashier, branch")
+        .arg(share, sale_line_cost::kUnitCostLookupSql, epoch, countedSale(timeCondition));
+}
+
+// One day's stored times: [day, day with its last digit raised), which holds
+// exactly the texts that start with the day (its characters are digits and
+// "-"), read off the created_at index.
+QString dayRange() { return QStringLiteral("t.created_at >= ? AND t.created_at < ?"); }
+QVariantList dayArgs(const QString& day) {
+    QString end = day;
+    if (!end.isEmpty()) end[end.size() - 1] = QChar(end.at(end.size() - 1).unicode() + 1);
+    return {day, end};
+}
+
+const QString kKeptColumns =
+    QStringLiteral("day, method, cashier, branch, sales, transactions, newest, cost, cost_epoch");
+
+DashboardSalesGroup groupOf(const QSqlQuery& row) {
+    return DashboardSalesGroup{.day = row.value(0).toString(),
+                               .method = row.value(1),
+                               .cashier = row.value(2),
+                               .branch = row.value(3),
+                               .sales = row.value(4).toDouble(),
+                               .transactions = row.value(5).toLongLong(),
+                               .newest = row.value(6).toString(),
+                               .cost = row.value(7).toDouble()};
+}
+
+QList<DashboardSalesGroup> groupsOf(AppDatabase& db, const QString& sql, const QVariantList& args) {
+    QList<DashboardSalesGroup> groups;
+    forEachQueryRow(db, sql, args, [&](const QSqlQuery& row) { groups.append(groupOf(row)); });
+    return groups;
+}
+
+// The days of the sales whose lines or refunds changed.
+QString daysOfStaleSales() {
+    return QStringLiteral(
+               "SELECT substr(t.created_at, 1, 10) AS day FROM dashboard_stale_sales s CROSS JOIN transactions t "
+               "ON t.id = s.sale_id WHERE t.created_at GLOB '%1'")
+        .arg(QLatin1String(schema::kDayTimeGlob));
+}
+
+qint64 costEpoch(AppDatabase& db) {
+    return db.instance().scalar(QStringLiteral("SELECT n FROM dashboard_cost_epoch WHERE id = 1")).toLongLong();
+}
+
+}  // namespace
+
+QList<DashboardSalesGroup> DashboardDaySales::countedSince(AppDatabase& db, const QString& firstDay) {
+    return groupsOf(db, groupedSql(QStringLiteral("t.created_at >= ?"), false), {firstDay});
+}
+
+QList<DashboardSalesGroup> DashboardDaySales::countDay(const QString& day) const {
+    return groupsOf(db_, groupedSql(dayRange(), false), dayArgs(day));
+}
+
+bool DashboardDaySales::store(const QStringList& days) const {
+    // Each day's rows are replaced whole, together with the clearing of its
+    // mark; a failure leaves every day as it was (still marked).
+    try {
+        db_.transaction([&] {
+            // The sales marked by their lines or refunds become marks of their days.
+            db_.execute(QStringLiteral("INSERT OR IGNORE INTO dashboard_stale_days (day) ") + daysOfStaleSales());
+            db_.execute(QStringLiteral("DELETE FROM dashboard_stale_sales"));
+            const QString insert = QStringLiteral("INSERT INTO dashboard_day_sales (%1) %2")
+                                       .arg(kKeptColumns, groupedSql(dayRange(), true));
+            for (const QString& day : days) {
+                db_.execute(QStringLiteral("DELETE FROM dashboard_day_sales WHERE day = ?"), {day});
+                db_.execute(insert, dayArgs(day));
+                db_.execute(QStringLiteral("DELETE FROM dashboard_stale_days WHERE day = ?"), {day});
+            }
+        });
+        return true;
+    } catch (const std::exception& e) {
+        qCDebug(lcDb) << "dashboard day figures not stored:" << e.what();
+        return false;
+    }
+}
+
+QList<DashboardSalesGroup> DashboardDaySales::groupsSince(const QString& firstDay, const QString& today) const {
+    std::map<QString, QList<DashboardSalesGroup>> byDay;
+    QSet<QString> stale;
+    QStringList staleDays;
+    try {
+        forEachQueryRow(db_,
+                        QStringLiteral("SELECT day FROM dashboard_stale_days WHERE day >= ? UNION "
+                                       "SELECT day FROM (%1) WHERE day >= ? ORDER BY 1")
+                            .arg(daysOfStaleSales()),
+                        {firstDay, firstDay}, [&](const QSqlQuery& row) {
+                            staleDays << row.value(0).toString();
+                            stale.insert(staleDays.last());
+                        });
+        const qint64 epoch = costEpoch(db_);
+        forEachQueryRow(db_,
+                        QStringLiteral("SELECT %1 FROM dashboard_day_sales WHERE day >= ? "
+                                       "ORDER BY day, method, cashier, branch")
+                            .arg(kKeptColumns),
+                        {firstDay}, [&](const QSqlQuery& row) {
+                            const QString day = row.value(0).toString();
+                            if (stale.contains(day)) return;
+                            const QVariant madeAt = row.value(8);
+                            if (!madeAt.isNull() && madeAt.toLongLong() != epoch) {
+                                stale.insert(day);
+                                staleDays << day;
+                                byDay.erase(day);
+                                return;
+                            }
+                            byDay[day].append(groupOf(row));
+                        });
+    } catch (const std::exception& e) {
+        // A file without the kept figures: everything is counted.
+        qCDebug(lcDb) << "dashboard day figures unreadable, counting the sales:" << e.what();
+        return countedSince(db_, firstDay);
+    }
+
+    QStringList toStore;
+    for (const QString& day : std::as_const(staleDays))
+        if (day != today) toStore << day;
+    const bool stored = !toStore.isEmpty() && store(toStore);
+    for (const QString& day : std::as_const(staleDays))
+        byDay[day] = stored && day != today
+                         ? groupsOf(db_,
+                                    QStringLiteral("SELECT %1 FROM dashboard_day_sales WHERE day = ? "
+                                                   "ORDER BY method, cashier, branch")
+                                        .arg(kKeptColumns),
+                                    {day})
+                         : countDay(day);
+
+    QList<DashboardSalesGroup> groups;
+    for (auto& [day, dayGroups] : byDay) groups.append(std::move(dayGroups));
+    return groups;
+}
+
+int DashboardDaySales::refreshAll() const {
+    QStringList days;
+    forEachQueryRow(db_,
+                    QStringLiteral("SELECT day FROM dashboard_stale_days UNION %1 UNION SELECT day FROM "
+                                   "dashboard_day_sales WHERE cost_epoch IS NOT NULL AND cost_epoch <> ?")
+                        .arg(daysOfStaleSales()),
+                    {costEpoch(db_)}, [&](const QSqlQuery& row) { days << row.value(0).toString(); });
+    if (!store(days))
+        throw AppError::plain(QStringLiteral("The dashboard's day figures could not be stored."));
+    return int(days.size());
+}
+
+}  // namespace qpos
