@@ -34,6 +34,9 @@ AppDatabase& keptSales() {
         db.execute(QStringLiteral("INSERT OR IGNORE INTO dashboard_stale_sales (sale_id) "
                                   "SELECT id FROM transactions WHERE created_at >= ?"),
                    {today});
+        // The first read folds the lines' marks into today's, as the read
+        // after each sale does for that sale.
+        DashboardRepository(db).getMetrics(QStringLiteral("Today"), kDashboardNow);
         return true;
     }();
     (void)ready;

@@ -77,11 +77,13 @@ QList<DashboardSalesGroup> groupsOf(AppDatabase& db, const QString& sql, const Q
     return groups;
 }
 
-// The days of the sales whose lines or refunds changed.
+// The days of the sales whose lines or refunds changed, each sale looked up
+// by its id (a join would have the engine filter the whole sales table first).
 QString daysOfStaleSales() {
     return QStringLiteral(
-               "SELECT substr(t.created_at, 1, 10) AS day FROM dashboard_stale_sales s CROSS JOIN transactions t "
-               "ON t.id = s.sale_id WHERE t.created_at GLOB '%1'")
+               "SELECT day FROM (SELECT (SELECT substr(t.created_at, 1, 10) FROM transactions t "
+               "WHERE t.id = s.sale_id AND t.created_at GLOB '%1') AS day FROM dashboard_stale_sales s) "
+               "WHERE day IS NOT NULL")
         .arg(QLatin1String(schema::kDayTimeGlob));
 }
 
@@ -99,14 +101,31 @@ QList<DashboardSalesGroup> DashboardDaySales::countDay(const QString& day) const
     return groupsOf(db_, groupedSql(dayRange(), false), dayArgs(day));
 }
 
+void DashboardDaySales::foldStaleSales() const {
+    db_.execute(QStringLiteral("INSERT OR IGNORE INTO dashboard_stale_days (day) ") + daysOfStaleSales());
+    db_.execute(QStringLiteral("DELETE FROM dashboard_stale_sales"));
+}
+
+bool DashboardDaySales::foldedStaleSales() const {
+    if (!db_.instance().scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM dashboard_stale_sales)")).toBool())
+        return true;
+    // A few rows, written only after lines or refunds changed; on a failure
+    // the marked sales are looked up in memory instead.
+    try {
+        db_.transaction([&] { foldStaleSales(); });
+        return true;
+    } catch (const std::exception& e) {
+        qCDebug(lcDb) << "dashboard's marked sales not folded:" << e.what();
+        return false;
+    }
+}
+
 bool DashboardDaySales::store(const QStringList& days) const {
     // Each day's rows are replaced whole, together with the clearing of its
     // mark; a failure leaves every day as it was (still marked).
     try {
         db_.transaction([&] {
-            // The sales marked by their lines or refunds become marks of their days.
-            db_.execute(QStringLiteral("INSERT OR IGNORE INTO dashboard_stale_days (day) ") + daysOfStaleSales());
-            db_.execute(QStringLiteral("DELETE FROM dashboard_stale_sales"));
+            foldStaleSales();
             const QString insert = QStringLiteral("INSERT INTO dashboard_day_sales (%1) %2")
                                        .arg(kKeptColumns, groupedSql(dayRange(), true));
             for (const QString& day : days) {
@@ -127,11 +146,14 @@ QList<DashboardSalesGroup> DashboardDaySales::groupsSince(const QString& firstDa
     QSet<QString> stale;
     QStringList staleDays;
     try {
-        forEachQueryRow(db_,
-                        QStringLiteral("SELECT day FROM dashboard_stale_days WHERE day >= ? UNION "
-                                       "SELECT day FROM (%1) WHERE day >= ? ORDER BY 1")
-                            .arg(daysOfStaleSales()),
-                        {firstDay, firstDay}, [&](const QSqlQuery& row) {
+        const bool folded = foldedStaleSales();
+        const QString marked = folded
+                                   ? QStringLiteral("SELECT day FROM dashboard_stale_days WHERE day >= ? ORDER BY day")
+                                   : QStringLiteral("SELECT day FROM dashboard_stale_days WHERE day >= ? UNION "
+                                                    "SELECT day FROM (%1) WHERE day >= ? ORDER BY 1")
+                                         .arg(daysOfStaleSales());
+        const QVariantList markedArgs = folded ? QVariantList{firstDay} : QVariantList{firstDay, firstDay};
+        forEachQueryRow(db_, marked, markedArgs, [&](const QSqlQuery& row) {
                             staleDays << row.value(0).toString();
                             stale.insert(staleDays.last());
                         });

@@ -37,10 +37,11 @@ struct DashboardSalesGroup {
 // once it moves. Texts that are not dates never count, as in the full count.
 //
 // Today's day (the caller's) is counted in memory when out of date and not
-// stored, so the read of the busy day never writes; any other day out of
-// date is counted and stored in one transaction with its mark cleared (a
-// writer in between waits for it, so no change is lost between the count
-// and the clearing). When that write fails (a busy or read-only file) the
+// stored, so the read of the busy day writes at most the few marks of the
+// sales stored since the last read, folded into their days; any other day
+// out of date is counted and stored in one transaction with its mark cleared
+// (a writer in between waits for it, so no change is lost between the count
+// and the clearing). When a write fails (a busy or read-only file) the
 // figures are counted in memory all the same.
 class DashboardDaySales {
 public:
@@ -60,6 +61,11 @@ public:
 
 private:
     QList<DashboardSalesGroup> countDay(const QString& day) const;
+    // Turns the marks of sales into marks of their days (inside a transaction).
+    void foldStaleSales() const;
+    // Folds the marked sales in a transaction of its own when there are any;
+    // false when that write failed.
+    bool foldedStaleSales() const;
     // Counts and stores the days in one transaction; false when it failed.
     bool store(const QStringList& days) const;
 

@@ -259,17 +259,23 @@ TEST(DashboardDaySales, UnstorableDaysAreCountedAndStayMarked) {
     KeptShop shop;
     shop.fresh.db().execute(
         "CREATE TRIGGER kept_test_refuse BEFORE INSERT ON dashboard_day_sales BEGIN SELECT RAISE(ABORT, 'no'); END");
+    shop.fresh.db().execute(
+        "CREATE TRIGGER kept_test_keep BEFORE DELETE ON dashboard_stale_sales BEGIN SELECT RAISE(ABORT, 'no'); END");
+    shop.fresh.db().execute("DELETE FROM dashboard_stale_days WHERE day = '2026-01-15'");  // marked by its lines only
     for (const QDateTime& now : kKeptNows) shop.expectKeptEqualsCounted(now);
     EXPECT_EQ(shop.count("SELECT COUNT(*) FROM dashboard_day_sales"), 0);
     EXPECT_GT(shop.count("SELECT COUNT(*) FROM dashboard_stale_days WHERE day = '2026-03-08'"), 0);
+    EXPECT_GT(shop.count("SELECT COUNT(*) FROM dashboard_stale_sales WHERE sale_id = 'jan'"), 0);
     shop.fresh.db().execute("DROP TRIGGER kept_test_refuse");
+    shop.fresh.db().execute("DROP TRIGGER kept_test_keep");
     shop.expectKeptEqualsCounted(kKeptNows.first());
     EXPECT_EQ(shop.count("SELECT COUNT(*) FROM dashboard_stale_days WHERE day = '2026-03-08'"), 0);
 }
 
 // Today's day is counted in memory and never stored by a read, so reading
-// the busy day writes nothing; other days are stored once and then read.
-TEST(DashboardDaySales, TodayIsCountedWithoutWriting) {
+// the busy day never rewrites its rows; other days are stored once and then
+// read.
+TEST(DashboardDaySales, TodayIsCountedAndNotStored) {
     KeptShop shop;
     const QDateTime now = kKeptNows.first();
     shop.repo.getMetrics("Year", now);
