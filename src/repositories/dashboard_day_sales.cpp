@@ -93,16 +93,31 @@ qint64 costEpoch(AppDatabase& db) {
 
 }  // namespace
 
+struct DashboardDaySales::DayCount {
+    QString day;
+    std::optional<qint64> mark;  // the day's mark count when it was read; none when unmarked
+    QList<DashboardSalesGroup> groups;
+    QVariantList epochs;  // each group's product cost count, when counted to be stored
+};
+
 QList<DashboardSalesGroup> DashboardDaySales::countedSince(AppDatabase& db, const QString& firstDay) {
     return groupsOf(db, groupedSql(QStringLiteral("t.created_at >= ?"), false), {firstDay});
 }
 
-QList<DashboardSalesGroup> DashboardDaySales::countDay(const QString& day) const {
-    return groupsOf(db_, groupedSql(dayRange(), false), dayArgs(day));
+DashboardDaySales::DayCount DashboardDaySales::countDay(const QString& day, std::optional<qint64> mark,
+                                                        bool toStore) const {
+    DayCount count{.day = day, .mark = mark, .groups = {}, .epochs = {}};
+    forEachQueryRow(db_, groupedSql(dayRange(), toStore), dayArgs(day), [&](const QSqlQuery& row) {
+        count.groups.append(groupOf(row));
+        if (toStore) count.epochs.append(row.value(8));
+    });
+    return count;
 }
 
 void DashboardDaySales::foldStaleSales() const {
-    db_.execute(QStringLiteral("INSERT OR IGNORE INTO dashboard_stale_days (day) ") + daysOfStaleSales());
+    db_.execute(QStringLiteral("INSERT INTO dashboard_stale_days (day, n) SELECT day, 1 FROM (%1) WHERE true "
+                               "ON CONFLICT(day) DO UPDATE SET n = n + 1")
+                    .arg(daysOfStaleSales()));
     db_.execute(QStringLiteral("DELETE FROM dashboard_stale_sales"));
 }
 
@@ -120,18 +135,30 @@ bool DashboardDaySales::foldedStaleSales() const {
     }
 }
 
-bool DashboardDaySales::store(const QStringList& days) const {
-    // Each day's rows are replaced whole, together with the clearing of its
-    // mark; a failure leaves every day as it was (still marked).
+bool DashboardDaySales::store(const QList<DayCount>& days) const {
+    // The days were counted before, outside any write, so the sales are not
+    // held up while a year is counted; here each day's rows are replaced
+    // whole with the clearing of its mark, unless the day was marked again
+    // since it was counted (then its mark stays for a later read). A failure
+    // leaves every day as it was.
     try {
         db_.transaction([&] {
             foldStaleSales();
-            const QString insert = QStringLiteral("INSERT INTO dashboard_day_sales (%1) %2")
-                                       .arg(kKeptColumns, groupedSql(dayRange(), true));
-            for (const QString& day : days) {
-                db_.execute(QStringLiteral("DELETE FROM dashboard_day_sales WHERE day = ?"), {day});
-                db_.execute(insert, dayArgs(day));
-                db_.execute(QStringLiteral("DELETE FROM dashboard_stale_days WHERE day = ?"), {day});
+            const QString insert = QStringLiteral("INSERT INTO dashboard_day_sales (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                       .arg(kKeptColumns);
+            for (const DayCount& d : days) {
+                const QVariant n =
+                    db_.instance().scalar(QStringLiteral("SELECT n FROM dashboard_stale_days WHERE day = ?"), {d.day});
+                const std::optional<qint64> mark =
+                    n.isValid() && !n.isNull() ? std::optional<qint64>(n.toLongLong()) : std::nullopt;
+                if (mark != d.mark) continue;
+                db_.execute(QStringLiteral("DELETE FROM dashboard_day_sales WHERE day = ?"), {d.day});
+                for (qsizetype i = 0; i < d.groups.size(); ++i) {
+                    const DashboardSalesGroup& g = d.groups.at(i);
+                    db_.execute(insert, {g.day, g.method, g.cashier, g.branch, g.sales, g.transactions, g.newest,
+                                         g.cost, d.epochs.value(i)});
+                }
+                db_.execute(QStringLiteral("DELETE FROM dashboard_stale_days WHERE day = ?"), {d.day});
             }
         });
         return true;
@@ -143,20 +170,23 @@ bool DashboardDaySales::store(const QStringList& days) const {
 
 QList<DashboardSalesGroup> DashboardDaySales::groupsSince(const QString& firstDay, const QString& today) const {
     std::map<QString, QList<DashboardSalesGroup>> byDay;
-    QSet<QString> stale;
-    QStringList staleDays;
+    std::map<QString, std::optional<qint64>> stale;  // the days out of date and their marks
+    const auto markStale = [&](const QString& day, std::optional<qint64> mark) {
+        auto [it, added] = stale.emplace(day, mark);
+        if (!added && mark) it->second = mark;
+    };
     try {
         const bool folded = foldedStaleSales();
         const QString marked = folded
-                                   ? QStringLiteral("SELECT day FROM dashboard_stale_days WHERE day >= ? ORDER BY day")
-                                   : QStringLiteral("SELECT day FROM dashboard_stale_days WHERE day >= ? UNION "
-                                                    "SELECT day FROM (%1) WHERE day >= ? ORDER BY 1")
+                                   ? QStringLiteral("SELECT day, n FROM dashboard_stale_days WHERE day >= ?")
+                                   : QStringLiteral("SELECT day, n FROM dashboard_stale_days WHERE day >= ? UNION ALL "
+                                                    "SELECT day, NULL FROM (%1) WHERE day >= ?")
                                          .arg(daysOfStaleSales());
         const QVariantList markedArgs = folded ? QVariantList{firstDay} : QVariantList{firstDay, firstDay};
         forEachQueryRow(db_, marked, markedArgs, [&](const QSqlQuery& row) {
-                            staleDays << row.value(0).toString();
-                            stale.insert(staleDays.last());
-                        });
+            const QVariant n = row.value(1);
+            markStale(row.value(0).toString(), n.isNull() ? std::nullopt : std::optional<qint64>(n.toLongLong()));
+        });
         const qint64 epoch = costEpoch(db_);
         forEachQueryRow(db_,
                         QStringLiteral("SELECT %1 FROM dashboard_day_sales WHERE day >= ? "
@@ -164,11 +194,10 @@ QList<DashboardSalesGroup> DashboardDaySales::groupsSince(const QString& firstDa
                             .arg(kKeptColumns),
                         {firstDay}, [&](const QSqlQuery& row) {
                             const QString day = row.value(0).toString();
-                            if (stale.contains(day)) return;
+                            if (stale.count(day)) return;
                             const QVariant madeAt = row.value(8);
                             if (!madeAt.isNull() && madeAt.toLongLong() != epoch) {
-                                stale.insert(day);
-                                staleDays << day;
+                                markStale(day, std::nullopt);
                                 byDay.erase(day);
                                 return;
                             }
@@ -180,18 +209,16 @@ QList<DashboardSalesGroup> DashboardDaySales::groupsSince(const QString& firstDa
         return countedSince(db_, firstDay);
     }
 
-    QStringList toStore;
-    for (const QString& day : std::as_const(staleDays))
-        if (day != today) toStore << day;
-    const bool stored = !toStore.isEmpty() && store(toStore);
-    for (const QString& day : std::as_const(staleDays))
-        byDay[day] = stored && day != today
-                         ? groupsOf(db_,
-                                    QStringLiteral("SELECT %1 FROM dashboard_day_sales WHERE day = ? "
-                                                   "ORDER BY method, cashier, branch")
-                                        .arg(kKeptColumns),
-                                    {day})
-                         : countDay(day);
+    QList<DayCount> toStore;
+    for (const auto& [day, mark] : stale) {
+        if (day == today) {
+            byDay[day] = countDay(day, mark, false).groups;
+            continue;
+        }
+        toStore.append(countDay(day, mark, true));
+        byDay[day] = toStore.last().groups;
+    }
+    if (!toStore.isEmpty()) store(toStore);
 
     QList<DashboardSalesGroup> groups;
     for (auto& [day, dayGroups] : byDay) groups.append(std::move(dayGroups));
@@ -199,15 +226,19 @@ QList<DashboardSalesGroup> DashboardDaySales::groupsSince(const QString& firstDa
 }
 
 int DashboardDaySales::refreshAll() const {
-    QStringList days;
+    if (!foldedStaleSales()) throw AppError::plain(QStringLiteral("The dashboard's marked sales could not be folded."));
+    std::map<QString, std::optional<qint64>> days;
+    forEachQueryRow(db_, QStringLiteral("SELECT day, n FROM dashboard_stale_days"), {},
+                    [&](const QSqlQuery& row) { days.emplace(row.value(0).toString(), row.value(1).toLongLong()); });
     forEachQueryRow(db_,
-                    QStringLiteral("SELECT day FROM dashboard_stale_days UNION %1 UNION SELECT day FROM "
-                                   "dashboard_day_sales WHERE cost_epoch IS NOT NULL AND cost_epoch <> ?")
-                        .arg(daysOfStaleSales()),
-                    {costEpoch(db_)}, [&](const QSqlQuery& row) { days << row.value(0).toString(); });
-    if (!store(days))
-        throw AppError::plain(QStringLiteral("The dashboard's day figures could not be stored."));
-    return int(days.size());
+                    QStringLiteral("SELECT DISTINCT day FROM dashboard_day_sales "
+                                   "WHERE cost_epoch IS NOT NULL AND cost_epoch <> ?"),
+                    {costEpoch(db_)},
+                    [&](const QSqlQuery& row) { days.emplace(row.value(0).toString(), std::nullopt); });
+    QList<DayCount> counts;
+    for (const auto& [day, mark] : days) counts.append(countDay(day, mark, true));
+    if (!store(counts)) throw AppError::plain(QStringLiteral("The dashboard's day figures could not be stored."));
+    return int(counts.size());
 }
 
 }  // namespace qpos

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 namespace qpos {
 
@@ -36,13 +37,14 @@ struct DashboardSalesGroup {
 // line carry the product cost count they were made at and are out of date
 // once it moves. Texts that are not dates never count, as in the full count.
 //
-// Today's day (the caller's) is counted in memory when out of date and not
-// stored, so the read of the busy day writes at most the few marks of the
-// sales stored since the last read, folded into their days; any other day
-// out of date is counted and stored in one transaction with its mark cleared
-// (a writer in between waits for it, so no change is lost between the count
-// and the clearing). When a write fails (a busy or read-only file) the
-// figures are counted in memory all the same.
+// Today's day (the caller's) is counted when out of date and not stored, so
+// the read of the busy day writes at most the few marks of the sales stored
+// since the last read, folded into their days. Any other day out of date is
+// counted, outside any write (a year's count never holds up a sale), and
+// then stored in one short transaction with its mark cleared, unless it was
+// marked again since its count began (every mark raises the day's count, so
+// no change is lost between the count and the clearing). When a write fails
+// (a busy or read-only file) the figures are counted in memory all the same.
 class DashboardDaySales {
 public:
     explicit DashboardDaySales(AppDatabase& db) : db_(db) {}
@@ -60,14 +62,17 @@ public:
     int refreshAll() const;
 
 private:
-    QList<DashboardSalesGroup> countDay(const QString& day) const;
+    struct DayCount;
+    // The day's groups counted from its sales; to be stored, with each
+    // group's product cost count.
+    DayCount countDay(const QString& day, std::optional<qint64> mark, bool toStore) const;
     // Turns the marks of sales into marks of their days (inside a transaction).
     void foldStaleSales() const;
     // Folds the marked sales in a transaction of its own when there are any;
     // false when that write failed.
     bool foldedStaleSales() const;
-    // Counts and stores the days in one transaction; false when it failed.
-    bool store(const QStringList& days) const;
+    // Stores the counted days in one transaction; false when it failed.
+    bool store(const QList<DayCount>& days) const;
 
     AppDatabase& db_;
 };

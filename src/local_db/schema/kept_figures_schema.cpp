@@ -12,7 +12,7 @@ namespace {
 
 // A stored time the dashboard counts starts with a date; its day is that date.
 QString dayOf(const QString& time) {
-    return QStringLiteral("SELECT substr(%1, 1, 10) WHERE %1 GLOB '%2'").arg(time, QLatin1String(kDayTimeGlob));
+    return QStringLiteral("SELECT substr(%1, 1, 10), 1 WHERE %1 GLOB '%2'").arg(time, QLatin1String(kDayTimeGlob));
 }
 
 // A sale whose lines or refunds changed, by its id: its day is looked up by
@@ -23,8 +23,11 @@ QString markSale(const QString& saleId) {
         .arg(saleId);
 }
 
+// Each mark of a day raises its count, so a read that counted the day can
+// tell whether it was marked again before it stored the count.
 QString markStale(const QString& daySelect) {
-    return QStringLiteral("INSERT OR IGNORE INTO dashboard_stale_days (day) ") + daySelect + QLatin1Char(';');
+    return QStringLiteral("INSERT INTO dashboard_stale_days (day, n) ") + daySelect +
+           QStringLiteral(" ON CONFLICT(day) DO UPDATE SET n = n + 1;");
 }
 
 // "OLD.a IS NOT NEW.a OR …" over the columns.
@@ -56,7 +59,7 @@ void ensureDashboardDaySalesSchema(SqlRunner& db) {
     run(db,
         "CREATE INDEX IF NOT EXISTS idx_dashboard_day_sales_day "
         "ON dashboard_day_sales(day, method, cashier, branch)");
-    run(db, "CREATE TABLE IF NOT EXISTS dashboard_stale_days (day TEXT PRIMARY KEY)");
+    run(db, "CREATE TABLE IF NOT EXISTS dashboard_stale_days (day TEXT PRIMARY KEY, n INTEGER NOT NULL DEFAULT 1)");
     run(db, "CREATE TABLE IF NOT EXISTS dashboard_stale_sales (sale_id TEXT PRIMARY KEY)");
     run(db,
         "CREATE TABLE IF NOT EXISTS dashboard_cost_epoch ("
@@ -112,8 +115,8 @@ void ensureDashboardDaySalesSchema(SqlRunner& db) {
                   products, anyChanged({QStringLiteral("id"), QStringLiteral("cost_price")}), bump);
 
     if (fresh)
-        db.exec(QStringLiteral("INSERT OR IGNORE INTO dashboard_stale_days (day) "
-                               "SELECT DISTINCT substr(created_at, 1, 10) FROM transactions WHERE created_at GLOB '%1'")
+        db.exec(QStringLiteral("INSERT OR IGNORE INTO dashboard_stale_days (day, n) "
+                               "SELECT DISTINCT substr(created_at, 1, 10), 1 FROM transactions WHERE created_at GLOB '%1'")
                     .arg(QLatin1String(kDayTimeGlob)));
 }
 
