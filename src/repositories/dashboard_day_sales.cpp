@@ -169,6 +169,9 @@ bool DashboardDaySales::store(const QList<DayCount>& days) const {
 }
 
 QList<DashboardSalesGroup> DashboardDaySales::groupsSince(const QString& firstDay, const QString& today) const {
+    // A period from today on is the busy day itself: nothing kept would spare
+    // its count, so it is read as the full count reads it.
+    if (firstDay >= today) return countedSince(db_, firstDay);
     std::map<QString, QList<DashboardSalesGroup>> byDay;
     std::map<QString, std::optional<qint64>> stale;  // the days out of date and their marks
     const auto markStale = [&](const QString& day, std::optional<qint64> mark) {

@@ -50,8 +50,9 @@ public:
     explicit DashboardDaySales(AppDatabase& db) : db_(db) {}
 
     // The groups of the days from `firstDay` on (no end), ordered by day,
-    // method, cashier and branch as stored. Throws AppError when the sales
-    // cannot be read.
+    // method, cashier and branch as stored; a period that starts today (or
+    // later) is counted from its sales, kept figures neither read nor
+    // written. Throws AppError when the sales cannot be read.
     QList<DashboardSalesGroup> groupsSince(const QString& firstDay, const QString& today) const;
 
     // The same groups counted from the sales alone, nothing kept or stored.
