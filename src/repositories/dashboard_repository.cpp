@@ -5,9 +5,8 @@
 
 #include "local_db/app_database.h"
 #include "models/product.h"
-#include "models/sales_figures.h"
+#include "repositories/dashboard_day_sales.h"
 #include "repositories/row_stream.h"
-#include "repositories/sale_line_cost.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
@@ -18,19 +17,6 @@ namespace qpos {
 namespace {
 
 QString k(const char* text) { return QString::fromLatin1(text); }
-
-// A counted sale of the period: completed, or partly refunded (it counts at
-// the share that remains, sales_figures), its status compared without case
-// but as stored (blanks around it leave it out); a stored time that starts
-// with a date at or after the period's first day. The exact stored status is
-// tested first: nearly every sale has it, and it needs no lower().
-QString soldSince() {
-    return QStringLiteral(
-               "(t.status IN ('%1', '%2') OR lower(t.status) IN ('%1', '%2')) "
-               "AND t.created_at >= ? "
-               "AND t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'")
-        .arg(QLatin1String(sales_figures::kCompleted), QLatin1String(sales_figures::kPartiallyRefunded));
-}
 
 // The grouping keys as PosTransaction reads the columns: a missing payment
 // method is "Cash" and a missing cashier name "Cashier"; blank ones (only
@@ -118,14 +104,22 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period) const {
 }
 
 DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QDateTime& now) const {
+    return metrics(period, now, true);
+}
+
+DashboardMetrics DashboardRepository::countMetrics(const QString& period, const QDateTime& now) const {
+    return metrics(period, now, false);
+}
+
+DashboardMetrics DashboardRepository::metrics(const QString& period, const QDateTime& now, bool kept) const {
     db_.ensureCorrectionSchema();  // the refunds of partly refunded sales
     DashboardMetrics m;
     const QString since = isoDate(periodStart(period, now).date());
     const bool byMonth = period == QLatin1String("Year");
     const int keyLength = byMonth ? 7 : 10;
 
-    // One pass over the period's sales, summed per day and key; the trend,
-    // the payment breakdown and the top lists are merged from it here.
+    // The period's sales summed per day and key; the trend, the payment
+    // breakdown and the top lists are merged from them here.
     struct Bucket {
         double sales = 0, cost = 0;
         qint64 transactions = 0;
@@ -133,38 +127,29 @@ DashboardMetrics DashboardRepository::getMetrics(const QString& period, const QD
     QMap<QString, Bucket> buckets;  // ordered by key: zero-padded, so by time
     QList<Group> methods, cashiers, branches;
     QHash<QString, qsizetype> methodIndex, cashierIndex, branchIndex;
-    // The stored method, cashier and branch are grouped as they are (no
-    // per-sale expression) and mapped to their keys here; a sale's item cost
-    // is summed through its own lines, in the same pass.
-    const QString& share = sales_figures::remainingShareSql();
-    const QString grouped =
-        QStringLiteral(
-            "SELECT substr(t.created_at, 1, 10) AS day, t.payment_method AS method, t.cashier_name AS cashier, "
-            "t.branch_id AS branch, TOTAL(t.grand_total * %1) AS sales, COUNT(*) AS n, MAX(t.created_at) AS newest, "
-            "TOTAL(%1 * (SELECT TOTAL(%2 * coalesce(i.quantity, 0)) FROM transaction_items i "
-            "WHERE i.transaction_id = t.id)) AS cost "
-            "FROM transactions t WHERE %3 GROUP BY day, method, cashier, branch")
-            .arg(share, sale_line_cost::kUnitCostLookupSql, soldSince());
+    // The stored method, cashier and branch are mapped to their keys here.
+    const QList<DashboardSalesGroup> groups =
+        kept ? DashboardDaySales(db_).groupsSince(since, isoDate(now.toLocalTime().date()))
+             : DashboardDaySales::countedSince(db_, since);
     const QString cash = QStringLiteral("Cash"), other = QStringLiteral("Other"), cashier = QStringLiteral("Cashier"),
                   unknown = QStringLiteral("Unknown Cashier"), main = QStringLiteral("Main Branch");
-    forEachQueryRow(db_, grouped, {since}, [&](const QSqlQuery& row) {
-        const double sales = row.value(4).toDouble();
-        const qint64 n = row.value(5).toLongLong();
-        const QString newest = row.value(6).toString();
-        Bucket& b = buckets[row.value(0).toString().left(keyLength)];
+    for (const DashboardSalesGroup& group : groups) {
+        const double sales = group.sales;
+        const qint64 n = group.transactions;
+        Bucket& b = buckets[group.day.left(keyLength)];
         b.sales += sales;
         b.transactions += n;
-        b.cost += row.value(7).toDouble();
-        const auto add = [&](QList<Group>& groups, QHash<QString, qsizetype>& index, const QString& key) {
-            Group& g = groupOf(groups, index, key);
+        b.cost += group.cost;
+        const auto add = [&](QList<Group>& list, QHash<QString, qsizetype>& index, const QString& key) {
+            Group& g = groupOf(list, index, key);
             g.sales += sales;
             g.transactions += n;
-            g.newest = std::max(g.newest, newest);
+            g.newest = std::max(g.newest, group.newest);
         };
-        add(methods, methodIndex, keyOr(row.value(1), cash, other));
-        add(cashiers, cashierIndex, keyOr(row.value(2), cashier, unknown));
-        add(branches, branchIndex, keyOr(row.value(3), QString(), main));
-    });
+        add(methods, methodIndex, keyOr(group.method, cash, other));
+        add(cashiers, cashierIndex, keyOr(group.cashier, cashier, unknown));
+        add(branches, branchIndex, keyOr(group.branch, QString(), main));
+    }
 
     double cost = 0;
     for (auto it = buckets.cbegin(); it != buckets.cend(); ++it) {

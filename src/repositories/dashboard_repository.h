@@ -13,7 +13,8 @@ class Clock;
 // The dashboard's figures, summed by the database: one call reads a handful
 // of aggregates, never whole tables, so its cost follows the period and not
 // the store's whole history (apart from the returning-customer count, which
-// walks the customer index once).
+// walks the customer index once). The period's sales are read as the kept
+// sums of their days (DashboardDaySales): a year is a few thousand rows.
 //
 // Periods: "Today", "7 Days", "30 Days", "Month" and "Year", compared
 // exactly; any other text is "Today". Each starts at a local midnight (today,
@@ -32,6 +33,9 @@ public:
     // they cannot be read.
     virtual DashboardMetrics getMetrics(const QString& period) const;
     DashboardMetrics getMetrics(const QString& period, const QDateTime& now) const;
+    // The same figures with the period's sales counted afresh, none of the
+    // kept day figures read or stored (what getMetrics must always equal).
+    DashboardMetrics countMetrics(const QString& period, const QDateTime& now) const;
 
     // The first local midnight of the period around `now`.
     static QDateTime periodStart(const QString& period, const QDateTime& now);
@@ -39,6 +43,8 @@ public:
     static QString trendLabel(const QString& period, const QString& key);
 
 private:
+    DashboardMetrics metrics(const QString& period, const QDateTime& now, bool kept) const;
+
     AppDatabase& db_;
     const Clock& clock_;
 };

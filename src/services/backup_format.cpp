@@ -115,7 +115,10 @@ const QStringList& excludedTables() {
               "offline_invoice_reservations", "offline_audit_logs", "sync_logs", "sync_conflicts",
               // The shift repository's own bookkeeping of when the kept
               // shift totals were last counted: it belongs to this file.
-              "cashier_shift_totals_epoch", "cashier_shift_kept_totals"});
+              "cashier_shift_totals_epoch", "cashier_shift_kept_totals",
+              // Figures kept by triggers beside the rows they sum: a restore's
+              // rows keep them up to date here.
+              "dashboard_day_sales", "dashboard_stale_days", "dashboard_stale_sales", "dashboard_cost_epoch", "invoice_running_numbers"});
     return tables;
 }
 

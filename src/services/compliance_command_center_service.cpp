@@ -283,32 +283,41 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
             "(SELECT COUNT(*) FROM transactions WHERE invoice_number < '!' AND TRIM(invoice_number) = '') + "
             "(SELECT COUNT(*) FROM transactions WHERE invoice_number >= X'' AND TRIM(invoice_number) = '') AS n"));
         // Gaps are counted inside each series: numbers of different series
-        // never follow one another. Counted by the database (a year of logs
-        // never comes into memory): per series, the span of the running
+        // never follow one another. Per series, the span of the running
         // numbers less the distinct numbers used, as skippedNumbers counts
         // them. A running number is the digits after the number's last "-"
-        // (or the whole number), when nothing else follows that "-"; the
-        // index of the running numbers serves the read in order.
-        // The spans summed over the series (each series met once along the
-        // index, its lowest and highest number read off its ends), less the
-        // distinct numbers of all series together.
-        const auto skippedBy = [&](const QString& seriesKey) {
-            const QString used = QStringLiteral("status = 'used' AND ") + QLatin1String(schema::kHasRunningNumberSql);
-            const QString number = QLatin1String(schema::kRunningNumberSql);
+        // (or the whole number), when nothing else follows that "-".
+        // Counted by the database, a year of logs never in memory: off the
+        // kept distinct numbers of each series (invoice_running_numbers, each
+        // series met once along its key, its lowest and highest number read
+        // off its ends, the distinct numbers its row count), or, on a file
+        // without them, off the index of the running numbers in order.
+        const auto skippedBy = [&](const QString& table, const QString& seriesKey, const QString& used,
+                                   const QString& number) {
             return first(
                 QStringLiteral(
                     "WITH RECURSIVE series(s) AS ("
-                    "SELECT (SELECT %1 FROM invoice_number_logs WHERE %2 ORDER BY %1 LIMIT 1) "
-                    "UNION ALL SELECT (SELECT %1 FROM invoice_number_logs WHERE %2 AND %1 > series.s "
+                    "SELECT (SELECT %1 FROM %4 WHERE %2 ORDER BY %1 LIMIT 1) "
+                    "UNION ALL SELECT (SELECT %1 FROM %4 WHERE %2 AND %1 > series.s "
                     "ORDER BY %1 LIMIT 1) FROM series WHERE series.s IS NOT NULL) "
-                    "SELECT (SELECT COALESCE(SUM((SELECT MAX(%3) FROM invoice_number_logs WHERE %2 AND %1 = series.s) - "
-                    "(SELECT MIN(%3) FROM invoice_number_logs WHERE %2 AND %1 = series.s) + 1), 0) "
-                    "FROM series WHERE s IS NOT NULL) - "
-                    "(SELECT COUNT(*) FROM (SELECT DISTINCT %1, %3 FROM invoice_number_logs WHERE %2)) AS n")
-                    .arg(seriesKey, used, number));
+                    "SELECT (SELECT COALESCE(SUM((SELECT MAX(%3) FROM %4 WHERE %2 AND %1 = series.s) - "
+                    "(SELECT MIN(%3) FROM %4 WHERE %2 AND %1 = series.s) + 1), 0) "
+                    "FROM series WHERE s IS NOT NULL) - %5 AS n")
+                    .arg(seriesKey, used, number, table,
+                         table == QLatin1String("invoice_running_numbers")
+                             ? QStringLiteral("(SELECT COUNT(*) FROM invoice_running_numbers)")
+                             : QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT %1, %2 FROM %3 WHERE %4))")
+                                   .arg(seriesKey, number, table, used)));
         };
-        QVariantMap gaps = skippedBy(QStringLiteral("COALESCE(series_id, '')"));
-        if (gaps.isEmpty()) gaps = skippedBy(QStringLiteral("''"));
+        QVariantMap gaps;
+        if (tableExists(QStringLiteral("invoice_running_numbers")))
+            gaps = skippedBy(QStringLiteral("invoice_running_numbers"), QStringLiteral("series"),
+                             QStringLiteral("1"), QStringLiteral("number"));
+        const QString logs = QStringLiteral("invoice_number_logs");
+        const QString used = QStringLiteral("status = 'used' AND ") + QLatin1String(schema::kHasRunningNumberSql);
+        const QString number = QLatin1String(schema::kRunningNumberSql);
+        if (gaps.isEmpty()) gaps = skippedBy(logs, QStringLiteral("COALESCE(series_id, '')"), used, number);
+        if (gaps.isEmpty()) gaps = skippedBy(logs, QStringLiteral("''"), used, number);
         const qint64 skipped = toInteger(gaps.value(QStringLiteral("n")));
         const bool active = !series.isEmpty();
         s.invoices = {{QStringLiteral("current_invoice"), active ? QVariant(seriesNumber(series)) : QVariant(kDash)},
@@ -347,7 +356,9 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
         // actions. The log holds few kinds of action among very many rows:
         // the kinds are read off the module and action index one by one,
         // and only the rows of the matching kinds (and the newest security
-        // events) are read, newest first, equal moments in stored order.
+        // events) are read, newest first, equal moments in stored order. The
+        // kinds lead the join (CROSS JOIN keeps that order): the log is
+        // searched by kind, never walked whole.
         const QString sensitiveAction =
             QStringLiteral("(%1 LIKE '%VOID%' OR %1 LIKE '%REFUND%' OR %1 LIKE '%PERMISSION%')");
         for (const auto& r : safeRaw(
@@ -363,7 +374,7 @@ CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
                      "SELECT action, user_name, reference_number, created_at FROM audit_logs WHERE rowid IN ("
                      "SELECT rowid FROM (SELECT rowid FROM audit_logs WHERE is_security_event = 1 "
                      "ORDER BY created_at DESC, rowid LIMIT 5) "
-                     "UNION SELECT l.rowid FROM audit_logs l JOIN kinds ON l.module = kinds.m AND l.action = kinds.a "
+                     "UNION SELECT l.rowid FROM kinds CROSS JOIN audit_logs l ON l.module = kinds.m AND l.action = kinds.a "
                      "WHERE %1 "
                      "UNION SELECT rowid FROM audit_logs WHERE module IS NULL AND %2) "
                      "ORDER BY created_at DESC, rowid LIMIT 5")

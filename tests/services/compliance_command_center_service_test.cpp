@@ -88,6 +88,48 @@ TEST_F(CommandCenterTest, SkippedNumbersCountPerSeries) {
     EXPECT_EQ(value(service.snapshot().invoices, "skipped").toLongLong(), 3);
 }
 
+// The skipped numbers read off the kept distinct numbers of each series are
+// those of the logs themselves after inserts, removals and edits: a number
+// held by two texts ("SI-005", "SI-0005") stays used until both go, and a
+// file without the kept numbers counts the same off the logs.
+TEST_F(CommandCenterTest, KeptRunningNumbersCountAsTheLogsDo) {
+    const auto fromLogs = [&] {
+        QMap<QString, QList<qint64>> bySeries;
+        for (const QVariantMap& row :
+             db.rawQuery("SELECT series_id, invoice_number FROM invoice_number_logs WHERE status = 'used'"))
+            bySeries[row.value("series_id").toString()]
+                << ComplianceCommandCenterService::runningNumber(row.value("invoice_number").toString());
+        qint64 skipped = 0;
+        for (const QList<qint64>& numbers : std::as_const(bySeries))
+            skipped += ComplianceCommandCenterService::skippedNumbers(numbers);
+        return skipped;
+    };
+    const auto skipped = [&] { return value(service.snapshot().invoices, "skipped").toLongLong(); };
+    used("S1", "SI-1", "2026-03-01T08:00:00.000");
+    used("S1", "SI-005", "2026-03-01T08:01:00.000");
+    used("S1", "SI-0005", "2026-03-01T08:02:00.000");
+    used("S1", "SI-9", "2026-03-01T08:03:00.000");
+    used("S2", "X-3", "2026-03-01T09:00:00.000");
+    used("S2", "X-7", "2026-03-01T09:01:00.000");
+    const QList<std::pair<const char*, QString>> edits = {
+        {"inserted", {}},
+        {"one of two texts removed", "DELETE FROM invoice_number_logs WHERE invoice_number = 'SI-0005'"},
+        {"the other no longer used", "UPDATE invoice_number_logs SET status = 'voided' WHERE invoice_number = 'SI-005'"},
+        {"moved to another series", "UPDATE invoice_number_logs SET series_id = 'S1' WHERE invoice_number = 'X-7'"},
+        {"renumbered", "UPDATE invoice_number_logs SET invoice_number = 'SI-12' WHERE invoice_number = 'SI-9'"},
+        {"used again", "UPDATE invoice_number_logs SET status = 'used' WHERE invoice_number = 'SI-005'"},
+    };
+    for (const auto& [name, sql] : edits) {
+        SCOPED_TRACE(name);
+        if (!sql.isEmpty()) db.execute(sql);
+        EXPECT_EQ(skipped(), fromLogs());
+    }
+    const qint64 kept = skipped();
+    EXPECT_GT(kept, 0);
+    db.execute("DROP TABLE invoice_running_numbers");
+    EXPECT_EQ(skipped(), kept);
+}
+
 // Duplicate and missing invoice numbers, on a file whose numbers are unique
 // by constraint and on an older one without it: blank is missing or only
 // spaces whatever the stored kind, and a blank number is never a duplicate.

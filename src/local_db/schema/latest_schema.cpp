@@ -167,6 +167,8 @@ void ensureLatestSchema(SqlRunner& db) {
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transactions_sync_pending ON transactions(created_at) "
                            "WHERE sync_status IS NULL OR sync_status <> 'synced'"));
     ensureShiftTotalsEpochSchema(db);
+    ensureDashboardDaySalesSchema(db);
+    ensureInvoiceRunningNumbersSchema(db);
 }
 
 }  // namespace qpos::schema

@@ -14,7 +14,7 @@ class SqlRunner;
 namespace qpos::schema {
 
 inline constexpr int kDatabaseVersion = 39;
-inline constexpr const char* kSchemaRevision = "62";
+inline constexpr const char* kSchemaRevision = "64";
 
 // ---- Invoice number logs --------------------------------------------------
 // The running number of an invoice number log row: the digits after the
@@ -28,6 +28,11 @@ inline constexpr const char* kRunningNumberSql =
 inline constexpr const char* kHasRunningNumberSql =
     "substr(trim(invoice_number), length(rtrim(trim(invoice_number), '0123456789')) + 1) <> '' AND "
     "(rtrim(trim(invoice_number), '0123456789') = '' OR substr(rtrim(trim(invoice_number), '0123456789'), -1) = '-')";
+
+// ---- Stored times -------------------------------------------------------
+// A stored time the day figures count: text that starts with a date
+// ("2026-03-10…"). Its day is its first ten characters, compared as text.
+inline constexpr const char* kDayTimeGlob = "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*";
 
 // ---- Shared table definitions -------------------------------------------
 // The column lists of the base tables that later steps also create when they
@@ -171,6 +176,21 @@ void ensureShiftCashRecordSchema(SqlRunner& db);
 // the count each shift's stored totals were last made with
 // (CashierShiftRepository's kept totals). Runs after every table it watches.
 void ensureShiftTotalsEpochSchema(SqlRunner& db);
+
+// kept_figures_schema.cpp: figures kept up to date beside the rows they sum.
+// Each runs after every table it watches; a file that did not have the
+// figures yet gets them filled (or marked out of date) as they are made.
+//
+// The dashboard's day figures (DashboardDaySales): the sums per day and
+// grouping, the days whose sums are out of date (marked by triggers on the
+// sales; every day with a sale on a file that did not keep them), the sales
+// whose lines or refunds changed (their days are out of date) and the count of product cost changes (the cost of a line
+// stored without one).
+void ensureDashboardDaySalesSchema(SqlRunner& db);
+// The distinct used running numbers of each invoice series (the command
+// center's skipped numbers), with how many used log rows hold each, kept by
+// triggers on invoice_number_logs under kRunningNumberSql's rules.
+void ensureInvoiceRunningNumbersSchema(SqlRunner& db);
 
 // module_schema.cpp: business modules.
 void ensureOrderDisplayPromotionColumns(SqlRunner& db);
