@@ -2,6 +2,8 @@
 // backend or submitted to this local host by a client terminal.
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <algorithm>
 
 #include "local_db/app_database.h"
@@ -154,6 +156,37 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
     return out;
 }
 
+namespace {
+
+// A statement prepared once for a whole batch and run per row: the rows of a
+// first import are bound straight to it.
+class BatchStatement {
+public:
+    BatchStatement(QSqlDatabase& connection, QString sql) : query_(connection), sql_(std::move(sql)) {
+        query_.setForwardOnly(true);
+        if (!query_.prepare(sql_)) fail();
+    }
+    void run(const QVariantList& args) {
+        for (qsizetype i = 0; i < args.size(); ++i) query_.bindValue(int(i), args.at(i));
+        if (!query_.exec()) fail();
+    }
+    void run(const QString& arg) {
+        query_.bindValue(0, arg);
+        if (!query_.exec()) fail();
+    }
+
+private:
+    [[noreturn]] void fail() {
+        const QString error = query_.lastError().databaseText();
+        query_.finish();
+        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql_));
+    }
+    QSqlQuery query_;
+    QString sql_;
+};
+
+}  // namespace
+
 int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sales) {
     AppDatabase& db = deps_.db;
     int leftOut = 0;
@@ -182,6 +215,12 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                      ids))
                 stored.insert(readText(row.value(QStringLiteral("id"))));
         }
+        QSqlDatabase& connection = db.instance().connection();
+        BatchStatement insertSale(connection, insertSaleSql());
+        BatchStatement clearPayments(connection, QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"));
+        BatchStatement upsertPayment(connection, upsertPaymentSql());
+        BatchStatement clearLines(connection, QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"));
+        BatchStatement upsertLine(connection, upsertLineSql());
         for (const PreparedRemoteSale& sale : sales) {
             const QString& id = sale.bundle.transaction.id;
             if (const auto refused = foreignRow(sale.bundle, owner)) {
@@ -198,11 +237,11 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                 continue;
             }
             stored.insert(id);
-            db.execute(insertSaleSql(), sale.sale);
-            db.execute(QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"), {id});
-            if (sale.payment) db.execute(upsertPaymentSql(), *sale.payment);
-            db.execute(QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"), {id});
-            for (const QVariantList& line : sale.lines) db.execute(upsertLineSql(), line);
+            insertSale.run(sale.sale);
+            clearPayments.run(id);
+            if (sale.payment) upsertPayment.run(*sale.payment);
+            clearLines.run(id);
+            for (const QVariantList& line : sale.lines) upsertLine.run(line);
         }
     });
     return leftOut;
