@@ -149,8 +149,11 @@ void LocalHostCatalogReceiver::run() {
         if (!db) {
             db = std::make_unique<AppDatabase>(databasePath_);
             db->openForWorker();
-            // The log is copied into the file once, after the last commit.
+            // The log is copied into the file once, after the last commit,
+            // and only that copy waits for the disk: a sale whose commit a
+            // power cut takes back is stored again by the next import.
             db->rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+            db->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
             db->execute(QStringLiteral("PRAGMA cache_size = %1").arg(kCacheKiB * -1));
             transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{*db});
         }
@@ -158,7 +161,9 @@ void LocalHostCatalogReceiver::run() {
         // back, one holding another sale's rows is left out alone.
         const int leftOut = transactions->saveRemoteSales(pending);
         out.salesStored += pending.size() - leftOut;
-        pending.clear();
+        // Freed on the pool: the thread goes on with the next batch.
+        QtConcurrent::run(&workerPool(), [done = std::move(pending)] {});
+        pending = {};
     };
     const auto storeNext = [&] {
         QFuture<ParsedSales> next = std::move(parsing.front());
