@@ -222,5 +222,29 @@ TEST(LocalHostSalesJson, AStreamedImportStoresTheRowsOfTheOneSaleAtATimeImport) 
     EXPECT_EQ(salesTableRows(streamed.db(), "transactions").size(), ids.size());
 }
 
+// A sale the database refuses takes back the whole batch it came in, and the
+// import says so in the database's words.
+TEST(LocalHostSalesJson, ARefusedSaleTakesItsStreamedBatchBack) {
+    test::FreshDatabase host;
+    fillAwkwardSales(host.db());
+    const FakeClock clock;
+    const QByteArray reply = R"({"success":true,"transactions":[)" +
+                             writeSaleBundlesJson(host.db(), {"a1", "a2", "a4", "a6"}, &clock) + "]}";
+    test::FreshDatabase client;
+    client.db().execute(
+        QStringLiteral("CREATE TRIGGER refuse_a4 BEFORE INSERT ON transaction_items "
+                       "WHEN NEW.transaction_id = 'a4' BEGIN SELECT RAISE(ABORT, 'refused by the file'); END"));
+    LocalHostCatalogReceiver receiver(client.db().databasePath());
+    receiver.write(reply.constData(), reply.size());
+    receiver.finish(true);
+    const auto outcome = receiver.wait();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.storeFailed);
+    EXPECT_TRUE(outcome.message.contains(QLatin1String("refused by the file"))) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.salesStored, 0);
+    for (const char* table : {"transactions", "transaction_items", "payments"})
+        EXPECT_TRUE(salesTableRows(client.db(), table).isEmpty()) << table;
+}
+
 }  // namespace
 }  // namespace qpos
