@@ -72,6 +72,23 @@ QHash<QString, QString> ownersOf(AppDatabase& db, const QString& table, const QS
     return owners;
 }
 
+// The ids among `saleIds` that rows of the table name as their sale, read a
+// slice of ids at a time.
+QSet<QString> salesHolding(AppDatabase& db, const QString& table, const QStringList& saleIds) {
+    QSet<QString> holding;
+    for (qsizetype from = 0; from < saleIds.size(); from += kIdsPerRead) {
+        const QStringList slice = saleIds.mid(from, kIdsPerRead);
+        QVariantList args;
+        for (const QString& id : slice) args << id;
+        for (const QVariantMap& row :
+             db.rawQuery(QStringLiteral("SELECT DISTINCT transaction_id FROM %1 WHERE transaction_id IN (%2)")
+                             .arg(table, marks(slice.size())),
+                         args))
+            holding.insert(row.value(QStringLiteral("transaction_id")).toString());
+    }
+    return holding;
+}
+
 QString saleName(const PosTransaction& sale) {
     return sale.invoiceNumber.trimmed().isEmpty() ? sale.id : sale.invoiceNumber.trimmed();
 }
@@ -215,6 +232,12 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                      ids))
                 stored.insert(readText(row.value(QStringLiteral("id"))));
         }
+        // The sales of the batch that already have lines or payments on file
+        // (a first import meets none): only theirs need clearing first.
+        QStringList saleIds;
+        for (const PreparedRemoteSale& sale : sales) saleIds << sale.bundle.transaction.id;
+        const QSet<QString> withPayments = salesHolding(db, QStringLiteral("payments"), saleIds);
+        const QSet<QString> withLines = salesHolding(db, QStringLiteral("transaction_items"), saleIds);
         QSqlDatabase& connection = db.instance().connection();
         BatchStatement insertSale(connection, insertSaleSql());
         BatchStatement clearPayments(connection, QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"));
@@ -238,9 +261,9 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
             }
             stored.insert(id);
             insertSale.run(sale.sale);
-            clearPayments.run(id);
+            if (withPayments.contains(id)) clearPayments.run(id);
             if (sale.payment) upsertPayment.run(*sale.payment);
-            clearLines.run(id);
+            if (withLines.contains(id)) clearLines.run(id);
             for (const QVariantList& line : sale.lines) upsertLine.run(line);
         }
     });

@@ -184,6 +184,11 @@ void holdEarlierCopies(AppDatabase& db) {
     pending.transaction.invoiceNumber = QStringLiteral("INV-a3");
     repo.saveTransactionBundleFromRemote(pending);
     db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'pending' WHERE id = 'a3'"));
+    // Rows left naming a2, which is not stored: the received a2 clears them.
+    db.execute(QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, "
+                              "quantity, price, discount, total) VALUES ('left-l', 'a2', 'p', 'P', 1, 1, 0, 1)"));
+    db.execute(QStringLiteral("INSERT INTO payments (id, transaction_id, method, amount, received_amount, "
+                              "change_amount, created_at) VALUES ('left-p', 'a2', 'Cash', 1, 1, 0, '2025-01-01')"));
 }
 
 // The reply's sales stored as they stream in (batched, on the receiver's
@@ -220,6 +225,11 @@ TEST(LocalHostSalesJson, AStreamedImportStoresTheRowsOfTheOneSaleAtATimeImport) 
     for (const char* table : {"transactions", "transaction_items", "payments"})
         EXPECT_EQ(salesTableRows(streamed.db(), table), salesTableRows(oneByOne.db(), table)) << table;
     EXPECT_EQ(salesTableRows(streamed.db(), "transactions").size(), ids.size());
+    for (const char* table : {"transaction_items", "payments"})
+        EXPECT_TRUE(streamed.db().rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id LIKE 'left-%'")
+                                               .arg(QLatin1String(table)))
+                        .isEmpty())
+            << table;
 }
 
 // A sale the database refuses takes back the whole batch it came in, and the
