@@ -2,6 +2,8 @@
 // backend or submitted to this local host by a client terminal.
 #include <QHash>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <algorithm>
 
 #include "local_db/app_database.h"
@@ -68,6 +70,23 @@ QHash<QString, QString> ownersOf(AppDatabase& db, const QString& table, const QS
                           readText(row.value(QStringLiteral("transaction_id"))));
     }
     return owners;
+}
+
+// The ids among `saleIds` that rows of the table name as their sale, read a
+// slice of ids at a time.
+QSet<QString> salesHolding(AppDatabase& db, const QString& table, const QStringList& saleIds) {
+    QSet<QString> holding;
+    for (qsizetype from = 0; from < saleIds.size(); from += kIdsPerRead) {
+        const QStringList slice = saleIds.mid(from, kIdsPerRead);
+        QVariantList args;
+        for (const QString& id : slice) args << id;
+        for (const QVariantMap& row :
+             db.rawQuery(QStringLiteral("SELECT DISTINCT transaction_id FROM %1 WHERE transaction_id IN (%2)")
+                             .arg(table, marks(slice.size())),
+                         args))
+            holding.insert(row.value(QStringLiteral("transaction_id")).toString());
+    }
+    return holding;
 }
 
 QString saleName(const PosTransaction& sale) {
@@ -154,6 +173,37 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
     return out;
 }
 
+namespace {
+
+// A statement prepared once for a whole batch and run per row: the rows of a
+// first import are bound straight to it.
+class BatchStatement {
+public:
+    BatchStatement(QSqlDatabase& connection, QString sql) : query_(connection), sql_(std::move(sql)) {
+        query_.setForwardOnly(true);
+        if (!query_.prepare(sql_)) fail();
+    }
+    void run(const QVariantList& args) {
+        for (qsizetype i = 0; i < args.size(); ++i) query_.bindValue(int(i), args.at(i));
+        if (!query_.exec()) fail();
+    }
+    void run(const QString& arg) {
+        query_.bindValue(0, arg);
+        if (!query_.exec()) fail();
+    }
+
+private:
+    [[noreturn]] void fail() {
+        const QString error = query_.lastError().databaseText();
+        query_.finish();
+        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql_));
+    }
+    QSqlQuery query_;
+    QString sql_;
+};
+
+}  // namespace
+
 int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sales) {
     AppDatabase& db = deps_.db;
     int leftOut = 0;
@@ -182,6 +232,18 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                      ids))
                 stored.insert(readText(row.value(QStringLiteral("id"))));
         }
+        // The sales of the batch that already have lines or payments on file
+        // (a first import meets none): only theirs need clearing first.
+        QStringList saleIds;
+        for (const PreparedRemoteSale& sale : sales) saleIds << sale.bundle.transaction.id;
+        const QSet<QString> withPayments = salesHolding(db, QStringLiteral("payments"), saleIds);
+        const QSet<QString> withLines = salesHolding(db, QStringLiteral("transaction_items"), saleIds);
+        QSqlDatabase& connection = db.instance().connection();
+        BatchStatement insertSale(connection, insertSaleSql());
+        BatchStatement clearPayments(connection, QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"));
+        BatchStatement upsertPayment(connection, upsertPaymentSql());
+        BatchStatement clearLines(connection, QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"));
+        BatchStatement upsertLine(connection, upsertLineSql());
         for (const PreparedRemoteSale& sale : sales) {
             const QString& id = sale.bundle.transaction.id;
             if (const auto refused = foreignRow(sale.bundle, owner)) {
@@ -198,11 +260,11 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                 continue;
             }
             stored.insert(id);
-            db.execute(insertSaleSql(), sale.sale);
-            db.execute(QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"), {id});
-            if (sale.payment) db.execute(upsertPaymentSql(), *sale.payment);
-            db.execute(QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"), {id});
-            for (const QVariantList& line : sale.lines) db.execute(upsertLineSql(), line);
+            insertSale.run(sale.sale);
+            if (withPayments.contains(id)) clearPayments.run(id);
+            if (sale.payment) upsertPayment.run(*sale.payment);
+            if (withLines.contains(id)) clearLines.run(id);
+            for (const QVariantList& line : sale.lines) upsertLine.run(line);
         }
     });
     return leftOut;

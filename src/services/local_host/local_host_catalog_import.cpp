@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSaveFile>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
 
@@ -98,6 +101,46 @@ void upsert(AppDatabase& db, const QString& table, const QVariantMap& row) {
     sql += updates.isEmpty() ? QStringLiteral("NOTHING")
                              : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
     db.execute(sql, args);
+}
+
+// upsert of many rows, each with the keys that are columns of the table: the
+// statement is prepared once for each set of keys (a catalogue's products all
+// have the same).
+void upsertAll(AppDatabase& db, const QString& table, const QList<QVariantMap>& rows, const QStringList& columns) {
+    const QSet<QString> known(columns.cbegin(), columns.cend());
+    QHash<QStringList, std::shared_ptr<QSqlQuery>> statements;
+    for (const QVariantMap& row : rows) {
+        QStringList cols;
+        QVariantList args;
+        for (auto it = row.cbegin(); it != row.cend(); ++it) {
+            if (!known.contains(it.key())) continue;
+            cols << it.key();
+            args << it.value();
+        }
+        std::shared_ptr<QSqlQuery>& q = statements[cols];
+        QString sql;
+        if (!q) {
+            QStringList marks, updates;
+            for (const QString& c : cols) {
+                marks << QStringLiteral("?");
+                if (c != QLatin1String("id"))
+                    updates << QStringLiteral("%1 = excluded.%1").arg(SqlRunner::quoteIdentifier(c));
+            }
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO ")
+                      .arg(SqlRunner::quoteIdentifier(table), quotedList(cols), marks.join(QStringLiteral(", ")));
+            sql += updates.isEmpty() ? QStringLiteral("NOTHING")
+                                     : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
+            q = std::make_shared<QSqlQuery>(db.instance().connection());
+            q->setForwardOnly(true);
+            if (!q->prepare(sql))
+                throw AppError::plain(
+                    QStringLiteral("DatabaseException(%1) sql '%2'").arg(q->lastError().databaseText(), sql));
+        }
+        for (qsizetype i = 0; i < args.size(); ++i) q->bindValue(int(i), args.at(i));
+        if (!q->exec())
+            throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'")
+                                      .arg(q->lastError().databaseText(), q->lastQuery()));
+    }
 }
 
 const QStringList& moduleFlags() {
@@ -325,11 +368,7 @@ void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
                        {{QStringLiteral("id"), textOr(o, "id", QUuid::createUuid().toString(QUuid::WithoutBraces))},
                         {QStringLiteral("name"), textOr(o, "name", QString(QLatin1String("")))}});
         const QStringList productColumns = sql.columnNames(QStringLiteral("products"));
-        for (QVariantMap row : productRows) {
-            for (const QString& key : row.keys())
-                if (!productColumns.contains(key)) row.remove(key);
-            upsert(db, QStringLiteral("products"), row);
-        }
+        upsertAll(db, QStringLiteral("products"), productRows, productColumns);
         if (sales.isArray())
             for (const QJsonValue& v : sales.toArray()) {
                 if (!v.isObject()) continue;

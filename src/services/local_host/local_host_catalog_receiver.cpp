@@ -14,6 +14,7 @@
 #include "utils/app_error.h"
 #include "utils/background.h"
 #include "utils/json_member_stream.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -139,21 +140,38 @@ void LocalHostCatalogReceiver::run() {
     // ahead, and stored here in the order they came.
     QList<QByteArray> texts;
     std::deque<QFuture<ParsedSales>> parsing;
+    // The parsed sales wait here until a commit's worth has come: a commit
+    // writes every page it touched to the log once, and a first import of a
+    // year of sales spent most of its time on the pages of small ones.
+    QList<TransactionRepository::PreparedRemoteSale> pending;
+    const auto commitPending = [&] {
+        if (pending.isEmpty()) return;
+        if (!db) {
+            db = std::make_unique<AppDatabase>(databasePath_);
+            db->openForWorker();
+            // The log is copied into the file once, after the last commit,
+            // and only that copy waits for the disk: a sale whose commit a
+            // power cut takes back is stored again by the next import.
+            db->rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+            db->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            db->execute(QStringLiteral("PRAGMA cache_size = %1").arg(kCacheKiB * -1));
+            transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{*db});
+        }
+        // One commit per batch; a sale that cannot be stored takes its batch
+        // back, one holding another sale's rows is left out alone.
+        const int leftOut = transactions->saveRemoteSales(pending);
+        out.salesStored += pending.size() - leftOut;
+        // Freed on the pool: the thread goes on with the next batch.
+        QtConcurrent::run(&workerPool(), [done = std::move(pending)] {});
+        pending = {};
+    };
     const auto storeNext = [&] {
         QFuture<ParsedSales> next = std::move(parsing.front());
         parsing.pop_front();
         ParsedSales parsed = next.result();
         if (!parsed.error.isEmpty()) throw ReplyTextError{parsed.error};
-        if (parsed.sales.isEmpty()) return;
-        if (!db) {
-            db = std::make_unique<AppDatabase>(databasePath_);
-            db->openForWorker();
-            transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{*db});
-        }
-        // One commit per batch; a sale that cannot be stored takes its batch
-        // back, one holding another sale's rows is left out alone.
-        const int leftOut = transactions->saveRemoteSales(parsed.sales);
-        out.salesStored += parsed.sales.size() - leftOut;
+        pending.append(std::move(parsed.sales));
+        if (pending.size() >= kSalesPerCommit) commitPending();
     };
     const auto parseBatch = [&] {
         if (texts.isEmpty()) return;
@@ -166,7 +184,7 @@ void LocalHostCatalogReceiver::run() {
         [&](const QString& key, const QByteArray& text) { out.rest.insert(key, parsedValue(text)); },
         [&](const QString&, const QByteArray& text) {
             texts << text;
-            if (texts.size() >= kSalesPerCommit) parseBatch();
+            if (texts.size() >= kSalesPerParse) parseBatch();
         });
 
     bool whole = false;
@@ -196,6 +214,7 @@ void LocalHostCatalogReceiver::run() {
         } else {
             parseBatch();
             while (!parsing.empty()) storeNext();
+            commitPending();
             out.ok = true;
         }
     } catch (const ReplyTextError& e) {
@@ -210,6 +229,14 @@ void LocalHostCatalogReceiver::run() {
         out.storeFailed = true;
     }
     for (QFuture<ParsedSales>& batch : parsing) batch.waitForFinished();
+    if (db) {
+        try {
+            db->rawQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        } catch (const std::exception& e) {
+            // The next commit of another connection copies the log instead.
+            qCDebug(lcSync).noquote() << "LocalHost catalog: the log was not copied yet:" << errorText(e);
+        }
+    }
     {
         std::lock_guard lock(mutex_);
         if (!out.ok) refused_ = true;

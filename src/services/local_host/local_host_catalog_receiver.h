@@ -29,9 +29,14 @@ namespace qpos {
 class LocalHostCatalogReceiver : public LocalHostBodySink {
 public:
     static constexpr qint64 kQueueBytes = 8LL * 1024 * 1024;
-    static constexpr int kSalesPerCommit = 500;
-    // Batches parsed on the worker pool while the one before is stored.
+    static constexpr int kSalesPerCommit = 2500;
+    // Sales parsed per task on the worker pool, and the tasks under way
+    // while the sales before them are stored.
+    static constexpr int kSalesPerParse = 500;
     static constexpr int kBatchesAhead = 3;
+    // The page cache of the thread's connection, so a commit's index pages
+    // stay in memory until it is written.
+    static constexpr int kCacheKiB = 32 * 1024;
     // A reply up to this size is also kept whole, so a malformed one is
     // described by the JSON parser's own words.
     static constexpr qint64 kKeptBytes = 64LL * 1024;

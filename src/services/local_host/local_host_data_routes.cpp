@@ -23,6 +23,7 @@
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/local_host/local_host_invoice_clash.h"
+#include "services/local_host/local_host_sales_json.h"
 #include "utils/app_error.h"
 #include "utils/background.h"
 #include "utils/clock.h"
@@ -331,48 +332,6 @@ LocalHostRouteReply LocalHostDataRoutes::list(const char* table, const char* key
     return recordsReply(key, access_.db->query(QString::fromLatin1(table), {}, {}, {}, QStringLiteral("name ASC")));
 }
 
-namespace {
-
-// The sales of one slice of ids as JSON bundles separated by commas: the
-// sales, their lines and their first payments read in three statements.
-QByteArray salesText(AppDatabase& db, const QStringList& slice, const Clock* clock) {
-    QByteArray out;
-    if (slice.isEmpty()) return out;
-    QVariantList args;
-    for (const QString& id : slice) args << id;
-    const QString in = marks(slice.size());
-    QHash<QString, QVariantMap> sales;
-    for (QVariantMap& row : db.rawQuery(QStringLiteral("SELECT * FROM transactions WHERE id IN (%1)").arg(in), args)) {
-        const QString id = readText(row.value(QStringLiteral("id")));
-        sales.insert(id, std::move(row));
-    }
-    QHash<QString, QList<TransactionItem>> lines;
-    for (const QVariantMap& row : db.rawQuery(
-             QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id IN (%1) ORDER BY rowid").arg(in),
-             args))
-        lines[readText(row.value(QStringLiteral("transaction_id")))].append(TransactionItem::fromMap(row));
-    QHash<QString, Payment> payments;
-    for (const QVariantMap& row : db.rawQuery(
-             QStringLiteral("SELECT * FROM payments WHERE transaction_id IN (%1) ORDER BY rowid").arg(in), args)) {
-        const QString id = readText(row.value(QStringLiteral("transaction_id")));
-        if (!payments.contains(id)) payments.insert(id, Payment::fromMap(row));
-    }
-    out.reserve(slice.size() * 2200);
-    for (const QString& id : slice) {
-        const auto sale = sales.constFind(id);
-        if (sale == sales.constEnd()) continue;  // deleted since its id was read
-        TransactionBundle bundle;
-        bundle.transaction = PosTransaction::fromMap(*sale, clock);
-        bundle.items = lines.value(id);
-        if (const auto payment = payments.constFind(id); payment != payments.constEnd()) bundle.payment = *payment;
-        if (!out.isEmpty()) out += ',';
-        appendCompactJson(out, bundle.toMap());
-    }
-    return out;
-}
-
-}  // namespace
-
 // The bootstrap reply, written a piece at a time as the connection takes it:
 // the head with the categories and brands, then the products and the sales a
 // slice each, then the settings. Nothing of it waits on disk and no piece
@@ -476,7 +435,7 @@ private:
                 try {
                     AppDatabase db(path);
                     db.openForWorker();
-                    return Slice{salesText(db, slice, clock), {}};
+                    return Slice{writeSaleBundlesJson(db, slice, clock), {}};
                 } catch (const std::exception& e) {
                     return Slice{{}, errorText(e)};
                 }
@@ -489,7 +448,7 @@ private:
         if (!aheadOnWorkers()) {
             const QStringList slice = saleIds_.mid(saleAt_, kSalesPerRead);
             saleAt_ += slice.size();
-            text = salesText(db_, slice, &routes_.clock_);
+            text = writeSaleBundlesJson(db_, slice, &routes_.clock_);
             if (saleAt_ >= saleIds_.size()) stage_ = Stage::Tail;
         } else {
             writeAhead();

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include "local_db/app_database.h"
+#include "models/transaction_bundle.h"
+#include "repositories/transaction_repository.h"
+#include "services/local_host/local_host_catalog_import.h"
+#include "services/local_host/local_host_catalog_receiver.h"
+#include "services/local_host/local_host_sales_json.h"
+#include "support/temp_app_data.h"
+#include "utils/clock.h"
+#include "utils/compact_json.h"
+#include "utils/lenient.h"
+
+namespace qpos {
+namespace {
+
+// The sales text as the catalogue reply was first written: every row read
+// into a map, made a record, and the bundle's map written as JSON.
+QByteArray salesJsonThroughRecords(AppDatabase& db, const QStringList& slice, const Clock* clock) {
+    QByteArray out;
+    QVariantList args;
+    QStringList marks;
+    for (const QString& id : slice) {
+        args << id;
+        marks << QStringLiteral("?");
+    }
+    const QString in = marks.join(QLatin1Char(','));
+    QHash<QString, QVariantMap> sales;
+    for (QVariantMap& row : db.rawQuery(QStringLiteral("SELECT * FROM transactions WHERE id IN (%1)").arg(in), args))
+        sales.insert(readText(row.value(QStringLiteral("id"))), std::move(row));
+    QHash<QString, QList<TransactionItem>> lines;
+    for (const QVariantMap& row : db.rawQuery(
+             QStringLiteral("SELECT * FROM transaction_items WHERE transaction_id IN (%1) ORDER BY rowid").arg(in),
+             args))
+        lines[readText(row.value(QStringLiteral("transaction_id")))].append(TransactionItem::fromMap(row));
+    QHash<QString, Payment> payments;
+    for (const QVariantMap& row : db.rawQuery(
+             QStringLiteral("SELECT * FROM payments WHERE transaction_id IN (%1) ORDER BY rowid").arg(in), args)) {
+        const QString id = readText(row.value(QStringLiteral("transaction_id")));
+        if (!payments.contains(id)) payments.insert(id, Payment::fromMap(row));
+    }
+    for (const QString& id : slice) {
+        const auto sale = sales.constFind(id);
+        if (sale == sales.constEnd()) continue;
+        TransactionBundle bundle;
+        bundle.transaction = PosTransaction::fromMap(*sale, clock);
+        bundle.items = lines.value(id);
+        if (const auto payment = payments.constFind(id); payment != payments.constEnd()) bundle.payment = *payment;
+        if (!out.isEmpty()) out += ',';
+        appendCompactJson(out, bundle.toMap());
+    }
+    return out;
+}
+
+// Sales whose columns hold what a shop's file may: texts that need escaping,
+// numbers written as text and texts in number columns, blank and white-space
+// optional columns, missing fall-backs, sales without lines or payment, a
+// second payment, and amounts huge, tiny, negative and fractional.
+void fillAwkwardSales(AppDatabase& db) {
+    const auto sale = [&](const QString& id, const QString& extraColumns = {}, const QVariantList& extra = {}) {
+        QVariantList args{id, QStringLiteral("INV-") + id};
+        args << extra;
+        QString marks;
+        for (qsizetype i = 0; i < extra.size(); ++i) marks += QStringLiteral(", ?");
+        db.execute(QStringLiteral("INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, subtotal, "
+                                  "discount_total, tax_total, grand_total, payment_method, cash_received, "
+                                  "change_amount, status, sync_status, created_at%1) "
+                                  "VALUES (?, ?, 'c1', 'Ana', 100, 0, 10.71, 100, 'Cash', 120, 20, 'completed', "
+                                  "'synced', '2025-01-01T10:00:00.000'%2)")
+                       .arg(extraColumns, marks),
+                   args);
+    };
+    sale(QStringLiteral("a1"), QStringLiteral(", notes, customer_name, branch_id, terminal_id, invoice_type"),
+         {QStringLiteral("say \"hi\"\\ then\nnext\tline \x01\x1f\x7f"), QStringLiteral("Ñoño café ☕ 😀"),
+          QStringLiteral("   "), QString(""), QStringLiteral("  sc  ")});
+    sale(QStringLiteral("a2"),
+         QStringLiteral(", grand_total, subtotal, tax_total, delivery_fee, partner_markup_percent, amount_due"),
+         {0.1 + 0.2, 1e17, -0.0, 9007199254740994.0, 1e-7, -12.345});
+    sale(QStringLiteral("a3"), QStringLiteral(", updated_at, payment_method_name, payment_method, is_locked, "
+                                              "customer_tin, order_type, invoice_status"),
+         {QString(""), QString(""), QString(""), QStringLiteral("yes"), 123456789, QStringLiteral(" "), QString("")});
+    sale(QStringLiteral("a4"), QStringLiteral(", kitchen_sent_at, device_id, shift_id, is_locked, z_reading_id"),
+         {QStringLiteral("2025-01-01T10:05:00.000"), QStringLiteral("till-1"), QStringLiteral("shift-1"), 1,
+          QStringLiteral("z-1")});
+    sale(QStringLiteral("a5"));  // no lines and no payment
+    sale(QStringLiteral("a6"), QStringLiteral(", grand_total, customer_email, rider_name"),
+         {QStringLiteral("12.50"), 2.5, QStringLiteral("\u2028sep\u2029")});
+    db.execute(QStringLiteral("UPDATE transactions SET updated_at = NULL, payment_method = ' Card ', "
+                              "cashier_name = '' WHERE id = 'a4'"));
+    db.execute(QStringLiteral("UPDATE transactions SET tax_total = 'abc', cash_received = '' WHERE id = 'a6'"));
+
+    const auto line = [&](const QString& id, const QString& sale, const QVariant& name, const QVariant& variant,
+                          const QVariant& quantity, const QVariant& cost) {
+        db.execute(QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, "
+                                  "variant_name, variant_details, quantity, price, discount, total, "
+                                  "unit_cost_snapshot) VALUES (?, ?, 'p1', ?, ?, ?, ?, 19.99, 0, 39.98, ?)"),
+                   {id, sale, name, variant, variant, quantity, cost});
+    };
+    line(QStringLiteral("l1"), QStringLiteral("a1"), QStringLiteral("Tab\tand \"quote\" ☕"), QStringLiteral("Large"),
+         2, 11.5);
+    line(QStringLiteral("l2"), QStringLiteral("a1"), QStringLiteral("</script>"), QStringLiteral("  "), 0.333, QVariant());
+    line(QStringLiteral("l3"), QStringLiteral("a2"), QString(""), QVariant(), QStringLiteral("3"), QStringLiteral("x"));
+    line(QStringLiteral("l4"), QStringLiteral("a3"), QStringLiteral("Ümlaut"), QString(""), 1e300, 0);
+    line(QStringLiteral("l5"), QStringLiteral("a4"), QStringLiteral("x"), QStringLiteral("y"), -1, -0.5);
+    line(QStringLiteral("l6"), QStringLiteral("gone"), QStringLiteral("orphan"), QVariant(), 1, 1);
+
+    const auto payment = [&](const QString& id, const QString& sale, const QVariant& method, const QVariant& name,
+                             const QVariant& paidAt, const QVariant& notes) {
+        db.execute(QStringLiteral("INSERT INTO payments (id, transaction_id, method, amount, received_amount, "
+                                  "change_amount, created_at, notes, payment_method_name, paid_at) "
+                                  "VALUES (?, ?, ?, 100, 120.75, 20.75, '2025-01-01T10:00:00.000', ?, ?, ?)"),
+                   {id, sale, method, notes, name, paidAt});
+    };
+    payment(QStringLiteral("pay-a1"), QStringLiteral("a1"), QStringLiteral("GCash"), QString(""), QString(""),
+            QStringLiteral("ref \"7\""));
+    payment(QStringLiteral("pay-a1-b"), QStringLiteral("a1"), QStringLiteral("Cash"), QStringLiteral("Cash"),
+            QStringLiteral("2025-01-01T11:00:00.000"), QVariant());
+    payment(QStringLiteral("pay-a2"), QStringLiteral("a2"), QString(""), QString(""), QString(""), QStringLiteral(" "));
+    payment(QStringLiteral("pay-a3"), QStringLiteral("a3"), QStringLiteral("Card"), QStringLiteral("Visa ••••"),
+            QStringLiteral("2025-01-02T09:00:00.000"), QString(""));
+    payment(QStringLiteral("pay-a6"), QStringLiteral("a6"), QStringLiteral("Cash"), QStringLiteral("  "), QString(""), 5);
+}
+
+TEST(LocalHostSalesJson, WritesTheSameBytesAsTheRecordsAndTheirMaps) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    fillAwkwardSales(db);
+    const FakeClock clock;
+    // In the order asked, a sale no longer stored skipped, one asked twice written twice.
+    const QStringList slice = {"a6", "a1", "missing", "a2", "a3", "a4", "a5", "a1"};
+    const QByteArray written = writeSaleBundlesJson(db, slice, &clock);
+    EXPECT_EQ(written, salesJsonThroughRecords(db, slice, &clock));
+    EXPECT_TRUE(written.contains(R"("notes":"say \"hi\"\\ then\nnext\tline \u0001\u001f)")) << written.toStdString();
+
+    EXPECT_EQ(writeSaleBundlesJson(db, {}, &clock), QByteArray());
+    EXPECT_EQ(writeSaleBundlesJson(db, {QStringLiteral("missing")}, &clock), QByteArray());
+}
+
+// A reply of many sales (two slices' worth) reads the same through both.
+TEST(LocalHostSalesJson, ASliceOfManySalesIsTheSameAsThroughTheRecords) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    QStringList ids;
+    db.transaction([&] {
+        for (int i = 0; i < 700; ++i) {
+            const QString id = QStringLiteral("s%1").arg(i, 4, 10, QLatin1Char('0'));
+            ids << id;
+            db.execute(QStringLiteral("INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, "
+                                      "subtotal, discount_total, tax_total, grand_total, payment_method, "
+                                      "cash_received, change_amount, status, sync_status, created_at) VALUES "
+                                      "(?, ?, 'c1', 'Ana', ?, 0, 0, ?, 'Cash', 0, 0, 'completed', 'synced', ?)"),
+                       {id, QStringLiteral("INV-") + id, i * 1.1, i * 1.1,
+                        QStringLiteral("2025-01-01T10:%1:00.000").arg(i % 60, 2, 10, QLatin1Char('0'))});
+            for (int l = 0; l < i % 3; ++l)
+                db.execute(QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, "
+                                          "product_name, quantity, price, discount, total) "
+                                          "VALUES (?, ?, 'p', 'P', 1, 2, 0, 2)"),
+                           {id + QStringLiteral("-%1").arg(l), id});
+        }
+    });
+    const FakeClock clock;
+    EXPECT_EQ(writeSaleBundlesJson(db, ids, &clock), salesJsonThroughRecords(db, ids, &clock));
+}
+
+QList<QVariantMap> salesTableRows(AppDatabase& db, const char* table) {
+    return db.rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)));
+}
+
+// A terminal that already holds a synced copy of a1 and a copy of a3 with a
+// change not sent yet.
+void holdEarlierCopies(AppDatabase& db) {
+    TransactionRepository repo{TransactionRepository::Dependencies{db}};
+    TransactionBundle synced;
+    synced.transaction.id = QStringLiteral("a1");
+    synced.transaction.invoiceNumber = QStringLiteral("INV-a1");
+    synced.transaction.createdAt = QStringLiteral("2024-12-31T10:00:00.000");
+    repo.saveTransactionBundleFromRemote(synced);
+    TransactionBundle pending = synced;
+    pending.transaction.id = QStringLiteral("a3");
+    pending.transaction.invoiceNumber = QStringLiteral("INV-a3");
+    repo.saveTransactionBundleFromRemote(pending);
+    db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'pending' WHERE id = 'a3'"));
+    // Rows left naming a2, which is not stored: the received a2 clears them.
+    db.execute(QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, "
+                              "quantity, price, discount, total) VALUES ('left-l', 'a2', 'p', 'P', 1, 1, 0, 1)"));
+    db.execute(QStringLiteral("INSERT INTO payments (id, transaction_id, method, amount, received_amount, "
+                              "change_amount, created_at) VALUES ('left-p', 'a2', 'Cash', 1, 1, 0, '2025-01-01')"));
+}
+
+// The reply's sales stored as they stream in (batched, on the receiver's
+// thread) give the rows that storing each sale of the whole reply gives.
+TEST(LocalHostSalesJson, AStreamedImportStoresTheRowsOfTheOneSaleAtATimeImport) {
+    test::FreshDatabase host;
+    fillAwkwardSales(host.db());
+    QStringList ids;
+    for (const QVariantMap& row : host.db().rawQuery(QStringLiteral("SELECT id FROM transactions ORDER BY id")))
+        ids << row.value(QStringLiteral("id")).toString();
+    const FakeClock clock;
+    const QByteArray reply = R"({"success":true,"categories":[],"transactions":[)" +
+                             writeSaleBundlesJson(host.db(), ids, &clock) + R"(],"store_settings":[]})";
+
+    test::FreshDatabase streamed;
+    holdEarlierCopies(streamed.db());
+    {
+        LocalHostCatalogReceiver receiver(streamed.db().databasePath());
+        for (qsizetype at = 0; at < reply.size(); at += 97)
+            receiver.write(reply.constData() + at, std::min<qsizetype>(97, reply.size() - at));
+        receiver.finish(true);
+        const auto outcome = receiver.wait();
+        ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+        EXPECT_EQ(outcome.salesStored, ids.size());
+    }
+
+    test::FreshDatabase oneByOne;
+    holdEarlierCopies(oneByOne.db());
+    TransactionRepository repo{TransactionRepository::Dependencies{oneByOne.db()}};
+    for (const QJsonValue& sale :
+         QJsonDocument::fromJson(reply).object().value(QStringLiteral("transactions")).toArray())
+        repo.saveTransactionBundleFromRemote(*LocalHostCatalogImport::saleBundle(sale.toObject()));
+
+    for (const char* table : {"transactions", "transaction_items", "payments"})
+        EXPECT_EQ(salesTableRows(streamed.db(), table), salesTableRows(oneByOne.db(), table)) << table;
+    EXPECT_EQ(salesTableRows(streamed.db(), "transactions").size(), ids.size());
+    for (const char* table : {"transaction_items", "payments"})
+        EXPECT_TRUE(streamed.db().rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id LIKE 'left-%'")
+                                               .arg(QLatin1String(table)))
+                        .isEmpty())
+            << table;
+}
+
+// A sale the database refuses takes back the whole batch it came in, and the
+// import says so in the database's words.
+TEST(LocalHostSalesJson, ARefusedSaleTakesItsStreamedBatchBack) {
+    test::FreshDatabase host;
+    fillAwkwardSales(host.db());
+    const FakeClock clock;
+    const QByteArray reply = R"({"success":true,"transactions":[)" +
+                             writeSaleBundlesJson(host.db(), {"a1", "a2", "a4", "a6"}, &clock) + "]}";
+    test::FreshDatabase client;
+    client.db().execute(
+        QStringLiteral("CREATE TRIGGER refuse_a4 BEFORE INSERT ON transaction_items "
+                       "WHEN NEW.transaction_id = 'a4' BEGIN SELECT RAISE(ABORT, 'refused by the file'); END"));
+    LocalHostCatalogReceiver receiver(client.db().databasePath());
+    receiver.write(reply.constData(), reply.size());
+    receiver.finish(true);
+    const auto outcome = receiver.wait();
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.storeFailed);
+    EXPECT_TRUE(outcome.message.contains(QLatin1String("refused by the file"))) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.salesStored, 0);
+    for (const char* table : {"transactions", "transaction_items", "payments"})
+        EXPECT_TRUE(salesTableRows(client.db(), table).isEmpty()) << table;
+}
+
+}  // namespace
+}  // namespace qpos
