@@ -558,21 +558,29 @@ QFuture<std::optional<QString>> AuthViewModel::syncDeviceWithCode(const QString&
     });
 }
 
-bool AuthViewModel::reloadProductsFromHost() {
+QFuture<bool> AuthViewModel::reloadProductsFromHost() {
     setLoading(true);
     errorMessage_.reset();
+    QFuture<Result<void>> pending;
     try {
-        const auto result = login_.syncCatalogFromConfiguredLocalHost();
-        if (!result.isSuccess()) errorMessage_ = result.message();
-        emit changed();
-        setLoading(false);
-        return result.isSuccess();
-    } catch (const std::exception& e) {
-        errorMessage_ = friendlyLoginError(e);
-        emit changed();
-        setLoading(false);
-        return false;
+        pending = login_.syncCatalogFromConfiguredLocalHost(this);
+    } catch (...) {
+        pending = QtFuture::makeExceptionalFuture<Result<void>>(std::current_exception());
     }
+    return pending.then(this, [this](QFuture<Result<void>> done) {
+        try {
+            const auto result = done.result();
+            if (!result.isSuccess()) errorMessage_ = result.message();
+            emit changed();
+            setLoading(false);
+            return result.isSuccess();
+        } catch (const std::exception& e) {
+            errorMessage_ = friendlyLoginError(e);
+            emit changed();
+            setLoading(false);
+            return false;
+        }
+    });
 }
 
 // ---------------------------------------------------------------- refresh per revision
