@@ -28,6 +28,7 @@
 #include "instant_backend.h"
 #include "local_db/app_database.h"
 #include "models/user.h"
+#include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/home_shell_hooks.h"
 #include "repositories/user_repository.h"
 #include "task_timer.h"
@@ -76,6 +77,11 @@ std::unique_ptr<Started> startFresh() {
     qputenv("QUORVEL_INITIAL_ADMIN_PASSWORD", kAdminPassword);
     s->app = bootstrap();
     qunsetenv("QUORVEL_INITIAL_ADMIN_PASSWORD");
+    // The cashier signs in on the login screen: start-up's own turns (the
+    // splash routing to it, its first layout) are over by then.
+    QWidget* window = s->app.window.get();
+    turnUntil([window] { return window && window->findChild<LoginScreen*>(); }, 20000);
+    turnUntil([] { return false; }, 300);
     return s;
 }
 

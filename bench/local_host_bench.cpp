@@ -15,6 +15,7 @@
 #include "services/local_host/local_host_http.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
+#include "future_wait.h"
 
 using namespace qpos;
 
@@ -68,7 +69,7 @@ struct LocalHostRig {
         r.pin = host->certificateFingerprint();
         r.timeoutMs = 10000;
         r.jsonBody = QStringLiteral(R"({"pin":"%1","device_id":"%2","device_name":"Bench"})").arg(pin, device).toUtf8();
-        return http.sendAndWait(r);
+        return bench::turnedUntilResult(http.send(r));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "utils/clock.h"
 #include "utils/credentials.h"
 #include "utils/iso_time.h"
+#include "future_wait.h"
 
 using namespace qpos;
 
@@ -101,7 +102,7 @@ struct BulkSendRig {
         login.timeoutMs = 10000;
         login.jsonBody =
             QStringLiteral(R"({"pin":"2468","device_id":"%1","device_name":"Bench"})").arg(device).toUtf8();
-        const LocalHostAnswer answer = http.sendAndWait(login);
+        const LocalHostAnswer answer = bench::turnedUntilResult(http.send(login));
         const QString token =
             answer.object.value(QStringLiteral("session")).toObject().value(QStringLiteral("session_token")).toString();
         if (token.isEmpty()) return;

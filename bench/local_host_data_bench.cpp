@@ -61,6 +61,7 @@
 #include "services/session_service.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
+#include "future_wait.h"
 
 using namespace qpos;
 
@@ -252,7 +253,7 @@ QString hostSession(const LocalHostHttp& http, int port, const QString& fingerpr
     r.pin = fingerprint;
     r.timeoutMs = 10000;
     r.jsonBody = QStringLiteral(R"({"pin":"%1","device_id":"%2","device_name":"Bench"})").arg(pin, device).toUtf8();
-    const LocalHostAnswer a = http.sendAndWait(r);
+    const LocalHostAnswer a = bench::turnedUntilResult(http.send(r));
     return a.object.value(QStringLiteral("session")).toObject().value(QStringLiteral("session_token")).toString();
 }
 
@@ -271,6 +272,7 @@ struct JoinedTerminal {
     std::unique_ptr<LocalHostCatalogImport> import;
     std::unique_ptr<LocalHostSignIn> signIn;
     QElapsedTimer sinceRequest;
+    QObject guard;  // the import's answers come while it lives
     double replySeconds = 0;
     double storeSeconds = 0;
 
@@ -470,7 +472,8 @@ static void BM_LocalHostBootstrap10kProducts100kSales(benchmark::State& state) {
 
         QElapsedTimer& timer = client.sinceRequest;
         timer.start();
-        const Result<void> imported = client.signIn->syncCatalogFromConfiguredLocalHost();
+        const Result<void> imported =
+            bench::turnedUntilResult(client.signIn->syncCatalogFromConfiguredLocalHost(&client.guard));
         const double seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
 
@@ -509,7 +512,7 @@ static void BM_LocalHostBootstrap10kProducts100kSales(benchmark::State& state) {
         out.jsonBody = QStringLiteral(R"({"username":"bench-cashier","device_id":"%1","session_token":"%2"})")
                            .arg(client.session.getOrCreateDeviceId(), token)
                            .toUtf8();
-        http.sendAndWait(out);
+        bench::turnedUntilResult(http.send(out));
     }
     state.counters["reply_MiB"] = written.value(0) / (1024.0 * 1024.0);
     state.counters["host_write_s"] = written.value(1) / 1000.0;

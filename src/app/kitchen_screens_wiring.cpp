@@ -154,7 +154,9 @@ void QuorvelPosApp::registerKitchenScreens() {
         OrderDisplayScreen::Dependencies deps;
         deps.kitchen = &services_->kitchenViewModel();
         deps.settings = &services_->settings();
-        deps.syncCatalogFromHost = [this] { return services_->login().syncCatalogFromConfiguredLocalHost(); };
+        deps.syncCatalogFromHost = [this](QObject* guard) {
+            return services_->login().syncCatalogFromConfiguredLocalHost(guard);
+        };
         deps.logout = [this] { services_->auth().logout(); };
         return new OrderDisplayScreen(std::move(deps));
     });

@@ -182,6 +182,10 @@ void AppServices::setupLocalHost() {
                                           [this](const QString& branch, const QString& code) {
                                               if (host_->branchTerminals)
                                                   host_->branchTerminals->registerAssignedTerminal(branch, code);
+                                          },
+                                          [this](const QJsonObject& o, QObject* guard) {
+                                              if (!host_->localHostCatalog) return QtFuture::makeReadyFuture();
+                                              return host_->localHostCatalog->fetchMedia(o, guard);
                                           }});
         accounts_->login->setLocalHostClient(host_->localHostSignIn.get());
     }

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
 
@@ -34,6 +35,31 @@ namespace {
 const QString kUsers = QStringLiteral("users");
 const QString kStoreCode = QStringLiteral("MAIN");
 const QString kNotAuthorized = QStringLiteral("This device is not authorized. Please contact your administrator.");
+
+// Finishes once `done` has, from a later turn of `context`'s event loop
+// (never, once `context` is gone): what follows does not add up with the
+// step that finished `done` into one long turn. A failure is handed on.
+QFuture<void> onLaterTurn(QFuture<void> done, QObject* context) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> handed = promise->future();
+    QPointer<QObject> guard(context);
+    done.then([promise, guard](QFuture<void> finished) {
+        if (!guard) return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [promise, finished]() mutable {
+                try {
+                    finished.waitForFinished();  // rethrows its failure
+                } catch (...) {
+                    promise->setException(std::current_exception());
+                }
+                promise->finish();
+            },
+            Qt::QueuedConnection);
+    });
+    return handed;
+}
 
 template <typename T>
 QFuture<T> ready(T value) {
@@ -327,7 +353,8 @@ QFuture<Result<User>> BackendLoginService::signInWithReply(const QString& endpoi
                                             endpoint, token,
                                             storeName.isEmpty() ? std::nullopt : std::optional<QString>(storeName));
                                     });
-                                return imported.then(&context_, [this, copy] {
+                                // The snapshot is stored on a turn of its own.
+                                return onLaterTurn(imported, &context_).then(&context_, [this, copy] {
                                     // The user list follows in the background; its answer changes nothing here.
                                     syncBackendUsers(false);
                                     deps_.session.saveUserId(copy.id);

@@ -101,8 +101,18 @@ QString LoginService::cleanBackendError(const QString& errorText) {
     return t;
 }
 
+void LoginService::askHost(std::optional<QFuture<Result<User>>> pending,
+                           std::optional<QFuture<Result<User>>>& hosted, QObject* hostGuard) {
+    if (!pending) return;
+    hosted = pending->then(hostGuard, [this](const Result<User>& answer) {
+        if (answer.isSuccess() && answer.data()) users_.session().saveUserId(answer.data()->id);
+        return answer;
+    });
+}
+
 std::optional<Result<User>> LoginService::beginLogin(const QString& username, const QString& password,
-                                                    BackendStep& step) {
+                                                    BackendStep& step, QObject* hostGuard,
+                                                    std::optional<QFuture<Result<User>>>& hosted) {
     users_.ensureOfflineAdminUser();
     const auto local = users_.tryLocalLogin(username, password);
     // A backend user without a credential here is checked by the backend
@@ -121,11 +131,11 @@ std::optional<Result<User>> LoginService::beginLogin(const QString& username, co
     }
 
     if ((!local || (L && L->source == QLatin1String("local_host"))) && localHost_) {
-        const auto hosted = localHost_->tryLocalHostLogin(username, password);
-        if (hosted) {
-            if (!hosted->isSuccess() || !hosted->data()) return *hosted;
-            users_.session().saveUserId(hosted->data()->id);
-            return *hosted;
+        if (!hostGuard) {
+            if (localHost_->isLocalHostClient()) return Result<User>::failure(LocalHostLoginClient::kUnreachable);
+        } else {
+            askHost(localHost_->tryLocalHostLogin(username, password, hostGuard), hosted, hostGuard);
+            if (hosted) return std::nullopt;
         }
     }
 
@@ -159,7 +169,8 @@ Result<User> LoginService::backendLoginFailed(const BackendStep& step, const std
 
 Result<User> LoginService::login(const QString& username, const QString& password) {
     BackendStep step;
-    if (auto answer = beginLogin(username, password, step)) return *answer;
+    std::optional<QFuture<Result<User>>> hosted;
+    if (auto answer = beginLogin(username, password, step, nullptr, hosted)) return *answer;
     // Never waits on the network: the backend's answer is loginAsync's.
     return backendLoginFailed(step, AppError(AppError::Kind::Plain, backend_ ? kBackendNotAsked : kBackendNotConfigured,
                                              0, AppError::Transport::NotConfigured));
@@ -168,7 +179,9 @@ Result<User> LoginService::login(const QString& username, const QString& passwor
 QFuture<Result<User>> LoginService::loginAsync(const QString& username, const QString& password, QObject* context,
                                                std::shared_ptr<const CredentialHasher> hasher) {
     BackendStep step;
-    if (auto answer = beginLogin(username, password, step)) return QtFuture::makeReadyFuture(*answer);
+    std::optional<QFuture<Result<User>>> hosted;
+    if (auto answer = beginLogin(username, password, step, context, hosted)) return QtFuture::makeReadyFuture(*answer);
+    if (hosted) return *hosted;
     if (!backend_)
         return QtFuture::makeReadyFuture(backendLoginFailed(
             step, AppError(AppError::Kind::Plain, kBackendNotConfigured, 0, AppError::Transport::NotConfigured)));
@@ -187,18 +200,20 @@ QFuture<Result<User>> LoginService::loginAsync(const QString& username, const QS
     });
 }
 
-std::optional<Result<User>> LoginService::beginPinLogin(const QString& pin, std::optional<PinStep>& step) {
+std::optional<Result<User>> LoginService::beginPinLogin(const QString& pin, std::optional<PinStep>& step,
+                                                       QObject* hostGuard,
+                                                       std::optional<QFuture<Result<User>>>& hosted) {
     users_.ensureOfflineAdminUser();
     const auto url = endpoint();
     const PinLookup lookup = users_.lookupActiveUserByPin(pin);
     if (lookup.ambiguous) return Result<User>::failure(kSharedPin);
     const auto& user = lookup.user;
     if (!user) {
-        const auto hosted = localHost_ ? localHost_->tryLocalHostPinLogin(pin) : std::nullopt;
-        if (!hosted) return Result<User>::failure(QStringLiteral("PIN not found or the user is inactive."));
-        if (!hosted->isSuccess() || !hosted->data()) return *hosted;
-        users_.session().saveUserId(hosted->data()->id);
-        return *hosted;
+        if (localHost_ && !hostGuard && localHost_->isLocalHostClient())
+            return Result<User>::failure(LocalHostLoginClient::kUnreachable);
+        if (localHost_ && hostGuard) askHost(localHost_->tryLocalHostPinLogin(pin, hostGuard), hosted, hostGuard);
+        if (hosted) return std::nullopt;
+        return Result<User>::failure(QStringLiteral("PIN not found or the user is inactive."));
     }
     if (UserRepository::isBackendSyncedUser(*user)) {
         const QString reason = UserRepository::cachedBackendLoginBlockReason(*user);
@@ -219,7 +234,8 @@ std::optional<Result<User>> LoginService::beginPinLogin(const QString& pin, std:
 
 Result<User> LoginService::loginWithPin(const QString& pin) {
     std::optional<PinStep> step;
-    if (auto answer = beginPinLogin(pin, step)) return *answer;
+    std::optional<QFuture<Result<User>>> hosted;
+    if (auto answer = beginPinLogin(pin, step, nullptr, hosted)) return *answer;
     // Never waits on the network: the device session is loginWithPinAsync's;
     // here the user signs in locally as when the backend cannot be reached.
     signInLocally(step->user, false);
@@ -228,7 +244,9 @@ Result<User> LoginService::loginWithPin(const QString& pin) {
 
 QFuture<Result<User>> LoginService::loginWithPinAsync(const QString& pin, QObject* context) {
     std::optional<PinStep> step;
-    if (auto answer = beginPinLogin(pin, step)) return QtFuture::makeReadyFuture(*answer);
+    std::optional<QFuture<Result<User>>> hosted;
+    if (auto answer = beginPinLogin(pin, step, context, hosted)) return QtFuture::makeReadyFuture(*answer);
+    if (hosted) return *hosted;
     const User user = step->user;
     QFuture<Result<void>> session;
     try {
@@ -320,9 +338,15 @@ QFuture<Result<int>> LoginService::connectBackendWithSyncCode(const QString& cod
     }
 }
 
-Result<void> LoginService::syncCatalogFromConfiguredLocalHost() {
-    if (!localHost_) return Result<void>::failure(QStringLiteral("This terminal is not connected to a local host."));
-    return localHost_->syncCatalogFromConfiguredLocalHost();
+QFuture<Result<void>> LoginService::syncCatalogFromConfiguredLocalHost(QObject* context) {
+    if (!localHost_)
+        return QtFuture::makeReadyFuture(
+            Result<void>::failure(QStringLiteral("This terminal is not connected to a local host.")));
+    try {
+        return localHost_->syncCatalogFromConfiguredLocalHost(context);
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<Result<void>>(std::current_exception());
+    }
 }
 
 }  // namespace qpos

@@ -36,21 +36,24 @@ public:
 
     // The order answered by this terminal alone: it never waits on the
     // network, so where the backend would be asked it answers as when the
-    // backend cannot be reached (the saved copy, else the offline refusal).
+    // backend cannot be reached (the saved copy, else the offline refusal),
+    // and where the local host would be asked, as when the host cannot be.
     Result<User> login(const QString& username, const QString& password);
-    // The whole order without waiting on the backend: the local checks run
-    // now, the backend's answer and the fallback to the saved copy follow on
-    // `context`'s thread (dropped once `context` is gone). `hasher` as for
-    // BackendLoginClient::loginAsync.
+    // The whole order without waiting on the network: the local checks run
+    // now, the local host's or the backend's answer and the fallback to the
+    // saved copy follow on `context`'s thread (dropped once `context` is
+    // gone). `hasher` as for BackendLoginClient::loginAsync.
     QFuture<Result<User>> loginAsync(const QString& username, const QString& password, QObject* context,
                                      std::shared_ptr<const CredentialHasher> hasher = nullptr);
     // A PIN that more than one active user holds signs nobody in: the answer
     // asks for the user name and password instead. This form never waits on
     // the network: where a device session would be opened the user signs in
-    // locally, as when the backend cannot be reached.
+    // locally, as when the backend cannot be reached; where the local host
+    // would be asked it answers as when the host cannot be.
     Result<User> loginWithPin(const QString& pin);
-    // The same with the device session of a backend user's legacy password
-    // opened first, its answer taken on `context`'s thread.
+    // The same with the local host asked, or the device session of a backend
+    // user's legacy password opened first, the answer taken on `context`'s
+    // thread.
     QFuture<Result<User>> loginWithPinAsync(const QString& pin, QObject* context);
     // Ends the session (closing a local-host or backend session first).
     void logout();
@@ -64,7 +67,8 @@ public:
     QFuture<bool> sendDeviceHeartbeat(const User& user);
     QFuture<Result<int>> syncBackendUsers(bool forceFull = false);
     QFuture<Result<int>> connectBackendWithSyncCode(const QString& code);
-    Result<void> syncCatalogFromConfiguredLocalHost();
+    // The local host's catalogue, fetched and stored; the answer on `context`'s thread.
+    QFuture<Result<void>> syncCatalogFromConfiguredLocalHost(QObject* context);
 
     // A failed backend sign-in lets a locally stored user in when the backend
     // could not be reached (any transport failure, also no backend client) or
@@ -92,15 +96,23 @@ private:
         std::optional<User> saved;          // the saved copy, when its credential fits
         QString endpoint;
     };
-    // The answer when no backend is asked; otherwise nullopt and `step` filled.
-    std::optional<Result<User>> beginLogin(const QString& username, const QString& password, BackendStep& step);
+    // The answer when no backend is asked; otherwise nullopt and `step`
+    // filled, or `hosted` when the local host answers. `hostGuard` null: the
+    // host is not asked (the synchronous form).
+    std::optional<Result<User>> beginLogin(const QString& username, const QString& password, BackendStep& step,
+                                           QObject* hostGuard, std::optional<QFuture<Result<User>>>& hosted);
     // A PIN sign-in that needs the device session opened first.
     struct PinStep {
         User user;
         QString endpoint;
     };
-    // The answer when no device session is opened; otherwise nullopt and `step` filled.
-    std::optional<Result<User>> beginPinLogin(const QString& pin, std::optional<PinStep>& step);
+    // The answer when no device session is opened; otherwise nullopt and
+    // `step` filled, or `hosted` as for beginLogin.
+    std::optional<Result<User>> beginPinLogin(const QString& pin, std::optional<PinStep>& step, QObject* hostGuard,
+                                              std::optional<QFuture<Result<User>>>& hosted);
+    // The host's answer, its user recorded as signed in.
+    void askHost(std::optional<QFuture<Result<User>>> pending, std::optional<QFuture<Result<User>>>& hosted,
+                 QObject* hostGuard);
     Result<User> backendLoginFailed(const BackendStep& step, const std::exception& error);
     std::optional<QString> endpoint();
     // The backend's own answers that the session or its token is unavailable.

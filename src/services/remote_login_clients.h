@@ -10,23 +10,36 @@
 #include "models/user.h"
 #include "utils/result.h"
 
+class QObject;
+
 namespace qpos {
 
 class CredentialHasher;
 
 // Sign-in through the local host terminal. Implemented by the local-network
 // client; absent (nullptr) on a terminal that is not a local-host client.
+// Nothing here waits: every answer of the host arrives through a future, on
+// the thread of the `guard` given (the caller's), and only while that guard
+// exists; once it is gone the answer is dropped (the future is cancelled).
 class LocalHostLoginClient {
 public:
+    // The answer of a host that could not be reached.
+    static inline const QString kUnreachable = QStringLiteral("Host unreachable. Check Wi-Fi, Host IP, and port.");
+
     virtual ~LocalHostLoginClient() = default;
-    // nullopt: this terminal is not a local-host client (the host gives no answer).
-    // A success may carry no user.
-    virtual std::optional<Result<User>> tryLocalHostLogin(const QString& username, const QString& password) = 0;
-    virtual std::optional<Result<User>> tryLocalHostPinLogin(const QString& pin) = 0;
-    // Closes the user's session on the host; errors are swallowed by the implementation.
+    // Whether this terminal signs in through a local host; asks nobody.
+    virtual bool isLocalHostClient() = 0;
+    // nullopt: this terminal is not a local-host client (the host is not
+    // asked). A success may carry no user.
+    virtual std::optional<QFuture<Result<User>>> tryLocalHostLogin(const QString& username, const QString& password,
+                                                                   QObject* guard) = 0;
+    virtual std::optional<QFuture<Result<User>>> tryLocalHostPinLogin(const QString& pin, QObject* guard) = 0;
+    // Closes the user's session on the host: the request is written from
+    // what is stored now and its answer is not waited for; errors are
+    // swallowed by the implementation.
     virtual void closeLocalHostSession(const User& user) = 0;
     virtual QFuture<bool> sendHeartbeat(const User& user) = 0;
-    virtual Result<void> syncCatalogFromConfiguredLocalHost() = 0;
+    virtual QFuture<Result<void>> syncCatalogFromConfiguredLocalHost(QObject* guard) = 0;
 };
 
 // Sign-in and session calls to the cloud backend. Implemented over the

@@ -27,8 +27,11 @@ public:
                 session_.value(QString::fromLatin1(SessionKeys::kSignedInTerminal)).value_or(QString())};
     }
     void saveSignInContext(const SignInContext& context) override {
-        session_.setValue(QString::fromLatin1(SessionKeys::kSignedInAt), context.signedInAt);
-        session_.setValue(QString::fromLatin1(SessionKeys::kSignedInTerminal), context.terminalId);
+        // One write of the preference file for both (each write replaces it whole).
+        session_.inOneWrite([&] {
+            session_.setValue(QString::fromLatin1(SessionKeys::kSignedInAt), context.signedInAt);
+            session_.setValue(QString::fromLatin1(SessionKeys::kSignedInTerminal), context.terminalId);
+        });
     }
     QString getBackendSessionExpiresAt() const override {
         return session_.value(QString::fromLatin1(SessionKeys::kSessionExpiresAt)).value_or(QString());

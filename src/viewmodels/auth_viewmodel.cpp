@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QFuture>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "models/role_registry.h"
@@ -23,6 +25,32 @@
 namespace qpos {
 
 namespace {
+
+// The outcome of `future` handed on from a later turn of `context`'s event
+// loop, and dropped once `context` is gone: what follows it does not add up
+// with the step that finished the future into one long turn.
+template <typename T>
+QFuture<T> onLaterTurn(QFuture<T> future, QObject* context) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> handed = promise->future();
+    QPointer<QObject> guard(context);
+    future.then([promise, guard](QFuture<T> done) {
+        if (!guard) return;
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [promise, done]() mutable {
+                try {
+                    promise->addResult(done.result());
+                } catch (...) {
+                    promise->setException(std::current_exception());
+                }
+                promise->finish();
+            },
+            Qt::QueuedConnection);
+    });
+    return handed;
+}
 
 const QString kNotAssigned = QStringLiteral("This user is not assigned to this branch or terminal.");
 const QString kConnectionInterrupted =
@@ -267,7 +295,8 @@ QFuture<bool> AuthViewModel::finishWhenAnswered(bool byPin, const QString& usern
     } catch (...) {
         pending = QtFuture::makeExceptionalFuture<Result<User>>(std::current_exception());
     }
-    return pending.then(
+    // The answer is taken on a turn of its own, after the sign-in's last step.
+    return onLaterTurn(pending, this).then(
         this, [this, byPin, username, ready](QFuture<Result<User>> done) {
             const bool ok =
                 repo_.withHasher(*ready, [&] { return finishLogin(byPin, username, [&] { return done.result(); }); });
@@ -558,21 +587,29 @@ QFuture<std::optional<QString>> AuthViewModel::syncDeviceWithCode(const QString&
     });
 }
 
-bool AuthViewModel::reloadProductsFromHost() {
+QFuture<bool> AuthViewModel::reloadProductsFromHost() {
     setLoading(true);
     errorMessage_.reset();
+    QFuture<Result<void>> pending;
     try {
-        const auto result = login_.syncCatalogFromConfiguredLocalHost();
-        if (!result.isSuccess()) errorMessage_ = result.message();
-        emit changed();
-        setLoading(false);
-        return result.isSuccess();
-    } catch (const std::exception& e) {
-        errorMessage_ = friendlyLoginError(e);
-        emit changed();
-        setLoading(false);
-        return false;
+        pending = login_.syncCatalogFromConfiguredLocalHost(this);
+    } catch (...) {
+        pending = QtFuture::makeExceptionalFuture<Result<void>>(std::current_exception());
     }
+    return pending.then(this, [this](QFuture<Result<void>> done) {
+        try {
+            const auto result = done.result();
+            if (!result.isSuccess()) errorMessage_ = result.message();
+            emit changed();
+            setLoading(false);
+            return result.isSuccess();
+        } catch (const std::exception& e) {
+            errorMessage_ = friendlyLoginError(e);
+            emit changed();
+            setLoading(false);
+            return false;
+        }
+    });
 }
 
 // ---------------------------------------------------------------- refresh per revision

@@ -93,7 +93,10 @@ public:
     // Pairs this terminal by its sync code: none on success, else the
     // message shown; answered on this object's thread while it lives.
     QFuture<std::optional<QString>> syncDeviceWithCode(const QString& code);
-    bool reloadProductsFromHost();
+    // Fetches and stores the local host's catalogue: whether it loaded (the
+    // failure's text in errorMessage), answered on this object's thread
+    // while it lives.
+    QFuture<bool> reloadProductsFromHost();
 
     bool can(const QString& permissionKey) const;
     bool isAdmin() const;

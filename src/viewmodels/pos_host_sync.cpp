@@ -136,25 +136,29 @@ void PosHostSync::sendSales(const QString& host, int port, const std::shared_ptr
             finish(*outcome, showMessage);
             return;
         }
-        QPointer<PosHostSync> self(this);
-        const std::optional<QString> error = reloadFromHost();
-        if (!self) return;
-        outcome->error = error;
-        finish(*outcome, showMessage);
+        reloadFromHost().then(this, [this, outcome, showMessage](const std::optional<QString>& error) {
+            outcome->error = error;
+            finish(*outcome, showMessage);
+        });
     });
 }
 
-std::optional<QString> PosHostSync::reloadFromHost() {
-    QPointer<PosHostSync> self(this);
+QFuture<std::optional<QString>> PosHostSync::reloadFromHost() {
+    QFuture<bool> loading;
     try {
-        const bool loaded = deps_.reloadProducts && deps_.reloadProducts();
-        if (!self) return std::nullopt;
-        if (!loaded) return hs::reloadMessage(false, deps_.reloadError ? deps_.reloadError() : std::nullopt);
-        if (deps_.reloadAll) deps_.reloadAll();
+        loading = deps_.reloadProducts ? deps_.reloadProducts() : QtFuture::makeReadyFuture(false);
     } catch (const std::exception& e) {
-        return errorText(e);
+        return QtFuture::makeReadyFuture(std::optional<QString>(errorText(e)));
     }
-    return std::nullopt;
+    return loading.then(this, [this](QFuture<bool> done) -> std::optional<QString> {
+        try {
+            if (!done.result()) return hs::reloadMessage(false, deps_.reloadError ? deps_.reloadError() : std::nullopt);
+            if (deps_.reloadAll) deps_.reloadAll();
+        } catch (const std::exception& e) {
+            return errorText(e);
+        }
+        return std::nullopt;
+    });
 }
 
 void PosHostSync::finish(const hs::Outcome& outcome, bool showMessage) {
@@ -167,10 +171,9 @@ void PosHostSync::finish(const hs::Outcome& outcome, bool showMessage) {
 }
 
 void PosHostSync::reloadProducts() {
-    QPointer<PosHostSync> self(this);
-    const std::optional<QString> error = reloadFromHost();
-    if (!self) return;
-    emit message(error ? *error : hs::kReloadDone);
+    reloadFromHost().then(this, [this](const std::optional<QString>& error) {
+        emit message(error ? *error : hs::kReloadDone);
+    });
 }
 
 }  // namespace qpos

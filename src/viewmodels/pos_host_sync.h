@@ -55,8 +55,9 @@ public:
         BulkSend sendShifts;
         BulkSend sendSales;
         // Fetches and stores the host's catalogue (the sign-in view model's
-        // reload); false with its message in reloadError.
-        std::function<bool()> reloadProducts;
+        // reload), answered on this object's thread; false with its message
+        // in reloadError.
+        std::function<QFuture<bool>()> reloadProducts;
         std::function<std::optional<QString>()> reloadError;
         // After a catalogue reload: the settings, the counter, the sales, the
         // dashboard and the refresh signal, in that order.
@@ -95,7 +96,7 @@ private:
                    bool showMessage);
     void finish(const pos_host_sync::Outcome& outcome, bool showMessage);
     // The catalogue reload and the reloads; the error, or none.
-    std::optional<QString> reloadFromHost();
+    QFuture<std::optional<QString>> reloadFromHost();
 
     Dependencies deps_;
     QTimer timer_;

@@ -127,14 +127,58 @@ TEST_F(LoginTest, LocalHostAnswersForUnknownUsers) {
     hostUser.id = "h1";
     hostUser.source = "local_host";
     host.passwordAnswer = Result<User>::success(hostUser);
-    EXPECT_TRUE(login.login("hostie", "pw").isSuccess());
+    EXPECT_TRUE(signIn("hostie", "pw").isSuccess());
     EXPECT_EQ(f.session.getUserId(), "h1");
     host.passwordAnswer = Result<User>::failure("Host refused.");
-    EXPECT_EQ(login.login("hostie", "pw").message(), "Host refused.");
+    f.session.clearSession();
+    EXPECT_EQ(signIn("hostie", "pw").message(), "Host refused.");
+    EXPECT_EQ(f.session.getUserId(), "");
     host.pinAnswer = Result<User>::failure("Host PIN refused.");
-    EXPECT_EQ(login.loginWithPin("9999").message(), "Host PIN refused.");
+    EXPECT_EQ(pinSignIn("9999").message(), "Host PIN refused.");
     host.pinAnswer.reset();
-    EXPECT_EQ(login.loginWithPin("9999").message(), "PIN not found or the user is inactive.");
+    EXPECT_EQ(pinSignIn("9999").message(), "PIN not found or the user is inactive.");
+}
+
+// The synchronous forms never ask the host: where it would be asked they
+// answer as when it cannot be reached, and sign nobody in.
+TEST_F(LoginTest, TheSynchronousFormsNeverAskTheLocalHost) {
+    login.setLocalHostClient(&host);
+    User hostUser = test::makeUser("Host User", "hostie", "cashier");
+    hostUser.id = "h1";
+    hostUser.source = "local_host";
+    host.passwordAnswer = Result<User>::success(hostUser);
+    host.pinAnswer = Result<User>::success(hostUser);
+    EXPECT_EQ(login.login("hostie", "pw").message(), "Host unreachable. Check Wi-Fi, Host IP, and port.");
+    EXPECT_EQ(login.loginWithPin("9999").message(), "Host unreachable. Check Wi-Fi, Host IP, and port.");
+    EXPECT_EQ(host.passwordCalls + host.pinCalls, 0);
+    EXPECT_EQ(f.session.getUserId(), "");
+}
+
+// The host's answer reaches the caller only while the caller's guard lives.
+TEST_F(LoginTest, AHostAnswerWhoseGuardIsGoneIsDropped) {
+    struct SlowHost : test::FakeLocalHost {
+        std::optional<QPromise<Result<User>>> reply;
+        std::optional<QFuture<Result<User>>> tryLocalHostLogin(const QString&, const QString&, QObject*) override {
+            ++passwordCalls;
+            reply.emplace();
+            reply->start();
+            return reply->future();
+        }
+    } slow;
+    slow.passwordAnswer = Result<User>::failure("unused");
+    login.setLocalHostClient(&slow);
+    auto caller = std::make_unique<QObject>();
+    QFuture<Result<User>> pending = login.loginAsync("hostie", "pw", caller.get());
+    ASSERT_EQ(slow.passwordCalls, 1);
+    EXPECT_FALSE(pending.isFinished());
+    caller.reset();
+    User hostUser = test::makeUser("Host User", "hostie", "cashier");
+    hostUser.id = "h1";
+    slow.reply->addResult(Result<User>::success(hostUser));
+    slow.reply->finish();
+    test::drainQueuedCalls();
+    EXPECT_TRUE(pending.isCanceled());
+    EXPECT_EQ(f.session.getUserId(), "");
 }
 
 TEST_F(LoginTest, PinSignInOfBackendUsers) {

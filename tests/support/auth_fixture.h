@@ -68,13 +68,17 @@ public:
     int pinCalls = 0;
     int closeCalls = 0;
     int heartbeats = 0;
-    std::optional<Result<User>> tryLocalHostLogin(const QString&, const QString&) override {
+    // A client of a host while it has an answer of either kind.
+    bool isLocalHostClient() override { return passwordAnswer || pinAnswer; }
+    std::optional<QFuture<Result<User>>> tryLocalHostLogin(const QString&, const QString&, QObject*) override {
         ++passwordCalls;
-        return passwordAnswer;
+        if (!passwordAnswer) return std::nullopt;
+        return QtFuture::makeReadyFuture(*passwordAnswer);
     }
-    std::optional<Result<User>> tryLocalHostPinLogin(const QString&) override {
+    std::optional<QFuture<Result<User>>> tryLocalHostPinLogin(const QString&, QObject*) override {
         ++pinCalls;
-        return pinAnswer;
+        if (!pinAnswer) return std::nullopt;
+        return QtFuture::makeReadyFuture(*pinAnswer);
     }
     void closeLocalHostSession(const User&) override { ++closeCalls; }
     QFuture<bool> sendHeartbeat(const User&) override {
@@ -85,7 +89,9 @@ public:
         p.finish();
         return p.future();
     }
-    Result<void> syncCatalogFromConfiguredLocalHost() override { return Result<void>::success(); }
+    QFuture<Result<void>> syncCatalogFromConfiguredLocalHost(QObject*) override {
+        return QtFuture::makeReadyFuture(Result<void>::success());
+    }
 };
 
 class FakeBackend : public BackendLoginClient {

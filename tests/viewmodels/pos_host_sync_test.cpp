@@ -108,7 +108,7 @@ struct HostSyncRig {
         };
         deps.reloadProducts = [this] {
             steps << QStringLiteral("catalogue");
-            return reloadOk;
+            return QtFuture::makeReadyFuture(reloadOk);
         };
         deps.reloadError = [this] { return reloadError; };
         deps.reloadAll = [this] { steps << QStringLiteral("reloads"); };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QObject>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
@@ -168,6 +169,12 @@ bool LocalHostCatalogImport::isOwnMediaFile(const QString& path) const {
     return false;
 }
 
+QString LocalHostCatalogImport::mediaKey(const QString& address, const QString& proposedExtension,
+                                         const QString& folder, qint64 maxBytes) {
+    return address + QLatin1Char('\n') + proposedExtension + QLatin1Char('\n') + folder + QLatin1Char('\n') +
+           QString::number(maxBytes);
+}
+
 QString LocalHostCatalogImport::cacheMedia(const QString& address, const QString& id, const QString& proposedExtension,
                                            const QString& folder, qint64 maxBytes) {
     const QString t = address.trimmed();
@@ -191,23 +198,93 @@ QString LocalHostCatalogImport::cacheMedia(const QString& address, const QString
         const QString device = deps_.session.getOrCreateDeviceId().trimmed();
         if (!device.isEmpty()) r.headers << std::pair{LocalHostProtocol::kDeviceHeader, device.toUtf8()};
         if (r.pin.isEmpty()) return t;
-        const LocalHostAnswer a = deps_.http.sendAndWait(r);
-        if (!a.answered() || a.status > 399 || a.body.isEmpty() || a.body.size() > maxBytes) {
-            qCDebug(lcSync).noquote() << "LocalHost media cache skipped:" << (a.tooLarge ? "too large" : "no file");
+        const QString key = mediaKey(t, proposedExtension, folder, maxBytes);
+        if (listing_) {
+            *listing_ << MediaFetch{t, key, r, url, id, proposedExtension, folder, maxBytes};
             return t;
         }
-        const QString dirPath = QDir(appDataFolder()).filePath(folder);
-        if (!QDir().mkpath(dirPath)) return t;
-        const QString file = QDir(dirPath).filePath(sha256(id) + extensionFor(url, a.contentType, proposedExtension));
-        const QString root = QFileInfo(dirPath).canonicalFilePath();
-        if (root.isEmpty() || !QFileInfo(file).absoluteFilePath().startsWith(root + QLatin1Char('/'))) return t;
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(a.body) != a.body.size() || !out.commit()) return t;
-        return QFileInfo(file).absoluteFilePath();
+        const auto found = fetched_.find(key);
+        if (found == fetched_.end() || found->isEmpty()) {
+            qCDebug(lcSync).noquote() << "LocalHost media cache skipped: not fetched";
+            return t;
+        }
+        const Fetched got = found->takeFirst();
+        if (got.file.isEmpty() || got.id == id) return got.file.isEmpty() ? t : got.file;
+        // An item without an id of its own is named anew on every pass: its
+        // file takes the name of this one.
+        const QFileInfo was(got.file);
+        const QString renamed = was.dir().filePath(sha256(id) + QLatin1Char('.') + was.suffix());
+        QFile::remove(renamed);
+        if (!QFile::rename(got.file, renamed)) return t;
+        return QFileInfo(renamed).absoluteFilePath();
     } catch (const std::exception& e) {
         qCDebug(lcSync).noquote() << "LocalHost media cache skipped:" << errorText(e);
         return t;
     }
+}
+
+QString LocalHostCatalogImport::keepMedia(const MediaFetch& f, const LocalHostAnswer& a) {
+    try {
+        if (!a.answered() || a.status > 399 || a.body.isEmpty() || a.body.size() > f.maxBytes) {
+            qCDebug(lcSync).noquote() << "LocalHost media cache skipped:" << (a.tooLarge ? "too large" : "no file");
+            return {};
+        }
+        const QString dirPath = QDir(appDataFolder()).filePath(f.folder);
+        if (!QDir().mkpath(dirPath)) return {};
+        const QString file =
+            QDir(dirPath).filePath(sha256(f.id) + extensionFor(f.url, a.contentType, f.proposedExtension));
+        const QString root = QFileInfo(dirPath).canonicalFilePath();
+        if (root.isEmpty() || !QFileInfo(file).absoluteFilePath().startsWith(root + QLatin1Char('/'))) return {};
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(a.body) != a.body.size() || !out.commit()) return {};
+        return QFileInfo(file).absoluteFilePath();
+    } catch (const std::exception& e) {
+        qCDebug(lcSync).noquote() << "LocalHost media cache skipped:" << errorText(e);
+        return {};
+    }
+}
+
+QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QObject* guard) {
+    fetched_.clear();
+    auto queue = std::make_shared<QList<MediaFetch>>();
+    // The same steps as store()'s before it writes, asking nobody: what they
+    // would fetch is listed.
+    listing_ = queue.get();
+    try {
+        const QList<QJsonObject> settings = objects(snapshot.value(QLatin1String("store_settings")));
+        if (!settings.isEmpty())
+            cachePromotionMedia(
+                readText(settings.first().toVariantMap().value(QStringLiteral("order_display_media"))));
+        for (const QJsonObject& p : objects(snapshot.value(QLatin1String("products")))) productRow(p);
+    } catch (const std::exception&) {
+        // store() meets the same fault and refuses the snapshot with it.
+    }
+    listing_ = nullptr;
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> finished = done->future();
+    fetchFrom(queue, 0, guard, done);
+    return finished;
+}
+
+void LocalHostCatalogImport::fetchFrom(const std::shared_ptr<QList<MediaFetch>>& queue, qsizetype next,
+                                       QObject* guard, const std::shared_ptr<QPromise<void>>& done) {
+    // A download that ends at once (an address no socket takes) is kept
+    // here; the others continue from their answer.
+    for (; next < queue->size(); ++next) {
+        const MediaFetch& f = queue->at(next);
+        QFuture<LocalHostAnswer> answer = deps_.http.send(f.request);
+        if (!answer.isFinished()) {
+            answer.then(guard, [this, queue, next, guard, done](const LocalHostAnswer& a) {
+                const MediaFetch& got = queue->at(next);
+                fetched_[got.key] << Fetched{got.id, keepMedia(got, a)};
+                fetchFrom(queue, next + 1, guard, done);
+            });
+            return;
+        }
+        fetched_[f.key] << Fetched{f.id, keepMedia(f, answer.result())};
+    }
+    done->finish();
 }
 
 QString LocalHostCatalogImport::cacheVariantImages(const QString& text, const QString& productId) {

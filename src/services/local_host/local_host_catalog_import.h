@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QFuture>
+#include <QHash>
 #include <QJsonObject>
+#include <QList>
+#include <QPromise>
+#include <QUrl>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -12,6 +17,8 @@
 #include "services/local_host/local_host_address.h"
 #include "services/local_host/local_host_catalog_receiver.h"
 #include "services/local_host/local_host_http.h"
+
+class QObject;
 
 namespace qpos {
 
@@ -52,8 +59,16 @@ public:
     explicit LocalHostCatalogImport(Dependencies deps) : deps_(std::move(deps)) {}
 
     // Writes the snapshot; the database part in one transaction. Throws on a
-    // database failure (nothing of the snapshot stays then).
+    // database failure (nothing of the snapshot stays then). Its media are
+    // the ones fetchMedia fetched for it: store() itself waits for no host.
     void store(const QJsonObject& snapshot);
+    // Downloads the media that store() caches for `snapshot`, one after the
+    // other in the order store() takes them, before store() runs. The
+    // future finishes once every download has ended (one that failed leaves
+    // its address, as an uncached file does), on `guard`'s thread; it is
+    // cancelled, and nothing more is fetched or written, once `guard` is
+    // gone. A later call forgets what an earlier one fetched.
+    QFuture<void> fetchMedia(const QJsonObject& snapshot, QObject* guard);
     // A receiver for a catalogue reply as it arrives: it stores the sales on
     // the way; store() then takes the rest of the snapshot it kept.
     std::shared_ptr<LocalHostCatalogReceiver> receiver() const;
@@ -68,8 +83,8 @@ public:
     // The promotion media list text with each item's file cached.
     QString cachePromotionMedia(const QString& text);
     // A cached file for a host address, or the address itself when it was not
-    // cached (another host, too large, failed); a local path is kept only
-    // inside this terminal's media folders ("" otherwise).
+    // cached (another host, too large, failed, not fetched by fetchMedia); a
+    // local path is kept only inside this terminal's media folders ("" otherwise).
     QString cacheMedia(const QString& address, const QString& id, const QString& proposedExtension,
                        const QString& folder, qint64 maxBytes);
     // The merged settings row (see store); `client` is this terminal's first row.
@@ -79,7 +94,34 @@ private:
     QString appDataFolder() const;
     bool isOwnMediaFile(const QString& path) const;
 
+    // One download cacheMedia asks for.
+    struct MediaFetch {
+        QString address;
+        QString key;  // the address with the file's extension, folder and cap
+        LocalHostHttp::Request request;
+        QUrl url;
+        QString id;
+        QString proposedExtension;
+        QString folder;
+        qint64 maxBytes = 0;
+    };
+    static QString mediaKey(const QString& address, const QString& proposedExtension, const QString& folder,
+                            qint64 maxBytes);
+    // The file written for a fetched answer, or "" when none was.
+    QString keepMedia(const MediaFetch& fetch, const LocalHostAnswer& answer);
+    void fetchFrom(const std::shared_ptr<QList<MediaFetch>>& queue, qsizetype next, QObject* guard,
+                   const std::shared_ptr<QPromise<void>>& done);
+
     Dependencies deps_;
+    // While fetchMedia lists what store() will ask for: the downloads asked.
+    QList<MediaFetch>* listing_ = nullptr;
+    // What fetchMedia fetched, by mediaKey in the order asked: the id the
+    // file was named for and the file ("" when none was written).
+    struct Fetched {
+        QString id;
+        QString file;
+    };
+    QHash<QString, QList<Fetched>> fetched_;
 };
 
 }  // namespace qpos

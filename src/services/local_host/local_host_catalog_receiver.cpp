@@ -1,6 +1,5 @@
 #include "services/local_host/local_host_catalog_receiver.h"
 
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -35,7 +34,22 @@ QJsonValue parsedValue(const QByteArray& text) {
 }  // namespace
 
 LocalHostCatalogReceiver::LocalHostCatalogReceiver(QString databasePath) : databasePath_(std::move(databasePath)) {
-    thread_ = QThread::create([this] { run(); });
+    done_.start();
+    finished_ = done_.future();
+    thread_ = QThread::create([this] {
+        run();
+        bool stopped = false;
+        {
+            std::lock_guard lock(mutex_);
+            stopped = stop_;
+        }
+        // A receiver going away has no outcome to tell.
+        if (stopped)
+            done_.future().cancel();
+        else
+            done_.addResult(outcome_);
+        done_.finish();
+    });
     thread_->start();
 }
 
@@ -80,16 +94,6 @@ void LocalHostCatalogReceiver::finish(bool whole) {
 QByteArray LocalHostCatalogReceiver::head() const {
     std::lock_guard lock(mutex_);
     return kept_;
-}
-
-LocalHostCatalogReceiver::Outcome LocalHostCatalogReceiver::wait() {
-    if (!thread_->isFinished()) {
-        QEventLoop loop;
-        QObject::connect(thread_, &QThread::finished, &loop, &QEventLoop::quit);
-        if (!thread_->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    thread_->wait();
-    return outcome_;
 }
 
 namespace {

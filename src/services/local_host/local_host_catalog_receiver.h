@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
+#include <QPromise>
 #include <QJsonObject>
 #include <QString>
 #include <condition_variable>
@@ -58,9 +60,12 @@ public:
         bool storeFailed = false;  // the database refused a sale (message: its words)
         qsizetype salesStored = 0;
     };
-    // Waits for the thread (on a nested event loop, user input excluded)
-    // once the body has ended.
-    Outcome wait();
+    // What the thread made of the body, once it has ended and the thread
+    // is done. The future finishes on the receiver's thread: continue from
+    // it with a guard object (QFuture::then(guard, ...)), and let that
+    // continuation hold no reference to the receiver, which must never be
+    // released on its own thread.
+    QFuture<Outcome> outcome() const { return finished_; }
     // The reply's first bytes (at most kKeptBytes).
     QByteArray head() const;
 
@@ -79,6 +84,8 @@ private:
     bool stop_ = false;     // the receiver is going away
     QByteArray kept_;
     Outcome outcome_;
+    QPromise<Outcome> done_;
+    QFuture<Outcome> finished_;
     QThread* thread_ = nullptr;
 };
 

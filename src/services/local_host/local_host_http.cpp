@@ -1,7 +1,5 @@
 #include "services/local_host/local_host_http.h"
 
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QPromise>
@@ -355,18 +353,6 @@ QFuture<LocalHostAnswer> LocalHostHttp::send(const Request& r) const {
     x->socket.connectToHostEncrypted(host, static_cast<quint16>(r.port));
     x->self = x;
     return future;
-}
-
-LocalHostAnswer LocalHostHttp::sendAndWait(const Request& request) const {
-    QFuture<LocalHostAnswer> future = send(request);
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<LocalHostAnswer> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return future.result();
 }
 
 }  // namespace qpos

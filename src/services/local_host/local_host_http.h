@@ -84,10 +84,9 @@ public:
         std::shared_ptr<LocalHostBodySink> sink;
     };
 
+    // The answer arrives on this thread's event loop: the caller continues
+    // from the future (QFuture::then with a guard object), never waits on it.
     QFuture<LocalHostAnswer> send(const Request& request) const;
-    // The same, waited for on a nested event loop (the sign-in calls are
-    // synchronous for their callers).
-    LocalHostAnswer sendAndWait(const Request& request) const;
 
     static QString baseUrl(const QString& host, int port);
 };

@@ -1,5 +1,6 @@
 #include "services/local_host/local_host_sign_in.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QUuid>
 
@@ -18,12 +19,12 @@ namespace qpos {
 namespace {
 
 const QString kInvalidReply = QStringLiteral("Connected to Host but login response was invalid.");
-const QString kUnreachable = QStringLiteral("Host unreachable. Check Wi-Fi, Host IP, and port.");
+const QString& kUnreachable = LocalHostLoginClient::kUnreachable;
 const QString kNotTrusted =
     QStringLiteral("The Local Host's certificate has changed. Join the Local Host again on this device.");
 const QString kNotJoined = QStringLiteral("Join the Local Host from the login screen before signing in through it.");
 
-QByteArray jsonText(std::initializer_list<std::pair<const char*, QString>> members) {
+QByteArray jsonText(const QList<std::pair<const char*, QString>>& members) {
     // The members keep the order the host's readers expect.
     QByteArray out("{");
     bool first = true;
@@ -53,6 +54,11 @@ QString transportText(AppError::Transport t) {
     case T::NetworkUnreachable: return QStringLiteral("Network is unreachable");
     default: return QStringLiteral("Socket error");
     }
+}
+
+template <typename T>
+QFuture<T> ready(T value) {
+    return QtFuture::makeReadyFuture(std::move(value));
 }
 
 bool onFlag(const QJsonValue& v) {
@@ -138,25 +144,35 @@ bool LocalHostSignIn::hasCachedProducts() {
     }
 }
 
-Result<User> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, const std::optional<QString>& password) {
+QFuture<Result<User>> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, const std::optional<QString>& password,
+                                                   QObject* guard) {
+    const auto failed = [](const std::exception& e) {
+        return Result<User>::failure(QStringLiteral("Local Host login failed: ") +
+                                     LoginService::cleanBackendError(errorText(e)));
+    };
     try {
-        if (!a.answered() || a.status >= 400 || !a.bodyIsObject) return Result<User>::failure(failureMessage(a));
+        if (!a.answered() || a.status >= 400 || !a.bodyIsObject) return ready(Result<User>::failure(failureMessage(a)));
         const auto map = userMap(a.object);
-        if (!map) return Result<User>::failure(kInvalidReply);
+        if (!map) return ready(Result<User>::failure(kInvalidReply));
         const QJsonObject session = a.object.value(QLatin1String("session")).toObject();
         const QString token = text(session.value(QLatin1String("session_token"))).trimmed();
         if (!token.isEmpty()) deps_.session.saveBackendSession(token, text(session.value(QLatin1String("expires_at"))));
         adoptTerminal(a.object.value(QLatin1String("terminal")).toObject());
         const User copy = userFromHostMap(*map);
-        const Result<void> catalog =
-            catalogFromHost(QStringLiteral("Login successful, but products could not be loaded from Host. "));
-        if (!catalog.isSuccess() && !hasCachedProducts()) return Result<User>::failure(catalog.message());
-        // A PIN sign-in leaves the copy a random password nobody types.
-        const QString stored = password ? *password : QUuid::createUuid().toString(QUuid::WithoutBraces);
-        return Result<User>::success(deps_.users.saveUserLocally(copy, stored));
+        return catalogFromHost(QStringLiteral("Login successful, but products could not be loaded from Host. "), guard)
+            .then(guard, [this, copy, password, failed](QFuture<Result<void>> loaded) {
+                try {
+                    const Result<void> catalog = loaded.result();
+                    if (!catalog.isSuccess() && !hasCachedProducts()) return Result<User>::failure(catalog.message());
+                    // A PIN sign-in leaves the copy a random password nobody types.
+                    const QString stored = password ? *password : QUuid::createUuid().toString(QUuid::WithoutBraces);
+                    return Result<User>::success(deps_.users.saveUserLocally(copy, stored));
+                } catch (const std::exception& e) {
+                    return failed(e);
+                }
+            });
     } catch (const std::exception& e) {
-        return Result<User>::failure(QStringLiteral("Local Host login failed: ") +
-                                     LoginService::cleanBackendError(errorText(e)));
+        return ready(failed(e));
     }
 }
 
@@ -172,30 +188,17 @@ void LocalHostSignIn::adoptTerminal(const QJsonObject& terminal) {
     }
 }
 
-std::optional<Result<User>> LocalHostSignIn::tryLocalHostLogin(const QString& username, const QString& password) {
-    const auto target = LocalHostAddress::clientTarget(deps_.users.localSettings());
-    if (!target) return std::nullopt;
-    const QString pin = pinnedFingerprint(deps_.session);
-    if (pin.isEmpty()) return Result<User>::failure(kNotJoined);
-    LocalHostHttp::Request r;
-    r.method = "POST";
-    r.host = target->host;
-    r.port = target->port;
-    r.path = QStringLiteral("local/auth/login");
-    r.pin = pin;
-    r.timeoutMs = 8000;
-    r.jsonBody = jsonText({{"username", username.trimmed()},
-                           {"password", password.trimmed()},
-                           {"device_id", deps_.session.getOrCreateDeviceId()},
-                           {"device_name", deps_.session.getDeviceName()}});
-    return finishSignIn(deps_.http.sendAndWait(r), password.trimmed());
+bool LocalHostSignIn::isLocalHostClient() {
+    return LocalHostAddress::clientTarget(deps_.users.localSettings()).has_value();
 }
 
-std::optional<Result<User>> LocalHostSignIn::tryLocalHostPinLogin(const QString& entered) {
+std::optional<QFuture<Result<User>>> LocalHostSignIn::signIn(
+    const QList<std::pair<const char*, QString>>& credentials, const std::optional<QString>& password,
+    QObject* guard) {
     const auto target = LocalHostAddress::clientTarget(deps_.users.localSettings());
     if (!target) return std::nullopt;
     const QString pin = pinnedFingerprint(deps_.session);
-    if (pin.isEmpty()) return Result<User>::failure(kNotJoined);
+    if (pin.isEmpty()) return ready(Result<User>::failure(kNotJoined));
     LocalHostHttp::Request r;
     r.method = "POST";
     r.host = target->host;
@@ -203,10 +206,22 @@ std::optional<Result<User>> LocalHostSignIn::tryLocalHostPinLogin(const QString&
     r.path = QStringLiteral("local/auth/login");
     r.pin = pin;
     r.timeoutMs = 8000;
-    r.jsonBody = jsonText({{"pin", entered.trimmed()},
-                           {"device_id", deps_.session.getOrCreateDeviceId()},
-                           {"device_name", deps_.session.getDeviceName()}});
-    return finishSignIn(deps_.http.sendAndWait(r), std::nullopt);
+    QList<std::pair<const char*, QString>> members = credentials;
+    members << std::pair{"device_id", deps_.session.getOrCreateDeviceId()}
+            << std::pair{"device_name", deps_.session.getDeviceName()};
+    r.jsonBody = jsonText(members);
+    return deps_.http.send(r)
+        .then(guard, [this, password, guard](const LocalHostAnswer& a) { return finishSignIn(a, password, guard); })
+        .unwrap();
+}
+
+std::optional<QFuture<Result<User>>> LocalHostSignIn::tryLocalHostLogin(const QString& username,
+                                                                        const QString& password, QObject* guard) {
+    return signIn({{"username", username.trimmed()}, {"password", password.trimmed()}}, password.trimmed(), guard);
+}
+
+std::optional<QFuture<Result<User>>> LocalHostSignIn::tryLocalHostPinLogin(const QString& entered, QObject* guard) {
+    return signIn({{"pin", entered.trimmed()}}, std::nullopt, guard);
 }
 
 namespace {
@@ -234,8 +249,9 @@ void LocalHostSignIn::closeLocalHostSession(const User& user) {
     r.jsonBody = jsonText({{"username", user.username},
                            {"device_id", deps_.session.getOrCreateDeviceId()},
                            {"session_token", deps_.session.getBackendSessionToken().value_or(QString()).trimmed()}});
-    const LocalHostAnswer a = deps_.http.sendAndWait(r);
-    if (!a.ok()) qCDebug(lcAuth) << "Local host logout was not confirmed";
+    deps_.http.send(r).then([](const LocalHostAnswer& a) {
+        if (!a.ok()) qCDebug(lcAuth) << "Local host logout was not confirmed";
+    });
 }
 
 QFuture<bool> LocalHostSignIn::sendHeartbeat(const User& user) {
@@ -268,14 +284,14 @@ QFuture<bool> LocalHostSignIn::sendHeartbeat(const User& user) {
     });
 }
 
-Result<void> LocalHostSignIn::syncCatalogFromConfiguredLocalHost() {
+QFuture<Result<void>> LocalHostSignIn::syncCatalogFromConfiguredLocalHost(QObject* guard) {
     // A reload or a sync: nobody has just signed in.
-    return catalogFromHost(QStringLiteral("Products could not be loaded from Host. "));
+    return catalogFromHost(QStringLiteral("Products could not be loaded from Host. "), guard);
 }
 
-Result<void> LocalHostSignIn::catalogFromHost(const QString& prefix) {
+QFuture<Result<void>> LocalHostSignIn::catalogFromHost(const QString& prefix, QObject* guard) {
     const auto target = LocalHostAddress::clientTarget(deps_.users.localSettings());
-    if (!target) return Result<void>::failure(QStringLiteral("This device is not connected to a Local Host."));
+    if (!target) return ready(Result<void>::failure(QStringLiteral("This device is not connected to a Local Host.")));
     LocalHostHttp::Request r;
     r.host = target->host;
     r.port = target->port;
@@ -291,7 +307,7 @@ Result<void> LocalHostSignIn::catalogFromHost(const QString& prefix) {
     const QString token = deps_.session.getBackendSessionToken().value_or(QString()).trimmed();
     if (!token.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Local-Session"), token.toUtf8()};
     if (!device.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), device.toUtf8()};
-    if (r.pin.isEmpty()) return Result<void>::failure(prefix + kNotJoined);
+    if (r.pin.isEmpty()) return ready(Result<void>::failure(prefix + kNotJoined));
     const QString address =
         LocalHostHttp::baseUrl(target->host, target->port) + QStringLiteral("/local/catalog/bootstrap");
     qCInfo(lcSync).noquote() << "LocalHost catalog request: GET " + address;
@@ -299,52 +315,100 @@ Result<void> LocalHostSignIn::catalogFromHost(const QString& prefix) {
     // one the reply is read whole.
     const std::shared_ptr<LocalHostCatalogReceiver> receiver = deps_.receiveCatalog ? deps_.receiveCatalog() : nullptr;
     r.sink = receiver;
-    const LocalHostAnswer a = deps_.http.sendAndWait(r);
-    if (!a.answered()) {
-        if (a.pinRefused) return Result<void>::failure(prefix + kNotTrusted);
-        return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
-                                     QStringLiteral(" failed. Host unreachable: ") + transportText(a.transport));
-    }
-    if (a.status == 401) return Result<void>::failure(prefix + QLatin1String(LocalHostProtocol::kSessionRefusedByHost));
-    // Only the start is decoded: a catalogue with every sale runs to hundreds
-    // of megabytes. 723 bytes hold at least 241 characters.
-    const QString head = QString::fromUtf8((a.streamed ? receiver->head() : a.body).left(723));
-    const QString preview = head.size() <= 240 ? head : head.left(240) + QStringLiteral("...");
-    qCInfo(lcSync).noquote()
-        << QStringLiteral("LocalHost catalog response: GET %1 -> HTTP %2 %3").arg(address).arg(a.status).arg(preview);
-    QJsonObject snapshot = a.object;
-    if (a.streamed) {
-        LocalHostCatalogReceiver::Outcome received = receiver->wait();
-        if (!received.ok) {
-            if (received.notObject)
-                return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
-                                             QStringLiteral(" returned invalid JSON."));
-            return Result<void>::failure(
-                prefix + (received.storeFailed ? LoginService::cleanBackendError(received.message) : received.message));
-        }
-        snapshot = std::move(received.rest);
-    } else {
-        // The body is read before the status: an error page that is not
-        // JSON fails as such.
-        if (!a.bodyIsJson) {
-            QJsonParseError parse{};
-            QJsonDocument::fromJson(a.body, &parse);
-            return Result<void>::failure(prefix + parse.errorString());
-        }
-        if (a.status > 399)
-            return Result<void>::failure(
-                prefix +
-                QStringLiteral("GET %1 returned HTTP %2. Response: %3").arg(address).arg(a.status).arg(preview));
-        if (!a.bodyIsObject)
-            return Result<void>::failure(prefix + QStringLiteral("GET ") + address +
-                                         QStringLiteral(" returned invalid JSON."));
-    }
-    try {
-        if (deps_.storeCatalog) deps_.storeCatalog(snapshot);
-    } catch (const std::exception& e) {
+    return deps_.http.send(r)
+        .then(guard,
+              [this, prefix, address, receiver, guard](const LocalHostAnswer& a) -> QFuture<Result<void>> {
+                  if (!a.answered()) {
+                      if (a.pinRefused) return ready(Result<void>::failure(prefix + kNotTrusted));
+                      return ready(Result<void>::failure(prefix + QStringLiteral("GET ") + address +
+                                                         QStringLiteral(" failed. Host unreachable: ") +
+                                                         transportText(a.transport)));
+                  }
+                  if (a.status == 401)
+                      return ready(
+                          Result<void>::failure(prefix + QLatin1String(LocalHostProtocol::kSessionRefusedByHost)));
+                  // Only the start is decoded: a catalogue with every sale runs to hundreds
+                  // of megabytes. 723 bytes hold at least 241 characters.
+                  const QString head = QString::fromUtf8((a.streamed ? receiver->head() : a.body).left(723));
+                  const QString preview = head.size() <= 240 ? head : head.left(240) + QStringLiteral("...");
+                  qCInfo(lcSync).noquote() << QStringLiteral("LocalHost catalog response: GET %1 -> HTTP %2 %3")
+                                                  .arg(address)
+                                                  .arg(a.status)
+                                                  .arg(preview);
+                  if (a.streamed) {
+                      // The outcome comes from the receiver's thread. The
+                      // receiver lives until it is in, and is let go on this
+                      // thread (never on its own), whether or not the guard
+                      // still lives.
+                      return receiver->outcome()
+                          .then(QCoreApplication::instance(),
+                                [receiver](const LocalHostCatalogReceiver::Outcome& received) { return received; })
+                          .then(guard,
+                                [this, prefix, address, guard](
+                                    LocalHostCatalogReceiver::Outcome received) -> QFuture<Result<void>> {
+                                    if (!received.ok) {
+                                        if (received.notObject)
+                                            return ready(Result<void>::failure(prefix + QStringLiteral("GET ") +
+                                                                               address +
+                                                                               QStringLiteral(" returned invalid JSON.")));
+                                        return ready(Result<void>::failure(
+                                            prefix + (received.storeFailed
+                                                          ? LoginService::cleanBackendError(received.message)
+                                                          : received.message)));
+                                    }
+                                    return storeSnapshot(prefix, received.rest, guard);
+                                })
+                          .unwrap();
+                  }
+                  // The body is read before the status: an error page that is not
+                  // JSON fails as such.
+                  if (!a.bodyIsJson) {
+                      QJsonParseError parse{};
+                      QJsonDocument::fromJson(a.body, &parse);
+                      return ready(Result<void>::failure(prefix + parse.errorString()));
+                  }
+                  if (a.status > 399)
+                      return ready(Result<void>::failure(
+                          prefix + QStringLiteral("GET %1 returned HTTP %2. Response: %3")
+                                       .arg(address)
+                                       .arg(a.status)
+                                       .arg(preview)));
+                  if (!a.bodyIsObject)
+                      return ready(Result<void>::failure(prefix + QStringLiteral("GET ") + address +
+                                                         QStringLiteral(" returned invalid JSON.")));
+                  return storeSnapshot(prefix, a.object, guard);
+              })
+        .unwrap();
+}
+
+QFuture<Result<void>> LocalHostSignIn::storeSnapshot(const QString& prefix, const QJsonObject& snapshot,
+                                                     QObject* guard) {
+    const auto failed = [prefix](const std::exception& e) {
         return Result<void>::failure(prefix + LoginService::cleanBackendError(errorText(e)));
+    };
+    const auto store = [this, snapshot, failed] {
+        try {
+            if (deps_.storeCatalog) deps_.storeCatalog(snapshot);
+        } catch (const std::exception& e) {
+            return failed(e);
+        }
+        return Result<void>::success();
+    };
+    if (!deps_.storeCatalog || !deps_.fetchCatalogMedia) return ready(store());
+    QFuture<void> media;
+    try {
+        media = deps_.fetchCatalogMedia(snapshot, guard);
+    } catch (const std::exception& e) {
+        return ready(failed(e));
     }
-    return Result<void>::success();
+    return media.then(guard, [store, failed](QFuture<void> fetched) {
+        try {
+            fetched.waitForFinished();
+        } catch (const std::exception& e) {
+            return failed(e);
+        }
+        return store();
+    });
 }
 
 }  // namespace qpos

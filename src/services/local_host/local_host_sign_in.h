@@ -44,14 +44,19 @@ public:
         // Registers this device under the terminal code the host handed it
         // at sign-in (branch code, terminal code); absent: the code is not taken.
         std::function<void(const QString&, const QString&)> adoptTerminal = {};
+        // Fetches the media of a snapshot before storeCatalog writes it (a
+        // failure arrives as the future's exception); absent: none fetched.
+        std::function<QFuture<void>(const QJsonObject&, QObject* guard)> fetchCatalogMedia = {};
     };
     explicit LocalHostSignIn(Dependencies deps) : deps_(std::move(deps)) {}
 
-    std::optional<Result<User>> tryLocalHostLogin(const QString& username, const QString& password) override;
-    std::optional<Result<User>> tryLocalHostPinLogin(const QString& pin) override;
+    bool isLocalHostClient() override;
+    std::optional<QFuture<Result<User>>> tryLocalHostLogin(const QString& username, const QString& password,
+                                                           QObject* guard) override;
+    std::optional<QFuture<Result<User>>> tryLocalHostPinLogin(const QString& pin, QObject* guard) override;
     void closeLocalHostSession(const User& user) override;
     QFuture<bool> sendHeartbeat(const User& user) override;
-    Result<void> syncCatalogFromConfiguredLocalHost() override;
+    QFuture<Result<void>> syncCatalogFromConfiguredLocalHost(QObject* guard) override;
 
     // The message of a sign-in the host did not accept.
     static QString failureMessage(const LocalHostAnswer& answer);
@@ -64,11 +69,18 @@ public:
     static void pinFingerprint(SessionService& session, const QString& fingerprint);
 
 private:
-    Result<User> finishSignIn(const LocalHostAnswer& answer, const std::optional<QString>& password);
+    // The sign-in request of either kind; nullopt when this terminal is no client.
+    std::optional<QFuture<Result<User>>> signIn(
+        const QList<std::pair<const char*, QString>>& credentials, const std::optional<QString>& password,
+        QObject* guard);
+    QFuture<Result<User>> finishSignIn(const LocalHostAnswer& answer, const std::optional<QString>& password,
+                                       QObject* guard);
     bool hasCachedProducts();
     void adoptTerminal(const QJsonObject& terminal);
     // The catalogue download; its failures start with `prefix`.
-    Result<void> catalogFromHost(const QString& prefix);
+    QFuture<Result<void>> catalogFromHost(const QString& prefix, QObject* guard);
+    // The snapshot of a whole reply, its media fetched first, handed to storeCatalog.
+    QFuture<Result<void>> storeSnapshot(const QString& prefix, const QJsonObject& snapshot, QObject* guard);
 
     Dependencies deps_;
 };

@@ -298,9 +298,9 @@ struct OrderDisplayRig : KitchenScreens {
         OrderDisplayScreen::Dependencies deps;
         deps.kitchen = kitchen.get();
         deps.settings = &settings;
-        deps.syncCatalogFromHost = [this] {
+        deps.syncCatalogFromHost = [this](QObject*) {
             ++syncs;
-            return syncResult;
+            return QtFuture::makeReadyFuture(syncResult);
         };
         deps.notify = [this](const QString& m) { messages << m; };
         deps.now = [this] { return env.clock.nowDateTime(); };

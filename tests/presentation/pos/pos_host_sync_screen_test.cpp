@@ -37,7 +37,7 @@ protected:
         };
         fx.hostSync.reloadProducts = [this] {
             hostSteps << QStringLiteral("catalogue");
-            return catalogueLoads;
+            return QtFuture::makeReadyFuture(catalogueLoads);
         };
         fx.hostSync.reloadError = [] { return std::optional<QString>(QStringLiteral("The host refused.")); };
         fx.hostSync.reloadAll = [this] { hostSteps << QStringLiteral("reloads"); };

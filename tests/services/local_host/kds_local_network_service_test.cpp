@@ -17,6 +17,7 @@
 #include "support/event_loop.h"
 #include "utils/background.h"
 #include "utils/clock.h"
+#include "support/future_wait.h"
 
 namespace qpos {
 namespace {
@@ -59,7 +60,7 @@ protected:
         r.pin = host.certificateFingerprint();
         if (!device.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), device.toUtf8()};
         if (!token.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Local-Session"), token.toUtf8()};
-        return http.sendAndWait(r);
+        return test::resultOf(http.send(r));
     }
 
     // The status of the host's answer to these raw request bytes (0: none).
@@ -115,7 +116,7 @@ TEST_F(LocalHostServiceTest, AnotherCertificateIsRefused) {
     r.port = host.port();
     r.path = QStringLiteral("kds/ping");
     r.pin = QString(64, QLatin1Char('a'));
-    const auto a = http.sendAndWait(r);
+    const auto a = test::resultOf(http.send(r));
     EXPECT_FALSE(a.answered());
     EXPECT_TRUE(a.pinRefused);
 }

@@ -24,6 +24,7 @@
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
+#include "support/future_wait.h"
 
 namespace qpos {
 namespace {
@@ -183,7 +184,7 @@ protected:
         r.pin = host.certificateFingerprint();
         r.timeoutMs = 10000;
         r.jsonBody = QStringLiteral(R"({"pin":"4321","device_id":"%1","device_name":"Till 2"})").arg(device).toUtf8();
-        const auto a = http.sendAndWait(r);
+        const auto a = test::resultOf(http.send(r));
         EXPECT_EQ(a.status, 200) << a.body.toStdString();
         return a.object.value(QStringLiteral("session")).toObject().value(QStringLiteral("session_token")).toString();
     }

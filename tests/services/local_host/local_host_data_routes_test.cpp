@@ -22,6 +22,7 @@
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "utils/clock.h"
+#include "support/future_wait.h"
 
 namespace qpos {
 namespace {
@@ -110,7 +111,7 @@ protected:
         const QString t = token == QLatin1String("*") ? cashierToken : token;
         if (!device.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), device.toUtf8()};
         if (!t.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Local-Session"), t.toUtf8()};
-        return http.sendAndWait(r);
+        return test::resultOf(http.send(r));
     }
 
     QString login(const QString& pin, const QString& device) {
@@ -811,6 +812,8 @@ TEST_F(LocalHostDataRoutesTest, AClientImportsTheCatalogAndCachesTheHostsMediaWi
     QJsonObject hostRow = snapshot.value(QStringLiteral("store_settings")).toArray().first().toObject();
     hostRow.insert(QStringLiteral("enable_pay_later"), QJsonValue::Null);
     snapshot.insert(QStringLiteral("store_settings"), QJsonArray{hostRow});
+    QObject guard;
+    test::resultOf(client.import->fetchMedia(snapshot, &guard));
     client.import->store(snapshot);
 
     const auto products = client.db.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("id"));
@@ -872,7 +875,7 @@ TEST_F(LocalHostDataRoutesTest, AStreamedBootstrapStoresEverySaleAsItArrives) {
         r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), QByteArray("till-2")}
                   << std::pair{QByteArray("X-Quorvel-Local-Session"), cashierToken.toUtf8()};
         r.sink = receiver;
-        return http.sendAndWait(r);
+        return test::resultOf(http.send(r));
     };
     auto receiver = client.import->receiver();
     const LocalHostAnswer a = fetch(receiver);
@@ -880,7 +883,7 @@ TEST_F(LocalHostDataRoutesTest, AStreamedBootstrapStoresEverySaleAsItArrives) {
     EXPECT_TRUE(a.streamed);
     EXPECT_TRUE(a.body.isEmpty());
     EXPECT_TRUE(receiver->head().startsWith(R"({"success":true,"source":"local_host")"));
-    const auto outcome = receiver->wait();
+    const auto outcome = test::resultOf(receiver->outcome());
     ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
     EXPECT_EQ(outcome.salesStored, kSales);
     EXPECT_FALSE(outcome.rest.contains(QStringLiteral("transactions")));
@@ -903,7 +906,7 @@ TEST_F(LocalHostDataRoutesTest, AStreamedBootstrapStoresEverySaleAsItArrives) {
     auth.db.execute(QStringLiteral("ALTER TABLE payments_away RENAME TO payments"));
     EXPECT_FALSE(failed.answered());
     EXPECT_EQ(failed.transport, AppError::Transport::ConnectionClosed);
-    const auto none = cut->wait();
+    const auto none = test::resultOf(cut->outcome());
     EXPECT_FALSE(none.ok);
     EXPECT_TRUE(none.rest.isEmpty());
 }

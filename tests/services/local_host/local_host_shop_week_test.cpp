@@ -46,6 +46,7 @@
 #include "utils/clock.h"
 #include "utils/money.h"
 #include "utils/service_support.h"
+#include "support/future_wait.h"
 
 namespace qpos {
 namespace {
@@ -173,6 +174,7 @@ struct Counter {
     }
 
     QString deviceId() { return session.getOrCreateDeviceId(); }
+    QObject signInGuard;  // the sign-in's answers come while it lives
 
     // Joins the host (its pinned certificate and address) and signs the
     // cashier in through it with their PIN.
@@ -181,15 +183,16 @@ struct Counter {
         db.execute(QStringLiteral("UPDATE settings SET kds_connection_mode = 'local_network', kds_host_ip = "
                                   "'127.0.0.1', kds_port = ?, kds_local_host_enabled = 0, enable_backend_sync = 0"),
                    {port});
-        const auto signedIn = signIn->tryLocalHostPinLogin(cashierPin);
-        ASSERT_TRUE(signedIn.has_value());
-        ASSERT_TRUE(signedIn->isSuccess()) << signedIn->message().toStdString();
-        cashierId = signedIn->data()->id;
+        auto pending = signIn->tryLocalHostPinLogin(cashierPin, &signInGuard);
+        ASSERT_TRUE(pending.has_value());
+        const Result<User> signedIn = test::resultOf(*pending);
+        ASSERT_TRUE(signedIn.isSuccess()) << signedIn.message().toStdString();
+        cashierId = signedIn.data()->id;
     }
 
     void signInAgain() {
-        const auto signedIn = signIn->tryLocalHostPinLogin(cashierPin);
-        ASSERT_TRUE(signedIn && signedIn->isSuccess());
+        auto pending = signIn->tryLocalHostPinLogin(cashierPin, &signInGuard);
+        ASSERT_TRUE(pending && test::resultOf(*pending).isSuccess());
     }
 
     void openShift() { shift = shifts->openShift(cashierName, cashierId, std::nullopt, {}, kOpeningCash); }

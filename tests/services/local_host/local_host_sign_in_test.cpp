@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
 #include "platform/in_memory_secret_store.h"
 #include "services/local_host/local_host_catalog_receiver.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
 #include "support/loopback_backend.h"
+#include "support/future_wait.h"
 #include "support/tls_local_host.h"
 
 namespace qpos {
@@ -46,6 +52,19 @@ protected:
         });
     }
 
+    // The sign-ins, their answers waited for as a caller's continuation would get them.
+    QObject guard;
+    std::optional<Result<User>> waited(std::optional<QFuture<Result<User>>> pending) {
+        if (!pending) return std::nullopt;
+        return test::resultOf(*pending);
+    }
+    std::optional<Result<User>> pinSignIn(LocalHostSignIn& c, const QString& pin = QStringLiteral("1234")) {
+        return waited(c.tryLocalHostPinLogin(pin, &guard));
+    }
+    std::optional<Result<User>> passwordSignIn(LocalHostSignIn& c, const QString& username, const QString& password) {
+        return waited(c.tryLocalHostLogin(username, password, &guard));
+    }
+
     QString failureOf(const std::optional<Result<User>>& r) {
         EXPECT_TRUE(r);
         if (!r) return {};
@@ -62,8 +81,9 @@ TEST_F(LocalHostSignInTest, NothingIsSentUnlessThisTerminalIsAClient) {
     } cases[] = {{"local_network", 1, "127.0.0.1"}, {"backend", 0, "127.0.0.1"}, {"local_network", 0, ""}};
     for (const auto& c : cases) {
         joinFake(QString::fromLatin1(c.mode), c.hostSwitch, QString::fromLatin1(c.ip));
-        EXPECT_FALSE(client.tryLocalHostPinLogin(QStringLiteral("1234"))) << c.mode;
-        EXPECT_FALSE(client.tryLocalHostLogin(QStringLiteral("ana"), QStringLiteral("x"))) << c.mode;
+        EXPECT_FALSE(client.isLocalHostClient()) << c.mode;
+        EXPECT_FALSE(client.tryLocalHostPinLogin(QStringLiteral("1234"), &guard)) << c.mode;
+        EXPECT_FALSE(client.tryLocalHostLogin(QStringLiteral("ana"), QStringLiteral("x"), &guard)) << c.mode;
     }
     EXPECT_TRUE(fake.requests().isEmpty());
 }
@@ -83,7 +103,7 @@ TEST_F(LocalHostSignInTest, RefusalsAreNamed) {
     };
     for (const auto& c : cases) {
         answerLogin(c.status, c.body);
-        EXPECT_EQ(failureOf(client.tryLocalHostPinLogin(QStringLiteral("1234"))), QString::fromUtf8(c.message))
+        EXPECT_EQ(failureOf(pinSignIn(client)), QString::fromUtf8(c.message))
             << c.status;
     }
 }
@@ -91,19 +111,19 @@ TEST_F(LocalHostSignInTest, RefusalsAreNamed) {
 TEST_F(LocalHostSignInTest, AnUnreachableOrSwappedHostIsNamed) {
     joinFake(QStringLiteral("local_network"), 0, QStringLiteral("127.0.0.1"),
              test::LoopbackBackend::closedPort(QHostAddress(QHostAddress::LocalHost)));
-    EXPECT_EQ(failureOf(client.tryLocalHostPinLogin(QStringLiteral("1234"))),
+    EXPECT_EQ(failureOf(pinSignIn(client)),
               QStringLiteral("Host unreachable. Check Wi-Fi, Host IP, and port."));
     joinFake(QStringLiteral("local_network"), 0, QStringLiteral("127.0.0.1"));
     LocalHostSignIn::pinFingerprint(session, QString(64, QLatin1Char('c')));
     answerLogin(200, kUserReply);
-    EXPECT_TRUE(failureOf(client.tryLocalHostPinLogin(QStringLiteral("1234"))).contains(QLatin1String("certificate")));
+    EXPECT_TRUE(failureOf(pinSignIn(client)).contains(QLatin1String("certificate")));
 }
 
 TEST_F(LocalHostSignInTest, AFailedCatalogDownloadFailsOnlyWithoutCachedProducts) {
     answerLogin(200, kUserReply);
     catalogStatus = 404;
     catalogReply = R"({"success":false,"message":"Not found"})";
-    EXPECT_EQ(failureOf(client.tryLocalHostPinLogin(QStringLiteral("1234"))),
+    EXPECT_EQ(failureOf(pinSignIn(client)),
               QStringLiteral("Login successful, but products could not be loaded from Host. GET "
                              "https://127.0.0.1:%1/local/catalog/bootstrap returned HTTP 404. Response: "
                              R"({"success":false,"message":"Not found"})")
@@ -113,7 +133,7 @@ TEST_F(LocalHostSignInTest, AFailedCatalogDownloadFailsOnlyWithoutCachedProducts
     auth.db.execute(
         QStringLiteral("INSERT INTO products (id, name, unit, cost_price, selling_price, stock_qty, low_stock_level) "
                        "VALUES ('p1', 'Tea', 'pc', 5, 10, 1, 0)"));
-    const auto signedIn = client.tryLocalHostLogin(QStringLiteral(" ana "), QStringLiteral("secret"));
+    const auto signedIn = passwordSignIn(client, QStringLiteral(" ana "), QStringLiteral("secret"));
     ASSERT_TRUE(signedIn && signedIn->isSuccess() && signedIn->data()) << failureOf(signedIn).toStdString();
     const User& u = *signedIn->data();
     EXPECT_EQ(u.source, QStringLiteral("local_host"));
@@ -151,8 +171,8 @@ TEST_F(LocalHostSignInTest, AStreamedCatalogEndsAsAWholeOneWould) {
     for (const auto& c : cases) {
         catalogReply = c.body;
         stored.clear();
-        const auto whole = client.tryLocalHostPinLogin(QStringLiteral("1234"));
-        const auto asItArrives = streamed.tryLocalHostPinLogin(QStringLiteral("1234"));
+        const auto whole = pinSignIn(client);
+        const auto asItArrives = pinSignIn(streamed);
         ASSERT_TRUE(whole && asItArrives) << c.body;
         EXPECT_EQ(asItArrives->isSuccess(), c.signsIn) << c.body << " " << asItArrives->message().toStdString();
         EXPECT_EQ(whole->isSuccess(), c.signsIn) << c.body;
@@ -212,7 +232,7 @@ TEST_F(LocalHostSignInTest, AReloadSaysInPlainWordsThatTheHostRefusedTheSession)
     answerLogin(200, R"({"success":true})");
     catalogStatus = 401;
     catalogReply = R"({"success":false,"message":"Session expired or invalid."})";
-    const Result<void> reload = client.syncCatalogFromConfiguredLocalHost();
+    const Result<void> reload = test::resultOf(client.syncCatalogFromConfiguredLocalHost(&guard));
     ASSERT_FALSE(reload.isSuccess());
     EXPECT_EQ(reload.message(), "Products could not be loaded from Host. The host no longer accepts this sign-in. "
                                 "Sign out and sign in again to sync with the host.");
@@ -227,10 +247,137 @@ TEST_F(LocalHostSignInTest, TheTerminalCodeOfTheReplyIsTaken) {
         [&](const QString& branch, const QString& code) { adopted << branch + QLatin1Char('/') + code; }}};
     answerLogin(200, QByteArray(kUserReply).replace(
                          R"("session":{)", R"("terminal":{"branch_code":"MAIN","terminal_code":"003"},"session":{)"));
-    ASSERT_TRUE(taking.tryLocalHostPinLogin(QStringLiteral("1234"))->isSuccess());
+    ASSERT_TRUE(pinSignIn(taking)->isSuccess());
     answerLogin(200, kUserReply);
-    ASSERT_TRUE(taking.tryLocalHostPinLogin(QStringLiteral("1234"))->isSuccess());
+    ASSERT_TRUE(pinSignIn(taking)->isSuccess());
     EXPECT_EQ(adopted, QStringList{"MAIN/003"});
+}
+
+}  // namespace
+}  // namespace qpos
+
+namespace qpos {
+namespace {
+
+// A host that takes the connection and says nothing until told to hang up:
+// the request stays outstanding for as long as the test needs.
+class SilentHost {
+public:
+    SilentHost() {
+        server_.listen(QHostAddress(QHostAddress::LocalHost));
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) held_ << s;
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    int held() const { return int(held_.size()); }
+    void hangUp() {
+        for (QTcpSocket* s : held_) s->abort();
+    }
+
+private:
+    QTcpServer server_;
+    QList<QTcpSocket*> held_;
+};
+
+// Each step that asks the host returns at once: the caller's event loop
+// goes on turning (a timer queued before the call runs while the request
+// is outstanding), and a host that hangs up reaches the caller with the
+// message of an unreachable host.
+TEST_F(LocalHostSignInTest, ASlowHostNeverHoldsTheCallersEventLoop) {
+    SilentHost silent;
+    joinFake(QStringLiteral("local_network"), 0, QStringLiteral("127.0.0.1"), silent.port());
+    const struct {
+        const char* step;
+        std::function<QFuture<QString>()> start;
+        QString message;
+    } cases[] = {
+        {"PIN sign-in",
+         [&] {
+             return client.tryLocalHostPinLogin(QStringLiteral("1234"), &guard)->then([](const Result<User>& r) {
+                 return r.message();
+             });
+         },
+         QStringLiteral("Host unreachable. Check Wi-Fi, Host IP, and port.")},
+        {"password sign-in",
+         [&] {
+             return client.tryLocalHostLogin(QStringLiteral("ana"), QStringLiteral("pw"), &guard)
+                 ->then([](const Result<User>& r) { return r.message(); });
+         },
+         QStringLiteral("Host unreachable. Check Wi-Fi, Host IP, and port.")},
+        {"catalogue",
+         [&] {
+             return client.syncCatalogFromConfiguredLocalHost(&guard).then(
+                 [](const Result<void>& r) { return r.message(); });
+         },
+         QStringLiteral("Products could not be loaded from Host. GET https://127.0.0.1:%1/local/catalog/bootstrap "
+                        "failed. Host unreachable: Connection closed before the answer")
+             .arg(silent.port())},
+    };
+    for (const auto& c : cases) {
+        bool timerRan = false;
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        const int before = silent.held();
+        QFuture<QString> answer = c.start();
+        EXPECT_FALSE(timerRan) << c.step;  // no event loop ran inside the call
+        EXPECT_FALSE(answer.isFinished()) << c.step;
+        ASSERT_TRUE(test::waitUntil([&] { return timerRan && silent.held() > before; })) << c.step;
+        EXPECT_FALSE(answer.isFinished()) << c.step;
+        silent.hangUp();
+        EXPECT_EQ(test::resultOf(answer), c.message) << c.step;
+    }
+    EXPECT_FALSE(session.getBackendSessionToken());
+}
+
+// An answer that arrives after its guard is gone is dropped: nothing of it
+// is stored, and the sign-in asks no further (no catalogue request).
+TEST_F(LocalHostSignInTest, AnAnswerWhoseGuardIsGoneIsDropped) {
+    answerLogin(200, kUserReply);
+    auto caller = std::make_unique<QObject>();
+    auto pending = client.tryLocalHostPinLogin(QStringLiteral("1234"), caller.get());
+    ASSERT_TRUE(pending);
+    caller.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return pending->isFinished(); }));
+    EXPECT_TRUE(pending->isCanceled());
+    test::drainQueuedCalls();
+    ASSERT_EQ(fake.requests().size(), 1);
+    EXPECT_EQ(fake.requests().first().path, QStringLiteral("/local/auth/login"));
+    EXPECT_FALSE(session.getBackendSessionToken());
+    EXPECT_TRUE(auth.db.rawQuery(QStringLiteral("SELECT id FROM users WHERE id = 'host-u1'")).isEmpty());
+}
+
+// A catalogue whose guard goes while the reply streams in stores nothing of
+// the snapshot; the receiver still takes the reply to its end (its sales
+// are complete copies) and is let go on this thread.
+TEST_F(LocalHostSignInTest, ACatalogueWhoseGuardIsGoneStoresNoSnapshot) {
+    int stores = 0;
+    std::weak_ptr<LocalHostCatalogReceiver> made;
+    LocalHostSignIn streamed{LocalHostSignIn::Dependencies{
+        auth.db, *auth.users, session, http, [&](const QJsonObject&) { ++stores; },
+        [&] {
+            auto receiver = std::make_shared<LocalHostCatalogReceiver>(auth.db.databasePath());
+            made = receiver;
+            return receiver;
+        }}};
+    catalogReply = R"({"success":true,"products":[],"transactions":[{"transaction":{"id":"t1","status":"completed",)"
+                   R"("terminal_id":"003","created_at":"2025-01-01T10:00:00.000"},"items":[],"payment":null}]})";
+    std::unique_ptr<QObject> caller;
+    // The second time the guard goes as the host takes the request.
+    fake.setHandler([&](const test::TlsLocalHost::Request&) -> test::TlsLocalHost::Reply {
+        caller.reset();
+        return {200, catalogReply};
+    });
+    for (const bool goneAtOnce : {true, false}) {
+        caller = std::make_unique<QObject>();
+        QFuture<Result<void>> pending = streamed.syncCatalogFromConfiguredLocalHost(caller.get());
+        if (goneAtOnce) caller.reset();
+        ASSERT_TRUE(test::waitUntil([&] { return pending.isFinished() && made.expired(); })) << goneAtOnce;
+        EXPECT_TRUE(pending.isCanceled()) << goneAtOnce;
+        EXPECT_EQ(stores, 0) << goneAtOnce;
+    }
+    // With its guard alive the same reply is stored.
+    EXPECT_TRUE(test::resultOf(streamed.syncCatalogFromConfiguredLocalHost(&guard)).isSuccess());
+    EXPECT_EQ(stores, 1);
 }
 
 }  // namespace

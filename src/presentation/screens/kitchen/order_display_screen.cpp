@@ -346,23 +346,30 @@ void OrderDisplayScreen::syncPromotions(bool silent) {
     if (syncing_ || !od::syncsPromotions(currentSettings())) return;
     syncing_ = true;
     if (!silent) rebuild();
-    QPointer<OrderDisplayScreen> self(this);
-    QString message;
+    QFuture<Result<void>> pending;
     try {
-        const Result<void> result =
-            deps_.syncCatalogFromHost ? deps_.syncCatalogFromHost() : Result<void>::failure(QString());
-        if (!self) return;
-        if (deps_.settings) deps_.settings->loadSettings();
-        if (!self) return;
-        if (deps_.kitchen) deps_.kitchen->loadOrders();
-        message = od::syncMessage(result.isSuccess(), result.message());
+        pending = deps_.syncCatalogFromHost ? deps_.syncCatalogFromHost(this)
+                                            : QtFuture::makeReadyFuture(Result<void>::failure(QString()));
     } catch (...) {
-        message = od::kSyncFailed;
+        pending = QtFuture::makeExceptionalFuture<Result<void>>(std::current_exception());
     }
-    if (!self) return;
-    syncing_ = false;
-    rebuild();
-    if (!silent) deps_.notify(message);
+    pending.then(this, [this, silent](QFuture<Result<void>> done) {
+        QPointer<OrderDisplayScreen> self(this);
+        QString message;
+        try {
+            const Result<void> result = done.result();
+            if (deps_.settings) deps_.settings->loadSettings();
+            if (!self) return;
+            if (deps_.kitchen) deps_.kitchen->loadOrders();
+            message = od::syncMessage(result.isSuccess(), result.message());
+        } catch (...) {
+            message = od::kSyncFailed;
+        }
+        if (!self) return;
+        syncing_ = false;
+        rebuild();
+        if (!silent) deps_.notify(message);
+    });
 }
 
 void OrderDisplayScreen::toggleFullScreen() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFuture>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -38,8 +39,9 @@ public:
     struct Dependencies {
         KitchenViewModel* kitchen = nullptr;
         SettingsViewModel* settings = nullptr;
-        // Fetches the host's catalogue snapshot (settings and media included) and stores it.
-        std::function<Result<void>()> syncCatalogFromHost;
+        // Fetches the host's catalogue snapshot (settings and media included)
+        // and stores it; answered on `guard`'s thread while it lives.
+        std::function<QFuture<Result<void>>(QObject* guard)> syncCatalogFromHost;
         std::function<void()> logout;
         std::function<void(const QString&)> notify;  // default: the message bar
         std::function<QDateTime()> now;
