@@ -10,6 +10,7 @@
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_catalog_receiver.h"
 #include "services/local_host/local_host_sales_json.h"
+#include "support/future_wait.h"
 #include "support/temp_app_data.h"
 #include "utils/clock.h"
 #include "utils/compact_json.h"
@@ -210,7 +211,7 @@ TEST(LocalHostSalesJson, AStreamedImportStoresTheRowsOfTheOneSaleAtATimeImport) 
         for (qsizetype at = 0; at < reply.size(); at += 97)
             receiver.write(reply.constData() + at, std::min<qsizetype>(97, reply.size() - at));
         receiver.finish(true);
-        const auto outcome = receiver.wait();
+        const auto outcome = test::resultOf(receiver.outcome());
         ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
         EXPECT_EQ(outcome.salesStored, ids.size());
     }
@@ -247,7 +248,7 @@ TEST(LocalHostSalesJson, ARefusedSaleTakesItsStreamedBatchBack) {
     LocalHostCatalogReceiver receiver(client.db().databasePath());
     receiver.write(reply.constData(), reply.size());
     receiver.finish(true);
-    const auto outcome = receiver.wait();
+    const auto outcome = test::resultOf(receiver.outcome());
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.storeFailed);
     EXPECT_TRUE(outcome.message.contains(QLatin1String("refused by the file"))) << outcome.message.toStdString();
