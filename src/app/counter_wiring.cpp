@@ -392,6 +392,7 @@ CashierShiftViewModel& AppServices::cashierShifts() {
         };
         QObject::connect(&auth(), &AuthViewModel::changed, counter_->cashierShifts.get(), update);
         counter_->cashierShifts->revisions().follow(core_->refresh.get());
+        counter_->cashierShifts->readRevisionsOnWorker(database_.databasePath());
         proxies_.made("CashierShiftViewModel");
         update();
     }
@@ -718,7 +719,8 @@ void QuorvelPosApp::registerCounterScreens() {
     };
     navigator_->setScreenFactory(routes::pos, [makePos](const QVariant&) { return makePos(false); });
     // After a sale the catalogue re-reads only the products the sale changed.
-    new PosCatalogFollower(services_->posViewModel(), services_->productViewModel(), this);
+    auto* soldProducts = new PosCatalogFollower(services_->posViewModel(), services_->productViewModel(), this);
+    soldProducts->setDatabasePath(services_->database().databasePath());
     homeBodies_.pos = [makePos] { return makePos(true); };
     // Reprints ask for their reason and approval over this window.
     QPointer<QuorvelPosApp> window(this);

@@ -116,6 +116,8 @@ ColorTokens AppTheme::lightTokens() {
     t.special = hex("#9C27B0");
     t.overdue = t.error;
     t.serving = hex("#1E40AF");
+    t.favoriteMark = hex("#F59E0B");
+    t.tilePrice = hex("#1D4ED8");
     t.surfaceHighest = hex("#E1E2EC");
     t.selectedFill = hex("#EAF3FF");
     t.band = withAlpha(hex("#0F172A"), 0.88);
@@ -174,6 +176,7 @@ ColorTokens AppTheme::darkTokens() {
     t.info = hex("#38BDF8");
     t.pending = hex("#FBBF24");
     t.special = hex("#CE93D8");
+    t.tilePrice = hex("#60A5FA");
     t.surfaceHighest = hex("#33353D");
     t.selectedFill = withAlpha(hex("#2563EB"), 0.18);
     t.skeletonBase = hex("#1E293B");

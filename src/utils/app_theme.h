@@ -35,6 +35,8 @@ struct ColorTokens {
     //   serving  the ticket a queue counter calls now (its card runs from
     //            this colour to the primary one)
     QColor ready, info, pending, special, overdue, serving;
+    // A catalogue tile's favourite star when set, and the price it shows.
+    QColor favoriteMark, tilePrice;
     // The raised fill behind idle tiles and chips, and the fill of a selected card.
     QColor surfaceHighest, selectedFill;
     // The bands a display board lays over its page (the order ticker).

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "models/user.h"
+#include "local_db/app_database.h"
 #include "repositories/cashier_shift_repository.h"
 #include "services/role_permission_service.h"
 #include "utils/app_error.h"
@@ -171,6 +172,55 @@ std::optional<QString> CashierShiftViewModel::addCashMovement(const QString& not
     reloadShifts();
     notify();
     return std::nullopt;
+}
+
+void CashierShiftViewModel::readRevisionsOnWorker(const QString& databasePath) {
+    if (!repository_) return;
+    const QString device = repository_->thisDeviceId();
+    revisions_.readOnWorker(
+        databasePath, [device](AppDatabase& db) { return readStoredShifts(db, device); },
+        [this](const StoredShifts& read) { patch(read); });
+}
+
+CashierShiftViewModel::StoredShifts CashierShiftViewModel::readStoredShifts(AppDatabase& db, const QString& deviceId) {
+    StoredShifts out;
+    const auto rows = db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts ORDER BY opened_at DESC"));
+    out.shifts.reserve(rows.size());
+    for (const QVariantMap& row : rows) {
+        CashierShift s = CashierShift::fromMap(row);
+        if (s.isOpen() && s.deviceId == deviceId && out.totalsCurrent) {
+            // The repository's rule for kept totals (keptTotalsCurrent), read only.
+            out.totalsCurrent =
+                !db.rawQuery(QStringLiteral("SELECT 1 FROM cashier_shift_kept_totals k JOIN "
+                                            "cashier_shift_totals_epoch e ON e.id = 1 WHERE k.shift_id = ? AND "
+                                            "k.epoch = e.n"),
+                             {s.id})
+                     .isEmpty();
+        }
+        out.shifts << std::move(s);
+    }
+    return out;
+}
+
+void CashierShiftViewModel::patch(const StoredShifts& read) {
+    if (loading_ || !read.totalsCurrent) {
+        refreshAll();
+        return;
+    }
+    bool changed = shifts_ != read.shifts;
+    shifts_ = read.shifts;
+    if (active_) {
+        const auto listed = std::find_if(shifts_.cbegin(), shifts_.cend(),
+                                         [this](const CashierShift& s) { return s.id == active_->id; });
+        if (listed == shifts_.cend() || !listed->isOpen()) {
+            // Closed or gone elsewhere meanwhile: read it as a load does.
+            refreshAll();
+            return;
+        }
+        changed = changed || *listed != *active_;
+        active_ = *listed;
+    }
+    if (changed) notify();  // as shown: nothing to redraw
 }
 
 void CashierShiftViewModel::refreshAll() {

@@ -11,6 +11,7 @@
 
 namespace qpos {
 
+class AppDatabase;
 class CashierShiftRepository;
 struct User;
 
@@ -70,6 +71,12 @@ public:
 
     // Reloads the list and recomputes the held shift's totals.
     void refreshAll();
+    // From now on a reload after a new refresh revision reads the shifts on a
+    // worker's own connection to this file and patches them in: the stored
+    // totals of this terminal's open shifts are taken as they are while they
+    // are kept current (every sale adds its share); when they are not, the
+    // reload recounts them here as refreshAll does.
+    void readRevisionsOnWorker(const QString& databasePath);
     // The refresh revision this view model follows (RevisionFollower's
     // rules); its reload is refreshAll.
     RevisionFollower& revisions() { return revisions_; }
@@ -86,6 +93,12 @@ signals:
     void changed();
 
 private:
+    struct StoredShifts {
+        QList<CashierShift> shifts;
+        bool totalsCurrent = true;  // every open shift of this terminal holds its kept totals
+    };
+    static StoredShifts readStoredShifts(AppDatabase& db, const QString& deviceId);
+    void patch(const StoredShifts& read);
     void notify();
     void reloadShifts();
 

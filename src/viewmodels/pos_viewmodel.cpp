@@ -497,7 +497,7 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     if (!deps_.recorder || !deps_.shifts || !deps_.settings)
         throw AppError::state(QStringLiteral("Sales are not available on this terminal."));
     isProcessing_ = true;
-    emit changed();
+    emit processingStarted();
     struct ProcessingGuard {
         PosViewModel* self;
         bool armed = true;

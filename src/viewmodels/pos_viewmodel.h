@@ -205,6 +205,10 @@ public:
 
 signals:
     void changed();
+    // A checkout or open bill has begun storing the cart (isProcessing). No
+    // screen can show that moment: storing runs to its end before the event
+    // loop turns, so only changed redraws (once the cart is stored or refused).
+    void processingStarted();
     // A stored sale's follow-up failed; it is retried later. The sale stands.
     void followUpWarning(const QString& message);
 

@@ -242,10 +242,15 @@ void ProductViewModel::loadProductsInBackground(const QString& reason) {
 
 void ProductViewModel::refreshProducts(const QStringList& ids) {
     if (ids.isEmpty() || all_.isEmpty()) return;
+    QHash<QString, std::optional<Product>> fresh;
+    for (const QString& id : ids) fresh.insert(id, repository_.getProductById(id));
+    patchProducts(ids, fresh);
+}
+
+void ProductViewModel::patchProducts(const QStringList& ids, const QHash<QString, std::optional<Product>>& fresh) {
+    if (ids.isEmpty() || all_.isEmpty()) return;
     restartBackgroundLoad();
     const QSet<QString> wanted(ids.begin(), ids.end());
-    QHash<QString, std::optional<Product>> fresh;
-    for (const QString& id : std::as_const(wanted)) fresh.insert(id, repository_.getProductById(id));
     // Read first, change after: the lists handed out share these rows, and
     // writing into a shared list would copy the whole catalogue.
     QList<qsizetype> touched;

@@ -87,6 +87,9 @@ public:
     // components that point at them; a product no longer stored leaves the
     // list. Notifies once.
     void refreshProducts(const QStringList& ids);
+    // The same with the products already read (`fresh`: each id's stored
+    // row, none for a product no longer stored), e.g. on a worker.
+    void patchProducts(const QStringList& ids, const QHash<QString, std::optional<Product>>& fresh);
     // The next refresh revision comes from a change whose products the caller
     // refreshes itself (refreshProducts): it is taken without a full reload.
     // releaseAdoptedRevision gives it back when that change did not happen.

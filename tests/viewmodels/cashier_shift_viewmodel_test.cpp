@@ -123,3 +123,47 @@ TEST_F(ShiftViewModelTest, LoadingFollowsTheUserAndTheRevision) {
     test::drainQueuedCalls();
     EXPECT_EQ(notified, afterRefresh);
 }
+
+namespace {
+
+// Marks the stored totals of a shift as kept current, as a sale that adds its
+// share does.
+void markShiftTotalsKept(AppDatabase& db, const QString& shiftId) {
+    db.execute(
+        "INSERT INTO cashier_shift_kept_totals (shift_id, epoch) SELECT ?, n FROM cashier_shift_totals_epoch WHERE "
+        "id = 1 ON CONFLICT(shift_id) DO UPDATE SET epoch = excluded.epoch",
+        {shiftId});
+}
+
+}  // namespace
+
+TEST_F(ShiftViewModelTest, ARevisionReadsTheShiftsOnAWorkerAndRecountsOnlyWhenTheKeptTotalsAreNotCurrent) {
+    repo.openShift("Ana Cruz", "u-ana", std::nullopt, "", 10);
+    vm.loadForUser(ana);
+    ASSERT_TRUE(vm.activeShift());
+    const QString shiftId = vm.activeShift()->id;
+    vm.readRevisionsOnWorker(db.databasePath());
+
+    // A sale stored without its share kept: the reload counts it.
+    addSale({.id = "s1", .total = 5, .shiftId = shiftId});
+    vm.revisions().revisionArrived(3);
+    ASSERT_TRUE(test::waitUntil([&] { return vm.activeShift()->cashSalesTotal == 5; }));
+    EXPECT_EQ(vm.activeShift()->transactionCount, 1);
+
+    // Kept totals current: the stored figures are shown as they are, nothing
+    // is counted again (the row says 40 where a recount would say 5).
+    db.execute("UPDATE cashier_shifts SET cash_sales_total = 40 WHERE id = ?", {shiftId});
+    markShiftTotalsKept(db, shiftId);
+    vm.revisions().revisionArrived(4);
+    ASSERT_TRUE(test::waitUntil([&] { return vm.activeShift()->cashSalesTotal == 40; }));
+    ASSERT_EQ(vm.shifts().size(), 1);
+    EXPECT_EQ(vm.shifts().first().cashSalesTotal, 40);
+
+    // The same figures again: nothing to redraw.
+    const int before = notified;
+    vm.revisions().revisionArrived(5);
+    test::drainQueuedCalls();
+    ASSERT_TRUE(test::waitUntil([&] { return !vm.revisions().isReading(); }));
+    test::drainQueuedCalls();
+    EXPECT_EQ(notified, before);
+}

@@ -106,3 +106,21 @@ TEST(PosCatalogFollower, ARefusedSaleGivesTheRevisionBack) {
     EXPECT_EQ(fx.counting->fullReads, reads + 1);
     EXPECT_EQ(find(fx.catalog->products(), "rice")->stockQty, 2);
 }
+
+TEST(PosCatalogFollower, WithADatabaseTheSoldProductsAreReadOnAWorkerAfterThePress) {
+    FollowerFixture fx;
+    PosCatalogFollower follower(fx.pos, *fx.catalog);
+    follower.setDatabasePath(fx.db().databasePath());
+    const int reads = fx.counting->fullReads;
+    follower.follow(true, std::nullopt, fx.cart());
+    fx.sellRice(4);
+    follower.follow(false, QStringLiteral("sale-1"), {});
+    // The press has returned: the catalogue still shows what it showed.
+    EXPECT_EQ(find(fx.catalog->products(), "rice")->stockQty, 10);
+    fx.refresh.bump();  // the sale's own revision
+    ASSERT_TRUE(test::waitUntil([&] { return find(fx.catalog->products(), "rice")->stockQty == 4; }));
+    EXPECT_EQ(find(fx.catalog->products(), "bowl")->variantComponentStockQty.value("Extra Rice"), 4);
+    EXPECT_EQ(find(fx.catalog->products(), "meal")->comboComponents.first().componentStockQty, 4);
+    test::drainQueuedCalls();
+    EXPECT_EQ(fx.counting->fullReads, reads);
+}

@@ -2,6 +2,7 @@
 // fresh delegate draws: the copies it keeps of frames, pills and stars never
 // show a stale star, cart badge, stock pill or theme.
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QListView>
@@ -12,6 +13,7 @@
 
 #include "presentation/screens/pos/pos_catalog_view.h"
 #include "support/theme_scope.h"
+#include "utils/app_theme.h"
 
 using namespace qpos;
 
@@ -123,4 +125,38 @@ TEST(PosTilePaint, TheStarAndTheInlineButtonsSayWhatTheyDo) {
     model.setFavorites({QStringLiteral("p-1")});
     EXPECT_EQ(tipAt(delegate.favoriteRect(tile).center()), "Remove from Favorites");
     QToolTip::hideText();
+}
+
+// The grid paints the surface under its tiles itself; after a theme switch
+// both that surface and the tiles are the new theme's.
+TEST(PosTilePaint, TheGridFollowsAThemeSwitch) {
+    test::ThemeScope light(false);
+    PosCatalogView view;
+    view.catalogModel()->setProducts({sample(40)});
+    view.resize(420, 300);
+    view.show();
+    view.applyGeometry(false, view.viewport()->width());
+    QCoreApplication::processEvents();
+    const QRect tile = view.tileDelegate()->tileRect(view.cellRect(0));
+    const QPoint gap(view.viewport()->width() - 4, view.viewport()->height() - 4);  // no tile there
+    const QPoint onTile(tile.left() + 20, tile.bottom() - 20);
+    const QImage before = view.viewport()->grab().toImage();
+    EXPECT_EQ(before.pixelColor(gap), AppTheme::tokens(false).surface);
+    {
+        test::ThemeScope dark(true);
+        QCoreApplication::processEvents();
+        const QImage after = view.viewport()->grab().toImage();
+        EXPECT_EQ(after.pixelColor(gap), AppTheme::tokens(true).surface);
+        EXPECT_NE(after.pixelColor(onTile), before.pixelColor(onTile));
+        // Drawn as a delegate that never drew the light tiles draws it.
+        PosCatalogView fresh;
+        fresh.catalogModel()->setProducts({sample(40)});
+        fresh.resize(420, 300);
+        fresh.show();
+        fresh.applyGeometry(false, fresh.viewport()->width());
+        QCoreApplication::processEvents();
+        const QImage drawnFresh = fresh.viewport()->grab().toImage();
+        EXPECT_EQ(drawnFresh.pixelColor(onTile), after.pixelColor(onTile));
+        EXPECT_EQ(drawnFresh.pixelColor(gap), after.pixelColor(gap));
+    }
 }

@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -16,6 +17,7 @@
 #include "viewmodels/pos_layout_rules.h"
 #include "widgets/icons.h"
 #include "widgets/product_image.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -300,9 +302,7 @@ QRectF ProductTileDelegate::quantityBadgeRect(const QRect& tile, const QString& 
 
 void ProductTileDelegate::paintLayer(QPainter& painter, const QRect& tile, const QString& look,
                                      const std::function<void(QPainter&)>& draw) const {
-    // The frame's shadow reaches below the tile; the margin holds it.
-    constexpr int margin = 6;
-    const QRect area = tile.adjusted(-margin, -margin, margin, margin);
+    const QRect area = tile.adjusted(-kTileMargin, -kTileMargin, kTileMargin, kTileMargin);
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QString key = look + QLatin1Char('|') + QString::number(tile.width()) + QLatin1Char('x') +
                         QString::number(tile.height()) + QLatin1Char('@') + QString::number(dpr);
@@ -324,37 +324,79 @@ void ProductTileDelegate::paintLayer(QPainter& painter, const QRect& tile, const
     layers_.insert(key, pix, std::max<qsizetype>(1, qsizetype(pix->width()) * pix->height() * 4 / 1024));
 }
 
+// What a tile shows.
+struct ProductTileDelegate::Face {
+    QString name;
+    QString category;
+    QString price;
+    QString priceLabel;
+    QString stock;
+    QString stockText;
+    QString quantity;  // empty while not in the cart
+    double cartQuantity = 0;
+    pos_rules::StockState state = pos_rules::StockState::inStock;
+    bool favorite = false;
+    bool focused = false;
+    bool variants = false;
+};
+
+void ProductTileDelegate::clearCaches() {
+    layers_.clear();
+    thumbnails_.clear();
+}
+
+QString ProductTileDelegate::themeKey() {
+    const ColorTokens& t = currentTokens();
+    QString key = t.dark ? QStringLiteral("d") : QStringLiteral("l");
+    for (const QColor& c : {t.surface, t.onSurface, t.primary, t.secondary, t.secondaryContainer, t.onSecondaryContainer,
+                            t.outlineVariant, t.onSurfaceVariant, t.error, t.onPrimary, t.favoriteMark,
+                            CashierColors::inCart(), CashierColors::lowStock(), CashierColors::inCartTileLight()})
+        key += QString::number(c.rgba(), 16);
+    return key;
+}
+
 void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const PosCatalogModel*>(index.model());
     if (!model) return;
     const int row = index.row();
     const Product& product = model->productAt(row);
-    const double cartQty = model->cartQuantityAt(row);
-    const bool inCart = cartQty > 0;
-    const ColorTokens& t = currentTokens();
     const QRect tile = tileRect(option.rect);
     const TileMetrics m = TileMetrics::of(compact_, tile.width());
-    const pos_rules::StockState state = pos_rules::stockState(product);
-    const QColor stateColor = stockColor(state, t);
+    Face face;
+    face.name = product.name;
+    face.category = pos_rules::tileCategoryLine(product);
+    face.price = AppFormatters::currency(model->priceAt(row));
+    face.priceLabel = model->priceLabelAt(row).trimmed();
+    face.stock = pos_rules::tileStockLine(product);
+    face.state = pos_rules::stockState(product);
+    face.stockText = pos_rules::stockStateText(face.state);
+    face.cartQuantity = model->cartQuantityAt(row);
+    if (face.cartQuantity > 0) face.quantity = AppFormatters::quantity(face.cartQuantity);
+    face.favorite = model->isFavoriteAt(row);
+    face.focused = option.state & QStyle::State_HasFocus;
+    face.variants = product.hasVariants;
+    const QPixmap thumb = thumbnail(product.imagePath.value_or(QString()), m.imageSide, m.imageRadius);
 
-    QPainter& p = *painter;
+    paintTile(*painter, tile, face, thumb);
+}
+
+void ProductTileDelegate::paintTile(QPainter& p, const QRect& tile, const Face& face, const QPixmap& thumb) const {
+    const bool inCart = face.cartQuantity > 0;
+    const ColorTokens& t = currentTokens();
+    const TileMetrics m = TileMetrics::of(compact_, tile.width());
+    const QColor stateColor = stockColor(face.state, t);
+
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     const QRectF frame = QRectF(tile).adjusted(0.8, 0.8, -0.8, -0.8);
-    const bool focused = option.state & QStyle::State_HasFocus;
-    const bool favorite = model->isFavoriteAt(row);
-    const QString qty = inCart ? AppFormatters::quantity(cartQty) : QString();
-    const QString stockText = pos_rules::stockStateText(state);
+    const bool focused = face.focused;
+    const bool favorite = face.favorite;
+    const QString& qty = face.quantity;
+    const QString& stockText = face.stockText;
     const QRectF imageBox(tile.left() + (tile.width() - m.imageSide) / 2.0, tile.top() + m.inset, m.imageSide,
                           m.imageSide);
-    const QPixmap thumb = thumbnail(product.imagePath.value_or(QString()), m.imageSide, m.imageRadius);
-    // Everything the layers draw depends on these and on the theme's colours.
-    QString theme = t.dark ? QStringLiteral("d") : QStringLiteral("l");
-    for (const QColor& c : {t.surface, t.primary, t.secondaryContainer, t.onSecondaryContainer, t.outlineVariant,
-                            t.onSurfaceVariant, t.error})
-        theme += QString::number(c.rgba(), 16);
     const auto drawFrame = [&](QPainter& p) {
         if (inCart && !t.dark) {
             p.setPen(Qt::NoPen);
@@ -384,10 +426,10 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             const QFont f = pixelFont(11, 900);
             const QRectF badge = quantityBadgeRect(tile, qty);
             p.setBrush(CashierColors::inCart());
-            p.setPen(QPen(t.dark ? QColor(0x1E, 0x29, 0x3B) : Qt::white, 1.5));
+            p.setPen(QPen(t.surface, 1.5));
             p.drawRoundedRect(badge, 11, 11);
             p.setFont(f);
-            p.setPen(Qt::white);
+            p.setPen(t.onPrimary);
             p.drawText(badge, Qt::AlignCenter, qty);
         }
         drawPill(p, stockPillRect(tile, stockText).topRight(), stockText, stateColor, 0.12, compact_ ? 9.5 : 10);
@@ -397,11 +439,11 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         p.setBrush(t.secondaryContainer);
         p.drawRoundedRect(star, 15, 15);
         p.setFont(iconFont(16));
-        p.setPen(favorite ? QColor(0xF5, 0x9E, 0x0B) : t.onSecondaryContainer);
+        p.setPen(favorite ? t.favoriteMark : t.onSecondaryContainer);
         p.drawText(star, Qt::AlignCenter, iconText(favorite ? "star" : "star-outline"));
     };
-    const QString look = theme + (compact_ ? u'c' : u'r') + (inCart ? u'i' : u'o') + (focused ? u'f' : u'n') +
-                         (favorite ? u's' : u'e') + QString::number(int(state)) + QLatin1Char('q') + qty;
+    const QString look = themeKey() + (compact_ ? u'c' : u'r') + (inCart ? u'i' : u'o') + (focused ? u'f' : u'n') +
+                         (favorite ? u's' : u'e') + QString::number(int(face.state)) + QLatin1Char('q') + qty;
     if (thumb.isNull()) {
         // One copy for the whole tile but its texts.
         paintLayer(p, tile, look + QLatin1Char('P'), [&](QPainter& lp) {
@@ -420,17 +462,17 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     qreal y = tile.top() + m.inset;
     y += m.imageSide + (compact_ ? 5 : 6);
 
-    // Name, at most two lines.
+    // Name, at most two lines: the longest prefix that fits the width, broken
+    // at a blank when there is one (measured once per name and width).
     const QFont nameFont = pixelFont(compact_ ? 12 : 12.5, 900);
     const QFontMetricsF nameFm(nameFont);
     p.setFont(nameFont);
     p.setPen(t.onSurface);
     {
-        const QString name = product.name;
+        const QString& name = face.name;
         const QString breakKey = name + QChar(u'\x1f') + QString::number(width) + (compact_ ? u'c' : u'r');
         const auto known = nameBreaks_.constFind(breakKey);
         const int firstBreak = known != nameBreaks_.constEnd() ? *known : [&] {
-            // The longest prefix that fits the width, broken at a blank when there is one.
             int at = int(name.size());
             if (nameFm.horizontalAdvance(name) > width) {
                 int fit = 0;
@@ -461,9 +503,9 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     p.setFont(smallFont);
     p.setPen(mutedText(t));
     p.drawText(QRectF(left, y, width, smallFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               smallFm.elidedText(pos_rules::tileCategoryLine(product), Qt::ElideRight, width));
+               smallFm.elidedText(face.category, Qt::ElideRight, width));
     y += smallFm.height();
-    if (product.hasVariants) {
+    if (face.variants) {
         y += compact_ ? 4 : 5;
         const QRectF pill = drawPill(p, QPointF(left, y), QStringLiteral("Variants"), t.secondary, 0.12, 9.5, false);
         y += pill.height();
@@ -472,34 +514,34 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QFont priceFont = pixelFont(compact_ ? 13.5 : 14.5, 900);
     const QFontMetricsF priceFm(priceFont);
     p.setFont(priceFont);
-    p.setPen(t.dark ? QColor(0x60, 0xA5, 0xFA) : QColor(0x1D, 0x4E, 0xD8));
+    p.setPen(t.tilePrice);
     p.drawText(QRectF(left, y, width, priceFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               priceFm.elidedText(AppFormatters::currency(model->priceAt(row)), Qt::ElideRight, width));
+               priceFm.elidedText(face.price, Qt::ElideRight, width));
     y += priceFm.height();
-    const QString label = model->priceLabelAt(row).trimmed();
-    if (!label.isEmpty()) {
+    if (!face.priceLabel.isEmpty()) {
         y += 2;
         const QFont labelFont = pixelFont(10.5, 700);
         p.setFont(labelFont);
         p.setPen(stateColor);
-        p.drawText(QRectF(left, y, width, QFontMetricsF(labelFont).height()), Qt::AlignLeft | Qt::AlignVCenter, label);
+        p.drawText(QRectF(left, y, width, QFontMetricsF(labelFont).height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   face.priceLabel);
         y += QFontMetricsF(labelFont).height();
     }
     y += compact_ ? 0 : 3;
     p.setFont(smallFont);
     p.setPen(mutedText(t));
     p.drawText(QRectF(left, y, width, smallFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               smallFm.elidedText(pos_rules::tileStockLine(product), Qt::ElideRight, width));
+               smallFm.elidedText(face.stock, Qt::ElideRight, width));
 
     // Inline quantity controls of a compact tile in the cart.
     if (compact_ && inCart) {
         QPainterPath clip;
         clip.addRoundedRect(frame, m.cornerRadius, m.cornerRadius);
         p.setClipPath(clip);
-        p.fillRect(frame, withOpacity(t.dark ? Qt::black : Qt::white, 0.18));
+        p.fillRect(frame, withOpacity(t.dark ? t.scrim : t.surface, 0.18));
         const QRectF controls = inlineControlsRect(tile);
         p.setPen(QPen(withOpacity(CashierColors::inCart(), 0.45), 1));
-        p.setBrush(t.dark ? withOpacity(QColor(0x1E, 0x29, 0x3B), 0.92) : withOpacity(t.surface, 0.88));
+        p.setBrush(withOpacity(t.surface, t.dark ? 0.92 : 0.88));
         p.drawRoundedRect(controls, controls.height() / 2, controls.height() / 2);
         const QRectF minus(controls.left() + 5, controls.center().y() - 15, 30, 30);
         const QRectF plus(controls.right() - 35, controls.center().y() - 15, 30, 30);
@@ -510,7 +552,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         p.setPen(t.primary);
         const QRectF mid(minus.right() + 2, controls.top(), plus.left() - minus.right() - 4, controls.height());
         p.drawText(mid, Qt::AlignCenter,
-                   QFontMetricsF(qtyFont).elidedText(QStringLiteral("Qty ") + AppFormatters::quantity(cartQty),
+                   QFontMetricsF(qtyFont).elidedText(QStringLiteral("Qty ") + AppFormatters::quantity(face.cartQuantity),
                                                      Qt::ElideRight, mid.width()));
     }
     p.restore();
@@ -534,7 +576,7 @@ PosCatalogView::PosCatalogView(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setListSurface(this, ListSurface::plain);
     verticalScrollBar()->setSingleStep(24);
     longPress_.setSingleShot(true);
     longPress_.setInterval(kLongPressMs);
@@ -543,7 +585,12 @@ PosCatalogView::PosCatalogView(QWidget* parent)
         longPressFired_ = true;
         emit productLongPressed(pressedRow_);
     });
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(delegate_, &ProductTileDelegate::thumbnailReady, viewport(), qOverload<>(&QWidget::update));
+    onThemeChanged(this, [this](bool) {
+        delegate_->clearCaches();
+        viewport()->update();
+    });
     // New tiles, even where only some of them changed: no tile stays current.
     connect(model_, &PosCatalogModel::productsReplaced, this, [this] {
         if (currentIndex().isValid()) setCurrentIndex(QModelIndex());
@@ -631,6 +678,14 @@ void PosCatalogView::dataChanged(const QModelIndex& topLeft, const QModelIndex& 
     // QListView would lay every item out again (and repaint the whole view);
     // the item view's own handling repaints the changed row's rectangle.
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void PosCatalogView::paintEvent(QPaintEvent* event) {
+    {
+        QPainter p(viewport());
+        for (const QRect& r : event->region()) p.fillRect(r, currentTokens().surface);
+    }
+    QListView::paintEvent(event);
 }
 
 void PosCatalogView::resizeEvent(QResizeEvent* event) {

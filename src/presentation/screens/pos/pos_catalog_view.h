@@ -93,6 +93,9 @@ public:
     QSize tileSize() const { return tile_; }
     void setImageLoader(ProductImageLoader* loader);
 
+    // Forgets every painted picture (a theme switch paints them anew).
+    void clearCaches();
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -117,7 +120,13 @@ signals:
     void thumbnailReady();
 
 private:
+    struct Face;
+    // The frame's shadow reaches below the tile; the margin holds it.
+    static constexpr int kTileMargin = 6;
     QPixmap thumbnail(const QString& path, int side, int radius) const;
+    void paintTile(QPainter& painter, const QRect& tile, const Face& face, const QPixmap& thumb) const;
+    // The theme's colours the tiles' kept layers are drawn with, as a key.
+    static QString themeKey();
     // The parts of a tile that few products differ in (frame, picture
     // placeholder, stock pill, star, cart badge), drawn once per look and
     // then copied: antialiased rounded shapes cost more to draw than the
@@ -174,6 +183,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The grid paints the card's surface under its tiles itself: nothing
+    // behind the viewport is painted again when tiles change.
+    void paintEvent(QPaintEvent* event) override;
     // Every cell is the grid's size whatever its tile shows: changed tiles
     // are repainted where they are, the grid is not laid out again for them.
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
