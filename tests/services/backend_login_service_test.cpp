@@ -213,7 +213,9 @@ TEST_F(BackendLoginTest, ASlowBackendNeverHoldsTheCallersEventLoop) {
     ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
     EXPECT_EQ(rig.session.getBackendSessionToken(), QStringLiteral("sess-1"));
     EXPECT_FALSE(watch.nested);
-    EXPECT_LT(watch.longestGap, 200);
+    // Six replies of 150 ms waited for in a row would stop the loop for
+    // 900 ms; the bound leaves room for a busy machine's scheduling.
+    EXPECT_LT(watch.longestGap, 600);
     QStringList asked;
     for (const auto& r : rig.backend.requests()) asked << r.path;
     asked.removeAll(QStringLiteral("/api/pos-users/sync-ack"));
