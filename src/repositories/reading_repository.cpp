@@ -302,12 +302,16 @@ int ReadingRepository::lockSales(const Span& span, const QString& zReadingId, co
     QVariantList args{zReadingId, closedAt, closedAt};
     args += sel.args;
     // A sale already sent goes again, so the copies elsewhere (the shop's
-    // host, the backend) carry the lock too.
-    return db_.execute(QStringLiteral("UPDATE transactions AS t SET z_reading_id = ?, closed_at = ?, is_locked = 1, "
-                                      "updated_at = ?, sync_status = CASE WHEN t.sync_status = 'synced' THEN "
-                                      "'pending' ELSE t.sync_status END WHERE %1")
-                           .arg(sel.sql),
-                       args);
+    // host, the backend) carry the lock too. The sales not yet sent keep
+    // their sync state: their UPDATE leaves sync_status out of its SET, so
+    // the index of pending sales is not rewritten for each of them.
+    static const QString lock = QStringLiteral(
+        "UPDATE transactions AS t SET z_reading_id = ?, closed_at = ?, is_locked = 1, updated_at = ?%1 WHERE %2 AND %3");
+    const int sent = db_.execute(
+        lock.arg(QStringLiteral(", sync_status = 'pending'"), sel.sql, QStringLiteral("t.sync_status = 'synced'")), args);
+    const int unsent =
+        db_.execute(lock.arg(QString(), sel.sql, QStringLiteral("t.sync_status IS NOT 'synced'")), args);
+    return sent + unsent;
 }
 
 void ReadingRepository::addAudit(Kind kind, const AuditRow& a) {

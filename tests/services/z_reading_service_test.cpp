@@ -322,9 +322,17 @@ TEST_F(ZReadingTest, TheLockOfASaleAlreadySentTravelsAgain) {
     const CashierShift s = shiftWithSales();
     db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id IN ('a', 'b')"));
     db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'local' WHERE id = 'c'"));
-    close(s, 1100);
+    const ZReading r = close(s, 1100);
+    EXPECT_EQ(r.invoiceCount, 3);
     EXPECT_EQ(saleRow(QStringLiteral("a")).value(QStringLiteral("sync_status")).toString(), QStringLiteral("pending"));
     EXPECT_EQ(saleRow(QStringLiteral("b")).value(QStringLiteral("sync_status")).toString(), QStringLiteral("pending"));
     EXPECT_EQ(saleRow(QStringLiteral("c")).value(QStringLiteral("sync_status")).toString(), QStringLiteral("local"));
-    EXPECT_EQ(saleRow(QStringLiteral("a")).value(QStringLiteral("is_locked")).toInt(), 1);
+    // Sent or not, every sale carries the same lock.
+    for (const QString id : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+        const QVariantMap row = saleRow(id);
+        EXPECT_EQ(row.value(QStringLiteral("is_locked")).toInt(), 1) << qPrintable(id);
+        EXPECT_EQ(row.value(QStringLiteral("z_reading_id")).toString(), r.id) << qPrintable(id);
+        EXPECT_EQ(row.value(QStringLiteral("closed_at")).toString(), r.closedAt) << qPrintable(id);
+        EXPECT_EQ(row.value(QStringLiteral("updated_at")).toString(), r.closedAt) << qPrintable(id);
+    }
 }
