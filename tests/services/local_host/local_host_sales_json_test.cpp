@@ -167,6 +167,75 @@ TEST(LocalHostSalesJson, ASliceOfManySalesIsTheSameAsThroughTheRecords) {
     EXPECT_EQ(writeSaleBundlesJson(db, ids, &clock), salesJsonThroughRecords(db, ids, &clock));
 }
 
+// A row's values with their kinds: a text "1" and a number 1 bind differently.
+QStringList typedRowValues(const QVariantList& row) {
+    QStringList out;
+    for (const QVariant& v : row)
+        out << QStringLiteral("%1:%2").arg(v.isValid() ? QString::fromLatin1(v.typeName()) : QStringLiteral("null"),
+                                           v.toString());
+    return out;
+}
+
+QStringList typedSaleRows(const TransactionRepository::PreparedRemoteSale& sale) {
+    QStringList out = typedRowValues(sale.sale);
+    out << (sale.remoteDevice ? QStringLiteral("remote") : QStringLiteral("named"));
+    out << (sale.payment ? typedRowValues(*sale.payment) : QStringList{QStringLiteral("no payment")});
+    for (const QVariantList& line : sale.lines) out << typedRowValues(line);
+    return out;
+}
+
+// A sale element read straight into rows gives the rows of the records read
+// from its map, whatever odd values a sender put in it; an element of
+// another shape is left to the records.
+TEST(LocalHostSalesJson, ASaleElementReadIntoRowsMatchesTheRecords) {
+    const struct {
+        const char* element;
+        SaleElement kind;
+    } cases[] = {
+        {R"({"items":[],"payment":null,"transaction":{"id":"s1","created_at":"2025-01-01T10:00:00.000"}})",
+         SaleElement::Rows},
+        // Numbers as text and texts in number columns, booleans, null against empty.
+        {R"({"items":[{"id":"l1","transaction_id":"other","quantity":"2","price":"19.990","total":true,)"
+         R"("unit_cost_snapshot":"","variant_name":"  ","sku":12,"barcode":null}],)"
+         R"("payment":{"id":7,"method":"","amount":"1e2","created_at":"2025-01-01","paid_at":null,)"
+         R"("payment_method_name":null,"notes":" "},)"
+         R"("transaction":{"id":"  s2 ","invoice_number":null,"invoice_type":"  ","grand_total":"12.50",)"
+         R"("tax_total":"abc","is_locked":"Yes","cashier_name":null,"payment_method":"",)"
+         R"("payment_method_name":"","terminal_id":"  ","device_id":"","updated_at":"",)"
+         R"("created_at":"2025-01-02T00:00:00.000","delivery_fee":1e308,"amount_due":-0.0}})",
+         SaleElement::Rows},
+        // Missing keys, unicode, nested values where texts belong, non-object lines skipped.
+        {R"({"items":[1,"x",{"id":"l2","product_name":"Ñoño ☕ 😀\u2028","unit_cost_snapshot":0}],)"
+         R"("transaction":{"id":"s3","created_at":"2025-01-03T00:00:00.000","notes":{"a":1},)"
+         R"("customer_name":[1,2],"terminal_id":"t-1","is_locked":2,"status":null}})",
+         SaleElement::Rows},
+        {R"({"items":[],"transaction":{"id":"   ","created_at":"2025-01-01"}})", SaleElement::NoSale},
+        // fromMap's other places: the element itself, transaction_items, payments.
+        {R"({"id":"s4","created_at":"2025-01-04T00:00:00.000"})", SaleElement::Other},
+        {R"({"transaction_items":[{"id":"l3"}],"transaction":{"id":"s5","created_at":"2025"}})", SaleElement::Other},
+        {R"({"items":[],"payments":[{"id":"p5","created_at":"2025"}],"transaction":{"id":"s6","created_at":"x"}})",
+         SaleElement::Other},
+        {R"({"items":[],"payment":"cash","transaction":{"id":"s7","created_at":"2025"}})", SaleElement::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const QJsonObject element = QJsonDocument::fromJson(c.element).object();
+        ASSERT_FALSE(element.isEmpty());
+        ReceivedSaleRows rows;
+        ASSERT_EQ(readSaleRows(element, rows), c.kind);
+        const auto bundle = LocalHostCatalogImport::saleBundle(element);
+        if (c.kind == SaleElement::NoSale) EXPECT_FALSE(bundle.has_value());
+        if (c.kind != SaleElement::Rows) continue;
+        ASSERT_TRUE(bundle.has_value());
+        const auto expected = TransactionRepository::prepareRemoteSale(*bundle);
+        const auto read = TransactionRepository::prepareRemoteSale(rows.sale, rows.payment, rows.lines);
+        EXPECT_EQ(typedSaleRows(read), typedSaleRows(expected));
+        // The records read back from the rows are the records received.
+        EXPECT_EQ(read.bundle().toMap(), TransactionRepository::prepareRemoteSale(read.bundle()).bundle().toMap());
+        EXPECT_EQ(read.bundle().transaction.deviceId, bundle->transaction.deviceId);
+    }
+}
+
 QList<QVariantMap> salesTableRows(AppDatabase& db, const char* table) {
     return db.rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)));
 }
