@@ -84,7 +84,7 @@ public:
     // A received sale with the rows it is written as when no copy of it is
     // stored yet, worked out on any thread (nothing here reads the database).
     struct PreparedRemoteSale {
-        QVariantList sale;  // in PosTransaction::columns() order
+        QVariantList sale;                    // in PosTransaction::columns() order
         std::optional<QVariantList> payment;  // in Payment::columns() order
         QList<QVariantList> lines;            // in TransactionItem::columns() order
         bool remoteDevice = false;            // device_id is kRemoteDeviceId for want of both ids

@@ -2,9 +2,14 @@
 // backend or submitted to this local host by a client terminal.
 #include <QHash>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+
+#ifdef QPOS_HAVE_SQLITE3
+#include <sqlite3.h>
+#endif
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
@@ -211,7 +216,8 @@ TransactionBundle TransactionRepository::PreparedRemoteSale::bundle() const {
     TransactionBundle out;
     out.transaction = PosTransaction::fromMap(mapOf(PosTransaction::columns(), sale));
     if (remoteDevice) out.transaction.deviceId = std::nullopt;
-    for (const QVariantList& line : lines) out.items << TransactionItem::fromMap(mapOf(TransactionItem::columns(), line));
+    for (const QVariantList& line : lines)
+        out.items << TransactionItem::fromMap(mapOf(TransactionItem::columns(), line));
     if (payment) out.payment = Payment::fromMap(mapOf(Payment::columns(), *payment));
     return out;
 }
@@ -221,14 +227,15 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
     QList<QVariantList> lines;
     lines.reserve(bundle.items.size());
     for (const TransactionItem& line : bundle.items) lines << valuesOf(line.toMap(), TransactionItem::columns());
-    return prepareRemoteSale(valuesOf(bundle.transaction.toMap(), PosTransaction::columns()),
-                             bundle.payment ? std::optional(valuesOf(bundle.payment->toMap(), Payment::columns()))
-                                            : std::nullopt,
-                             std::move(lines));
+    return prepareRemoteSale(
+        valuesOf(bundle.transaction.toMap(), PosTransaction::columns()),
+        bundle.payment ? std::optional(valuesOf(bundle.payment->toMap(), Payment::columns())) : std::nullopt,
+        std::move(lines));
 }
 
-TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSale(
-    QVariantList sale, std::optional<QVariantList> payment, QList<QVariantList> lines) {
+TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSale(QVariantList sale,
+                                                                                   std::optional<QVariantList> payment,
+                                                                                   QList<QVariantList> lines) {
     PreparedRemoteSale out;
     const QVariant id = sale.at(kSaleId);
     for (QVariantList& line : lines) line[kLineSale] = id;
@@ -248,7 +255,91 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
 namespace {
 
 // A statement prepared once for a whole batch and run per row: the rows of a
-// first import are bound straight to it.
+// first import are bound straight to it, as the Qt driver binds them (a null
+// or invalid value, a null text: NULL; a number as a number; any other value
+// as its text), without the driver's copies of every value.
+#ifdef QPOS_HAVE_SQLITE3
+class BatchStatement {
+public:
+    BatchStatement(QSqlDatabase& connection, QString sql) : sql_(std::move(sql)) {
+        const QVariant handle = connection.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            db_ = *static_cast<sqlite3* const*>(handle.constData());
+        if (!db_)
+            throw AppError::plain(QStringLiteral("DatabaseException(no open SQLite connection) sql '%1'").arg(sql_));
+        const QByteArray text = sql_.toUtf8();
+        if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
+            SQLITE_OK)
+            fail();
+    }
+    ~BatchStatement() { sqlite3_finalize(stmt_); }
+    BatchStatement(const BatchStatement&) = delete;
+    BatchStatement& operator=(const BatchStatement&) = delete;
+
+    void run(const QVariantList& args) {
+        for (qsizetype i = 0; i < args.size(); ++i) bind(int(i) + 1, args.at(i));
+        step();
+    }
+    void run(const QString& arg) {
+        bind(1, arg);
+        step();
+    }
+
+private:
+    // The values stay alive until the statement has run: bound in place.
+    void bind(int at, const QString& s) {
+        const int rc = s.isNull()
+                           ? sqlite3_bind_null(stmt_, at)
+                           : sqlite3_bind_text16(stmt_, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
+        if (rc != SQLITE_OK) fail();
+    }
+    void bind(int at, const QVariant& v) {
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt_, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QString: bind(at, *static_cast<const QString*>(v.constData())); return;
+            case QMetaType::QByteArray: {
+                const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+                rc = sqlite3_bind_blob(stmt_, at, b.constData(), int(b.size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Bool:
+            case QMetaType::Int: rc = sqlite3_bind_int(stmt_, at, v.toInt()); break;
+            case QMetaType::Double: rc = sqlite3_bind_double(stmt_, at, v.toDouble()); break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong: rc = sqlite3_bind_int64(stmt_, at, v.toLongLong()); break;
+            default: {
+                const QString s = v.toString();
+                rc = s.isNull()
+                         ? sqlite3_bind_null(stmt_, at)
+                         : sqlite3_bind_text16(stmt_, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK) fail();
+    }
+    void step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail();
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    [[noreturn]] void fail() {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
+        if (stmt_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql_));
+    }
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    QString sql_;
+};
+#else
 class BatchStatement {
 public:
     BatchStatement(QSqlDatabase& connection, QString sql) : query_(connection), sql_(std::move(sql)) {
@@ -273,6 +364,7 @@ private:
     QSqlQuery query_;
     QString sql_;
 };
+#endif
 
 }  // namespace
 

@@ -81,8 +81,9 @@ void fillAwkwardSales(AppDatabase& db) {
     sale(QStringLiteral("a2"),
          QStringLiteral(", grand_total, subtotal, tax_total, delivery_fee, partner_markup_percent, amount_due"),
          {0.1 + 0.2, 1e17, -0.0, 9007199254740994.0, 1e-7, -12.345});
-    sale(QStringLiteral("a3"), QStringLiteral(", updated_at, payment_method_name, payment_method, is_locked, "
-                                              "customer_tin, order_type, invoice_status"),
+    sale(QStringLiteral("a3"),
+         QStringLiteral(", updated_at, payment_method_name, payment_method, is_locked, "
+                        "customer_tin, order_type, invoice_status"),
          {QString(""), QString(""), QString(""), QStringLiteral("yes"), 123456789, QStringLiteral(" "), QString("")});
     sale(QStringLiteral("a4"), QStringLiteral(", kitchen_sent_at, device_id, shift_id, is_locked, z_reading_id"),
          {QStringLiteral("2025-01-01T10:05:00.000"), QStringLiteral("till-1"), QStringLiteral("shift-1"), 1,
@@ -90,8 +91,9 @@ void fillAwkwardSales(AppDatabase& db) {
     sale(QStringLiteral("a5"));  // no lines and no payment
     sale(QStringLiteral("a6"), QStringLiteral(", grand_total, customer_email, rider_name"),
          {QStringLiteral("12.50"), 2.5, QStringLiteral("\u2028sep\u2029")});
-    db.execute(QStringLiteral("UPDATE transactions SET updated_at = NULL, payment_method = ' Card ', "
-                              "cashier_name = '' WHERE id = 'a4'"));
+    db.execute(
+        QStringLiteral("UPDATE transactions SET updated_at = NULL, payment_method = ' Card ', "
+                       "cashier_name = '' WHERE id = 'a4'"));
     db.execute(QStringLiteral("UPDATE transactions SET tax_total = 'abc', cash_received = '' WHERE id = 'a6'"));
 
     const auto line = [&](const QString& id, const QString& sale, const QVariant& name, const QVariant& variant,
@@ -101,9 +103,10 @@ void fillAwkwardSales(AppDatabase& db) {
                                   "unit_cost_snapshot) VALUES (?, ?, 'p1', ?, ?, ?, ?, 19.99, 0, 39.98, ?)"),
                    {id, sale, name, variant, variant, quantity, cost});
     };
-    line(QStringLiteral("l1"), QStringLiteral("a1"), QStringLiteral("Tab\tand \"quote\" ☕"), QStringLiteral("Large"),
-         2, 11.5);
-    line(QStringLiteral("l2"), QStringLiteral("a1"), QStringLiteral("</script>"), QStringLiteral("  "), 0.333, QVariant());
+    line(QStringLiteral("l1"), QStringLiteral("a1"), QStringLiteral("Tab\tand \"quote\" ☕"), QStringLiteral("Large"), 2,
+         11.5);
+    line(QStringLiteral("l2"), QStringLiteral("a1"), QStringLiteral("</script>"), QStringLiteral("  "), 0.333,
+         QVariant());
     line(QStringLiteral("l3"), QStringLiteral("a2"), QString(""), QVariant(), QStringLiteral("3"), QStringLiteral("x"));
     line(QStringLiteral("l4"), QStringLiteral("a3"), QStringLiteral("Ümlaut"), QString(""), 1e300, 0);
     line(QStringLiteral("l5"), QStringLiteral("a4"), QStringLiteral("x"), QStringLiteral("y"), -1, -0.5);
@@ -123,7 +126,8 @@ void fillAwkwardSales(AppDatabase& db) {
     payment(QStringLiteral("pay-a2"), QStringLiteral("a2"), QString(""), QString(""), QString(""), QStringLiteral(" "));
     payment(QStringLiteral("pay-a3"), QStringLiteral("a3"), QStringLiteral("Card"), QStringLiteral("Visa ••••"),
             QStringLiteral("2025-01-02T09:00:00.000"), QString(""));
-    payment(QStringLiteral("pay-a6"), QStringLiteral("a6"), QStringLiteral("Cash"), QStringLiteral("  "), QString(""), 5);
+    payment(QStringLiteral("pay-a6"), QStringLiteral("a6"), QStringLiteral("Cash"), QStringLiteral("  "), QString(""),
+            5);
 }
 
 TEST(LocalHostSalesJson, WritesTheSameBytesAsTheRecordsAndTheirMaps) {
@@ -255,10 +259,12 @@ void holdEarlierCopies(AppDatabase& db) {
     repo.saveTransactionBundleFromRemote(pending);
     db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'pending' WHERE id = 'a3'"));
     // Rows left naming a2, which is not stored: the received a2 clears them.
-    db.execute(QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, "
-                              "quantity, price, discount, total) VALUES ('left-l', 'a2', 'p', 'P', 1, 1, 0, 1)"));
-    db.execute(QStringLiteral("INSERT INTO payments (id, transaction_id, method, amount, received_amount, "
-                              "change_amount, created_at) VALUES ('left-p', 'a2', 'Cash', 1, 1, 0, '2025-01-01')"));
+    db.execute(
+        QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, "
+                       "quantity, price, discount, total) VALUES ('left-l', 'a2', 'p', 'P', 1, 1, 0, 1)"));
+    db.execute(
+        QStringLiteral("INSERT INTO payments (id, transaction_id, method, amount, received_amount, "
+                       "change_amount, created_at) VALUES ('left-p', 'a2', 'Cash', 1, 1, 0, '2025-01-01')"));
 }
 
 // The reply's sales stored as they stream in (batched, on the receiver's
@@ -296,8 +302,8 @@ TEST(LocalHostSalesJson, AStreamedImportStoresTheRowsOfTheOneSaleAtATimeImport) 
         EXPECT_EQ(salesTableRows(streamed.db(), table), salesTableRows(oneByOne.db(), table)) << table;
     EXPECT_EQ(salesTableRows(streamed.db(), "transactions").size(), ids.size());
     for (const char* table : {"transaction_items", "payments"})
-        EXPECT_TRUE(streamed.db().rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id LIKE 'left-%'")
-                                               .arg(QLatin1String(table)))
+        EXPECT_TRUE(streamed.db()
+                        .rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id LIKE 'left-%'").arg(QLatin1String(table)))
                         .isEmpty())
             << table;
 }
