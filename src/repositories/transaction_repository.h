@@ -84,12 +84,20 @@ public:
     // A received sale with the rows it is written as when no copy of it is
     // stored yet, worked out on any thread (nothing here reads the database).
     struct PreparedRemoteSale {
-        TransactionBundle bundle;
-        QVariantList sale;  // in PosTransaction::columns() order
-        std::optional<QVariantList> payment;
-        QList<QVariantList> lines;
+        QVariantList sale;                    // in PosTransaction::columns() order
+        std::optional<QVariantList> payment;  // in Payment::columns() order
+        QList<QVariantList> lines;            // in TransactionItem::columns() order
+        bool remoteDevice = false;            // device_id is kRemoteDeviceId for want of both ids
+        // The sale as received, read back from its rows.
+        TransactionBundle bundle() const;
     };
     static PreparedRemoteSale prepareRemoteSale(TransactionBundle bundle);
+    // The same from the rows of the received records (each record's toMap
+    // values in its columns() order): the lines and payment become the
+    // sale's own, the sale "synced" and kRemoteDeviceId's when it names
+    // neither a terminal nor a device.
+    static PreparedRemoteSale prepareRemoteSale(QVariantList sale, std::optional<QVariantList> payment,
+                                                QList<QVariantList> lines);
     // Stores each sale as saveTransactionBundleFromRemote does, the batch in
     // one database transaction (a failure stores none of it): the stored
     // copies are looked up once for the batch, and a sale with no copy yet

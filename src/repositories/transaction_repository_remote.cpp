@@ -2,9 +2,14 @@
 // backend or submitted to this local host by a client terminal.
 #include <QHash>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+
+#ifdef QPOS_HAVE_SQLITE3
+#include <sqlite3.h>
+#endif
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
@@ -158,25 +163,183 @@ const QString& upsertLineSql() {
 
 }  // namespace
 
+namespace {
+
+int columnOf(const QStringList& columns, const char* name) { return int(columns.indexOf(QLatin1String(name))); }
+
+QVariantMap mapOf(const QStringList& columns, const QVariantList& values) {
+    QVariantMap map;
+    for (qsizetype i = 0; i < columns.size() && i < values.size(); ++i) map.insert(columns.at(i), values.at(i));
+    return map;
+}
+
+bool blankValue(const QVariant& value) { return value.toString().trimmed().isEmpty(); }
+
+// Where the batch store reads a prepared sale's ids.
+const int kSaleId = columnOf(PosTransaction::columns(), "id");
+const int kSaleInvoice = columnOf(PosTransaction::columns(), "invoice_number");
+const int kSaleTerminal = columnOf(PosTransaction::columns(), "terminal_id");
+const int kSaleDevice = columnOf(PosTransaction::columns(), "device_id");
+const int kSaleSync = columnOf(PosTransaction::columns(), "sync_status");
+const int kLineId = columnOf(TransactionItem::columns(), "id");
+const int kLineSale = columnOf(TransactionItem::columns(), "transaction_id");
+const int kPaymentId = columnOf(Payment::columns(), "id");
+const int kPaymentSale = columnOf(Payment::columns(), "transaction_id");
+
+QString saleIdOf(const TransactionRepository::PreparedRemoteSale& sale) { return sale.sale.at(kSaleId).toString(); }
+
+std::optional<QString> foreignRow(const TransactionRepository::PreparedRemoteSale& prepared,
+                                  const std::function<QString(const QString& table, const QString& id)>& owner) {
+    const QString sale = saleIdOf(prepared);
+    const QString invoice = prepared.sale.at(kSaleInvoice).toString().trimmed();
+    const QString name = invoice.isEmpty() ? sale : invoice;
+    for (const QVariantList& line : prepared.lines) {
+        const QString lineId = line.at(kLineId).toString();
+        const QString held = owner(QStringLiteral("transaction_items"), lineId);
+        if (!held.isEmpty() && held != sale)
+            return QStringLiteral("The received sale %1 was not stored: its line %2 belongs to another sale.")
+                .arg(name, lineId);
+    }
+    if (prepared.payment) {
+        const QString paymentId = prepared.payment->at(kPaymentId).toString();
+        const QString held = owner(QStringLiteral("payments"), paymentId);
+        if (!held.isEmpty() && held != sale)
+            return QStringLiteral("The received sale %1 was not stored: its payment %2 belongs to another sale.")
+                .arg(name, paymentId);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TransactionBundle TransactionRepository::PreparedRemoteSale::bundle() const {
+    TransactionBundle out;
+    out.transaction = PosTransaction::fromMap(mapOf(PosTransaction::columns(), sale));
+    if (remoteDevice) out.transaction.deviceId = std::nullopt;
+    for (const QVariantList& line : lines)
+        out.items << TransactionItem::fromMap(mapOf(TransactionItem::columns(), line));
+    if (payment) out.payment = Payment::fromMap(mapOf(Payment::columns(), *payment));
+    return out;
+}
+
 TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSale(TransactionBundle received) {
-    TransactionBundle bundle = ownRows(std::move(received));
+    const TransactionBundle bundle = ownRows(std::move(received));
+    QList<QVariantList> lines;
+    lines.reserve(bundle.items.size());
+    for (const TransactionItem& line : bundle.items) lines << valuesOf(line.toMap(), TransactionItem::columns());
+    return prepareRemoteSale(
+        valuesOf(bundle.transaction.toMap(), PosTransaction::columns()),
+        bundle.payment ? std::optional(valuesOf(bundle.payment->toMap(), Payment::columns())) : std::nullopt,
+        std::move(lines));
+}
+
+TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSale(QVariantList sale,
+                                                                                   std::optional<QVariantList> payment,
+                                                                                   QList<QVariantList> lines) {
     PreparedRemoteSale out;
-    PosTransaction sale = bundle.transaction;
-    sale.syncStatus = QStringLiteral("synced");
+    const QVariant id = sale.at(kSaleId);
+    for (QVariantList& line : lines) line[kLineSale] = id;
+    if (payment) (*payment)[kPaymentSale] = id;
+    sale[kSaleSync] = QStringLiteral("synced");
     // Readings count a sale without either id as this terminal's.
-    if (blank(sale.terminalId) && blank(sale.deviceId)) sale.deviceId = kRemoteDeviceId;
-    out.sale = valuesOf(sale.toMap(), PosTransaction::columns());
-    if (bundle.payment) out.payment = valuesOf(bundle.payment->toMap(), Payment::columns());
-    out.lines.reserve(bundle.items.size());
-    for (const TransactionItem& line : bundle.items) out.lines << valuesOf(line.toMap(), TransactionItem::columns());
-    out.bundle = std::move(bundle);
+    if (blankValue(sale.at(kSaleTerminal)) && blankValue(sale.at(kSaleDevice))) {
+        sale[kSaleDevice] = kRemoteDeviceId;
+        out.remoteDevice = true;
+    }
+    out.sale = std::move(sale);
+    out.payment = std::move(payment);
+    out.lines = std::move(lines);
     return out;
 }
 
 namespace {
 
 // A statement prepared once for a whole batch and run per row: the rows of a
-// first import are bound straight to it.
+// first import are bound straight to it, as the Qt driver binds them (a null
+// or invalid value, a null text: NULL; a number as a number; any other value
+// as its text), without the driver's copies of every value.
+#ifdef QPOS_HAVE_SQLITE3
+class BatchStatement {
+public:
+    BatchStatement(QSqlDatabase& connection, QString sql) : sql_(std::move(sql)) {
+        const QVariant handle = connection.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            db_ = *static_cast<sqlite3* const*>(handle.constData());
+        if (!db_)
+            throw AppError::plain(QStringLiteral("DatabaseException(no open SQLite connection) sql '%1'").arg(sql_));
+        const QByteArray text = sql_.toUtf8();
+        if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
+            SQLITE_OK)
+            fail();
+    }
+    ~BatchStatement() { sqlite3_finalize(stmt_); }
+    BatchStatement(const BatchStatement&) = delete;
+    BatchStatement& operator=(const BatchStatement&) = delete;
+
+    void run(const QVariantList& args) {
+        for (qsizetype i = 0; i < args.size(); ++i) bind(int(i) + 1, args.at(i));
+        step();
+    }
+    void run(const QString& arg) {
+        bind(1, arg);
+        step();
+    }
+
+private:
+    // The values stay alive until the statement has run: bound in place.
+    void bind(int at, const QString& s) {
+        const int rc = s.isNull()
+                           ? sqlite3_bind_null(stmt_, at)
+                           : sqlite3_bind_text16(stmt_, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
+        if (rc != SQLITE_OK) fail();
+    }
+    void bind(int at, const QVariant& v) {
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt_, at);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::QString: bind(at, *static_cast<const QString*>(v.constData())); return;
+            case QMetaType::QByteArray: {
+                const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+                rc = sqlite3_bind_blob(stmt_, at, b.constData(), int(b.size()), SQLITE_STATIC);
+                break;
+            }
+            case QMetaType::Bool:
+            case QMetaType::Int: rc = sqlite3_bind_int(stmt_, at, v.toInt()); break;
+            case QMetaType::Double: rc = sqlite3_bind_double(stmt_, at, v.toDouble()); break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong: rc = sqlite3_bind_int64(stmt_, at, v.toLongLong()); break;
+            default: {
+                const QString s = v.toString();
+                rc = s.isNull()
+                         ? sqlite3_bind_null(stmt_, at)
+                         : sqlite3_bind_text16(stmt_, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK) fail();
+    }
+    void step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail();
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    [[noreturn]] void fail() {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
+        if (stmt_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql_));
+    }
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    QString sql_;
+};
+#else
 class BatchStatement {
 public:
     BatchStatement(QSqlDatabase& connection, QString sql) : query_(connection), sql_(std::move(sql)) {
@@ -201,6 +364,7 @@ private:
     QSqlQuery query_;
     QString sql_;
 };
+#endif
 
 }  // namespace
 
@@ -212,8 +376,8 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         // as the batch writes, so a sale later in it meets the earlier ones.
         QStringList lineIds, paymentIds;
         for (const PreparedRemoteSale& sale : sales) {
-            for (const TransactionItem& line : sale.bundle.items) lineIds << line.id;
-            if (sale.bundle.payment) paymentIds << sale.bundle.payment->id;
+            for (const QVariantList& line : sale.lines) lineIds << line.at(kLineId).toString();
+            if (sale.payment) paymentIds << sale.payment->at(kPaymentId).toString();
         }
         QHash<QString, QString> lineOwners = ownersOf(db, QStringLiteral("transaction_items"), lineIds);
         QHash<QString, QString> paymentOwners = ownersOf(db, QStringLiteral("payments"), paymentIds);
@@ -224,7 +388,7 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         for (qsizetype from = 0; from < sales.size(); from += kIdsPerRead) {
             const qsizetype n = std::min(kIdsPerRead, sales.size() - from);
             QVariantList ids;
-            for (qsizetype i = from; i < from + n; ++i) ids << sales.at(i).bundle.transaction.id;
+            for (qsizetype i = from; i < from + n; ++i) ids << saleIdOf(sales.at(i));
             QStringList marks;
             for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
             for (const QVariantMap& row : db.rawQuery(
@@ -235,7 +399,7 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         // The sales of the batch that already have lines or payments on file
         // (a first import meets none): only theirs need clearing first.
         QStringList saleIds;
-        for (const PreparedRemoteSale& sale : sales) saleIds << sale.bundle.transaction.id;
+        for (const PreparedRemoteSale& sale : sales) saleIds << saleIdOf(sale);
         const QSet<QString> withPayments = salesHolding(db, QStringLiteral("payments"), saleIds);
         const QSet<QString> withLines = salesHolding(db, QStringLiteral("transaction_items"), saleIds);
         QSqlDatabase& connection = db.instance().connection();
@@ -245,18 +409,18 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         BatchStatement clearLines(connection, QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"));
         BatchStatement upsertLine(connection, upsertLineSql());
         for (const PreparedRemoteSale& sale : sales) {
-            const QString& id = sale.bundle.transaction.id;
-            if (const auto refused = foreignRow(sale.bundle, owner)) {
+            const QString id = saleIdOf(sale);
+            if (const auto refused = foreignRow(sale, owner)) {
                 qCWarning(lcSync).noquote() << *refused;
                 ++leftOut;
                 continue;
             }
-            for (const TransactionItem& line : sale.bundle.items) lineOwners.insert(line.id, id);
-            if (sale.bundle.payment) paymentOwners.insert(sale.bundle.payment->id, id);
+            for (const QVariantList& line : sale.lines) lineOwners.insert(line.at(kLineId).toString(), id);
+            if (sale.payment) paymentOwners.insert(sale.payment->at(kPaymentId).toString(), id);
             // A stored copy (or the same sale twice in one batch) takes the
             // checks of a single received sale.
             if (stored.contains(id)) {
-                saveTransactionBundleFromRemote(sale.bundle);
+                saveTransactionBundleFromRemote(sale.bundle());
                 continue;
             }
             stored.insert(id);

@@ -10,6 +10,7 @@
 #include "local_db/app_database.h"
 #include "repositories/transaction_repository.h"
 #include "services/local_host/local_host_catalog_import.h"
+#include "services/local_host/local_host_sales_json.h"
 #include "utils/app_error.h"
 #include "utils/background.h"
 #include "utils/json_member_stream.h"
@@ -108,6 +109,7 @@ struct ParsedSales {
 ParsedSales parseSales(const QList<QByteArray>& texts) {
     ParsedSales out;
     out.sales.reserve(texts.size());
+    ReceivedSaleRows rows;
     for (const QByteArray& text : texts) {
         QJsonParseError parse{};
         const QJsonDocument doc = QJsonDocument::fromJson(text, &parse);
@@ -124,8 +126,20 @@ ParsedSales parseSales(const QList<QByteArray>& texts) {
         // A failure travels back as text: one escaping a pool task would lose
         // its words, and a later wait for the task would throw it again.
         try {
-            if (auto bundle = LocalHostCatalogImport::saleBundle(doc.object()))
-                out.sales << TransactionRepository::prepareRemoteSale(std::move(*bundle));
+            const QJsonObject element = doc.object();
+            // The host's own shape is read straight into the rows; any other
+            // through the records.
+            switch (readSaleRows(element, rows)) {
+            case SaleElement::Rows:
+                out.sales << TransactionRepository::prepareRemoteSale(std::move(rows.sale), std::move(rows.payment),
+                                                                      std::move(rows.lines));
+                break;
+            case SaleElement::NoSale: break;
+            case SaleElement::Other:
+                if (auto bundle = LocalHostCatalogImport::saleBundle(element))
+                    out.sales << TransactionRepository::prepareRemoteSale(std::move(*bundle));
+                break;
+            }
         } catch (const std::exception& e) {
             out.error = errorText(e);
             return out;

@@ -1,6 +1,7 @@
 #include "services/local_host/local_host_sales_json.h"
 
 #include <QHash>
+#include <QJsonArray>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
@@ -180,6 +181,25 @@ public:
         out += '}';
     }
 
+    // The row a received record is stored as: the record's toMap values of
+    // fromMap of the object's keys.
+    QVariantList row(const QJsonObject& object) const {
+        std::vector<QVariant> v(fields_.size());
+        for (size_t i = 0; i < fields_.size(); ++i) v[i] = object.value(QLatin1String(fields_[i].name)).toVariant();
+        QString created;
+        if (createdAt_ >= 0) {
+            const QVariant& c = v[size_t(createdAt_)];
+            if (fields_[size_t(createdAt_)].kind == Kind::SaleCreatedAt)
+                created = (!c.isValid() || c.isNull()) ? Clock::system().now().toIso() : textOf(c);
+            else
+                created = isMissing(c) ? Clock::system().now().toIso() : textOf(c);
+        }
+        QVariantList out;
+        out.reserve(qsizetype(fields_.size()));
+        for (int i = 0; i < int(fields_.size()); ++i) out << value(i, v, created);
+        return out;
+    }
+
 private:
     QVariant value(int i, const std::vector<QVariant>& v, const QString& created) const {
         const Field& f = fields_[size_t(i)];
@@ -326,6 +346,30 @@ QByteArray writeSaleBundlesJson(AppDatabase& db, const QStringList& ids, const C
         out += '}';
     }
     return out;
+}
+
+SaleElement readSaleRows(const QJsonObject& element, ReceivedSaleRows& rows) {
+    const QJsonValue sale = element.value(QLatin1String("transaction"));
+    const QJsonValue items = element.value(QLatin1String("items"));
+    const QJsonValue payment = element.value(QLatin1String("payment"));
+    // fromMap looks further (the element itself, transaction_items,
+    // payments) when one of these is missing or of another kind.
+    if (!sale.isObject() || !items.isArray()) return SaleElement::Other;
+    if (!payment.isObject() && !(payment.isNull() || payment.isUndefined())) return SaleElement::Other;
+    if (!payment.isObject() && element.contains(QLatin1String("payments"))) return SaleElement::Other;
+
+    rows.sale = saleWriter().row(sale.toObject());
+    const QString id = rows.sale.at(0).toString().trimmed();
+    if (id.isEmpty()) return SaleElement::NoSale;
+    rows.sale[0] = id;
+    const QJsonArray lines = items.toArray();
+    rows.lines.clear();
+    rows.lines.reserve(lines.size());
+    for (const QJsonValue& line : lines)
+        if (line.isObject()) rows.lines << lineWriter().row(line.toObject());
+    rows.payment.reset();
+    if (payment.isObject()) rows.payment = paymentWriter().row(payment.toObject());
+    return SaleElement::Rows;
 }
 
 }  // namespace qpos

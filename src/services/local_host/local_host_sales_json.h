@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QStringList>
+#include <QVariantList>
+#include <optional>
 
 namespace qpos {
 
@@ -20,5 +24,23 @@ class Clock;
 // takes the system clock (as Payment::fromMap without one). Throws AppError
 // on a database failure.
 QByteArray writeSaleBundlesJson(AppDatabase& db, const QStringList& ids, const Clock* clock);
+
+// A sale element of the reply read straight into the rows of its records:
+// each record's toMap values (in its columns() order) of the records that
+// TransactionBundle::fromMap reads from the element, its missing created_at
+// times taken from the system clock. The sale's id is trimmed; the lines and
+// payment keep the sale they name.
+struct ReceivedSaleRows {
+    QVariantList sale;
+    std::optional<QVariantList> payment;
+    QList<QVariantList> lines;
+};
+enum class SaleElement {
+    Rows,    // read into the rows
+    NoSale,  // the sale has no id: nothing to store
+    Other,   // not of the shape written above (items, payment, transaction):
+             // to be read through TransactionBundle::fromMap
+};
+SaleElement readSaleRows(const QJsonObject& element, ReceivedSaleRows& rows);
 
 }  // namespace qpos

@@ -81,8 +81,9 @@ void fillAwkwardSales(AppDatabase& db) {
     sale(QStringLiteral("a2"),
          QStringLiteral(", grand_total, subtotal, tax_total, delivery_fee, partner_markup_percent, amount_due"),
          {0.1 + 0.2, 1e17, -0.0, 9007199254740994.0, 1e-7, -12.345});
-    sale(QStringLiteral("a3"), QStringLiteral(", updated_at, payment_method_name, payment_method, is_locked, "
-                                              "customer_tin, order_type, invoice_status"),
+    sale(QStringLiteral("a3"),
+         QStringLiteral(", updated_at, payment_method_name, payment_method, is_locked, "
+                        "customer_tin, order_type, invoice_status"),
          {QString(""), QString(""), QString(""), QStringLiteral("yes"), 123456789, QStringLiteral(" "), QString("")});
     sale(QStringLiteral("a4"), QStringLiteral(", kitchen_sent_at, device_id, shift_id, is_locked, z_reading_id"),
          {QStringLiteral("2025-01-01T10:05:00.000"), QStringLiteral("till-1"), QStringLiteral("shift-1"), 1,
@@ -90,8 +91,9 @@ void fillAwkwardSales(AppDatabase& db) {
     sale(QStringLiteral("a5"));  // no lines and no payment
     sale(QStringLiteral("a6"), QStringLiteral(", grand_total, customer_email, rider_name"),
          {QStringLiteral("12.50"), 2.5, QStringLiteral("\u2028sep\u2029")});
-    db.execute(QStringLiteral("UPDATE transactions SET updated_at = NULL, payment_method = ' Card ', "
-                              "cashier_name = '' WHERE id = 'a4'"));
+    db.execute(
+        QStringLiteral("UPDATE transactions SET updated_at = NULL, payment_method = ' Card ', "
+                       "cashier_name = '' WHERE id = 'a4'"));
     db.execute(QStringLiteral("UPDATE transactions SET tax_total = 'abc', cash_received = '' WHERE id = 'a6'"));
 
     const auto line = [&](const QString& id, const QString& sale, const QVariant& name, const QVariant& variant,
@@ -101,9 +103,10 @@ void fillAwkwardSales(AppDatabase& db) {
                                   "unit_cost_snapshot) VALUES (?, ?, 'p1', ?, ?, ?, ?, 19.99, 0, 39.98, ?)"),
                    {id, sale, name, variant, variant, quantity, cost});
     };
-    line(QStringLiteral("l1"), QStringLiteral("a1"), QStringLiteral("Tab\tand \"quote\" ☕"), QStringLiteral("Large"),
-         2, 11.5);
-    line(QStringLiteral("l2"), QStringLiteral("a1"), QStringLiteral("</script>"), QStringLiteral("  "), 0.333, QVariant());
+    line(QStringLiteral("l1"), QStringLiteral("a1"), QStringLiteral("Tab\tand \"quote\" ☕"), QStringLiteral("Large"), 2,
+         11.5);
+    line(QStringLiteral("l2"), QStringLiteral("a1"), QStringLiteral("</script>"), QStringLiteral("  "), 0.333,
+         QVariant());
     line(QStringLiteral("l3"), QStringLiteral("a2"), QString(""), QVariant(), QStringLiteral("3"), QStringLiteral("x"));
     line(QStringLiteral("l4"), QStringLiteral("a3"), QStringLiteral("Ümlaut"), QString(""), 1e300, 0);
     line(QStringLiteral("l5"), QStringLiteral("a4"), QStringLiteral("x"), QStringLiteral("y"), -1, -0.5);
@@ -123,7 +126,8 @@ void fillAwkwardSales(AppDatabase& db) {
     payment(QStringLiteral("pay-a2"), QStringLiteral("a2"), QString(""), QString(""), QString(""), QStringLiteral(" "));
     payment(QStringLiteral("pay-a3"), QStringLiteral("a3"), QStringLiteral("Card"), QStringLiteral("Visa ••••"),
             QStringLiteral("2025-01-02T09:00:00.000"), QString(""));
-    payment(QStringLiteral("pay-a6"), QStringLiteral("a6"), QStringLiteral("Cash"), QStringLiteral("  "), QString(""), 5);
+    payment(QStringLiteral("pay-a6"), QStringLiteral("a6"), QStringLiteral("Cash"), QStringLiteral("  "), QString(""),
+            5);
 }
 
 TEST(LocalHostSalesJson, WritesTheSameBytesAsTheRecordsAndTheirMaps) {
@@ -167,6 +171,75 @@ TEST(LocalHostSalesJson, ASliceOfManySalesIsTheSameAsThroughTheRecords) {
     EXPECT_EQ(writeSaleBundlesJson(db, ids, &clock), salesJsonThroughRecords(db, ids, &clock));
 }
 
+// A row's values with their kinds: a text "1" and a number 1 bind differently.
+QStringList typedRowValues(const QVariantList& row) {
+    QStringList out;
+    for (const QVariant& v : row)
+        out << QStringLiteral("%1:%2").arg(v.isValid() ? QString::fromLatin1(v.typeName()) : QStringLiteral("null"),
+                                           v.toString());
+    return out;
+}
+
+QStringList typedSaleRows(const TransactionRepository::PreparedRemoteSale& sale) {
+    QStringList out = typedRowValues(sale.sale);
+    out << (sale.remoteDevice ? QStringLiteral("remote") : QStringLiteral("named"));
+    out << (sale.payment ? typedRowValues(*sale.payment) : QStringList{QStringLiteral("no payment")});
+    for (const QVariantList& line : sale.lines) out << typedRowValues(line);
+    return out;
+}
+
+// A sale element read straight into rows gives the rows of the records read
+// from its map, whatever odd values a sender put in it; an element of
+// another shape is left to the records.
+TEST(LocalHostSalesJson, ASaleElementReadIntoRowsMatchesTheRecords) {
+    const struct {
+        const char* element;
+        SaleElement kind;
+    } cases[] = {
+        {R"({"items":[],"payment":null,"transaction":{"id":"s1","created_at":"2025-01-01T10:00:00.000"}})",
+         SaleElement::Rows},
+        // Numbers as text and texts in number columns, booleans, null against empty.
+        {R"({"items":[{"id":"l1","transaction_id":"other","quantity":"2","price":"19.990","total":true,)"
+         R"("unit_cost_snapshot":"","variant_name":"  ","sku":12,"barcode":null}],)"
+         R"("payment":{"id":7,"method":"","amount":"1e2","created_at":"2025-01-01","paid_at":null,)"
+         R"("payment_method_name":null,"notes":" "},)"
+         R"("transaction":{"id":"  s2 ","invoice_number":null,"invoice_type":"  ","grand_total":"12.50",)"
+         R"("tax_total":"abc","is_locked":"Yes","cashier_name":null,"payment_method":"",)"
+         R"("payment_method_name":"","terminal_id":"  ","device_id":"","updated_at":"",)"
+         R"("created_at":"2025-01-02T00:00:00.000","delivery_fee":1e308,"amount_due":-0.0}})",
+         SaleElement::Rows},
+        // Missing keys, unicode, nested values where texts belong, non-object lines skipped.
+        {R"({"items":[1,"x",{"id":"l2","product_name":"Ñoño ☕ 😀\u2028","unit_cost_snapshot":0}],)"
+         R"("transaction":{"id":"s3","created_at":"2025-01-03T00:00:00.000","notes":{"a":1},)"
+         R"("customer_name":[1,2],"terminal_id":"t-1","is_locked":2,"status":null}})",
+         SaleElement::Rows},
+        {R"({"items":[],"transaction":{"id":"   ","created_at":"2025-01-01"}})", SaleElement::NoSale},
+        // fromMap's other places: the element itself, transaction_items, payments.
+        {R"({"id":"s4","created_at":"2025-01-04T00:00:00.000"})", SaleElement::Other},
+        {R"({"transaction_items":[{"id":"l3"}],"transaction":{"id":"s5","created_at":"2025"}})", SaleElement::Other},
+        {R"({"items":[],"payments":[{"id":"p5","created_at":"2025"}],"transaction":{"id":"s6","created_at":"x"}})",
+         SaleElement::Other},
+        {R"({"items":[],"payment":"cash","transaction":{"id":"s7","created_at":"2025"}})", SaleElement::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const QJsonObject element = QJsonDocument::fromJson(c.element).object();
+        ASSERT_FALSE(element.isEmpty());
+        ReceivedSaleRows rows;
+        ASSERT_EQ(readSaleRows(element, rows), c.kind);
+        const auto bundle = LocalHostCatalogImport::saleBundle(element);
+        if (c.kind == SaleElement::NoSale) EXPECT_FALSE(bundle.has_value());
+        if (c.kind != SaleElement::Rows) continue;
+        ASSERT_TRUE(bundle.has_value());
+        const auto expected = TransactionRepository::prepareRemoteSale(*bundle);
+        const auto read = TransactionRepository::prepareRemoteSale(rows.sale, rows.payment, rows.lines);
+        EXPECT_EQ(typedSaleRows(read), typedSaleRows(expected));
+        // The records read back from the rows are the records received.
+        EXPECT_EQ(read.bundle().toMap(), TransactionRepository::prepareRemoteSale(read.bundle()).bundle().toMap());
+        EXPECT_EQ(read.bundle().transaction.deviceId, bundle->transaction.deviceId);
+    }
+}
+
 QList<QVariantMap> salesTableRows(AppDatabase& db, const char* table) {
     return db.rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)));
 }
@@ -186,10 +259,12 @@ void holdEarlierCopies(AppDatabase& db) {
     repo.saveTransactionBundleFromRemote(pending);
     db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'pending' WHERE id = 'a3'"));
     // Rows left naming a2, which is not stored: the received a2 clears them.
-    db.execute(QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, "
-                              "quantity, price, discount, total) VALUES ('left-l', 'a2', 'p', 'P', 1, 1, 0, 1)"));
-    db.execute(QStringLiteral("INSERT INTO payments (id, transaction_id, method, amount, received_amount, "
-                              "change_amount, created_at) VALUES ('left-p', 'a2', 'Cash', 1, 1, 0, '2025-01-01')"));
+    db.execute(
+        QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, "
+                       "quantity, price, discount, total) VALUES ('left-l', 'a2', 'p', 'P', 1, 1, 0, 1)"));
+    db.execute(
+        QStringLiteral("INSERT INTO payments (id, transaction_id, method, amount, received_amount, "
+                       "change_amount, created_at) VALUES ('left-p', 'a2', 'Cash', 1, 1, 0, '2025-01-01')"));
 }
 
 // The reply's sales stored as they stream in (batched, on the receiver's
@@ -227,8 +302,8 @@ TEST(LocalHostSalesJson, AStreamedImportStoresTheRowsOfTheOneSaleAtATimeImport) 
         EXPECT_EQ(salesTableRows(streamed.db(), table), salesTableRows(oneByOne.db(), table)) << table;
     EXPECT_EQ(salesTableRows(streamed.db(), "transactions").size(), ids.size());
     for (const char* table : {"transaction_items", "payments"})
-        EXPECT_TRUE(streamed.db().rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id LIKE 'left-%'")
-                                               .arg(QLatin1String(table)))
+        EXPECT_TRUE(streamed.db()
+                        .rawQuery(QStringLiteral("SELECT id FROM %1 WHERE id LIKE 'left-%'").arg(QLatin1String(table)))
                         .isEmpty())
             << table;
 }
