@@ -79,7 +79,7 @@ void PosCatalogFollower::refreshSold(const QStringList& ids) {
             return fresh;
         },
         [catalog, ids](const QHash<QString, std::optional<Product>>& fresh) {
-            if (catalog) catalog->patchProducts(ids, fresh);
+            if (catalog) catalog->patchProductsInBackground(ids, fresh);
         },
         [catalog, ids](const AppError& e) {
             // The sale stands; the catalogue reads the products here instead.

@@ -618,13 +618,13 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
     guard.armed = false;
     isProcessing_ = false;
     notify();
-    // Its own revision: the products it changed are patched, nothing reloads.
-    revisions_.bumpOwn();
     // The follow-ups run once the checkout has returned, so the cashier never
     // waits for them: the shift's totals (the sale already carries its shift),
     // the send to the local host (of the sale as linked: a sale whose link
     // failed waits for the next bulk send) and the sold products with their
-    // new stock.
+    // new stock. The sale's own revision comes last, so that the screens
+    // following it read the sale as linked, with its shift's kept totals
+    // current (the products it changed are patched, nothing reloads).
     QMetaObject::invokeMethod(
         this,
         [this, cashierId, saleId, sold] {
@@ -634,6 +634,7 @@ QString PosViewModel::store(const QString& cashierId, const QString& cashierName
             } catch (const std::exception& e) {
                 qCWarning(lcSales).noquote() << QStringLiteral("Catalog reload after a sale failed: ") + errorText(e);
             }
+            revisions_.bumpOwn();
         },
         Qt::QueuedConnection);
     return saleId;

@@ -1,6 +1,9 @@
 #include "viewmodels/product_viewmodel.h"
 
 #include <QPromise>
+#include <QTimer>
+#include <memory>
+#include <utility>
 #include <algorithm>
 
 #include "repositories/permission_checker.h"
@@ -132,9 +135,31 @@ void ProductViewModel::setAll(QList<Product> products) {
     refreshFilteredProducts();
 }
 
+bool ProductViewModel::passesFilter(qsizetype i, const QString& query) const {
+    if (selectedCategory_ != kAll && all_.at(i).categoryName != selectedCategory_) return false;
+    return query.isEmpty() || holds(haystacks_.at(i), query);
+}
+
+void ProductViewModel::refilterRows(const QList<qsizetype>& rows) {
+    if (!filteredForValid_ || filteredForCategory_ != selectedCategory_) {
+        refreshFilteredProducts();
+        return;
+    }
+    const QString& query = filteredForQuery_;
+    for (qsizetype i : rows) {
+        const auto at = std::lower_bound(filtered_.begin(), filtered_.end(), i);
+        const bool listed = at != filtered_.end() && *at == i;
+        const bool passes = passesFilter(i, query);
+        if (passes && !listed)
+            filtered_.insert(at, i);
+        else if (!passes && listed)
+            filtered_.erase(at);
+    }
+    visibleDirty_ = true;
+}
+
 void ProductViewModel::refreshFilteredProducts(bool mayNarrow) {
     const QString query = searchQuery_.trimmed().toLower();
-    const bool anyCategory = selectedCategory_ == kAll;
     // A query that holds the last one (typing on) can only match rows the
     // last one matched, so only those are searched again.
     const bool narrow = mayNarrow && filteredForValid_ && filteredForCategory_ == selectedCategory_ &&
@@ -146,14 +171,25 @@ void ProductViewModel::refreshFilteredProducts(bool mayNarrow) {
             if (holds(haystacks_.at(i), query)) kept.append(i);
         filtered_ = std::move(kept);
     } else {
-        filtered_.clear();
-        filtered_.reserve(all_.size());
-        for (qsizetype i = 0; i < all_.size(); ++i) {
-            if (!anyCategory && all_.at(i).categoryName != selectedCategory_) continue;
-            if (!query.isEmpty() && !holds(haystacks_.at(i), query)) continue;
-            filtered_.append(i);
+        const auto recent =
+            std::find_if(recentSearches_.cbegin(), recentSearches_.cend(), [&](const RecentSearch& r) {
+                return r.catalogueVersion == catalogueVersion_ && r.query == query && r.category == selectedCategory_;
+            });
+        if (recent != recentSearches_.cend()) {
+            filtered_ = recent->rows;
+        } else {
+            filtered_.clear();
+            filtered_.reserve(all_.size());
+            for (qsizetype i = 0; i < all_.size(); ++i)
+                if (passesFilter(i, query)) filtered_.append(i);
         }
     }
+    constexpr qsizetype kRecentSearches = 8;
+    recentSearches_.removeIf([&](const RecentSearch& r) {
+        return r.catalogueVersion != catalogueVersion_ || (r.query == query && r.category == selectedCategory_);
+    });
+    recentSearches_.prepend(RecentSearch{query, selectedCategory_, catalogueVersion_, filtered_});
+    if (recentSearches_.size() > kRecentSearches) recentSearches_.resize(kRecentSearches);
     filteredForQuery_ = query;
     filteredForCategory_ = selectedCategory_;
     filteredForValid_ = true;
@@ -247,17 +283,14 @@ void ProductViewModel::refreshProducts(const QStringList& ids) {
     patchProducts(ids, fresh);
 }
 
-void ProductViewModel::patchProducts(const QStringList& ids, const QHash<QString, std::optional<Product>>& fresh) {
-    if (ids.isEmpty() || all_.isEmpty()) return;
-    restartBackgroundLoad();
-    const QSet<QString> wanted(ids.begin(), ids.end());
-    // Read first, change after: the lists handed out share these rows, and
-    // writing into a shared list would copy the whole catalogue.
+QList<qsizetype> ProductViewModel::rowsToPatch(const QList<Product>& all,
+                                              const QHash<QString, std::optional<Product>>& fresh, bool& gone,
+                                              bool& codesMoved) {
     QList<qsizetype> touched;
-    bool gone = false;
-    bool codesMoved = false;
-    for (qsizetype i = 0; i < all_.size(); ++i) {
-        const Product& p = all_.at(i);
+    gone = false;
+    codesMoved = false;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Product& p = all.at(i);
         const auto it = fresh.constFind(p.id);
         if (it != fresh.constEnd()) {
             if (!it->has_value()) {
@@ -270,11 +303,54 @@ void ProductViewModel::patchProducts(const QStringList& ids, const QHash<QString
         }
         bool refers = false;
         for (const ProductComboComponent& c : p.comboComponents)
-            refers = refers || wanted.contains(c.componentProductId);
+            refers = refers || fresh.contains(c.componentProductId);
         for (const auto& [option, componentId] : p.variantComponentProductIds)
-            refers = refers || wanted.contains(componentId);
+            refers = refers || fresh.contains(componentId);
         if (refers) touched.append(i);
     }
+    return touched;
+}
+
+void ProductViewModel::patchRows(QList<Product>& all, QList<QString>& haystacks, QList<Product>* masked,
+                                 const QList<qsizetype>& touched,
+                                 const QHash<QString, std::optional<Product>>& fresh) {
+    for (qsizetype i : touched) {
+        Product& p = all[i];
+        if (const auto it = fresh.constFind(p.id); it != fresh.constEnd()) {
+            QList<ProductComboComponent> combo = p.comboComponents;  // the rows are the same; their stock follows
+            OrderedMap<double> variantStock = p.variantComponentStockQty;
+            OrderedMap<bool> variantTracked = p.variantComponentTrackStock;
+            p = **it;
+            p.comboComponents = std::move(combo);
+            p.variantComponentStockQty = std::move(variantStock);
+            p.variantComponentTrackStock = std::move(variantTracked);
+            haystacks[i] = haystackOf(p);
+        }
+    }
+    for (qsizetype i : touched) {
+        Product& p = all[i];
+        for (ProductComboComponent& c : p.comboComponents)
+            if (const auto it = fresh.constFind(c.componentProductId); it != fresh.constEnd() && it->has_value()) {
+                c.componentStockQty = (*it)->stockQty;
+                c.componentTrackStockQuantity = (*it)->trackStockQuantity;
+            }
+        for (const auto& [option, componentId] : p.variantComponentProductIds)
+            if (const auto it = fresh.constFind(componentId); it != fresh.constEnd() && it->has_value()) {
+                p.variantComponentStockQty.insert(option, (*it)->stockQty);
+                p.variantComponentTrackStock.insert(option, (*it)->trackStockQuantity);
+            }
+        if (masked) (*masked)[i] = withoutCost(p);
+    }
+}
+
+void ProductViewModel::patchProducts(const QStringList& ids, const QHash<QString, std::optional<Product>>& fresh) {
+    if (ids.isEmpty() || all_.isEmpty()) return;
+    restartBackgroundLoad();
+    // Read first, change after: the lists handed out share these rows, and
+    // writing into a shared list would copy the whole catalogue.
+    bool gone = false;
+    bool codesMoved = false;
+    const QList<qsizetype> touched = rowsToPatch(all_, fresh, gone, codesMoved);
     if (gone) {
         // A product no longer stored leaves the list: rebuilt once.
         QList<Product> next;
@@ -302,38 +378,83 @@ void ProductViewModel::patchProducts(const QStringList& ids, const QHash<QString
     const bool patchMasked = !withCost && !visibleAllDirty_ && !visibleWithCost_;
     visibleFiltered_ = {};
     if (!patchMasked) visibleAll_ = {};
-    for (qsizetype i : std::as_const(touched)) {
-        Product& p = all_[i];
-        if (const auto it = fresh.constFind(p.id); it != fresh.constEnd()) {
-            QList<ProductComboComponent> combo = p.comboComponents;  // the rows are the same; their stock follows
-            OrderedMap<double> variantStock = p.variantComponentStockQty;
-            OrderedMap<bool> variantTracked = p.variantComponentTrackStock;
-            p = **it;
-            p.comboComponents = std::move(combo);
-            p.variantComponentStockQty = std::move(variantStock);
-            p.variantComponentTrackStock = std::move(variantTracked);
-            haystacks_[i] = haystackOf(p);
-        }
-    }
-    for (qsizetype i : std::as_const(touched)) {
-        Product& p = all_[i];
-        for (ProductComboComponent& c : p.comboComponents)
-            if (const auto it = fresh.constFind(c.componentProductId); it != fresh.constEnd() && it->has_value()) {
-                c.componentStockQty = (*it)->stockQty;
-                c.componentTrackStockQuantity = (*it)->trackStockQuantity;
-            }
-        for (const auto& [option, componentId] : p.variantComponentProductIds)
-            if (const auto it = fresh.constFind(componentId); it != fresh.constEnd() && it->has_value()) {
-                p.variantComponentStockQty.insert(option, (*it)->stockQty);
-                p.variantComponentTrackStock.insert(option, (*it)->trackStockQuantity);
-            }
-        if (patchMasked) visibleAll_[i] = withoutCost(p);
-    }
+    patchRows(all_, haystacks_, patchMasked ? &visibleAll_ : nullptr, touched, fresh);
     if (codesMoved) codes_.rebuild(all_);
     if (!patchMasked) visibleAllDirty_ = true;
     ++catalogueVersion_;
-    refreshFilteredProducts();
+    refilterRows(touched);
     emit changed();
+}
+
+void ProductViewModel::patchProductsInBackground(const QStringList& ids,
+                                                 const QHash<QString, std::optional<Product>>& fresh) {
+    if (ids.isEmpty() || all_.isEmpty()) return;
+    if (backgroundInFlight_) {
+        patchProducts(ids, fresh);  // restarts that load
+        return;
+    }
+    struct Patched {
+        QList<Product> all;
+        QList<QString> haystacks;
+        QList<Product> masked;
+        QList<qsizetype> touched;
+        std::optional<ProductCodeIndex> codes;
+    };
+    const bool patchMasked = !canViewCost() && !visibleAllDirty_ && !visibleWithCost_;
+    const int version = catalogueVersion_;
+    const bool withCost = canViewCost();
+    // Shared copies: the worker's writes detach its own.
+    auto work = [all = all_, haystacks = haystacks_, masked = patchMasked ? visibleAll_ : QList<Product>{},
+                 patchMasked, fresh]() mutable -> std::optional<Patched> {
+        bool gone = false;
+        bool codesMoved = false;
+        Patched out;
+        out.touched = rowsToPatch(all, fresh, gone, codesMoved);
+        if (gone) return std::nullopt;
+        patchRows(all, haystacks, patchMasked ? &masked : nullptr, out.touched, fresh);
+        if (codesMoved) {
+            out.codes.emplace();
+            out.codes->rebuild(all);
+        }
+        out.all = std::move(all);
+        out.haystacks = std::move(haystacks);
+        out.masked = std::move(masked);
+        return out;
+    };
+    const auto done = [this, ids, fresh, version, patchMasked, withCost](std::optional<Patched> patched) {
+        if (!patched || version != catalogueVersion_ || backgroundInFlight_ || withCost != canViewCost() ||
+            patchMasked != (!canViewCost() && !visibleAllDirty_ && !visibleWithCost_)) {
+            patchProducts(ids, fresh);
+            return;
+        }
+        // The rows replaced here are still held by the lists handed out until
+        // their readers take the new ones; they are let go on a worker after.
+        auto retired = std::make_shared<QList<QList<Product>>>();
+        retired->append(std::exchange(all_, std::move(patched->all)));
+        retired->append(std::exchange(visibleAll_, {}));
+        retired->append(std::exchange(visibleFiltered_, {}));
+        haystacks_ = std::move(patched->haystacks);
+        if (patched->codes) codes_ = std::move(*patched->codes);
+        if (patchMasked)
+            visibleAll_ = std::move(patched->masked);
+        else
+            visibleAllDirty_ = true;
+        visibleDirty_ = true;
+        ++catalogueVersion_;
+        refilterRows(patched->touched);
+        emit changed();
+        QTimer::singleShot(0, this, [this, retired] {
+            runOnWorker(
+                this, QStringLiteral("retired catalogue rows"),
+                [retired] {
+                    retired->clear();
+                    return true;
+                },
+                [](bool) {});
+        });
+    };
+    runOnWorker(this, QStringLiteral("catalogue patch"), std::move(work), done,
+                [this, ids, fresh](const QString&) { patchProducts(ids, fresh); });
 }
 
 void ProductViewModel::adoptNextRevision() { revisions_.expectOwn(); }

@@ -90,6 +90,13 @@ public:
     // The same with the products already read (`fresh`: each id's stored
     // row, none for a product no longer stored), e.g. on a worker.
     void patchProducts(const QStringList& ids, const QHash<QString, std::optional<Product>>& fresh);
+    // The same, with the rows copied and patched on a worker: the lists the
+    // screens hold share this catalogue's rows, and patching them here would
+    // copy twenty thousand products on this thread. The patched list is taken
+    // when it comes back (patchProducts here when the catalogue changed
+    // meanwhile or a product is no longer stored), and the rows it replaces
+    // are released on a worker.
+    void patchProductsInBackground(const QStringList& ids, const QHash<QString, std::optional<Product>>& fresh);
     // The next refresh revision comes from a change whose products the caller
     // refreshes itself (refreshProducts): it is taken without a full reload.
     // releaseAdoptedRevision gives it back when that change did not happen.
@@ -130,6 +137,19 @@ signals:
 private:
     void requireRight(const QString& key, const QString& message) const;
     void refreshFilteredProducts(bool mayNarrow = false);
+    bool passesFilter(qsizetype i, const QString& query) const;
+    // Moves the patched rows in or out of the filtered list; the other rows
+    // keep their places, as the row indexes do.
+    void refilterRows(const QList<qsizetype>& rows);
+    // The rows a patch with `fresh` changes: the products read again and those
+    // whose combo or variant components are among them. `gone`: one of them
+    // is no longer stored.
+    static QList<qsizetype> rowsToPatch(const QList<Product>& all, const QHash<QString, std::optional<Product>>& fresh,
+                                        bool& gone, bool& codesMoved);
+    // Writes the fresh rows and their components' stock into those rows (and
+    // their masked copies, when given).
+    static void patchRows(QList<Product>& all, QList<QString>& haystacks, QList<Product>* masked,
+                          const QList<qsizetype>& touched, const QHash<QString, std::optional<Product>>& fresh);
     void rebuildVisible() const;
     void rebuildVisibleAll() const;
     void upsertCachedProduct(const Product& product);
@@ -162,6 +182,16 @@ private:
     QString filteredForQuery_;
     QString filteredForCategory_;
     bool filteredForValid_ = false;
+    // The last few searches of this catalogue version, newest first: a
+    // keystroke that takes a letter back (or a query typed again) finds its
+    // rows here instead of searching every row.
+    struct RecentSearch {
+        QString query;
+        QString category;
+        int catalogueVersion = 0;
+        QList<qsizetype> rows;
+    };
+    QList<RecentSearch> recentSearches_;
     ProductCodeIndex codes_;
     QList<Category> categories_;
     QList<Brand> brands_;

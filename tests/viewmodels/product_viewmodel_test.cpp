@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSemaphore>
+#include <algorithm>
 #include <atomic>
+#include <tuple>
 
 #include "services/app_refresh_controller.h"
 #include "support/catalog_fixture.h"
@@ -443,4 +445,53 @@ TEST(ProductViewModel, PatchDuringABackgroundLoadIsNotUndone) {
     ASSERT_TRUE(test::waitUntil([&] { return reads.load() == 2 && !t.vm.isRefreshing(); }));
     test::drainQueuedCalls();
     EXPECT_DOUBLE_EQ(t.vm.products().first().stockQty, 3);
+}
+
+// A patch read and applied on a worker: the search shows the patched rows,
+// a reader's copy stays as it was, and a load made while the patch was on its
+// way is patched rather than undone.
+TEST(ProductViewModel, AWorkerPatchFollowsTheSearchAndKeepsALoadMadeMeanwhile) {
+    VmFixture t;
+    for (const auto& [id, name, stock] : {std::tuple{"1", "Coke", 5.0}, std::tuple{"2", "Sprite", 4.0},
+                                          std::tuple{"3", "Cocoa", 2.0}}) {
+        Product p = item(id, name);
+        p.stockQty = stock;
+        t.f.insertProduct(p);
+    }
+    t.vm.loadProducts();
+    t.vm.setSearchQuery("co");
+    ASSERT_EQ(t.filteredNames(), (QStringList{"Cocoa", "Coke"}));
+    const QList<Product> held = t.vm.products();
+
+    const auto heldRow = [&](const QString& id) {
+        return *std::find_if(held.cbegin(), held.cend(), [&](const Product& p) { return p.id == id; });
+    };
+    Product coke = heldRow("1");
+    coke.stockQty = 3;
+    Product cola = heldRow("2");
+    cola.name = "Cola";
+    Product cocoa = heldRow("3");
+    cocoa.name = "Tea";
+    const QHash<QString, std::optional<Product>> fresh{{"1", coke}, {"2", cola}, {"3", cocoa}};
+    const int version = t.vm.catalogueVersion();
+    t.vm.patchProductsInBackground({"1", "2", "3"}, fresh);
+    EXPECT_EQ(t.vm.catalogueVersion(), version) << "patched on this thread";
+    ASSERT_TRUE(test::waitUntil([&] { return t.vm.catalogueVersion() != version; }));
+    EXPECT_EQ(t.filteredNames(), (QStringList{"Coke", "Cola"}));
+    EXPECT_DOUBLE_EQ(t.vm.filteredProducts().at(0).stockQty, 3);
+    EXPECT_EQ(heldRow("2").name, "Sprite") << "a reader's copy changed under it";
+
+    t.f.db().execute("UPDATE products SET brand_name = 'Fizz' WHERE id = '2'");
+    coke.stockQty = 1;
+    t.vm.patchProductsInBackground({"1"}, {{"1", coke}});
+    t.vm.loadProducts();  // reads the stored rows while the patch is on its way
+    const int loaded = t.vm.catalogueVersion();
+    ASSERT_TRUE(test::waitUntil([&] { return t.vm.catalogueVersion() != loaded; }));
+    test::drainQueuedCalls();
+    const QList<Product>& all = t.vm.products();
+    ASSERT_EQ(all.size(), 3);
+    for (const Product& p : all) {
+        if (p.id == "1") EXPECT_DOUBLE_EQ(p.stockQty, 1);
+        if (p.id == "2") EXPECT_EQ(p.brandName, "Fizz");
+    }
 }
