@@ -586,7 +586,7 @@ void QuorvelPosApp::registerBackOfficeScreens() {
         deps.localNetwork = &services_->localNetwork();
         deps.dataReset = &services_->dataReset();
         deps.changePassword = [auth](const QString& current, const QString& next) {
-            return auth->changePassword(current, next);
+            return auth->changePasswordAsync(current, next);
         };
         deps.logoutToLogin = [this, auth] {
             auth->logout();

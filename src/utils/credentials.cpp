@@ -1,7 +1,10 @@
 #include "utils/credentials.h"
+#include "utils/app_error.h"
 #include "utils/background.h"
+#include "utils/worker.h"
 
 #include <QCryptographicHash>
+#include <QPromise>
 #include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentMap>
@@ -170,6 +173,43 @@ QFuture<QString> CredentialHasher::hashPasswordAsync(const QString& text) const 
 
 QFuture<bool> CredentialHasher::passwordMatchesAsync(const QString& stored, const QString& entry) const {
     return QtConcurrent::run(&workerPool(), [stored, entry] { return checkPassword(stored, entry); });
+}
+
+namespace {
+
+// `work` on a worker, its answer handed to the returned future on `guard`'s
+// thread while the guard lives; the promise goes with the dropped answer, so
+// the future is canceled then.
+template <typename T, typename Work>
+QFuture<T> whileAlive(QObject* guard, const QString& name, Work work) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    QFuture<T> future = promise->future();
+    runOnWorker(
+        guard, name, std::move(work),
+        [promise](T answer) {
+            promise->addResult(std::move(answer));
+            promise->finish();
+        },
+        [promise](const QString& text) {
+            promise->setException(std::make_exception_ptr(AppError::plain(text)));
+            promise->finish();
+        });
+    return future;
+}
+
+}  // namespace
+
+QFuture<QString> CredentialHasher::hashPasswordWhileAlive(QObject* guard, const QString& text) const {
+    const int iterations = writeIterations_;
+    return whileAlive<QString>(guard, QStringLiteral("Credential derivation"),
+                               [text, iterations] { return formatCredential(text.trimmed(), newSalt(), iterations); });
+}
+
+QFuture<bool> CredentialHasher::passwordMatchesWhileAlive(QObject* guard, const QString& stored,
+                                                          const QString& entry) const {
+    return whileAlive<bool>(guard, QStringLiteral("Credential check"),
+                            [stored, entry] { return checkPassword(stored, entry); });
 }
 
 int CredentialHasher::firstIndexInParallel(int count, const std::function<bool(int)>& pred) {

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPromise>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "models/role_registry.h"
 #include "repositories/user_repository.h"
@@ -20,6 +19,7 @@
 #include "utils/iso_time.h"
 #include "utils/log_categories.h"
 #include "utils/transport_error.h"
+#include "utils/worker.h"
 #include "viewmodels/session_restore_rules.h"
 
 namespace qpos {
@@ -50,6 +50,33 @@ QFuture<T> onLaterTurn(QFuture<T> future, QObject* context) {
             Qt::QueuedConnection);
     });
     return handed;
+}
+
+// `prepare` run on a worker over a fresh PrecomputedCredentials (writing
+// with `iterations`), which is handed on on `guard`'s thread while the guard
+// lives; once it is gone the future is canceled and what follows is dropped.
+QFuture<std::shared_ptr<PrecomputedCredentials>> preparedOnWorker(
+    QObject* guard, int iterations, std::function<void(PrecomputedCredentials&)> prepare) {
+    using Prepared = std::shared_ptr<PrecomputedCredentials>;
+    auto promise = std::make_shared<QPromise<Prepared>>();
+    promise->start();
+    QFuture<Prepared> future = promise->future();
+    runOnWorker(
+        guard, QStringLiteral("Sign-in credentials"),
+        [iterations, prepare = std::move(prepare)] {
+            auto prepared = std::make_shared<PrecomputedCredentials>(iterations);
+            prepare(*prepared);
+            return prepared;
+        },
+        [promise](Prepared ready) {
+            promise->addResult(std::move(ready));
+            promise->finish();
+        },
+        [promise](const QString& text) {
+            promise->setException(std::make_exception_ptr(AppError::plain(text)));
+            promise->finish();
+        });
+    return future;
 }
 
 const QString kNotAssigned = QStringLiteral("This user is not assigned to this branch or terminal.");
@@ -266,17 +293,15 @@ QFuture<bool> AuthViewModel::loginAsync(const QString& username, const QString& 
         // Unplanned checks are still answered (the sign-in reports what failed).
         qCDebug(lcAuth).noquote() << "Sign-in plan failed: " + errorText(e);
     }
-    auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
     // The saved copy's check and the fresh credentials a backend sign-in
     // saves are worked out on the worker; the backend's reply is waited for
     // by a continuation, never inside this call.
-    return QtConcurrent::run(&workerPool(),
-                             [prepared, plan, password, backendMayAnswer] {
-                                 prepared->prepare(plan, password);
-                                 // A backend sign-in saves two fresh credentials of the password.
-                                 if (backendMayAnswer) prepared->prepareHashes({password, password});
-                                 return prepared;
-                             })
+    return preparedOnWorker(this, repo_.hasher().writeIterations(),
+                            [plan, password, backendMayAnswer](PrecomputedCredentials& prepared) {
+                                prepared.prepare(plan, password);
+                                // A backend sign-in saves two fresh credentials of the password.
+                                if (backendMayAnswer) prepared.prepareHashes({password, password});
+                            })
         .then(this,
               [this, username, password](std::shared_ptr<PrecomputedCredentials> ready) -> QFuture<bool> {
                   if (throttle_->isLocked()) return QtFuture::makeReadyFuture(login(username, password));
@@ -317,12 +342,8 @@ QFuture<bool> AuthViewModel::loginWithPinAsync(const QString& pin) {
     } catch (const std::exception& e) {
         qCDebug(lcAuth).noquote() << "PIN sign-in plan failed: " + errorText(e);
     }
-    auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
-    return QtConcurrent::run(&workerPool(),
-                             [prepared, plan, pin] {
-                                 prepared->prepareSignIn(plan, pin, true);
-                                 return prepared;
-                             })
+    return preparedOnWorker(this, repo_.hasher().writeIterations(),
+                            [plan, pin](PrecomputedCredentials& prepared) { prepared.prepareSignIn(plan, pin, true); })
         .then(this,
               [this, pin](std::shared_ptr<PrecomputedCredentials> ready) -> QFuture<bool> {
                   if (throttle_->isLocked()) return QtFuture::makeReadyFuture(loginWithPin(pin));
@@ -348,16 +369,48 @@ QFuture<std::optional<QString>> AuthViewModel::saveUserAsync(const User& user,
     } catch (const std::exception&) {
         return QtFuture::makeReadyFuture(saveUser(user, plainPassword));
     }
-    auto prepared = std::make_shared<PrecomputedCredentials>(repo_.hasher().writeIterations());
-    return QtConcurrent::run(&workerPool(),
-                             [prepared, taken, texts, pin, salt] {
-                                 if (!taken.candidates.isEmpty()) prepared->prepare(taken, pin);
-                                 prepared->prepareHashes(texts);
-                                 prepared->prepareSalted(pin, salt);
-                                 return prepared;
-                             })
+    return preparedOnWorker(this, repo_.hasher().writeIterations(),
+                            [taken, texts, pin, salt](PrecomputedCredentials& prepared) {
+                                if (!taken.candidates.isEmpty()) prepared.prepare(taken, pin);
+                                prepared.prepareHashes(texts);
+                                prepared.prepareSalted(pin, salt);
+                            })
         .then(this, [this, user, plainPassword](std::shared_ptr<PrecomputedCredentials> ready) {
             return repo_.withHasher(*ready, [&] { return saveUser(user, plainPassword); });
+        });
+}
+
+QFuture<std::optional<QString>> AuthViewModel::resetUserPasswordAsync(const QString& userId,
+                                                                      const QString& newPassword) {
+    // The two fresh credentials a reset writes (the password and the offline copy).
+    return preparedOnWorker(this, repo_.hasher().writeIterations(),
+                            [newPassword](PrecomputedCredentials& prepared) {
+                                prepared.prepareHashes({newPassword, newPassword});
+                            })
+        .then(this, [this, userId, newPassword](std::shared_ptr<PrecomputedCredentials> ready) {
+            return repo_.withHasher(*ready, [&] { return resetUserPassword(userId, newPassword); });
+        });
+}
+
+QFuture<std::optional<QString>> AuthViewModel::changePasswordAsync(const QString& currentPassword,
+                                                                   const QString& newPassword) {
+    if (!currentUser_) return QtFuture::makeReadyFuture(std::optional<QString>(QStringLiteral("No active user")));
+    // The check of the current password against the stored credential and
+    // the new credential.
+    CredentialPlan current;
+    try {
+        if (const auto stored = repo_.findById(currentUser_->id))
+            current.candidates << CredentialPlan::Candidate{stored->password, QString(), false};
+    } catch (const std::exception& e) {
+        qCDebug(lcAuth).noquote() << "Password change plan failed: " + errorText(e);
+    }
+    return preparedOnWorker(this, repo_.hasher().writeIterations(),
+                            [current, currentPassword, newPassword](PrecomputedCredentials& prepared) {
+                                prepared.prepare(current, currentPassword);
+                                prepared.prepareHashes({newPassword});
+                            })
+        .then(this, [this, currentPassword, newPassword](std::shared_ptr<PrecomputedCredentials> ready) {
+            return repo_.withHasher(*ready, [&] { return changePassword(currentPassword, newPassword); });
         });
 }
 

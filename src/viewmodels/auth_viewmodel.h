@@ -90,6 +90,12 @@ public:
     std::optional<QString> deleteUser(const QString& userId);
     std::optional<QString> resetUserPassword(const QString& userId, const QString& newPassword);
     std::optional<QString> changePassword(const QString& currentPassword, const QString& newPassword);
+    // resetUserPassword and changePassword with their derivations (the new
+    // credentials, the current password's check) worked out on a worker
+    // first; the write runs on this object's thread, and is dropped once
+    // this object is gone.
+    QFuture<std::optional<QString>> resetUserPasswordAsync(const QString& userId, const QString& newPassword);
+    QFuture<std::optional<QString>> changePasswordAsync(const QString& currentPassword, const QString& newPassword);
     // Pairs this terminal by its sync code: none on success, else the
     // message shown; answered on this object's thread while it lives.
     QFuture<std::optional<QString>> syncDeviceWithCode(const QString& code);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "support/event_loop.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 #include "viewmodels/auth_viewmodel.h"
 
 using namespace qpos;
@@ -42,6 +46,33 @@ struct AuthVmTest : ::testing::Test {
             {id, username, username, f.hasher.hashPassword(password)});
         return *f.users->findById(id);
     }
+};
+
+// Every worker of the pool kept busy until release (or the end of the
+// scope): a derivation queued meanwhile waits for one.
+class AuthVmHeldWorkers {
+public:
+    AuthVmHeldWorkers() {
+        const int n = workerPool().maxThreadCount();
+        for (int i = 0; i < n; ++i)
+            held_.push_back(QtConcurrent::run(&workerPool(), [this] {
+                started_.release();
+                gate_.acquire();
+            }));
+        started_.acquire(n);
+    }
+    ~AuthVmHeldWorkers() { release(); }
+    void release() {
+        gate_.release(int(held_.size()) - released_);
+        released_ = int(held_.size());
+        for (auto& f : held_) f.waitForFinished();
+    }
+
+private:
+    QSemaphore started_;
+    QSemaphore gate_;
+    QList<QFuture<void>> held_;
+    int released_ = 0;
 };
 
 }  // namespace
@@ -445,4 +476,85 @@ TEST_F(AuthVmTest, AWithdrawnDeviceLosesItsModulesAndARevokedOrBlockedOneSignsOu
             EXPECT_EQ(model.isModuleEnabled("pos_sales"), !c.modulesOff);
         model.logout();
     }
+}
+
+// The slow derivations of the sign-in and password screens wait for a worker:
+// while every worker is busy the event loop goes on (a timer queued before
+// the call runs) and nothing is answered; then each answers as its
+// synchronous form would, the refusals word for word.
+TEST_F(AuthVmTest, PasswordChecksAndChangesWaitForAWorkerNotTheEventLoop) {
+    const User ana = f.addUser("Ana", "ana", "cashier", "pass1");
+    const auto signedIn = [&](bool asAdmin) {
+        vm->logout();
+        return asAdmin ? vm->login("quorveladmin", AuthFixture::kAdminPassword) : vm->login("ana", "pass1");
+    };
+    const struct {
+        const char* step;
+        bool asAdmin;
+        std::function<QFuture<QString>()> start;
+        QString answer;
+    } cases[] = {
+        {"wrong password", false,
+         [&] { return vm->loginAsync("ana", "bad").then([](bool ok) { return QString::number(ok); }); }, "0"},
+        {"wrong current password", false,
+         [&] {
+             return vm->changePasswordAsync("wrong", "newpass").then([](const std::optional<QString>& r) {
+                 return r.value_or("ok");
+             });
+         },
+         "Current password is incorrect"},
+        {"password changed", false,
+         [&] {
+             return vm->changePasswordAsync("pass1", "pass2").then([](const std::optional<QString>& r) {
+                 return r.value_or("ok");
+             });
+         },
+         "ok"},
+        {"password reset", true,
+         [&] {
+             return vm->resetUserPasswordAsync(ana.id, "pass3").then([](const std::optional<QString>& r) {
+                 return r.value_or("ok");
+             });
+         },
+         "ok"},
+    };
+    for (const auto& c : cases) {
+        if (QString::fromLatin1(c.step) != "wrong password") ASSERT_TRUE(signedIn(c.asAdmin)) << c.step;
+        AuthVmHeldWorkers workers;
+        bool timerRan = false;
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        QFuture<QString> answer = c.start();
+        EXPECT_FALSE(timerRan) << c.step;
+        ASSERT_TRUE(waitUntil([&] { return timerRan; })) << c.step;
+        test::drainQueuedCalls();
+        EXPECT_FALSE(answer.isFinished()) << c.step;
+        workers.release();
+        ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); })) << c.step;
+        EXPECT_EQ(answer.result(), c.answer) << c.step;
+    }
+    EXPECT_EQ(vm->errorMessage().value_or(""), "");
+    vm->logout();
+    EXPECT_FALSE(vm->login("ana", "pass2"));
+    EXPECT_TRUE(vm->login("ana", "pass3"));
+    vm->logout();
+    QFuture<bool> wrong = vm->loginAsync("ana", "bad");
+    ASSERT_TRUE(waitUntil([&] { return wrong.isFinished(); }));
+    EXPECT_EQ(vm->errorMessage().value_or(""), "Incorrect user name or password.");
+}
+
+// A change whose view model is gone before its derivations are in writes nothing.
+TEST_F(AuthVmTest, APasswordChangeWhoseViewModelIsGoneIsDropped) {
+    f.addUser("Ana", "ana", "cashier", "pass1");
+    ASSERT_TRUE(vm->login("ana", "pass1"));
+    QFuture<std::optional<QString>> pending;
+    {
+        AuthVmHeldWorkers workers;
+        pending = vm->changePasswordAsync("pass1", "pass2");
+        vm.reset();
+    }
+    ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+    test::drainQueuedCalls();
+    EXPECT_TRUE(pending.isCanceled());
+    build(120000);
+    EXPECT_TRUE(vm->login("ana", "pass1"));
 }

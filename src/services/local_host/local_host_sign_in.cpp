@@ -159,18 +159,35 @@ QFuture<Result<User>> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, co
         if (!token.isEmpty()) deps_.session.saveBackendSession(token, text(session.value(QLatin1String("expires_at"))));
         adoptTerminal(a.object.value(QLatin1String("terminal")).toObject());
         const User copy = userFromHostMap(*map);
+        // A PIN sign-in leaves the copy a random password nobody types.
+        const QString stored = password ? *password : QUuid::createUuid().toString(QUuid::WithoutBraces);
+        // The copy's credential is derived on a worker while the catalogue
+        // downloads: the derivation is slow and the UI thread never waits on it.
+        std::optional<QFuture<QString>> credential;
+        if (!stored.trimmed().isEmpty()) credential = deps_.users.hasher().hashPasswordWhileAlive(guard, stored);
         return catalogFromHost(QStringLiteral("Login successful, but products could not be loaded from Host. "), guard)
-            .then(guard, [this, copy, password, failed](QFuture<Result<void>> loaded) {
-                try {
-                    const Result<void> catalog = loaded.result();
-                    if (!catalog.isSuccess() && !hasCachedProducts()) return Result<User>::failure(catalog.message());
-                    // A PIN sign-in leaves the copy a random password nobody types.
-                    const QString stored = password ? *password : QUuid::createUuid().toString(QUuid::WithoutBraces);
-                    return Result<User>::success(deps_.users.saveUserLocally(copy, stored));
-                } catch (const std::exception& e) {
-                    return failed(e);
-                }
-            });
+            .then(guard,
+                  [this, copy, stored, credential, failed, guard](QFuture<Result<void>> loaded) -> QFuture<Result<User>> {
+                      try {
+                          const Result<void> catalog = loaded.result();
+                          if (!catalog.isSuccess() && !hasCachedProducts())
+                              return ready(Result<User>::failure(catalog.message()));
+                          if (!credential) return ready(Result<User>::success(deps_.users.saveUserLocally(copy, stored)));
+                      } catch (const std::exception& e) {
+                          return ready(failed(e));
+                      }
+                      QFuture<QString> derivation = *credential;
+                      return derivation.then(guard, [this, copy, failed](QFuture<QString> made) {
+                          try {
+                              User derived = copy;
+                              derived.password = made.result();
+                              return Result<User>::success(deps_.users.saveUserLocally(derived));
+                          } catch (const std::exception& e) {
+                              return failed(e);
+                          }
+                      });
+                  })
+            .unwrap();
     } catch (const std::exception& e) {
         return ready(failed(e));
     }

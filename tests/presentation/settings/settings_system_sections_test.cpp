@@ -97,10 +97,11 @@ protected:
             u.role = QStringLiteral("owner");
             return std::optional<User>(u);
         };
-        deps.changePassword = [this](const QString& current, const QString& next) -> std::optional<QString> {
+        deps.changePassword = [this](const QString& current, const QString& next) {
             passwords << current + QLatin1Char('>') + next;
-            if (next.trimmed().size() < 4) return QStringLiteral("Password must be at least 4 characters.");
-            return std::nullopt;
+            std::optional<QString> reason;
+            if (next.trimmed().size() < 4) reason = QStringLiteral("Password must be at least 4 characters.");
+            return QtFuture::makeReadyFuture(reason);
         };
         deps.logoutToLogin = [this] { ++loggedOut; };
         deps.pickMedia = [this](const QString&) { return picked; };

@@ -70,6 +70,14 @@ protected:
                 return !form || !form->isSaving() || static_cast<ModalPanel*>(guard.data())->isClosed();
             });
         }
+        // So does a password reset: its save takes presses again once answered.
+        if (QString::fromLatin1(name) == QLatin1String("passwordDialogSave")) {
+            QPointer<QAbstractButton> pressed(b);
+            QPointer<QWidget> guard(root);
+            test::waitUntil([&] {
+                return !guard || static_cast<ModalPanel*>(guard.data())->isClosed() || !pressed || pressed->isEnabled();
+            });
+        }
     }
     std::optional<qpos::User> listed(const QString& username) {
         for (const qpos::User& u : screen->model().users())

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "platform/in_memory_secret_store.h"
 #include "services/local_host/local_host_catalog_receiver.h"
@@ -13,6 +15,8 @@
 #include "support/loopback_backend.h"
 #include "support/future_wait.h"
 #include "support/tls_local_host.h"
+#include "utils/background.h"
+#include "utils/credentials.h"
 
 namespace qpos {
 namespace {
@@ -327,6 +331,73 @@ TEST_F(LocalHostSignInTest, ASlowHostNeverHoldsTheCallersEventLoop) {
         EXPECT_EQ(test::resultOf(answer), c.message) << c.step;
     }
     EXPECT_FALSE(session.getBackendSessionToken());
+}
+
+// Every thread of the worker pool held busy until release (or the end of
+// the scope): work queued meanwhile waits for a free worker.
+class HeldSignInWorkers {
+public:
+    HeldSignInWorkers() {
+        const int n = workerPool().maxThreadCount();
+        for (int i = 0; i < n; ++i)
+            held_.push_back(QtConcurrent::run(&workerPool(), [this] {
+                started_.release();
+                gate_.acquire();
+            }));
+        started_.acquire(n);
+    }
+    ~HeldSignInWorkers() { release(); }
+    void release() {
+        gate_.release(int(held_.size()) - released_);
+        released_ = int(held_.size());
+        for (auto& f : held_) f.waitForFinished();
+    }
+
+private:
+    QSemaphore started_;
+    QSemaphore gate_;
+    QList<QFuture<void>> held_;
+    int released_ = 0;
+};
+
+// The copy's credential is derived on a worker: while every worker is busy
+// the caller's event loop goes on turning (a timer queued before the call
+// runs) and the answer waits; with a worker free the copy is saved with a
+// current-form credential of the typed password. A guard that is gone by
+// then saves no copy.
+TEST_F(LocalHostSignInTest, TheCopysCredentialIsDerivedOffTheCallersThread) {
+    answerLogin(200, kUserReply);
+    for (const bool guardGoes : {true, false}) {
+        HeldSignInWorkers workers;
+        const qsizetype before = fake.requests().size();
+        auto caller = std::make_unique<QObject>();
+        bool timerRan = false;
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        auto pending = client.tryLocalHostLogin(QStringLiteral("ana"), QStringLiteral(" secret-pw "), caller.get());
+        ASSERT_TRUE(pending);
+        // The sign-in and the catalogue both answered; only the derivation is left.
+        ASSERT_TRUE(test::waitUntil([&] { return timerRan && fake.requests().size() == before + 2; })) << guardGoes;
+        test::drainQueuedCalls();
+        EXPECT_FALSE(pending->isFinished()) << guardGoes;
+        if (guardGoes) caller.reset();
+        workers.release();
+        ASSERT_TRUE(test::waitUntil([&] { return pending->isFinished(); })) << guardGoes;
+        test::drainQueuedCalls();
+        const auto rows = auth.db.rawQuery(QStringLiteral("SELECT password FROM users WHERE id = 'host-u1'"));
+        if (guardGoes) {
+            EXPECT_TRUE(pending->isCanceled());
+            EXPECT_TRUE(rows.isEmpty());
+            continue;
+        }
+        const Result<User> answer = pending->result();
+        ASSERT_TRUE(answer.isSuccess()) << answer.message().toStdString();
+        ASSERT_EQ(rows.size(), 1);
+        const QString stored = rows.first().value(QStringLiteral("password")).toString();
+        EXPECT_EQ(CredentialHasher::usableIterations(stored), auth.hasher.writeIterations());
+        EXPECT_TRUE(CredentialHasher::checkPassword(stored, QStringLiteral("secret-pw")));
+        EXPECT_FALSE(CredentialHasher::checkPassword(stored, QStringLiteral("other-pw")));
+        EXPECT_EQ(answer.data()->password, stored);
+    }
 }
 
 // An answer that arrives after its guard is gone is dropped: nothing of it

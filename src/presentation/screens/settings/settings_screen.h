@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QPixmap>
@@ -109,8 +110,8 @@ public:
         KdsLocalNetworkService* localNetwork = nullptr;
         DataResetService* dataReset = nullptr;
         // The password change of the signed-in user: the reason of a refusal,
-        // none when it was changed.
-        std::function<std::optional<QString>(const QString& current, const QString& next)> changePassword;
+        // none when it was changed (its slow checks run off the UI thread).
+        std::function<QFuture<std::optional<QString>>(const QString& current, const QString& next)> changePassword;
         // Signs the user out and opens the login screen, every other route removed.
         std::function<void()> logoutToLogin;
         // The promotions' file picker: several files of the media type

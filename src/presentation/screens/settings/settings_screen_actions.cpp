@@ -207,13 +207,28 @@ void SettingsScreen::showChangePasswordDialog() {
     f.body->addWidget(nextField);
     ModalPanel* panel = openSettingsDialog(this, f, QStringLiteral("settingsChangePasswordDialog"), 400);
     QPointer<ModalPanel> open(panel);
-    connect(f.confirm, &QPushButton::clicked, this, [this, open, currentField, nextField] {
+    QPointer<QPushButton> confirm(f.confirm);
+    connect(f.confirm, &QPushButton::clicked, this, [this, open, confirm, currentField, nextField] {
         if (!open) return;
-        const std::optional<QString> reason = deps_.changePassword
-                                                  ? deps_.changePassword(currentField->text(), nextField->text())
-                                                  : std::optional<QString>(QStringLiteral("No active user"));
-        open->accept();
-        AppMessenger::showMessage(sa::passwordChangeMessage(reason.value_or(QString())), reason.has_value());
+        auto shown = [open](const std::optional<QString>& reason) {
+            if (!open) return;
+            open->accept();
+            AppMessenger::showMessage(sa::passwordChangeMessage(reason.value_or(QString())), reason.has_value());
+        };
+        if (!deps_.changePassword) return shown(QStringLiteral("No active user"));
+        QFuture<std::optional<QString>> pending = deps_.changePassword(currentField->text(), nextField->text());
+        auto answered = [shown](QFuture<std::optional<QString>> done) {
+            try {
+                shown(done.result());
+            } catch (...) {
+                shown(worker_detail::failureText(std::current_exception()));
+            }
+        };
+        // An answer already known is shown at once; otherwise the dialog
+        // waits for it and takes no second press.
+        if (pending.isFinished()) return answered(pending);
+        if (confirm) confirm->setEnabled(false);
+        pending.then(this, answered);
     });
 }
 

@@ -316,14 +316,27 @@ ModalPanel* openPasswordDialog(const UserDialogContext& context, const User& use
     auto panelGuard = std::make_shared<QPointer<ModalPanel>>();
     AuthViewModel* auth = context.auth;
     const QString userId = user.id;
-    auto doSave = [panelGuard, auth, userId, field] {
-        if (!*panelGuard) return;
-        const auto failure = auth->resetUserPassword(userId, field->text().trimmed());
-        if (!*panelGuard) return;
-        if (failure)
-            AppMessenger::showMessage(*failure, true);
-        else
-            (*panelGuard)->accept();
+    // The new credentials are derived on a worker; meanwhile the dialog
+    // takes no second save.
+    QPointer<AppButton> saveButton(save);
+    auto doSave = [panelGuard, auth, userId, field, saveButton] {
+        if (!*panelGuard || !saveButton || !saveButton->isEnabled()) return;
+        saveButton->setEnabled(false);
+        auth->resetUserPasswordAsync(userId, field->text().trimmed())
+            .then(saveButton.data(), [panelGuard, saveButton](QFuture<std::optional<QString>> done) {
+                if (saveButton) saveButton->setEnabled(true);
+                if (!*panelGuard) return;
+                std::optional<QString> failure;
+                try {
+                    failure = done.result();
+                } catch (const std::exception& e) {
+                    failure = shownErrorText(e);
+                }
+                if (failure)
+                    AppMessenger::showMessage(*failure, true);
+                else
+                    (*panelGuard)->accept();
+            });
     };
     auto doCancel = [panelGuard] {
         if (*panelGuard) (*panelGuard)->reject();
