@@ -5,6 +5,8 @@
 // form), loads the host's catalogue and keeps a local copy of the user.
 // - BM_LocalHostPasswordSignIn: the first sign-in makes the copy, the later
 //   ones check the entry against it as well before the host is asked.
+// - BM_LocalHostPinSignIn: the same user by PIN (the copy then gets a random
+//   password nobody types).
 // Counters as the backend sign-in bench's: longest_task_ms and
 // longest_task_cpu_ms, the longest single task of the UI thread's event loop
 // while the sign-in runs (wall and CPU; the label names the one with the most
@@ -45,6 +47,7 @@ constexpr const char* kHostAdminPassword = "bench-host-admin";
 constexpr const char* kClientAdminPassword = "bench-first-start";
 constexpr const char* kHostUser = "host-cashier";
 constexpr const char* kHostUserPassword = "host-cashier-pw1";
+constexpr const char* kHostUserPin = "4826";
 
 void pumpHostTurn() {
     QElapsedTimer t;
@@ -75,6 +78,7 @@ bool makeHostDatabase(const QString& path) {
     u.username = QString::fromLatin1(kHostUser);
     u.role = QStringLiteral("cashier");
     u.password = hasher.hashPassword(QString::fromLatin1(kHostUserPassword));
+    u.pinHash = hasher.hashPassword(QString::fromLatin1(kHostUserPin));
     return !users.saveUserLocally(u).id.isEmpty();
 }
 
@@ -154,13 +158,14 @@ struct HostSignIn {
     QString longestWhat;
 };
 
-HostSignIn hostSignInOnce(AppServices& services) {
+HostSignIn hostSignInOnce(AppServices& services, bool byPin) {
     auto* timed = task_timing::TaskTimedApplication::instance();
     if (timed) timed->resetLongest();
     QElapsedTimer t;
     t.start();
     QFuture<bool> answer =
-        services.auth().loginAsync(QString::fromLatin1(kHostUser), QString::fromLatin1(kHostUserPassword));
+        byPin ? services.auth().loginWithPinAsync(QString::fromLatin1(kHostUserPin))
+              : services.auth().loginAsync(QString::fromLatin1(kHostUser), QString::fromLatin1(kHostUserPassword));
     const bool finished = turnHostUntil([&] { return answer.isFinished(); });
     HostSignIn out;
     out.totalMs = double(t.nsecsElapsed()) / 1e6;
@@ -173,7 +178,7 @@ HostSignIn hostSignInOnce(AppServices& services) {
     return out;
 }
 
-void BM_LocalHostPasswordSignIn(benchmark::State& state) {
+void timedHostSignIns(benchmark::State& state, bool byPin) {
     auto joined = startJoined(state);
     if (!joined) {
         for (auto _ : state) {}
@@ -185,7 +190,12 @@ void BM_LocalHostPasswordSignIn(benchmark::State& state) {
     double total = 0;
     QString what;
     for (auto _ : state) {
-        const HostSignIn run = hostSignInOnce(services);
+        const HostSignIn run = hostSignInOnce(services, byPin);
+        // A sign-in that timed no task of the event loop measured nothing.
+        if (run.longestTaskMs <= 0) {
+            state.SkipWithError("no task of the event loop was timed");
+            return;
+        }
         if (!run.ok) {
             const std::string why =
                 services.auth().errorMessage().value_or(QStringLiteral("sign-in failed")).toStdString();
@@ -208,6 +218,11 @@ void BM_LocalHostPasswordSignIn(benchmark::State& state) {
     state.counters["total_ms"] = total;
     state.SetLabel(what.toStdString());
 }
+
+void BM_LocalHostPasswordSignIn(benchmark::State& state) { timedHostSignIns(state, false); }
 BENCHMARK(BM_LocalHostPasswordSignIn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_LocalHostPinSignIn(benchmark::State& state) { timedHostSignIns(state, true); }
+BENCHMARK(BM_LocalHostPinSignIn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
