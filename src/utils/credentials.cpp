@@ -206,12 +206,6 @@ QFuture<QString> CredentialHasher::hashPasswordWhileAlive(QObject* guard, const 
                                [text, iterations] { return formatCredential(text.trimmed(), newSalt(), iterations); });
 }
 
-QFuture<bool> CredentialHasher::passwordMatchesWhileAlive(QObject* guard, const QString& stored,
-                                                          const QString& entry) const {
-    return whileAlive<bool>(guard, QStringLiteral("Credential check"),
-                            [stored, entry] { return checkPassword(stored, entry); });
-}
-
 int CredentialHasher::firstIndexInParallel(int count, const std::function<bool(int)>& pred) {
     if (count <= 0) return -1;
     const int batch = std::max(1, workerPool().maxThreadCount());

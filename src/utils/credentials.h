@@ -62,13 +62,12 @@ public:
 
     QFuture<QString> hashPasswordAsync(const QString& text) const;
     QFuture<bool> passwordMatchesAsync(const QString& stored, const QString& entry) const;
-    // The same derivations on a worker (runOnWorker), their answer taken on
-    // `guard`'s thread while the guard lives: once it is gone the future is
-    // canceled and nothing waits on it. A failure arrives as the future's
-    // exception. The answers are this class's own derivations (an override of
-    // hashPassword or passwordMatches is not asked).
+    // hashPassword's derivation on a worker (runOnWorker), its answer taken
+    // on `guard`'s thread while the guard lives: once it is gone the future
+    // is canceled and nothing waits on it. A failure arrives as the future's
+    // exception. The answer is this class's own derivation (an override of
+    // hashPassword is not asked).
     QFuture<QString> hashPasswordWhileAlive(QObject* guard, const QString& text) const;
-    QFuture<bool> passwordMatchesWhileAlive(QObject* guard, const QString& stored, const QString& entry) const;
 
     // The pure building blocks.
     static QString pbkdf2Sha256Hex(const QString& secret, const QString& salt, int iterations);
