@@ -117,8 +117,8 @@ protected:
 // Args: the "Show" limit (0 for all); how the grid is repainted after each
 // keystroke: 0 as the application repaints it (the event loop paints what
 // the keystroke invalidated), 1 the whole view repainted, as every keystroke
-// did when the catalogue model was reset for it. Counters: paint events and
-// painted pixels per keystroke.
+// did when the catalogue model was reset for it. Counters: paint events,
+// painted pixels and painted tiles per keystroke.
 static void BM_PosGridSearchKeystroke(benchmark::State& state) {
     Shop& s = shop();
     s.screen->setItemLimit(state.range(0) == 0 ? ItemLimit{} : ItemLimit(static_cast<int>(state.range(0))));
@@ -128,6 +128,7 @@ static void BM_PosGridSearchKeystroke(benchmark::State& state) {
     QWidget* viewport = s.screen->productGrid()->viewport();
     QCoreApplication::processEvents();
     auto* painted = new PaintCounter(viewport);
+    const qint64 tilesBefore = s.screen->productGrid()->tileDelegate()->tilesPainted();
     int i = 0;
     for (auto _ : state) {
         s.screen->searchField()->setText(texts[i++ % 4]);
@@ -139,6 +140,9 @@ static void BM_PosGridSearchKeystroke(benchmark::State& state) {
     state.counters["shown"] = static_cast<double>(s.screen->displayedProducts().size());
     state.counters["paints"] = benchmark::Counter(double(painted->events), benchmark::Counter::kAvgIterations);
     state.counters["painted_px"] = benchmark::Counter(double(painted->pixels), benchmark::Counter::kAvgIterations);
+    state.counters["tiles"] =
+        benchmark::Counter(double(s.screen->productGrid()->tileDelegate()->tilesPainted() - tilesBefore),
+                           benchmark::Counter::kAvgIterations);
     delete painted;
 }
 BENCHMARK(BM_PosGridSearchKeystroke)

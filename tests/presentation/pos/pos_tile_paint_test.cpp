@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QListView>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 #include <functional>
@@ -38,6 +39,23 @@ Product sample(double stock) {
     p.trackStockQuantity = true;
     p.lowStockLevel = 5;
     return p;
+}
+
+QList<Product> numberedTiles(int count, int from = 0) {
+    QList<Product> products;
+    for (int i = from; i < from + count; ++i) {
+        Product p = sample(40);
+        p.id = QStringLiteral("p-%1").arg(i);
+        p.name = QStringLiteral("Tile product %1").arg(i);
+        products << p;
+    }
+    return products;
+}
+
+// What the window shows: the backing store, not a fresh rendering.
+QImage shownTiles(PosCatalogView& view) {
+    QCoreApplication::processEvents();
+    return view.screen()->grabWindow(view.winId()).toImage();
 }
 
 }  // namespace
@@ -159,4 +177,91 @@ TEST(PosTilePaint, TheGridFollowsAThemeSwitch) {
         EXPECT_EQ(drawnFresh.pixelColor(onTile), after.pixelColor(onTile));
         EXPECT_EQ(drawnFresh.pixelColor(gap), after.pixelColor(gap));
     }
+}
+
+// The tiles' text lines come out pixel for pixel as drawText draws them,
+// shaped afresh or kept from an earlier tile, cut to the width or clipped to
+// a rectangle lower than the text.
+TEST(PosTilePaint, AKeptTextLineIsDrawnAsDrawTextDrawsIt) {
+    const QString texts[] = {QStringLiteral("Century Tuna Flakes"),
+                             QStringLiteral("\u20b11,234.50"),
+                             QStringLiteral("Ham & Cheese"),
+                             QStringLiteral("trailing  "),
+                             QStringLiteral("  leading"),
+                             QStringLiteral("Gypsy jumping quickly over the lazy dog"),
+                             QStringLiteral("Caf\u00e9 ni\u00f1o"),
+                             QStringLiteral("two\nlines"),
+                             QStringLiteral("tab\there"),
+                             QString()};
+    struct Font {
+        int px;
+        int weight;
+    };
+    const Font fonts[] = {{11, 400}, {13, 900}, {15, 900}};
+    TileTextLines lines;
+    for (const Font& f : fonts) {
+        QFont font;
+        font.setPixelSize(f.px);
+        font.setWeight(QFont::Weight(f.weight));
+        const QFontMetricsF fm(font);
+        for (const QString& text : texts) {
+            for (qreal extra : {0.0, -1.6, 2.3}) {
+                for (bool elide : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << text.toStdString() << " " << f.px << "px extra " << extra
+                                                    << (elide ? " elided" : ""));
+                    const QRectF rect(3.37, 5.61, 96, fm.height() + extra);
+                    auto draw = [&](bool kept, QPointF shift) {
+                        QImage image(130, 40, QImage::Format_ARGB32_Premultiplied);
+                        image.fill(QColor::fromRgbF(0.97f, 0.97f, 0.95f));
+                        QPainter p(&image);
+                        p.setRenderHint(QPainter::Antialiasing);
+                        p.translate(shift);
+                        p.setFont(font);
+                        p.setPen(QColor::fromRgbF(0.1f, 0.12f, 0.2f));
+                        if (kept)
+                            lines.draw(p, rect, text, elide);
+                        else
+                            p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                                       elide ? fm.elidedText(text, Qt::ElideRight, rect.width()) : text);
+                        return image;
+                    };
+                    for (QPointF shift : {QPointF(0, 0), QPointF(0.5, 7.25)})
+                        EXPECT_EQ(draw(true, shift), draw(false, shift));
+                }
+            }
+        }
+    }
+    EXPECT_GT(lines.size(), 0);
+}
+
+// A keystroke that changes two tiles far apart paints those two, not the
+// tiles between them, and the window then shows what a freshly drawn grid of
+// the new tiles shows.
+TEST(PosTilePaint, OnlyTheChangedTilesArePainted) {
+    test::ThemeScope light(false);
+    auto showGrid = [](PosCatalogView& view, const QList<Product>& products) {
+        view.catalogModel()->setProducts(products);
+        view.setSelfScrolling(false);
+        view.resize(640, 800);
+        view.show();
+        view.applyGeometry(false, view.viewport()->width());
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    PosCatalogView view;
+    showGrid(view, numberedTiles(12));
+    ASSERT_GT(view.cellRect(11).top(), view.cellRect(0).bottom()) << "the tiles take more than one row";
+    ASSERT_TRUE(view.viewport()->rect().contains(view.cellRect(11)));
+    shownTiles(view);
+    QList<Product> next = numberedTiles(12);
+    next[0] = numberedTiles(1, 100).first();
+    next[11] = numberedTiles(1, 111).first();
+    const qint64 before = view.tileDelegate()->tilesPainted();
+    view.catalogModel()->setProducts(next);
+    const QImage shown = shownTiles(view);
+    EXPECT_EQ(view.tileDelegate()->tilesPainted() - before, 2);
+
+    PosCatalogView fresh;
+    showGrid(fresh, next);
+    fresh.move(view.pos());
+    EXPECT_EQ(shown, shownTiles(fresh));
 }

@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "presentation/screens/pos/cashier_components.h"
 #include "utils/app_formatters.h"
@@ -140,6 +141,67 @@ QString PosCatalogModel::priceLabelAt(int row) const {
 double PosCatalogModel::cartQuantityAt(int row) const { return cart_.value(products_.at(row).id, 0); }
 
 bool PosCatalogModel::isFavoriteAt(int row) const { return favorites_.contains(products_.at(row).id); }
+
+// ---- TileTextLines
+
+void TileTextLines::draw(QPainter& p, const QRectF& rect, const QString& text, bool elide) const {
+    constexpr int kFlags = Qt::AlignLeft | Qt::AlignVCenter;
+    if (text.isEmpty() || p.pen().style() == Qt::NoPen) return;
+    const QFont& font = p.font();
+    const auto plain = [&] {
+        p.drawText(rect, kFlags, elide ? QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()) : text);
+    };
+    const Qt::LayoutDirection direction = p.layoutDirection();
+    if (direction == Qt::RightToLeft) return plain();
+    for (const QChar c : text) {
+        // drawText turns these into blanks, breaks or other lengths first.
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x9c || u == QChar::LineSeparator || u == QChar::ParagraphSeparator) return plain();
+    }
+    const qreal elideWidth = elide ? rect.width() : -1;
+    QString key = text;
+    key.reserve(text.size() + 7);
+    key += QChar(u'\x1f');
+    quint64 bits = 0;
+    std::memcpy(&bits, &elideWidth, sizeof bits);
+    for (int i = 0; i < 4; ++i) key += QChar(char16_t(bits >> (16 * i)));
+    key += QChar(char16_t(font.pixelSize()));
+    key += QChar(char16_t(font.weight()));
+    Line* line = lines_.object(key);
+    if (!line || line->font != font || line->elideWidth != elideWidth || line->direction != direction) {
+        // Laid out as drawText lays out a single line: no wrapping, the
+        // trailing blanks kept, the line at the top of the text block.
+        const QString shown = elide ? QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()) : text;
+        line = new Line{font, elideWidth, direction, {}, 0, 0};
+        line->layout.setText(shown);
+        line->layout.setFont(font);
+        line->layout.setCacheEnabled(true);
+        QTextOption option;
+        option.setTextDirection(direction);
+        option.setAlignment(Qt::AlignLeft);
+        option.setFlags(option.flags() | QTextOption::IncludeTrailingSpaces);
+        line->layout.setTextOption(option);
+        line->layout.beginLayout();
+        QTextLine l = line->layout.createLine();
+        if (l.isValid()) {
+            l.setLineWidth(0x01000000);
+            l.setPosition(QPointF(0, 0));
+            line->height = l.ascent() + l.descent();
+            line->width = l.naturalTextWidth();
+        }
+        line->layout.endLayout();
+        lines_.insert(key, line);
+    }
+    if (line->layout.lineCount() == 0) return;
+    const qreal top = rect.y() + (rect.height() - line->height) / 2;
+    const bool clip = !rect.contains(QRectF(rect.x(), top, line->width, line->height));
+    if (clip) {
+        p.save();
+        p.setClipRect(rect, Qt::IntersectClip);
+    }
+    line->layout.lineAt(0).draw(&p, QPointF(rect.x(), top));
+    if (clip) p.restore();
+}
 
 // ---- TileMetrics
 
@@ -343,21 +405,34 @@ struct ProductTileDelegate::Face {
 void ProductTileDelegate::clearCaches() {
     layers_.clear();
     thumbnails_.clear();
+    texts_.clear();
 }
 
 QString ProductTileDelegate::themeKey() {
     const ColorTokens& t = currentTokens();
-    QString key = t.dark ? QStringLiteral("d") : QStringLiteral("l");
+    // Each colour as two characters of its RGBA value: built on every tile
+    // painted, so no number formatting.
+    QString key;
+    key.reserve(1 + 2 * 14);
+    key += QChar(t.dark ? u'd' : u'l');
     for (const QColor& c : {t.surface, t.onSurface, t.primary, t.secondary, t.secondaryContainer, t.onSecondaryContainer,
                             t.outlineVariant, t.onSurfaceVariant, t.error, t.onPrimary, t.favoriteMark,
-                            CashierColors::inCart(), CashierColors::lowStock(), CashierColors::inCartTileLight()})
-        key += QString::number(c.rgba(), 16);
+                            CashierColors::inCart(), CashierColors::lowStock(), CashierColors::inCartTileLight()}) {
+        const QRgb rgba = c.rgba();
+        key += QChar(char16_t(rgba >> 16));
+        key += QChar(char16_t(rgba & 0xffff));
+    }
     return key;
 }
 
 void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const PosCatalogModel*>(index.model());
     if (!model) return;
+    // Whatever a tile draws lies inside its frame's margin.
+    if (!paintRegion_.isEmpty() &&
+        !paintRegion_.intersects(tileRect(option.rect).adjusted(-kTileMargin, -kTileMargin, kTileMargin, kTileMargin)))
+        return;
+    ++tilesPainted_;
     const int row = index.row();
     const Product& product = model->productAt(row);
     const QRect tile = tileRect(option.rect);
@@ -489,11 +564,10 @@ void ProductTileDelegate::paintTile(QPainter& p, const QRect& tile, const Face& 
         }();
         const QString first = name.left(firstBreak).trimmed();
         const QString rest = name.mid(firstBreak).trimmed();
-        p.drawText(QRectF(left, y, width, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter, first);
+        texts_.draw(p, QRectF(left, y, width, nameFm.height()), first);
         y += nameFm.height();
         if (!rest.isEmpty()) {
-            p.drawText(QRectF(left, y, width, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       nameFm.elidedText(rest, Qt::ElideRight, width));
+            texts_.draw(p, QRectF(left, y, width, nameFm.height()), rest, true);
             y += nameFm.height();
         }
     }
@@ -502,8 +576,7 @@ void ProductTileDelegate::paintTile(QPainter& p, const QRect& tile, const Face& 
     const QFontMetricsF smallFm(smallFont);
     p.setFont(smallFont);
     p.setPen(mutedText(t));
-    p.drawText(QRectF(left, y, width, smallFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               smallFm.elidedText(face.category, Qt::ElideRight, width));
+    texts_.draw(p, QRectF(left, y, width, smallFm.height()), face.category, true);
     y += smallFm.height();
     if (face.variants) {
         y += compact_ ? 4 : 5;
@@ -515,23 +588,20 @@ void ProductTileDelegate::paintTile(QPainter& p, const QRect& tile, const Face& 
     const QFontMetricsF priceFm(priceFont);
     p.setFont(priceFont);
     p.setPen(t.tilePrice);
-    p.drawText(QRectF(left, y, width, priceFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               priceFm.elidedText(face.price, Qt::ElideRight, width));
+    texts_.draw(p, QRectF(left, y, width, priceFm.height()), face.price, true);
     y += priceFm.height();
     if (!face.priceLabel.isEmpty()) {
         y += 2;
         const QFont labelFont = pixelFont(10.5, 700);
         p.setFont(labelFont);
         p.setPen(stateColor);
-        p.drawText(QRectF(left, y, width, QFontMetricsF(labelFont).height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   face.priceLabel);
+        texts_.draw(p, QRectF(left, y, width, QFontMetricsF(labelFont).height()), face.priceLabel);
         y += QFontMetricsF(labelFont).height();
     }
     y += compact_ ? 0 : 3;
     p.setFont(smallFont);
     p.setPen(mutedText(t));
-    p.drawText(QRectF(left, y, width, smallFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               smallFm.elidedText(face.stock, Qt::ElideRight, width));
+    texts_.draw(p, QRectF(left, y, width, smallFm.height()), face.stock, true);
 
     // Inline quantity controls of a compact tile in the cart.
     if (compact_ && inCart) {
@@ -681,11 +751,18 @@ void PosCatalogView::dataChanged(const QModelIndex& topLeft, const QModelIndex& 
 }
 
 void PosCatalogView::paintEvent(QPaintEvent* event) {
+    const QRegion& region = event->region();
     {
         QPainter p(viewport());
-        for (const QRect& r : event->region()) p.fillRect(r, currentTokens().surface);
+        for (const QRect& r : region) p.fillRect(r, currentTokens().surface);
     }
+    // The list view hands the delegate every tile that meets the region's
+    // bounding rectangle: two changed tiles far apart would paint all those
+    // between them. The delegate passes over the tiles that would draw
+    // nothing inside the region.
+    delegate_->setPaintRegion(region);
     QListView::paintEvent(event);
+    delegate_->setPaintRegion({});
 }
 
 void PosCatalogView::resizeEvent(QResizeEvent* event) {

@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QListView>
 #include <QPixmap>
+#include <QRegion>
 #include <QSet>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 
@@ -67,6 +69,35 @@ private:
     bool wholesale_ = false;
 };
 
+// Single lines of text drawn exactly as QPainter::drawText(rect,
+// Qt::AlignLeft | Qt::AlignVCenter, text) draws them, each shaped once per
+// text, font and width and then only drawn: shaping the same names and
+// prices again on every repaint costs more than drawing their glyphs. Texts
+// with line breaks or tabs, and painters set right to left, are handed to
+// drawText itself.
+class TileTextLines {
+public:
+    explicit TileTextLines(int capacity = 4000) : lines_(capacity) {}
+
+    // Draws `text` with the painter's font and pen; `elide` first cuts it at
+    // the right with an ellipsis to the rectangle's width, as
+    // QFontMetricsF::elidedText does.
+    void draw(QPainter& p, const QRectF& rect, const QString& text, bool elide = false) const;
+    void clear() { lines_.clear(); }
+    int size() const { return static_cast<int>(lines_.size()); }
+
+private:
+    struct Line {
+        QFont font;
+        qreal elideWidth;
+        Qt::LayoutDirection direction;
+        QTextLayout layout;
+        qreal height;
+        qreal width;
+    };
+    mutable QCache<QString, Line> lines_;
+};
+
 // The sizes of one tile by its width and form.
 struct TileMetrics {
     int imageSide;
@@ -95,6 +126,12 @@ public:
 
     // Forgets every painted picture (a theme switch paints them anew).
     void clearCaches();
+    // While the view paints: the region being painted, in the cells'
+    // coordinates. Tiles whose cell lies outside it are passed over; an empty
+    // region paints every tile asked for.
+    void setPaintRegion(const QRegion& region) { paintRegion_ = region; }
+    // How many tiles it has painted so far (for the benchmarks and tests).
+    qint64 tilesPainted() const { return tilesPainted_; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -137,6 +174,9 @@ private:
     bool compact_ = false;
     QSize tile_{180, 168};
     ProductImageLoader* loader_ = nullptr;
+    TileTextLines texts_;
+    QRegion paintRegion_;
+    mutable qint64 tilesPainted_ = 0;
     mutable QCache<QString, QPixmap> thumbnails_{400};
     mutable QCache<QString, QPixmap> layers_{12 * 1024};  // cost in KiB
     // Where a name's first line ends, by name, width and font: measuring every
@@ -184,7 +224,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The grid paints the card's surface under its tiles itself: nothing
-    // behind the viewport is painted again when tiles change.
+    // behind the viewport is painted again when tiles change. Only the tiles
+    // inside the region are painted, not every tile of its bounding box.
     void paintEvent(QPaintEvent* event) override;
     // Every cell is the grid's size whatever its tile shows: changed tiles
     // are repainted where they are, the grid is not laid out again for them.
