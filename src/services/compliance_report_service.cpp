@@ -1300,11 +1300,17 @@ struct OrderedValue {
 };
 
 // One read transaction over several statements: every one sees the same
-// moment of the database while other connections keep writing.
+// moment of the database while other connections keep writing. Inside a
+// transaction already open on the connection, that one holds the moment.
 class ReadSnapshot {
 public:
     explicit ReadSnapshot(AppDatabase& db) : db_(db), own_(!db.inTransaction()) {
-        if (own_) db_.instance().exec(QStringLiteral("BEGIN"));
+        if (!own_) return;
+        try {
+            db_.instance().exec(QStringLiteral("BEGIN"));
+        } catch (const AppError&) {
+            own_ = false;  // a transaction begun outside AppDatabase
+        }
     }
     ~ReadSnapshot() {
         if (!own_) return;

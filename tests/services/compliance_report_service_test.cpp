@@ -1168,6 +1168,9 @@ TEST(ComplianceSummedReports, ProductSalesMatchTheGroupedReadToTheLastBit) {
         summedReportsExpectSame(shop.fx.run(ComplianceReportType::productSales, window),
                                 summedProductsReference(shop.fx.db(), window));
     }
+    // Read inside a transaction already open on the connection: the same.
+    shop.fx.db().transaction(
+        [&] { summedReportsExpectSame(shop.fx.run(ComplianceReportType::productSales, everything), all); });
     // The held result the screen exports is the same file.
     const auto held = shop.fx.service.generateHeld(ComplianceReportType::productSales, everything);
     EXPECT_EQ(compliance_report_renderer::buildCsv(held), compliance_report_renderer::buildCsv(all));
