@@ -1417,9 +1417,9 @@ ComplianceReportResult ComplianceReportService::productSalesSummed(const Complia
             db_,
             joined ? joinedSql : QStringLiteral("SELECT %1 FROM transaction_items i ORDER BY i.rowid").arg(lineColumns),
             args);
-        const auto add = [&q](double& sum, int column) {
-            if (q.kind(column) != Kind::null) sum += q.real(column);
-        };
+        // A null reads as 0, and a sum begun at +0 is never -0, so adding
+        // the 0 leaves it as skipping the null does.
+        const auto add = [&q](double& sum, int column) { sum += q.real(column); };
         auto skip = skipped.cbegin();
         while (q.next()) {
             const qint64 line = q.integer(0);
