@@ -1367,10 +1367,11 @@ bool linesOfNoCountedSale(AppDatabase& db, const std::vector<qint64>& notCounted
 
 ComplianceReportResult ComplianceReportService::productSalesSummed(const ComplianceReportFilter& f) const {
     // Each amount is added as SQL's TOTAL adds it (a double from 0, nulls
-    // skipped), the lines in the order the grouped read met them: with a date
-    // window the window's sales by time, each sale's lines by quantity; with
-    // none every line in stored order. A product's name and SKU are those of
-    // its first stored line, and products come in the order of that line.
+    // skipped) and in the order a GROUP BY over the join adds the lines: with
+    // a date window the window's sales by time (the indexes that find them),
+    // each sale's lines by quantity; with none every line in stored order. A
+    // product's name and SKU are those of its first stored line, and
+    // products come in the order of that line.
     using Kind = RawRowReader::Kind;
     QVariantList args;
     QStringList where = exactConditions(f, args);
