@@ -9,6 +9,8 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "local_db/app_database.h"
@@ -1150,31 +1152,8 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
         QString name, sku;
         double quantity = 0, amount = 0, profit = 0;
     };
+    if (onlyDates(f)) return productSalesSummed(f);
     Groups<Product> products;
-    if (onlyDates(f)) {
-        // Summed by the database; name and SKU are those of the product's
-        // first stored line (the one row of MIN(rowid)).
-        QVariantList args;
-        QStringList where = exactConditions(f, args);
-        where.prepend(QStringLiteral("%1 = 'completed'").arg(kStatusSql));
-        const QString sql =
-            QStringLiteral(
-                "SELECT i.product_id AS id, i.product_name AS name, i.sku AS sku, MIN(i.rowid) AS first, "
-                "TOTAL(i.quantity) AS qty, TOTAL(i.total) AS amount, "
-                "TOTAL(i.total - %2 * i.quantity) AS profit "
-                "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE %1 "
-                "GROUP BY i.product_id ORDER BY first")
-                .arg(where.join(QStringLiteral(" AND ")), sale_line_cost::kUnitCostLookupSql);
-        QList<Record> rows;
-        forEachRow(sql, args, [&](const QVariantMap& row) {
-            rows << Record{{k("Product"), row.value(k("name")).toString()},
-                           {k("SKU"), row.value(k("sku")).toString()},
-                           {k("Quantity Sold"), row.value(k("qty")).toDouble()},
-                           {k("Sales Amount"), row.value(k("amount")).toDouble()},
-                           {k("Profit"), row.value(k("profit")).toDouble()}};
-        });
-        return ComplianceReportResult::fromRecords(ComplianceReportType::productSales, rows);
-    }
     const reportsql::DateWindow window = reportsql::dateWindow(QStringLiteral("t.created_at"), f);
     const QString sql =
         QStringLiteral(
@@ -1210,6 +1189,300 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
     });
     QList<Record> rows;
     for (const auto& [id, p] : products.items)
+        rows << Record{{k("Product"), p.name},
+                       {k("SKU"), p.sku},
+                       {k("Quantity Sold"), p.quantity},
+                       {k("Sales Amount"), p.amount},
+                       {k("Profit"), p.profit}};
+    return ComplianceReportResult::fromRecords(ComplianceReportType::productSales, rows);
+}
+
+namespace {
+
+// Text keys (product ids) by their bytes, as SQLite compares them. Texts sit
+// in one block in the order they were added and a slot holds a key's hash
+// and number, so a look-up touches one slot and, on a match, the key's bytes.
+class TextKeys {
+public:
+    // The index added with `key`, or -1.
+    qsizetype find(std::string_view key) const {
+        if (slots_.empty()) return -1;
+        const Slot& slot = slots_[probe(key, hashOf(key))];
+        return slot.key < 0 ? -1 : values_[size_t(slot.key)];
+    }
+    // Adds `key` (not yet a key) with its index.
+    void add(std::string_view key, qsizetype index) {
+        if ((values_.size() + 1) * 2 > slots_.size()) rehash(std::max<size_t>(1024, slots_.size() * 2));
+        const quint32 hash = hashOf(key);
+        slots_[probe(key, hash)] = {hash, qint32(values_.size())};
+        bytes_.append(key);
+        ends_.push_back(bytes_.size());
+        values_.push_back(index);
+    }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        qint32 key = -1;  // the key's number, -1 when free
+    };
+    static quint32 hashOf(std::string_view key) { return quint32(std::hash<std::string_view>{}(key)); }
+    std::string_view keyOf(qint32 key) const {
+        const size_t begin = key == 0 ? 0 : ends_[size_t(key) - 1];
+        return std::string_view(bytes_).substr(begin, ends_[size_t(key)] - begin);
+    }
+    // The slot of the key, or the free slot where it would go.
+    size_t probe(std::string_view key, quint32 hash) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.key < 0 || (slot.hash == hash && keyOf(slot.key) == key)) return i;
+        }
+    }
+    void rehash(size_t size) {
+        slots_.assign(size, Slot{});
+        const size_t mask = size - 1;
+        for (qint32 key = 0; key < qint32(values_.size()); ++key) {
+            const quint32 hash = hashOf(keyOf(key));
+            size_t i = hash & mask;
+            while (slots_[i].key >= 0) i = (i + 1) & mask;
+            slots_[i] = {hash, key};
+        }
+    }
+    std::string bytes_;
+    std::vector<size_t> ends_;  // per key number, where its bytes end
+    std::vector<qsizetype> values_;
+    std::vector<Slot> slots_;
+};
+
+// A stored value as an ORDER BY of its column (BINARY texts) orders it:
+// nulls, then numbers by value, then texts, then blobs, by their bytes.
+struct OrderedValue {
+    using Kind = RawRowReader::Kind;
+    int rank = 0;  // 0 null, 1 number, 2 text, 3 blob
+    bool integer = false;
+    qint64 i = 0;
+    double r = 0;
+    std::string bytes;
+
+    void read(const RawRowReader& q, int column) {
+        switch (q.kind(column)) {
+        case Kind::null: rank = 0; return;
+        case Kind::integer: rank = 1, integer = true, i = q.integer(column); return;
+        case Kind::real: rank = 1, integer = false, r = q.real(column); return;
+        case Kind::text: {
+            rank = 2;
+            const QByteArrayView v = q.text(column);
+            bytes.assign(v.data(), size_t(v.size()));
+            return;
+        }
+        case Kind::blob: {
+            rank = 3;
+            const QByteArrayView v = q.blob(column);
+            bytes.assign(v.data(), size_t(v.size()));
+            return;
+        }
+        }
+    }
+    // Negative, 0 or positive as `a` sorts before, with or after `b`.
+    friend int compare(const OrderedValue& a, const OrderedValue& b) {
+        if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
+        if (a.rank == 0) return 0;
+        if (a.rank == 1) {
+            if (a.integer && b.integer) return (a.i > b.i) - (a.i < b.i);
+            // long double holds every 64-bit integer exactly.
+            const long double x = a.integer ? static_cast<long double>(a.i) : a.r;
+            const long double y = b.integer ? static_cast<long double>(b.i) : b.r;
+            return (x > y) - (x < y);
+        }
+        const int c = a.bytes.compare(b.bytes);
+        return (c > 0) - (c < 0);
+    }
+};
+
+// One read transaction over several statements: every one sees the same
+// moment of the database while other connections keep writing. Inside a
+// transaction already open on the connection, that one holds the moment.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(AppDatabase& db) : db_(db), own_(!db.inTransaction()) {
+        if (!own_) return;
+        try {
+            db_.instance().exec(QStringLiteral("BEGIN"));
+        } catch (const AppError&) {
+            own_ = false;  // a transaction begun outside AppDatabase
+        }
+    }
+    ~ReadSnapshot() {
+        if (!own_) return;
+        try {
+            db_.instance().exec(QStringLiteral("COMMIT"));
+        } catch (...) {}
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    AppDatabase& db_;
+    bool own_;
+};
+
+// The rowids of the lines that count for no sale, in ascending order: their
+// sale's rowid is in `notCounted` (sorted), or there is no such sale. The
+// sales' ids and the lines' sale ids are walked side by side, both read in
+// the order of their indexes; false when one did not come in the order
+// expected (nothing is answered then).
+bool linesOfNoCountedSale(AppDatabase& db, const std::vector<qint64>& notCounted, std::vector<qint64>& out) {
+    RawRowReader sales(db, QStringLiteral("SELECT t.id, t.rowid FROM transactions t ORDER BY t.id"));
+    OrderedValue sale, previousSale;
+    bool counted = false;
+    bool more = sales.next();
+    if (more) {
+        sale.read(sales, 0);
+        counted = !std::binary_search(notCounted.begin(), notCounted.end(), sales.integer(1));
+    }
+    RawRowReader lines(db, QStringLiteral("SELECT i.transaction_id, i.rowid FROM transaction_items i "
+                                          "ORDER BY i.transaction_id"));
+    OrderedValue line, previousLine;
+    bool first = true;
+    while (lines.next()) {
+        line.read(lines, 0);
+        if (!first && compare(previousLine, line) > 0) return false;
+        first = false;
+        while (more && compare(sale, line) < 0) {
+            std::swap(previousSale, sale);
+            more = sales.next();
+            if (!more) break;
+            sale.read(sales, 0);
+            if (compare(previousSale, sale) > 0) return false;
+            counted = !std::binary_search(notCounted.begin(), notCounted.end(), sales.integer(1));
+        }
+        if (!(more && counted && line.rank != 0 && compare(sale, line) == 0)) out.push_back(lines.integer(1));
+        std::swap(previousLine, line);
+    }
+    std::sort(out.begin(), out.end());
+    return true;
+}
+
+}  // namespace
+
+ComplianceReportResult ComplianceReportService::productSalesSummed(const ComplianceReportFilter& f) const {
+    // Each amount is added as SQL's TOTAL adds it (a double from 0, nulls
+    // skipped) and in the order a GROUP BY over the join adds the lines: with
+    // a date window the window's sales by time (the indexes that find them),
+    // each sale's lines by quantity; with none every line in stored order. A
+    // product's name and SKU are those of its first stored line, and
+    // products come in the order of that line.
+    using Kind = RawRowReader::Kind;
+    QVariantList args;
+    QStringList where = exactConditions(f, args);
+    const bool windowed = !where.isEmpty();
+    where.prepend(QStringLiteral("%1 = 'completed'").arg(kStatusSql));
+    const QString lineColumns = QStringLiteral("i.rowid, i.product_id, i.quantity, i.total, i.total - %1 * i.quantity")
+                                    .arg(sale_line_cost::kUnitCostLookupSql);
+    const QString joinedSql =
+        QStringLiteral(
+            "SELECT %1 FROM transactions t JOIN transaction_items i ON i.transaction_id = t.id WHERE %2 "
+            "ORDER BY %3")
+            .arg(lineColumns, where.join(QStringLiteral(" AND ")),
+                 windowed ? QStringLiteral("t.created_at, t.rowid, i.quantity, i.rowid") : QStringLiteral("i.rowid"));
+
+    ReadSnapshot snapshot(db_);
+    // Without a window every line is read once, skipping the lines of no
+    // counted sale, which are found first from the indexes alone (the join
+    // again when that fails).
+    bool joined = windowed;
+    std::vector<qint64> skipped;
+    if (!joined) {
+        // Any status but "completed" (a missing one reads "completed").
+        std::vector<qint64> notCounted;
+        {
+            RawRowReader q(db_, QStringLiteral("SELECT t.rowid FROM transactions t "
+                                               "WHERE t.status < 'completed' OR t.status > 'completed'"));
+            while (q.next()) notCounted.push_back(q.integer(0));
+        }
+        std::sort(notCounted.begin(), notCounted.end());
+        joined = !linesOfNoCountedSale(db_, notCounted, skipped);
+        if (joined) skipped.clear();
+    }
+
+    struct Product {
+        qint64 firstLine = 0;
+        QString name, sku;
+        double quantity = 0, amount = 0, profit = 0;
+    };
+    std::vector<Product> products;
+    {
+        TextKeys index;
+        std::vector<std::pair<OrderedValue, qsizetype>> otherIndex;  // ids stored as anything but text
+        RawRowReader q(
+            db_,
+            joined ? joinedSql : QStringLiteral("SELECT %1 FROM transaction_items i ORDER BY i.rowid").arg(lineColumns),
+            args);
+        // A null reads as 0, and a sum begun at +0 is never -0, so adding
+        // the 0 leaves it as skipping the null does.
+        const auto add = [&q](double& sum, int column) { sum += q.real(column); };
+        auto skip = skipped.cbegin();
+        while (q.next()) {
+            const qint64 line = q.integer(0);
+            if (!joined) {
+                while (skip != skipped.cend() && *skip < line) ++skip;
+                if (skip != skipped.cend() && *skip == line) continue;
+            }
+            qsizetype at = -1;
+            if (q.kind(1) == Kind::text) {
+                const QByteArrayView bytes = q.text(1);
+                const std::string_view key(bytes.data(), size_t(bytes.size()));
+                at = index.find(key);
+                if (at < 0) {
+                    at = qsizetype(products.size());
+                    index.add(key, at);
+                    products.push_back({line});
+                }
+            } else {
+                // GROUP BY's equality: nulls together, numbers by value.
+                OrderedValue key;
+                key.read(q, 1);
+                const auto it = std::find_if(otherIndex.cbegin(), otherIndex.cend(),
+                                             [&](const auto& one) { return compare(one.first, key) == 0; });
+                if (it != otherIndex.cend()) {
+                    at = it->second;
+                } else {
+                    at = qsizetype(products.size());
+                    otherIndex.emplace_back(std::move(key), at);
+                    products.push_back({line});
+                }
+            }
+            Product& p = products[size_t(at)];
+            p.firstLine = std::min(p.firstLine, line);
+            add(p.quantity, 2);
+            add(p.amount, 3);
+            add(p.profit, 4);
+        }
+    }
+    std::stable_sort(products.begin(), products.end(),
+                     [](const Product& a, const Product& b) { return a.firstLine < b.firstLine; });
+    // The names and SKUs of the products' first lines.
+    constexpr size_t kChunk = 500;
+    for (size_t from = 0; from < products.size(); from += kChunk) {
+        const size_t to = std::min(products.size(), from + kChunk);
+        QStringList ids;
+        QHash<qint64, size_t> byLine;
+        for (size_t n = from; n < to; ++n) {
+            ids << QString::number(products[n].firstLine);
+            byLine.insert(products[n].firstLine, n);
+        }
+        RawRowReader q(db_, QStringLiteral("SELECT i.rowid, i.product_name, i.sku FROM transaction_items i "
+                                           "WHERE i.rowid IN (%1)")
+                                .arg(ids.join(QLatin1Char(','))));
+        while (q.next()) {
+            Product& p = products[byLine.value(q.integer(0))];
+            p.name = q.value(1).toString();
+            p.sku = q.value(2).toString();
+        }
+    }
+    QList<Record> rows;
+    rows.reserve(qsizetype(products.size()));
+    for (const Product& p : products)
         rows << Record{{k("Product"), p.name},
                        {k("SKU"), p.sku},
                        {k("Quantity Sold"), p.quantity},

@@ -174,6 +174,9 @@ private:
     // The terminal report summed by the database when only dates are set.
     ComplianceReportResult terminalSalesSummed(const ComplianceReportFilter& f) const;
     ComplianceReportResult productSales(const ComplianceReportFilter& f) const;
+    // The product report when only dates are set: the lines read once and
+    // summed per product as they pass.
+    ComplianceReportResult productSalesSummed(const ComplianceReportFilter& f) const;
     ComplianceReportResult simpleTable(ComplianceReportType type, const QString& table, const QString& dateColumn,
                                        const ComplianceReportFilter& f) const;
     ComplianceReportResult grandAccumulated(const ComplianceReportFilter& f) const;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "models/product.h"
+#include "repositories/row_stream.h"
 #include "services/documents/compliance_report_renderer.h"
 #include "services/report_fixture.h"
 #include "support/python_readers.h"
+#include "utils/iso_time.h"
 
 using namespace qpos;
 using qpos::test::days;
@@ -1012,4 +1016,162 @@ TEST(ComplianceReportService, GrandAccumulatedHonoursOnlyTheDates) {
                                       "Accumulated Total"}));
     EXPECT_EQ(cell(r, 0, "Accumulated Total").toDouble(), 1250.0);
     EXPECT_EQ(fx.run(T::grandAccumulatedSales, days(QDate(2025, 3, 2), QDate(2025, 3, 2))).rows.size(), 0);
+}
+
+// ---- The reports summed by the database (only dates set) against references
+// made the way they were made before: the same cells, to the last bit of
+// every sum, and the same files. ----
+
+namespace {
+
+// The product report as one GROUP BY over the lines of the counted sales,
+// as it was read before.
+ComplianceReportResult summedProductsReference(AppDatabase& db, const ComplianceReportFilter& f) {
+    QStringList where{QStringLiteral("COALESCE(t.status, 'completed') = 'completed'")};
+    QVariantList args;
+    if (f.from || f.to) where << QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
+    if (f.from) {
+        where << QStringLiteral("t.created_at >= ?");
+        args << isoTimestamp(f.from->toLocalTime());
+    }
+    if (f.to) {
+        where << QStringLiteral("t.created_at <= ?");
+        args << isoTimestamp(f.to->toLocalTime());
+    }
+    const QString sql =
+        QStringLiteral(
+            "SELECT i.product_id AS id, i.product_name AS name, i.sku AS sku, MIN(i.rowid) AS first, "
+            "TOTAL(i.quantity) AS qty, TOTAL(i.total) AS amount, "
+            "TOTAL(i.total - coalesce(nullif(i.unit_cost_snapshot, 0), "
+            "(SELECT p.cost_price FROM products p WHERE p.id = i.product_id), 0) * i.quantity) AS profit "
+            "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE %1 "
+            "GROUP BY i.product_id ORDER BY first")
+            .arg(where.join(QStringLiteral(" AND ")));
+    QList<OrderedMap<QVariant>> rows;
+    forEachRow(db, sql, args, [&](const QVariantMap& row) {
+        rows << OrderedMap<QVariant>{{QStringLiteral("Product"), row.value(QStringLiteral("name")).toString()},
+                                     {QStringLiteral("SKU"), row.value(QStringLiteral("sku")).toString()},
+                                     {QStringLiteral("Quantity Sold"), row.value(QStringLiteral("qty")).toDouble()},
+                                     {QStringLiteral("Sales Amount"), row.value(QStringLiteral("amount")).toDouble()},
+                                     {QStringLiteral("Profit"), row.value(QStringLiteral("profit")).toDouble()}};
+    });
+    return ComplianceReportResult::fromRecords(ComplianceReportType::productSales, rows);
+}
+
+// Every cell alike in type and value (a sum to its last bit), and the files
+// made from both alike byte for byte.
+void summedReportsExpectSame(const ComplianceReportResult& made, const ComplianceReportResult& reference) {
+    ASSERT_EQ(made.columns, reference.columns);
+    ASSERT_EQ(made.rowCount(), reference.rowCount());
+    for (qsizetype r = 0; r < made.rowCount(); ++r)
+        for (qsizetype c = 0; c < made.columns.size(); ++c) {
+            const QVariant a = made.cell(r, c), b = reference.cell(r, c);
+            ASSERT_EQ(a.typeId(), b.typeId()) << r << "," << c;
+            if (a.typeId() == QMetaType::Double) {
+                const double x = a.toDouble(), y = b.toDouble();
+                EXPECT_EQ(std::memcmp(&x, &y, sizeof x), 0)
+                    << made.columns.at(c).toStdString() << " row " << r << ": " << x << " vs " << y;
+            } else {
+                EXPECT_EQ(a, b) << made.columns.at(c).toStdString() << " row " << r;
+            }
+        }
+    EXPECT_EQ(compliance_report_renderer::buildCsv(made), compliance_report_renderer::buildCsv(reference));
+    EXPECT_EQ(compliance_report_renderer::buildExcel(made), compliance_report_renderer::buildExcel(reference));
+}
+
+// A month of sales written as a shop writes them and as it should not:
+// every status, sales of another terminal stored late with their lines
+// between others', lines of a sale that is gone, the same product twice in
+// a sale, amounts stored as text, blob and text ids alike in their bytes,
+// and many small fractional amounts whose sum depends on the order added.
+struct SummedReportsShop {
+    ReportFixture fx;
+    QStringList saleIds;
+
+    SummedReportsShop() {
+        Product costed{.id = "p-costed", .name = "Costed", .sellingPrice = 20};
+        costed.costPrice = 7.3;
+        fx.db().insert("products", costed.toMap(), AppDatabase::Conflict::Abort);
+        const char* statuses[] = {"completed", "voided", "refunded",  "partially_refunded",
+                                  "completed", "unpaid", "completed", "Completed"};
+        const char* methods[] = {"Cash", "GCash", "Split", "Card", ""};
+        for (int n = 0; n < 80; ++n) {
+            const QString at = QStringLiteral("2025-03-%1T%2:%3:00.000")
+                                   .arg(1 + n % 28, 2, 10, QLatin1Char('0'))
+                                   .arg(8 + n % 11, 2, 10, QLatin1Char('0'))
+                                   .arg(n % 60, 2, 10, QLatin1Char('0'));
+            const double total = 0.1 * (n % 17) + 19.99 * (n % 5) + 0.07;
+            const auto t = fx.sale(at, total, [&](PosTransaction& p) {
+                p.status = statuses[n % 8];
+                p.paymentMethod = methods[n % 5];
+                p.terminalId = n % 3 ? QStringLiteral("T-1") : QStringLiteral("T-2");
+                p.subtotal = total + 0.01 * (n % 7);
+                p.discountTotal = 0.01 * (n % 7);
+                p.taxTotal = n % 4 == 0 ? 0 : total * 12 / 112;
+            });
+            saleIds << t.id;
+            if (n % 4 == 0)
+                fx.breakdown(t.id, {{"vat_exempt_sales", total}, {"zero_rated_sales", n % 8 == 0 ? total : 0}});
+            fx.line(t.id, "p-small", 0.1 * (1 + n % 3), 0.1 + 0.01 * (n % 9), QVariant(0.03 * (n % 4)));
+            fx.line(t.id, n % 2 ? "p1" : "p2", 3 - n % 3, 1.1 * (n % 6) + 0.3, n % 3 ? QVariant(0.7) : QVariant());
+            if (n % 5 == 0) fx.line(t.id, "p1", 1 + n % 2, 0.35, QVariant(0.15));  // the same product again
+            if (n % 6 == 0) fx.line(t.id, "p-costed", 2, 39.9, n % 12 ? QVariant(0) : QVariant());
+        }
+        // Another terminal's sales, made earlier and stored now, with their
+        // lines stored between the lines of a newer sale.
+        const auto late = fx.sale("2025-02-27T16:00:00.000", 60, [](PosTransaction& p) { p.terminalId = "T-9"; });
+        const auto newer = fx.sale("2025-03-29T10:00:00.000", 12.3);
+        fx.line(newer.id, "p-small", 0.3, 0.17, 0.05);
+        fx.line(late.id, "p-small", 0.7, 0.33, 0.05);
+        fx.line(late.id, "p-late", 1, 60, 22);
+        fx.line(newer.id, "p-small", 0.2, 0.19, 0.05);
+        // Added in stored order 0.1 + 0.2 + 0.3 makes 0.6000000000000001; by
+        // sale (the late one first), then quantity, 0.2 + 0.3 + 0.1 makes 0.6.
+        fx.line(newer.id, "p-order", 2, 0.1);
+        fx.line(late.id, "p-order", 1, 0.2);
+        fx.line(newer.id, "p-order", 1, 0.3);
+        fx.line(QStringLiteral("sale-gone"), "p-small", 5, 9.99, 1);  // its sale was deleted
+        fx.line(QStringLiteral("sale-gone"), "p-orphan", 1, 5);
+        // Amounts stored as text: one reads as its leading number, one as 0.
+        fx.line(newer.id, "p-text", 1, 2.5, 1);
+        fx.line(newer.id, "p-text", 2, 4.5, 1);
+        auto& db = fx.db();
+        db.execute("UPDATE transaction_items SET total = '2.5 pesos' WHERE product_id = 'p-text' AND quantity = 1");
+        db.execute("UPDATE transaction_items SET quantity = 'two' WHERE product_id = 'p-text' AND quantity = 2");
+        // A product's first line named otherwise than its later ones, a line
+        // without SKU, and a product id stored as a blob of the bytes "p2".
+        db.execute(
+            "UPDATE transaction_items SET product_name = 'Old name' WHERE rowid = "
+            "(SELECT MIN(rowid) FROM transaction_items WHERE product_id = 'p1')");
+        db.execute("UPDATE transaction_items SET sku = NULL WHERE product_id = 'p-late'");
+        fx.line(newer.id, "p-blob", 1, 1.25, 0.5);
+        db.execute("UPDATE transaction_items SET product_id = X'7032' WHERE product_id = 'p-blob'");
+    }
+};
+
+}  // namespace
+
+TEST(ComplianceSummedReports, ProductSalesMatchTheGroupedReadToTheLastBit) {
+    SummedReportsShop shop;
+    const ComplianceReportFilter everything;  // every line read once
+    const auto all = shop.fx.run(ComplianceReportType::productSales, everything);
+    ASSERT_EQ(all.rows.size(), 8);  // the lines of the deleted sale's own product count nowhere
+    summedReportsExpectSame(all, summedProductsReference(shop.fx.db(), everything));
+    // The text product "p2" and the blob of its bytes stay two products.
+    int p2 = 0;
+    for (qsizetype r = 0; r < all.rows.size(); ++r) p2 += all.value(r, "Product").toString() == "Product p2";
+    EXPECT_EQ(p2, 1);
+    // Date windows: their lines found through their sales.
+    for (const auto& window : {days(QDate(2025, 2, 1), QDate(2025, 3, 31)), days(QDate(2025, 3, 5), QDate(2025, 3, 12)),
+                               days(QDate(2025, 2, 27), QDate(2025, 2, 27))}) {
+        SCOPED_TRACE(window.from->toString(Qt::ISODate).toStdString());
+        summedReportsExpectSame(shop.fx.run(ComplianceReportType::productSales, window),
+                                summedProductsReference(shop.fx.db(), window));
+    }
+    // Read inside a transaction already open on the connection: the same.
+    shop.fx.db().transaction(
+        [&] { summedReportsExpectSame(shop.fx.run(ComplianceReportType::productSales, everything), all); });
+    // The held result the screen exports is the same file.
+    const auto held = shop.fx.service.generateHeld(ComplianceReportType::productSales, everything);
+    EXPECT_EQ(compliance_report_renderer::buildCsv(held), compliance_report_renderer::buildCsv(all));
 }
