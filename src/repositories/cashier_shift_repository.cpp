@@ -619,10 +619,16 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
     // shift keeps the totals that terminal computed from its own sales.
     if (!shift.isOpen() || shift.deviceId != deviceId()) return shift;
     const QString at = now();
+    const QString windowEnd = shift.closedAt.value_or(at);
+    // Kept totals that a count to this window end would give again are that count.
+    if (const auto kept = keptShift(shift.id); kept && sameShiftToCount(*kept, shift) &&
+                                               sameCountAt(*kept, kept->countedTo, windowEnd))
+        return shift.copyWith(kept->shift.transactionCount, kept->shift.cashInTotal, kept->shift.cashOutTotal,
+                              kept->shift.cashSalesTotal, kept->shift.expectedCash, kept->shift.nonCashSalesTotal, at);
     // Read before the sales: a change committed from here on leaves the kept
     // totals marked out of date, never the other way round.
     const std::optional<qint64> epoch = changeEpoch();
-    const Totals t = computeTotals(shift, shift.closedAt.value_or(at));
+    const Totals t = computeTotals(shift, windowEnd);
     const qint64 expected = toCentavos(shift.openingCash) + t.cashCents + t.cashInCents - t.cashOutCents;
     const CashierShift updated =
         shift.copyWith(t.count, fromCentavos(t.cashInCents), fromCentavos(t.cashOutCents), fromCentavos(t.cashCents),
@@ -645,9 +651,10 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
                          .arg(same),
                      args);
     if (epoch)
-        deps_.db.execute(QStringLiteral("INSERT INTO cashier_shift_kept_totals (shift_id, epoch) VALUES (?, ?) "
-                                        "ON CONFLICT(shift_id) DO UPDATE SET epoch = excluded.epoch"),
-                         {updated.id, *epoch});
+        deps_.db.execute(QStringLiteral("INSERT INTO cashier_shift_kept_totals (shift_id, epoch, counted_to) "
+                                        "VALUES (?, ?, ?) ON CONFLICT(shift_id) DO UPDATE SET epoch = excluded.epoch, "
+                                        "counted_to = excluded.counted_to"),
+                         {updated.id, *epoch, windowEnd});
     return updated;
 }
 
@@ -661,16 +668,72 @@ std::optional<qint64> CashierShiftRepository::changeEpoch() {
     }
 }
 
-bool CashierShiftRepository::keptTotalsCurrent(const QString& shiftId) {
+std::optional<CashierShiftRepository::Kept> CashierShiftRepository::keptShift(const QString& shiftId) {
     try {
-        return !deps_.db
-                    .rawQuery(QStringLiteral("SELECT 1 FROM cashier_shift_kept_totals k JOIN cashier_shift_totals_epoch "
-                                             "e ON e.id = 1 WHERE k.shift_id = ? AND k.epoch = e.n"),
-                              {shiftId})
-                    .isEmpty();
+        const auto rows = deps_.db.rawQuery(
+            QStringLiteral("SELECT s.*, k.counted_to AS kept_counted_to FROM cashier_shift_kept_totals k "
+                           "JOIN cashier_shift_totals_epoch e ON e.id = 1 AND k.epoch = e.n "
+                           "JOIN cashier_shifts s ON s.id = k.shift_id WHERE k.shift_id = ?"),
+            {shiftId});
+        if (rows.isEmpty()) return std::nullopt;
+        const QString countedTo = readText(rows.first().value(QStringLiteral("kept_counted_to")));
+        if (countedTo.isEmpty()) return std::nullopt;
+        return Kept{CashierShift::fromMap(rows.first()), countedTo};
     } catch (const AppError&) {
-        return false;
+        return std::nullopt;  // a file without the bookkeeping: nothing counts as kept
     }
+}
+
+std::optional<QString> CashierShiftRepository::keptCountedTo(const QString& shiftId) {
+    try {
+        const auto rows = deps_.db.rawQuery(
+            QStringLiteral("SELECT counted_to FROM cashier_shift_kept_totals WHERE shift_id = ?"), {shiftId});
+        const QString to = rows.isEmpty() ? QString() : readText(rows.first().value(QStringLiteral("counted_to")));
+        if (to.isEmpty()) return std::nullopt;
+        return to;
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+}
+
+bool CashierShiftRepository::sameShiftToCount(const Kept& kept, const CashierShift& shift) {
+    const CashierShift& s = kept.shift;
+    return s.id == shift.id && s.isOpen() && shift.isOpen() && s.cashierUserId == shift.cashierUserId &&
+           s.deviceId == shift.deviceId && s.openedAt == shift.openedAt && s.closedAt == shift.closedAt &&
+           s.openingCash == shift.openingCash;
+}
+
+bool CashierShiftRepository::sameCountAt(const Kept& kept, const QString& from, const QString& to) {
+    if (from == to) return true;
+    // Only the sales not linked to a shift and the refunds from the drawer
+    // are taken by their time; a count to either end takes the same rows
+    // unless one of them is dated between the two.
+    const QString& lo = from < to ? from : to;
+    const QString& hi = from < to ? to : from;
+    const CashierShift& s = kept.shift;
+    const QString unlinked = QStringLiteral(
+        "SELECT 1 FROM transactions t WHERE t.%1 = ? AND t.created_at > ? AND t.created_at <= ? "
+        "AND (t.shift_id IS NULL OR TRIM(t.shift_id) = '') LIMIT 1");
+    for (const auto& [column, value] : {std::pair{QStringLiteral("cashier_id"), s.cashierUserId},
+                                        std::pair{QStringLiteral("device_id"), s.deviceId}}) {
+        if (value.isEmpty()) continue;
+        if (!deps_.db.rawQuery(unlinked.arg(column), {value, lo, hi}).isEmpty()) return false;
+    }
+    if (s.deviceId.isEmpty()) return true;
+    try {
+        return deps_.db
+            .rawQuery(QStringLiteral("SELECT 1 FROM refund_transactions WHERE refunded_at > ? AND refunded_at <= ? "
+                                     "LIMIT 1"),
+                      {lo, hi})
+            .isEmpty();
+    } catch (const AppError&) {
+        return true;  // no refund table: no refunds to take
+    }
+}
+
+bool CashierShiftRepository::keptTotalsCurrent(const QString& shiftId) {
+    const auto kept = keptShift(shiftId);
+    return kept && sameCountAt(*kept, kept->countedTo, kept->shift.closedAt.value_or(now()));
 }
 
 void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QString& saleId) {
@@ -679,6 +742,10 @@ void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QStr
     const CashierShift shift = CashierShift::fromMap(rows.first());
     if (!shift.isOpen() || shift.deviceId != deviceId()) return;
     const QString at = now();
+    // The totals must already hold up to now, or they would be marked current
+    // without a sale or refund dated since their count.
+    const auto kept = keptCountedTo(shift.id);
+    if (!kept || !sameCountAt(Kept{shift, *kept}, *kept, at)) return;
     const std::optional<Totals> share = sumTotals(shift, at, saleId);
     // A sale the sums cannot take leaves the kept totals out of date; the
     // link after the sale then recounts the shift.
@@ -696,8 +763,9 @@ void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QStr
                          {shift.transactionCount + share->count, fromCentavos(cash), fromCentavos(nonCash),
                           fromCentavos(expected), at, shift.id});
     deps_.db.execute(QStringLiteral("UPDATE cashier_shift_kept_totals SET epoch = "
-                                    "(SELECT n FROM cashier_shift_totals_epoch WHERE id = 1) WHERE shift_id = ?"),
-                     {shift.id});
+                                    "(SELECT n FROM cashier_shift_totals_epoch WHERE id = 1), counted_to = ? "
+                                    "WHERE shift_id = ?"),
+                     {at, shift.id});
 }
 
 std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QString& cashierUserId, const QString& note,
