@@ -30,9 +30,11 @@ const QSet<QString>& uncountedStatuses() {
     return s;
 }
 
-bool counted(const QVariantMap& sale) {
-    return !uncountedStatuses().contains(readText(sale.value(QStringLiteral("status"))).trimmed().toLower());
+bool countedStatus(const QVariant& status) {
+    return !uncountedStatuses().contains(readText(status).trimmed().toLower());
 }
+
+bool counted(const QVariantMap& sale) { return countedStatus(sale.value(QStringLiteral("status"))); }
 
 // Read from `transactions t`; counted_share is the share of the sale that
 // still counts (models/sales_figures.h).
@@ -379,7 +381,27 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
                                                 "method",   "pay_method_name", "pay_type",            "amount",
                                                 "odd"};
     constexpr int kGrouped = int(std::size(kGroupColumns));
-    QList<QVariantMap> single;
+    enum GroupColumn {
+        gStatus,
+        gMethod,
+        gMethodName,
+        gType,
+        gTotal,
+        gShare,
+        gPayments,
+        gPaid,
+        gPayMethod,
+        gPayMethodName,
+        gPayType,
+        gAmount,
+        gOdd
+    };
+    static_assert(gOdd + 1 == kGrouped);
+    struct Group {
+        QVariant values[kGrouped];
+        qint64 n = 1;
+    };
+    QList<Group> single;
     bool morePayments = false;
     {
         RawRowReader rows(
@@ -403,7 +425,7 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
             if (idText && previousText && id == QByteArrayView(previousId)) morePayments = true;
             previousText = idText;
             previousId = id.toByteArray();
-            key.clear();
+            key.truncate(0);
             for (int c = 0; c < kGrouped; ++c) {
                 const RawRowReader::Kind kind = rows.kind(c);
                 key.append(char(kind));
@@ -430,37 +452,36 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
             }
             const auto found = groupOf.constFind(key);
             if (found != groupOf.constEnd()) {
-                QVariant& n = single[*found][QStringLiteral("n")];
-                n = QVariant(n.toLongLong() + 1);
+                ++single[*found].n;
                 continue;
             }
-            QVariantMap group;
-            for (int c = 0; c < kGrouped; ++c) group.insert(QString::fromLatin1(kGroupColumns[c]), rows.value(c));
-            group.insert(QStringLiteral("n"), QVariant(qlonglong(1)));
+            Group group;
+            for (int c = 0; c < kGrouped; ++c) group.values[c] = rows.value(c);
             groupOf.insert(key, single.size());
             single << group;
         }
     }
-    for (const auto& g : single)
-        if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
+    for (const Group& g : single)
+        if (g.values[gOdd].toInt() != 0) return std::nullopt;
     if (morePayments) onePass = false;
     if (onePass) {
-        for (const auto& g : single) {
-            if (!counted(g)) continue;
-            t.count += g.value(QStringLiteral("n")).toInt();
-            const double share = CashierShift::toDouble(g.value(QStringLiteral("share")));
-            if (g.value(QStringLiteral("paid")).toInt() != 0) {
-                const QVariantMap payment{{QStringLiteral("method"), g.value(QStringLiteral("method"))},
-                                          {QStringLiteral("payment_method_name"), g.value(QStringLiteral("pay_method_name"))},
-                                          {QStringLiteral("payment_type"), g.value(QStringLiteral("pay_type"))}};
-                add(isCashPayment(payment) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")),
-                    toCentavos(CashierShift::toDouble(g.value(QStringLiteral("amount"))) * share));
+        for (const Group& g : single) {
+            const QVariant* v = g.values;
+            if (!countedStatus(v[gStatus])) continue;
+            t.count += int(g.n);
+            const double share = CashierShift::toDouble(v[gShare]);
+            if (v[gPaid].toInt() != 0) {
+                const QVariantMap payment{{QStringLiteral("method"), v[gPayMethod]},
+                                          {QStringLiteral("payment_method_name"), v[gPayMethodName]},
+                                          {QStringLiteral("payment_type"), v[gPayType]}};
+                add(isCashPayment(payment) ? t.cashCents : t.nonCashCents, QVariant(g.n),
+                    toCentavos(CashierShift::toDouble(v[gAmount]) * share));
             } else {
-                const QVariantMap sale{{QStringLiteral("payment_method"), g.value(QStringLiteral("payment_method"))},
-                                       {QStringLiteral("payment_method_name"), g.value(QStringLiteral("payment_method_name"))},
-                                       {QStringLiteral("payment_type"), g.value(QStringLiteral("payment_type"))}};
-                add(isCashPayment(sale) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")),
-                    toCentavos(CashierShift::toDouble(g.value(QStringLiteral("grand_total"))) * share));
+                const QVariantMap sale{{QStringLiteral("payment_method"), v[gMethod]},
+                                       {QStringLiteral("payment_method_name"), v[gMethodName]},
+                                       {QStringLiteral("payment_type"), v[gType]}};
+                add(isCashPayment(sale) ? t.cashCents : t.nonCashCents, QVariant(g.n),
+                    toCentavos(CashierShift::toDouble(v[gTotal]) * share));
             }
         }
     }
@@ -621,8 +642,8 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
     const QString at = now();
     const QString windowEnd = shift.closedAt.value_or(at);
     // Kept totals that a count to this window end would give again are that count.
-    if (const auto kept = keptShift(shift.id); kept && sameShiftToCount(*kept, shift) &&
-                                               sameCountAt(*kept, kept->countedTo, windowEnd))
+    if (const auto kept = keptShift(deps_.db, shift.id);
+        kept && sameShiftToCount(*kept, shift) && sameCountAt(deps_.db, *kept, kept->countedTo, windowEnd))
         return shift.copyWith(kept->shift.transactionCount, kept->shift.cashInTotal, kept->shift.cashOutTotal,
                               kept->shift.cashSalesTotal, kept->shift.expectedCash, kept->shift.nonCashSalesTotal, at);
     // Read before the sales: a change committed from here on leaves the kept
@@ -668,13 +689,13 @@ std::optional<qint64> CashierShiftRepository::changeEpoch() {
     }
 }
 
-std::optional<CashierShiftRepository::Kept> CashierShiftRepository::keptShift(const QString& shiftId) {
+std::optional<CashierShiftRepository::Kept> CashierShiftRepository::keptShift(AppDatabase& db, const QString& shiftId) {
     try {
-        const auto rows = deps_.db.rawQuery(
-            QStringLiteral("SELECT s.*, k.counted_to AS kept_counted_to FROM cashier_shift_kept_totals k "
-                           "JOIN cashier_shift_totals_epoch e ON e.id = 1 AND k.epoch = e.n "
-                           "JOIN cashier_shifts s ON s.id = k.shift_id WHERE k.shift_id = ?"),
-            {shiftId});
+        const auto rows =
+            db.rawQuery(QStringLiteral("SELECT s.*, k.counted_to AS kept_counted_to FROM cashier_shift_kept_totals k "
+                                       "JOIN cashier_shift_totals_epoch e ON e.id = 1 AND k.epoch = e.n "
+                                       "JOIN cashier_shifts s ON s.id = k.shift_id WHERE k.shift_id = ?"),
+                        {shiftId});
         if (rows.isEmpty()) return std::nullopt;
         const QString countedTo = readText(rows.first().value(QStringLiteral("kept_counted_to")));
         if (countedTo.isEmpty()) return std::nullopt;
@@ -684,9 +705,9 @@ std::optional<CashierShiftRepository::Kept> CashierShiftRepository::keptShift(co
     }
 }
 
-std::optional<QString> CashierShiftRepository::keptCountedTo(const QString& shiftId) {
+std::optional<QString> CashierShiftRepository::keptCountedTo(AppDatabase& db, const QString& shiftId) {
     try {
-        const auto rows = deps_.db.rawQuery(
+        const auto rows = db.rawQuery(
             QStringLiteral("SELECT counted_to FROM cashier_shift_kept_totals WHERE shift_id = ?"), {shiftId});
         const QString to = rows.isEmpty() ? QString() : readText(rows.first().value(QStringLiteral("counted_to")));
         if (to.isEmpty()) return std::nullopt;
@@ -703,7 +724,7 @@ bool CashierShiftRepository::sameShiftToCount(const Kept& kept, const CashierShi
            s.openingCash == shift.openingCash;
 }
 
-bool CashierShiftRepository::sameCountAt(const Kept& kept, const QString& from, const QString& to) {
+bool CashierShiftRepository::sameCountAt(AppDatabase& db, const Kept& kept, const QString& from, const QString& to) {
     if (from == to) return true;
     // Only the sales not linked to a shift and the refunds from the drawer
     // are taken by their time; a count to either end takes the same rows
@@ -717,11 +738,11 @@ bool CashierShiftRepository::sameCountAt(const Kept& kept, const QString& from, 
     for (const auto& [column, value] : {std::pair{QStringLiteral("cashier_id"), s.cashierUserId},
                                         std::pair{QStringLiteral("device_id"), s.deviceId}}) {
         if (value.isEmpty()) continue;
-        if (!deps_.db.rawQuery(unlinked.arg(column), {value, lo, hi}).isEmpty()) return false;
+        if (!db.rawQuery(unlinked.arg(column), {value, lo, hi}).isEmpty()) return false;
     }
     if (s.deviceId.isEmpty()) return true;
     try {
-        return deps_.db
+        return db
             .rawQuery(QStringLiteral("SELECT 1 FROM refund_transactions WHERE refunded_at > ? AND refunded_at <= ? "
                                      "LIMIT 1"),
                       {lo, hi})
@@ -732,8 +753,12 @@ bool CashierShiftRepository::sameCountAt(const Kept& kept, const QString& from, 
 }
 
 bool CashierShiftRepository::keptTotalsCurrent(const QString& shiftId) {
-    const auto kept = keptShift(shiftId);
-    return kept && sameCountAt(*kept, kept->countedTo, kept->shift.closedAt.value_or(now()));
+    return keptTotalsCurrent(deps_.db, shiftId, now());
+}
+
+bool CashierShiftRepository::keptTotalsCurrent(AppDatabase& db, const QString& shiftId, const QString& now) {
+    const auto kept = keptShift(db, shiftId);
+    return kept && sameCountAt(db, *kept, kept->countedTo, kept->shift.closedAt.value_or(now));
 }
 
 void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QString& saleId) {
@@ -744,8 +769,8 @@ void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QStr
     const QString at = now();
     // The totals must already hold up to now, or they would be marked current
     // without a sale or refund dated since their count.
-    const auto kept = keptCountedTo(shift.id);
-    if (!kept || !sameCountAt(Kept{shift, *kept}, *kept, at)) return;
+    const auto kept = keptCountedTo(deps_.db, shift.id);
+    if (!kept || !sameCountAt(deps_.db, Kept{shift, *kept}, *kept, at)) return;
     const std::optional<Totals> share = sumTotals(shift, at, saleId);
     // A sale the sums cannot take leaves the kept totals out of date; the
     // link after the sale then recounts the shift.

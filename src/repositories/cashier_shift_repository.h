@@ -100,6 +100,9 @@ public:
     // not at the other. refreshShiftTotals takes current kept totals as they
     // are stored and counts only otherwise.
     bool keptTotalsCurrent(const QString& shiftId);
+    // The same rule read on any connection to the database (a worker's),
+    // `now` the time it is read at as stored text.
+    static bool keptTotalsCurrent(AppDatabase& db, const QString& shiftId, const QString& now);
     // Inside the transaction that stores a sale linked to the shift, when
     // keptTotalsCurrent held as it began: adds the sale's share to the
     // stored totals and marks them current again, counted to now. Nothing
@@ -193,16 +196,16 @@ private:
         CashierShift shift;
         QString countedTo;
     };
-    std::optional<Kept> keptShift(const QString& shiftId);
+    static std::optional<Kept> keptShift(AppDatabase& db, const QString& shiftId);
     // The window end the shift's kept totals were last counted to, current or not.
-    std::optional<QString> keptCountedTo(const QString& shiftId);
+    static std::optional<QString> keptCountedTo(AppDatabase& db, const QString& shiftId);
     // Whether the stored shift is the shift the caller would count: the same
     // open shift, cashier, device, hours and opening cash.
     static bool sameShiftToCount(const Kept& kept, const CashierShift& shift);
     // Whether counts of the shift to the window ends `from` and `to` take the
     // same rows: no sale of its cashier or device that is not linked to a
     // shift, and no refund, is dated after the earlier end and up to the later.
-    bool sameCountAt(const Kept& kept, const QString& from, const QString& to);
+    static bool sameCountAt(AppDatabase& db, const Kept& kept, const QString& from, const QString& to);
     QList<QVariantMap> selectSales(const CashierShift& shift, const QString& windowEnd);
     bool hasUncoveredSales(const CashierShift& shift);
     QString deviceId() const;

@@ -150,8 +150,8 @@ TaxBreakdown taxOf(const QVariantMap& r) {
 
 }  // namespace
 
-ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span, bool unlockedOnly,
-                                                               bool withItemCount, TaxBreakdown* tax) {
+ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span, bool unlockedOnly, bool withItemCount,
+                                                                TaxBreakdown* tax) {
     const Condition terminal = ofTerminal(span.terminal);
     // One pass over the span's rows of the terminal: whether the sale is
     // selected, the share that counts and the method group are worked out
@@ -171,8 +171,9 @@ ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span
             sums << QStringLiteral("TOTAL(b.%1 * s.sh) AS %1").arg(c);
             picks << QStringLiteral("(SELECT %1 FROM x) AS %1").arg(c);
         }
-        taxStep = QStringLiteral(", x AS MATERIALIZED (SELECT %1 FROM s CROSS JOIN tax_breakdowns b "
-                                 "ON b.transaction_id = s.id WHERE s.c) ")
+        taxStep = QStringLiteral(
+                      ", x AS MATERIALIZED (SELECT %1 FROM s CROSS JOIN tax_breakdowns b "
+                      "ON b.transaction_id = s.id WHERE s.c) ")
                       .arg(sums.join(QStringLiteral(", ")));
         taxSums = QStringLiteral(", ") + picks.join(QStringLiteral(", "));
     }
@@ -184,8 +185,8 @@ ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span
             "ELSE 0 END AS cancelled, "
             "CASE t.payment_method WHEN 'Cash' THEN 1 WHEN 'Card' THEN 2 WHEN 'GCash' THEN 3 WHEN 'Maya' THEN 4 ELSE "
             "CASE lower(trim(IFNULL(t.payment_method, ''))) WHEN 'cash' THEN 1 WHEN 'card' THEN 2 WHEN 'gcash' THEN 3 "
-            "WHEN 'maya' THEN 4 ELSE CASE WHEN instr(lower(t.payment_method), 'bank') > 0 THEN 5 ELSE 6 END END END AS g "
-            "FROM transactions t WHERE t.created_at >= ? AND t.created_at <= ? AND %3)%4 "
+            "WHEN 'maya' THEN 4 ELSE CASE WHEN instr(lower(t.payment_method), 'bank') > 0 THEN 5 ELSE 6 END END "
+            "END AS g FROM transactions t WHERE t.created_at >= ? AND t.created_at <= ? AND %3)%4 "
             "SELECT MIN(invoice_number) AS beginning_invoice, MAX(invoice_number) AS ending_invoice, "
             "TOTAL(c) AS n, "
             "TOTAL(subtotal * sh) AS gross_sales, "

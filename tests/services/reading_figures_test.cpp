@@ -5,8 +5,8 @@
 #include "repositories/transaction_repository.h"
 #include "services/reading_fixture.h"
 #include "utils/app_formatters.h"
-#include "utils/service_support.h"
 #include "utils/money.h"
+#include "utils/service_support.h"
 
 using namespace qpos;
 
@@ -179,18 +179,12 @@ TEST_F(ReadingFiguresTest, AZReadingReadsStatusesAndMethodsWrittenAnyWay) {
         bool counted;
     };
     // Powers of two, so each sum names its members.
-    const Row rows[] = {{"a", "Cash", "completed", 1, true},
-                        {"b", " CASH ", "completed", 2, true},
-                        {"c", "cash", " Completed ", 4, true},
-                        {"d", "GCASH", "COMPLETED", 8, true},
-                        {"e", "Maya", "completed", 16, true},
-                        {"f", "BDO Bank", "completed", 32, true},
-                        {"g", "Card", "completed", 64, true},
-                        {"h", "GCash", "partially_refunded", 128, true},
-                        {"i", "Cash", " Cancelled ", 256, false},
-                        {"j", "Cash", "canceled", 512, false},
-                        {"k", "Cash", "voided", 1024, false},
-                        {"l", "Utang / Credit", "completed", 2048, true}};
+    const Row rows[] = {{"a", "Cash", "completed", 1, true},      {"b", " CASH ", "completed", 2, true},
+                        {"c", "cash", " Completed ", 4, true},    {"d", "GCASH", "COMPLETED", 8, true},
+                        {"e", "Maya", "completed", 16, true},     {"f", "BDO Bank", "completed", 32, true},
+                        {"g", "Card", "completed", 64, true},     {"h", "GCash", "partially_refunded", 128, true},
+                        {"i", "Cash", " Cancelled ", 256, false}, {"j", "Cash", "canceled", 512, false},
+                        {"k", "Cash", "voided", 1024, false},     {"l", "Utang / Credit", "completed", 2048, true}};
     const CashierShift s = openShiftFor(QStringLiteral("u-ana"));
     advance(1);
     for (const Row& r : rows)
@@ -240,14 +234,20 @@ TEST(KeptTotalsZReadingTest, AZReadingTakesKeptTotalsOnlyWhileACountNowGivesThem
          false, false},
         {"another terminal's sale dated past the count",
          [](Day& t, const QString& later) {
-             t.addSale({.id = QStringLiteral("there"), .cashierId = QStringLiteral("u-ben"), .total = 40,
-                        .createdAt = later, .deviceId = QStringLiteral("device-B")});
+             t.addSale({.id = QStringLiteral("there"),
+                        .cashierId = QStringLiteral("u-ben"),
+                        .total = 40,
+                        .createdAt = later,
+                        .deviceId = QStringLiteral("device-B")});
          },
          false, true},
         {"a refund from this drawer dated past the count",
          [](Day& t, const QString& later) {
-             t.addSale({.id = QStringLiteral("earlier"), .total = 60, .createdAt = QStringLiteral("2026-03-01T09:00:00.000"),
-                        .shiftId = QStringLiteral("old-shift"), .deviceId = t.device});
+             t.addSale({.id = QStringLiteral("earlier"),
+                        .total = 60,
+                        .createdAt = QStringLiteral("2026-03-01T09:00:00.000"),
+                        .shiftId = QStringLiteral("old-shift"),
+                        .deviceId = t.device});
              t.refundRow(QStringLiteral("r-earlier"), QStringLiteral("earlier"), 20, later);
          },
          false, false},
