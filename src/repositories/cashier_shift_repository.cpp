@@ -732,23 +732,30 @@ bool CashierShiftRepository::sameCountAt(AppDatabase& db, const Kept& kept, cons
     const QString& lo = from < to ? from : to;
     const QString& hi = from < to ? to : from;
     const CashierShift& s = kept.shift;
-    const QString unlinked = QStringLiteral(
-        "SELECT 1 FROM transactions t WHERE t.%1 = ? AND t.created_at > ? AND t.created_at <= ? "
-        "AND (t.shift_id IS NULL OR TRIM(t.shift_id) = '') LIMIT 1");
+    // One statement of indexed probes: the check runs with every sale.
+    QStringList probes;
+    QVariantList args;
     for (const auto& [column, value] : {std::pair{QStringLiteral("cashier_id"), s.cashierUserId},
                                         std::pair{QStringLiteral("device_id"), s.deviceId}}) {
         if (value.isEmpty()) continue;
-        if (!db.rawQuery(unlinked.arg(column), {value, lo, hi}).isEmpty()) return false;
+        probes << QStringLiteral(
+                      "EXISTS (SELECT 1 FROM transactions t WHERE t.%1 = ? AND t.created_at > ? AND t.created_at <= ? "
+                      "AND (t.shift_id IS NULL OR TRIM(t.shift_id) = ''))")
+                      .arg(column);
+        args << value << lo << hi;
     }
-    if (s.deviceId.isEmpty()) return true;
+    if (!s.deviceId.isEmpty()) {
+        probes << QStringLiteral(
+            "EXISTS (SELECT 1 FROM refund_transactions WHERE refunded_at > ? AND refunded_at <= ?)");
+        args << lo << hi;
+    }
+    if (probes.isEmpty()) return true;
     try {
-        return db
-            .rawQuery(QStringLiteral("SELECT 1 FROM refund_transactions WHERE refunded_at > ? AND refunded_at <= ? "
-                                     "LIMIT 1"),
-                      {lo, hi})
-            .isEmpty();
+        const auto rows =
+            db.rawQuery(QStringLiteral("SELECT (%1) AS taken").arg(probes.join(QStringLiteral(" OR "))), args);
+        return !rows.isEmpty() && rows.first().value(QStringLiteral("taken")).toInt() == 0;
     } catch (const AppError&) {
-        return true;  // no refund table: no refunds to take
+        return false;  // unreadable: the totals are counted
     }
 }
 
