@@ -161,8 +161,6 @@ CashierShift dayShift(benchmark::State& state, Readings& r) {
     return shift;
 }
 
-}  // namespace
-
 static void BM_XReadingOfABusyDay(benchmark::State& state) {
     Readings& r = readingServices();
     int counted = 0;
@@ -172,18 +170,36 @@ static void BM_XReadingOfABusyDay(benchmark::State& state) {
 }
 BENCHMARK(BM_XReadingOfABusyDay)->Unit(benchmark::kMillisecond);
 
+// The day's sales as the counter leaves them: linked to the shift, whose
+// totals each sale kept (here counted once at the day's end), outside the
+// timing.
+void ringThroughShift(benchmark::State& state, Readings& r, const CashierShift& shift) {
+    state.PauseTiming();
+    r.db.execute(QStringLiteral("UPDATE transactions SET shift_id = ?, device_id = ? WHERE created_at >= ? "
+                                "AND id LIKE 'day-%'"),
+                 {shift.id, kDevice, isoTimestamp(readingDay())});
+    r.shifts.refreshShiftTotals(shift);
+    state.ResumeTiming();
+}
+
+}  // namespace
+
+// The Z-Reading of the busy day: its sales rung through the shift, so the
+// shift's kept totals are read as stored (0), or stored before the shift and
+// not linked to it, so the Z counts the shift's totals from every sale (1).
 static void BM_ZReadingOfABusyDay(benchmark::State& state) {
     Readings& r = readingServices();
     int locked = 0;
     for (auto _ : state) {
         undone(state, r, [&] {
             const CashierShift shift = dayShift(state, r);
+            if (state.range(0) == 0) ringThroughShift(state, r, shift);
             locked = r.z->generate(QStringLiteral("bench-owner"), QStringLiteral("Owner"), shift.id, 5000).invoiceCount;
         });
     }
     state.counters["locked"] = locked;
 }
-BENCHMARK(BM_ZReadingOfABusyDay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZReadingOfABusyDay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The shift's totals the Z-Reading reads over the busy day (its sales not
 // linked to the shift, so every one is matched by cashier and time): summed

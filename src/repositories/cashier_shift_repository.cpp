@@ -30,9 +30,11 @@ const QSet<QString>& uncountedStatuses() {
     return s;
 }
 
-bool counted(const QVariantMap& sale) {
-    return !uncountedStatuses().contains(readText(sale.value(QStringLiteral("status"))).trimmed().toLower());
+bool countedStatus(const QVariant& status) {
+    return !uncountedStatuses().contains(readText(status).trimmed().toLower());
 }
+
+bool counted(const QVariantMap& sale) { return countedStatus(sale.value(QStringLiteral("status"))); }
 
 // Read from `transactions t`; counted_share is the share of the sale that
 // still counts (models/sales_figures.h).
@@ -379,7 +381,27 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
                                                 "method",   "pay_method_name", "pay_type",            "amount",
                                                 "odd"};
     constexpr int kGrouped = int(std::size(kGroupColumns));
-    QList<QVariantMap> single;
+    enum GroupColumn {
+        gStatus,
+        gMethod,
+        gMethodName,
+        gType,
+        gTotal,
+        gShare,
+        gPayments,
+        gPaid,
+        gPayMethod,
+        gPayMethodName,
+        gPayType,
+        gAmount,
+        gOdd
+    };
+    static_assert(gOdd + 1 == kGrouped);
+    struct Group {
+        QVariant values[kGrouped];
+        qint64 n = 1;
+    };
+    QList<Group> single;
     bool morePayments = false;
     {
         RawRowReader rows(
@@ -403,7 +425,7 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
             if (idText && previousText && id == QByteArrayView(previousId)) morePayments = true;
             previousText = idText;
             previousId = id.toByteArray();
-            key.clear();
+            key.truncate(0);
             for (int c = 0; c < kGrouped; ++c) {
                 const RawRowReader::Kind kind = rows.kind(c);
                 key.append(char(kind));
@@ -430,37 +452,36 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
             }
             const auto found = groupOf.constFind(key);
             if (found != groupOf.constEnd()) {
-                QVariant& n = single[*found][QStringLiteral("n")];
-                n = QVariant(n.toLongLong() + 1);
+                ++single[*found].n;
                 continue;
             }
-            QVariantMap group;
-            for (int c = 0; c < kGrouped; ++c) group.insert(QString::fromLatin1(kGroupColumns[c]), rows.value(c));
-            group.insert(QStringLiteral("n"), QVariant(qlonglong(1)));
+            Group group;
+            for (int c = 0; c < kGrouped; ++c) group.values[c] = rows.value(c);
             groupOf.insert(key, single.size());
             single << group;
         }
     }
-    for (const auto& g : single)
-        if (g.value(QStringLiteral("odd")).toInt() != 0) return std::nullopt;
+    for (const Group& g : single)
+        if (g.values[gOdd].toInt() != 0) return std::nullopt;
     if (morePayments) onePass = false;
     if (onePass) {
-        for (const auto& g : single) {
-            if (!counted(g)) continue;
-            t.count += g.value(QStringLiteral("n")).toInt();
-            const double share = CashierShift::toDouble(g.value(QStringLiteral("share")));
-            if (g.value(QStringLiteral("paid")).toInt() != 0) {
-                const QVariantMap payment{{QStringLiteral("method"), g.value(QStringLiteral("method"))},
-                                          {QStringLiteral("payment_method_name"), g.value(QStringLiteral("pay_method_name"))},
-                                          {QStringLiteral("payment_type"), g.value(QStringLiteral("pay_type"))}};
-                add(isCashPayment(payment) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")),
-                    toCentavos(CashierShift::toDouble(g.value(QStringLiteral("amount"))) * share));
+        for (const Group& g : single) {
+            const QVariant* v = g.values;
+            if (!countedStatus(v[gStatus])) continue;
+            t.count += int(g.n);
+            const double share = CashierShift::toDouble(v[gShare]);
+            if (v[gPaid].toInt() != 0) {
+                const QVariantMap payment{{QStringLiteral("method"), v[gPayMethod]},
+                                          {QStringLiteral("payment_method_name"), v[gPayMethodName]},
+                                          {QStringLiteral("payment_type"), v[gPayType]}};
+                add(isCashPayment(payment) ? t.cashCents : t.nonCashCents, QVariant(g.n),
+                    toCentavos(CashierShift::toDouble(v[gAmount]) * share));
             } else {
-                const QVariantMap sale{{QStringLiteral("payment_method"), g.value(QStringLiteral("payment_method"))},
-                                       {QStringLiteral("payment_method_name"), g.value(QStringLiteral("payment_method_name"))},
-                                       {QStringLiteral("payment_type"), g.value(QStringLiteral("payment_type"))}};
-                add(isCashPayment(sale) ? t.cashCents : t.nonCashCents, g.value(QStringLiteral("n")),
-                    toCentavos(CashierShift::toDouble(g.value(QStringLiteral("grand_total"))) * share));
+                const QVariantMap sale{{QStringLiteral("payment_method"), v[gMethod]},
+                                       {QStringLiteral("payment_method_name"), v[gMethodName]},
+                                       {QStringLiteral("payment_type"), v[gType]}};
+                add(isCashPayment(sale) ? t.cashCents : t.nonCashCents, QVariant(g.n),
+                    toCentavos(CashierShift::toDouble(v[gTotal]) * share));
             }
         }
     }
@@ -619,10 +640,16 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
     // shift keeps the totals that terminal computed from its own sales.
     if (!shift.isOpen() || shift.deviceId != deviceId()) return shift;
     const QString at = now();
+    const QString windowEnd = shift.closedAt.value_or(at);
+    // Kept totals that a count to this window end would give again are that count.
+    if (const auto kept = keptShift(deps_.db, shift.id);
+        kept && sameShiftToCount(*kept, shift) && sameCountAt(deps_.db, *kept, kept->countedTo, windowEnd))
+        return shift.copyWith(kept->shift.transactionCount, kept->shift.cashInTotal, kept->shift.cashOutTotal,
+                              kept->shift.cashSalesTotal, kept->shift.expectedCash, kept->shift.nonCashSalesTotal, at);
     // Read before the sales: a change committed from here on leaves the kept
     // totals marked out of date, never the other way round.
     const std::optional<qint64> epoch = changeEpoch();
-    const Totals t = computeTotals(shift, shift.closedAt.value_or(at));
+    const Totals t = computeTotals(shift, windowEnd);
     const qint64 expected = toCentavos(shift.openingCash) + t.cashCents + t.cashInCents - t.cashOutCents;
     const CashierShift updated =
         shift.copyWith(t.count, fromCentavos(t.cashInCents), fromCentavos(t.cashOutCents), fromCentavos(t.cashCents),
@@ -645,9 +672,10 @@ CashierShift CashierShiftRepository::refreshShiftTotals(const CashierShift& shif
                          .arg(same),
                      args);
     if (epoch)
-        deps_.db.execute(QStringLiteral("INSERT INTO cashier_shift_kept_totals (shift_id, epoch) VALUES (?, ?) "
-                                        "ON CONFLICT(shift_id) DO UPDATE SET epoch = excluded.epoch"),
-                         {updated.id, *epoch});
+        deps_.db.execute(QStringLiteral("INSERT INTO cashier_shift_kept_totals (shift_id, epoch, counted_to) "
+                                        "VALUES (?, ?, ?) ON CONFLICT(shift_id) DO UPDATE SET epoch = excluded.epoch, "
+                                        "counted_to = excluded.counted_to"),
+                         {updated.id, *epoch, windowEnd});
     return updated;
 }
 
@@ -661,16 +689,83 @@ std::optional<qint64> CashierShiftRepository::changeEpoch() {
     }
 }
 
-bool CashierShiftRepository::keptTotalsCurrent(const QString& shiftId) {
+std::optional<CashierShiftRepository::Kept> CashierShiftRepository::keptShift(AppDatabase& db, const QString& shiftId) {
     try {
-        return !deps_.db
-                    .rawQuery(QStringLiteral("SELECT 1 FROM cashier_shift_kept_totals k JOIN cashier_shift_totals_epoch "
-                                             "e ON e.id = 1 WHERE k.shift_id = ? AND k.epoch = e.n"),
-                              {shiftId})
-                    .isEmpty();
+        const auto rows =
+            db.rawQuery(QStringLiteral("SELECT s.*, k.counted_to AS kept_counted_to FROM cashier_shift_kept_totals k "
+                                       "JOIN cashier_shift_totals_epoch e ON e.id = 1 AND k.epoch = e.n "
+                                       "JOIN cashier_shifts s ON s.id = k.shift_id WHERE k.shift_id = ?"),
+                        {shiftId});
+        if (rows.isEmpty()) return std::nullopt;
+        const QString countedTo = readText(rows.first().value(QStringLiteral("kept_counted_to")));
+        if (countedTo.isEmpty()) return std::nullopt;
+        return Kept{CashierShift::fromMap(rows.first()), countedTo};
     } catch (const AppError&) {
-        return false;
+        return std::nullopt;  // a file without the bookkeeping: nothing counts as kept
     }
+}
+
+std::optional<QString> CashierShiftRepository::keptCountedTo(AppDatabase& db, const QString& shiftId) {
+    try {
+        const auto rows = db.rawQuery(
+            QStringLiteral("SELECT counted_to FROM cashier_shift_kept_totals WHERE shift_id = ?"), {shiftId});
+        const QString to = rows.isEmpty() ? QString() : readText(rows.first().value(QStringLiteral("counted_to")));
+        if (to.isEmpty()) return std::nullopt;
+        return to;
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+}
+
+bool CashierShiftRepository::sameShiftToCount(const Kept& kept, const CashierShift& shift) {
+    const CashierShift& s = kept.shift;
+    return s.id == shift.id && s.isOpen() && shift.isOpen() && s.cashierUserId == shift.cashierUserId &&
+           s.deviceId == shift.deviceId && s.openedAt == shift.openedAt && s.closedAt == shift.closedAt &&
+           s.openingCash == shift.openingCash;
+}
+
+bool CashierShiftRepository::sameCountAt(AppDatabase& db, const Kept& kept, const QString& from, const QString& to) {
+    if (from == to) return true;
+    // Only the sales not linked to a shift and the refunds from the drawer
+    // are taken by their time; a count to either end takes the same rows
+    // unless one of them is dated between the two.
+    const QString& lo = from < to ? from : to;
+    const QString& hi = from < to ? to : from;
+    const CashierShift& s = kept.shift;
+    // One statement of indexed probes: the check runs with every sale.
+    QStringList probes;
+    QVariantList args;
+    for (const auto& [column, value] : {std::pair{QStringLiteral("cashier_id"), s.cashierUserId},
+                                        std::pair{QStringLiteral("device_id"), s.deviceId}}) {
+        if (value.isEmpty()) continue;
+        probes << QStringLiteral(
+                      "EXISTS (SELECT 1 FROM transactions t WHERE t.%1 = ? AND t.created_at > ? AND t.created_at <= ? "
+                      "AND (t.shift_id IS NULL OR TRIM(t.shift_id) = ''))")
+                      .arg(column);
+        args << value << lo << hi;
+    }
+    if (!s.deviceId.isEmpty()) {
+        probes << QStringLiteral(
+            "EXISTS (SELECT 1 FROM refund_transactions WHERE refunded_at > ? AND refunded_at <= ?)");
+        args << lo << hi;
+    }
+    if (probes.isEmpty()) return true;
+    try {
+        const auto rows =
+            db.rawQuery(QStringLiteral("SELECT (%1) AS taken").arg(probes.join(QStringLiteral(" OR "))), args);
+        return !rows.isEmpty() && rows.first().value(QStringLiteral("taken")).toInt() == 0;
+    } catch (const AppError&) {
+        return false;  // unreadable: the totals are counted
+    }
+}
+
+bool CashierShiftRepository::keptTotalsCurrent(const QString& shiftId) {
+    return keptTotalsCurrent(deps_.db, shiftId, now());
+}
+
+bool CashierShiftRepository::keptTotalsCurrent(AppDatabase& db, const QString& shiftId, const QString& now) {
+    const auto kept = keptShift(db, shiftId);
+    return kept && sameCountAt(db, *kept, kept->countedTo, kept->shift.closedAt.value_or(now));
 }
 
 void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QString& saleId) {
@@ -679,6 +774,10 @@ void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QStr
     const CashierShift shift = CashierShift::fromMap(rows.first());
     if (!shift.isOpen() || shift.deviceId != deviceId()) return;
     const QString at = now();
+    // The totals must already hold up to now, or they would be marked current
+    // without a sale or refund dated since their count.
+    const auto kept = keptCountedTo(deps_.db, shift.id);
+    if (!kept || !sameCountAt(deps_.db, Kept{shift, *kept}, *kept, at)) return;
     const std::optional<Totals> share = sumTotals(shift, at, saleId);
     // A sale the sums cannot take leaves the kept totals out of date; the
     // link after the sale then recounts the shift.
@@ -696,8 +795,9 @@ void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QStr
                          {shift.transactionCount + share->count, fromCentavos(cash), fromCentavos(nonCash),
                           fromCentavos(expected), at, shift.id});
     deps_.db.execute(QStringLiteral("UPDATE cashier_shift_kept_totals SET epoch = "
-                                    "(SELECT n FROM cashier_shift_totals_epoch WHERE id = 1) WHERE shift_id = ?"),
-                     {shift.id});
+                                    "(SELECT n FROM cashier_shift_totals_epoch WHERE id = 1), counted_to = ? "
+                                    "WHERE shift_id = ?"),
+                     {at, shift.id});
 }
 
 std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QString& cashierUserId, const QString& note,

@@ -89,16 +89,26 @@ public:
     // any other shift comes back as stored.
     CashierShift refreshShiftTotals(const CashierShift& shift);
 
-    // The kept totals. Every recount records the count of writes it saw;
-    // each write that can change what a shift counts (a sale, a payment, a
-    // refund, a void, a movement, a shift opened or closed) raises that count
-    // by a database trigger (schema/shift_schema.cpp). The stored totals of a
-    // shift are current while the two agree.
+    // The kept totals. Every recount records the count of writes it saw and
+    // the end of the window it counted to; each write that can change what a
+    // shift counts (a sale, a payment, a refund, a void, a movement, a shift
+    // opened or closed) raises that count by a database trigger
+    // (schema/shift_schema.cpp). The stored totals of a shift are current
+    // while the two counts agree and no sale not linked to a shift (of its
+    // cashier or device) and no refund is dated between the window end they
+    // were counted to and now: such a row is taken by a count at one time and
+    // not at the other. refreshShiftTotals takes current kept totals as they
+    // are stored and counts only otherwise.
     bool keptTotalsCurrent(const QString& shiftId);
+    // The same rule read on any connection to the database (a worker's),
+    // `now` the time it is read at as stored text.
+    static bool keptTotalsCurrent(AppDatabase& db, const QString& shiftId, const QString& now);
     // Inside the transaction that stores a sale linked to the shift, when
     // keptTotalsCurrent held as it began: adds the sale's share to the
-    // stored totals and marks them current again. Nothing for a shift that is
-    // not open on this terminal.
+    // stored totals and marks them current again, counted to now. Nothing
+    // for a shift that is not open on this terminal, nor when a sale or
+    // refund dated since their count would be left out (the link after the
+    // sale then recounts the shift).
     void addKeptSaleShare(const QString& shiftId, const QString& saleId);
 
     // The same totals counted row by row from full rows, the reference the
@@ -179,6 +189,23 @@ private:
     // The count of writes that can change a shift's totals; none before the
     // bookkeeping tables exist.
     std::optional<qint64> changeEpoch();
+    // A shift as stored while its kept totals are marked current (the write
+    // counts agree), with the window end they were counted to; none when
+    // they are not, or were kept before that end was recorded.
+    struct Kept {
+        CashierShift shift;
+        QString countedTo;
+    };
+    static std::optional<Kept> keptShift(AppDatabase& db, const QString& shiftId);
+    // The window end the shift's kept totals were last counted to, current or not.
+    static std::optional<QString> keptCountedTo(AppDatabase& db, const QString& shiftId);
+    // Whether the stored shift is the shift the caller would count: the same
+    // open shift, cashier, device, hours and opening cash.
+    static bool sameShiftToCount(const Kept& kept, const CashierShift& shift);
+    // Whether counts of the shift to the window ends `from` and `to` take the
+    // same rows: no sale of its cashier or device that is not linked to a
+    // shift, and no refund, is dated after the earlier end and up to the later.
+    static bool sameCountAt(AppDatabase& db, const Kept& kept, const QString& from, const QString& to);
     QList<QVariantMap> selectSales(const CashierShift& shift, const QString& windowEnd);
     bool hasUncoveredSales(const CashierShift& shift);
     QString deviceId() const;

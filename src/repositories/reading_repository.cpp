@@ -41,6 +41,13 @@ Condition ofTerminal(const std::optional<ReadingRepository::Terminal>& terminal)
             {terminal->terminalId.trimmed(), terminal->deviceId.trimmed()}};
 }
 
+// Neither a Z-Reading's id nor the lock flag set.
+const QString& unlockedSql() {
+    static const QString condition =
+        QStringLiteral("(t.z_reading_id = '' OR t.z_reading_id IS NULL) AND IFNULL(t.is_locked, 0) <> 1");
+    return condition;
+}
+
 // The selected sales between two bounds (SQL expressions: "?" or columns):
 // counted, of the terminal, and with `unlockedOnly` not locked by any
 // Z-Reading (neither its id nor the lock flag set). The arguments are the
@@ -50,8 +57,7 @@ Condition selectedBetween(const QString& from, const QString& to,
     const Condition own = ofTerminal(terminal);
     QString s = QStringLiteral("t.created_at >= %1 AND t.created_at <= %2 AND ").arg(from, to) +
                 sales_figures::countedSql() + QStringLiteral(" AND ") + own.sql;
-    if (unlockedOnly)
-        s += QStringLiteral(" AND (t.z_reading_id = '' OR t.z_reading_id IS NULL) AND IFNULL(t.is_locked, 0) <> 1");
+    if (unlockedOnly) s += QStringLiteral(" AND ") + unlockedSql();
     return {s, own.args};
 }
 
@@ -123,40 +129,80 @@ std::optional<ReadingRepository::SeriesIdentity> ReadingRepository::activeSeries
                           readText(rows.first().value(QStringLiteral("terminal_id")))};
 }
 
-ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span, bool unlockedOnly,
-                                                               bool withItemCount) {
-    const Condition sel = selected(span, unlockedOnly);
+namespace {
+
+const QStringList& taxColumns() {
+    static const QStringList columns = {QStringLiteral("vatable_sales"), QStringLiteral("vat_amount"),
+                                        QStringLiteral("vat_exempt_sales"), QStringLiteral("zero_rated_sales"),
+                                        QStringLiteral("non_vat_sales")};
+    return columns;
+}
+
+TaxBreakdown taxOf(const QVariantMap& r) {
+    TaxBreakdown t;
+    t.vatableSales = money(r.value(QStringLiteral("vatable_sales")));
+    t.vatAmount = money(r.value(QStringLiteral("vat_amount")));
+    t.vatExemptSales = money(r.value(QStringLiteral("vat_exempt_sales")));
+    t.zeroRatedSales = money(r.value(QStringLiteral("zero_rated_sales")));
+    t.nonVatSales = money(r.value(QStringLiteral("non_vat_sales")));
+    return t;
+}
+
+}  // namespace
+
+ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span, bool unlockedOnly, bool withItemCount,
+                                                                TaxBreakdown* tax) {
     const Condition terminal = ofTerminal(span.terminal);
-    // One pass over the span's rows: the selection, the share that counts
-    // and the method group are worked out once per row (a materialised
-    // step), then summed. Cancelled sales are counted over the terminal's
-    // rows of the span, locked or not.
+    // One pass over the span's rows of the terminal: whether the sale is
+    // selected, the share that counts and the method group are worked out
+    // once per row (a materialised step), then the selected rows are summed.
+    // Cancelled sales are counted over every row of the step, locked or not.
+    // The tax breakdown rows of the selected sales are joined to that step,
+    // sale by sale in the same order as taxFigures reads them, so the sums
+    // are the same. The plain values every sale rung at the counter holds
+    // ("completed", a method named as the counter names it) are tested
+    // before the rules that trim and lower-case.
+    QString counted = sales_figures::countedSql();
+    if (unlockedOnly) counted += QStringLiteral(" AND ") + unlockedSql();
+    QString taxStep, taxSums;
+    if (tax) {
+        QStringList sums, picks;
+        for (const QString& c : taxColumns()) {
+            sums << QStringLiteral("TOTAL(b.%1 * s.sh) AS %1").arg(c);
+            picks << QStringLiteral("(SELECT %1 FROM x) AS %1").arg(c);
+        }
+        taxStep = QStringLiteral(
+                      ", x AS MATERIALIZED (SELECT %1 FROM s CROSS JOIN tax_breakdowns b "
+                      "ON b.transaction_id = s.id WHERE s.c) ")
+                      .arg(sums.join(QStringLiteral(", ")));
+        taxSums = QStringLiteral(", ") + picks.join(QStringLiteral(", "));
+    }
     const QString sql =
         QStringLiteral(
-            "WITH s AS MATERIALIZED (SELECT t.invoice_number, t.subtotal, t.discount_total, t.grand_total, "
+            "WITH s AS MATERIALIZED (SELECT t.id, t.invoice_number, t.subtotal, t.discount_total, t.grand_total, "
             "CASE WHEN %1 THEN 1 ELSE 0 END AS c, %2 AS sh, "
-            "CASE WHEN lower(trim(t.status)) IN ('cancelled', 'canceled') THEN 1 ELSE 0 END AS cancelled, "
+            "CASE WHEN t.status = 'completed' THEN 0 WHEN lower(trim(t.status)) IN ('cancelled', 'canceled') THEN 1 "
+            "ELSE 0 END AS cancelled, "
+            "CASE t.payment_method WHEN 'Cash' THEN 1 WHEN 'Card' THEN 2 WHEN 'GCash' THEN 3 WHEN 'Maya' THEN 4 ELSE "
             "CASE lower(trim(IFNULL(t.payment_method, ''))) WHEN 'cash' THEN 1 WHEN 'card' THEN 2 WHEN 'gcash' THEN 3 "
-            "WHEN 'maya' THEN 4 ELSE CASE WHEN instr(lower(t.payment_method), 'bank') > 0 THEN 5 ELSE 6 END END AS g "
-            "FROM transactions t WHERE t.created_at >= ? AND t.created_at <= ? AND %3) "
-            "SELECT MIN(CASE WHEN c THEN invoice_number END) AS beginning_invoice, "
-            "MAX(CASE WHEN c THEN invoice_number END) AS ending_invoice, "
+            "WHEN 'maya' THEN 4 ELSE CASE WHEN instr(lower(t.payment_method), 'bank') > 0 THEN 5 ELSE 6 END END "
+            "END AS g FROM transactions t WHERE t.created_at >= ? AND t.created_at <= ? AND %3)%4 "
+            "SELECT MIN(invoice_number) AS beginning_invoice, MAX(invoice_number) AS ending_invoice, "
             "TOTAL(c) AS n, "
-            "TOTAL(CASE WHEN c THEN subtotal * sh END) AS gross_sales, "
-            "TOTAL(CASE WHEN c THEN discount_total * sh END) AS discount_total, "
-            "TOTAL(CASE WHEN c THEN grand_total * sh END) AS net_sales, "
-            "MAX(CASE WHEN c THEN grand_total * sh END) AS largest_sale, "
-            "MIN(CASE WHEN c THEN grand_total * sh END) AS smallest_sale, "
-            "TOTAL(CASE WHEN c AND g = 1 THEN grand_total * sh END) AS cash_total, "
-            "TOTAL(CASE WHEN c AND g = 2 THEN grand_total * sh END) AS card_total, "
-            "TOTAL(CASE WHEN c AND g = 3 THEN grand_total * sh END) AS gcash_total, "
-            "TOTAL(CASE WHEN c AND g = 4 THEN grand_total * sh END) AS maya_total, "
-            "TOTAL(CASE WHEN c AND g = 5 THEN grand_total * sh END) AS bank_total, "
-            "TOTAL(CASE WHEN c AND g = 6 THEN grand_total * sh END) AS other_total, "
-            "TOTAL(cancelled) AS cancelled FROM s")
-            .arg(sel.sql, sales_figures::remainingShareSql(), terminal.sql);
-    QVariantList args = sel.args;
-    args << span.from << span.to;
+            "TOTAL(subtotal * sh) AS gross_sales, "
+            "TOTAL(discount_total * sh) AS discount_total, "
+            "TOTAL(grand_total * sh) AS net_sales, "
+            "MAX(grand_total * sh) AS largest_sale, "
+            "MIN(grand_total * sh) AS smallest_sale, "
+            "TOTAL(CASE WHEN g = 1 THEN grand_total * sh END) AS cash_total, "
+            "TOTAL(CASE WHEN g = 2 THEN grand_total * sh END) AS card_total, "
+            "TOTAL(CASE WHEN g = 3 THEN grand_total * sh END) AS gcash_total, "
+            "TOTAL(CASE WHEN g = 4 THEN grand_total * sh END) AS maya_total, "
+            "TOTAL(CASE WHEN g = 5 THEN grand_total * sh END) AS bank_total, "
+            "TOTAL(CASE WHEN g = 6 THEN grand_total * sh END) AS other_total, "
+            "(SELECT TOTAL(cancelled) FROM s) AS cancelled%5 FROM s WHERE c")
+            .arg(counted, sales_figures::remainingShareSql(), terminal.sql, taxStep, taxSums);
+    QVariantList args{span.from, span.to};
     args += terminal.args;
     const QVariantMap r = db_.rawQuery(sql, args).value(0);
     SalesFigures f;
@@ -176,7 +222,9 @@ ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span
     f.bank = money(r.value(QStringLiteral("bank_total")));
     f.other = money(r.value(QStringLiteral("other_total")));
     f.cancelledCount = readInt(r.value(QStringLiteral("cancelled")));
+    if (tax) *tax = taxOf(r);
     if (withItemCount && f.count > 0) {
+        const Condition sel = selected(span, unlockedOnly);
         const auto items = db_.rawQuery(QStringLiteral("SELECT TOTAL(i.quantity) AS q FROM transactions t "
                                                        "JOIN transaction_items i ON i.transaction_id = t.id WHERE %1")
                                             .arg(sel.sql),
@@ -187,25 +235,15 @@ ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span
 }
 
 TaxBreakdown ReadingRepository::taxFigures(const Span& span, bool unlockedOnly) {
-    static const QStringList kColumns = {QStringLiteral("vatable_sales"), QStringLiteral("vat_amount"),
-                                         QStringLiteral("vat_exempt_sales"), QStringLiteral("zero_rated_sales"),
-                                         QStringLiteral("non_vat_sales")};
     QStringList sums;
-    for (const QString& c : kColumns)
+    for (const QString& c : taxColumns())
         sums << QStringLiteral("TOTAL(b.%1 * %2) AS %1").arg(c, sales_figures::remainingShareSql());
     const Condition sel = selected(span, unlockedOnly);
     const auto rows = db_.rawQuery(QStringLiteral("SELECT %1 FROM transactions t "
                                                   "JOIN tax_breakdowns b ON b.transaction_id = t.id WHERE %2")
                                        .arg(sums.join(QStringLiteral(", ")), sel.sql),
                                    sel.args);
-    const QVariantMap r = rows.value(0);
-    TaxBreakdown t;
-    t.vatableSales = money(r.value(QStringLiteral("vatable_sales")));
-    t.vatAmount = money(r.value(QStringLiteral("vat_amount")));
-    t.vatExemptSales = money(r.value(QStringLiteral("vat_exempt_sales")));
-    t.zeroRatedSales = money(r.value(QStringLiteral("zero_rated_sales")));
-    t.nonVatSales = money(r.value(QStringLiteral("non_vat_sales")));
-    return t;
+    return taxOf(rows.value(0));
 }
 
 ReadingRepository::CorrectionFigures ReadingRepository::correctionFigures(const Span& span) {

@@ -83,8 +83,11 @@ public:
     // this device or of terminal "001" first, then the latest updated.
     std::optional<SeriesIdentity> activeSeries(const QString& deviceId);
 
-    // Without `withItemCount` the item count is not read (it stays 0).
-    SalesFigures salesFigures(const Span& span, bool unlockedOnly, bool withItemCount = true);
+    // Without `withItemCount` the item count is not read (it stays 0). With
+    // `tax`, it is given taxFigures of the same span and selection, read in
+    // the same pass over the span's sales.
+    SalesFigures salesFigures(const Span& span, bool unlockedOnly, bool withItemCount = true,
+                              TaxBreakdown* tax = nullptr);
     // The summed tax breakdown rows of the selected sales (amounts only).
     TaxBreakdown taxFigures(const Span& span, bool unlockedOnly);
     CorrectionFigures correctionFigures(const Span& span);

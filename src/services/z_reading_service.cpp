@@ -66,9 +66,9 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
             closing ? countedCash : deps_.readings.closingReportCash(shift.id).value_or(shift.closingCash.value_or(0));
 
         // A Z-Reading shows no item count.
-        const auto sales = deps_.readings.salesFigures(span, true, false);
+        TaxBreakdown tax;
+        const auto sales = deps_.readings.salesFigures(span, true, false, &tax);
         if (sales.count < 1) throw AppError::state(QString::fromLatin1(kNoSales));
-        const TaxBreakdown tax = deps_.readings.taxFigures(span, true);
         const auto corrections = deps_.readings.correctionFigures(span);
         const double previous = deps_.readings.previousAccumulatedTotal();
         const CashDrawerSummary drawer =

@@ -49,7 +49,7 @@ TEST(UpgradeSchemaTest, OldFilesEndLikeANewOne) {
         SqlRunner& r = db.instance();
         EXPECT_EQ(r.userVersion(), 39) << version;
         EXPECT_EQ(r.scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = 'schema_revision'")).toString(),
-                  QStringLiteral("63"));
+                  QStringLiteral("64"));
         const QStringList got = test::schemaLines(r, kAsSets);
         EXPECT_TRUE(got == expected) << "version " << version << "\n"
                                      << test::schemaDifference(expected, got).toStdString();

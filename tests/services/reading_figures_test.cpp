@@ -6,6 +6,7 @@
 #include "services/reading_fixture.h"
 #include "utils/app_formatters.h"
 #include "utils/money.h"
+#include "utils/service_support.h"
 
 using namespace qpos;
 
@@ -164,4 +165,120 @@ TEST_F(ReadingFiguresTest, AZReadingOfAwkwardRowsIsTheDayCountedRowByRow) {
     EXPECT_EQ(toCentavos(r.expectedCash), toCentavos(byRow.expectedCash));
     EXPECT_EQ(toCentavos(r.shortOverAmount), toCentavos(1300 - byRow.expectedCash));
     EXPECT_DOUBLE_EQ(r.voidTotal, 70);
+}
+
+// Statuses and methods as other terminals and older releases store them:
+// padded, upper-cased, "canceled"; the Z groups and counts them as the plain
+// ones, a partly refunded sale at what remains, its VAT too.
+TEST_F(ReadingFiguresTest, AZReadingReadsStatusesAndMethodsWrittenAnyWay) {
+    struct Row {
+        const char* id;
+        const char* method;
+        const char* status;
+        double total;
+        bool counted;
+    };
+    // Powers of two, so each sum names its members.
+    const Row rows[] = {{"a", "Cash", "completed", 1, true},      {"b", " CASH ", "completed", 2, true},
+                        {"c", "cash", " Completed ", 4, true},    {"d", "GCASH", "COMPLETED", 8, true},
+                        {"e", "Maya", "completed", 16, true},     {"f", "BDO Bank", "completed", 32, true},
+                        {"g", "Card", "completed", 64, true},     {"h", "GCash", "partially_refunded", 128, true},
+                        {"i", "Cash", " Cancelled ", 256, false}, {"j", "Cash", "canceled", 512, false},
+                        {"k", "Cash", "voided", 1024, false},     {"l", "Utang / Credit", "completed", 2048, true}};
+    const CashierShift s = openShiftFor(QStringLiteral("u-ana"));
+    advance(1);
+    for (const Row& r : rows)
+        sale(QString::fromLatin1(r.id), r.total, QString::fromLatin1(r.method), {}, QString::fromLatin1(r.status),
+             r.total, 0);
+    refundRow(QStringLiteral("r-h"), QStringLiteral("h"), 28, nowText());
+    advance(1);
+    const ZReading r = zOf(s);
+    EXPECT_EQ(r.invoiceCount, 9);
+    EXPECT_EQ(r.cancelledCount, 2);
+    EXPECT_EQ(r.beginningInvoice, QStringLiteral("SI-a"));
+    EXPECT_EQ(r.endingInvoice, QStringLiteral("SI-l"));
+    EXPECT_DOUBLE_EQ(r.cashTotal, 1 + 2 + 4);
+    EXPECT_DOUBLE_EQ(r.gcashTotal, 8 + 100);
+    EXPECT_DOUBLE_EQ(r.mayaTotal, 16);
+    EXPECT_DOUBLE_EQ(r.bankTransferTotal, 32);
+    EXPECT_DOUBLE_EQ(r.cardTotal, 64);
+    EXPECT_DOUBLE_EQ(r.otherPaymentTotal, 2048);
+    EXPECT_DOUBLE_EQ(r.netSales, 7 + 108 + 16 + 32 + 64 + 2048);
+    EXPECT_DOUBLE_EQ(r.grossSales, r.netSales);
+    EXPECT_DOUBLE_EQ(r.vatableSales, r.netSales);
+    for (const Row& row : rows)
+        EXPECT_EQ(saleRow(QString::fromLatin1(row.id)).value(QStringLiteral("is_locked")).toInt(), row.counted ? 1 : 0)
+            << row.id;
+}
+
+// The Z takes the shift's kept totals as stored only while a count now would
+// give them again: rows dated after their count that the shift takes (a sale
+// not linked to any shift, a refund from this drawer) or a change after it
+// make the Z count the shift again; another terminal's sale does not. Either
+// way its cash figures are the shift counted row by row at the reading.
+TEST(KeptTotalsZReadingTest, AZReadingTakesKeptTotalsOnlyWhileACountNowGivesThemAgain) {
+    using Day = test::ReadingFixture;
+    struct Case {
+        const char* name;
+        // Stored before the count (rows dated past it) or made after it.
+        std::function<void(Day&, const QString& later)> rows;
+        bool afterTheCount;
+        bool kept;
+    };
+    const QList<Case> cases = {
+        {"nothing after the count", [](Day&, const QString&) {}, false, true},
+        {"an unlinked sale of the cashier dated past the count",
+         [](Day& t, const QString& later) {
+             t.addSale({.id = QStringLiteral("pulled"), .total = 40, .createdAt = later});
+         },
+         false, false},
+        {"another terminal's sale dated past the count",
+         [](Day& t, const QString& later) {
+             t.addSale({.id = QStringLiteral("there"),
+                        .cashierId = QStringLiteral("u-ben"),
+                        .total = 40,
+                        .createdAt = later,
+                        .deviceId = QStringLiteral("device-B")});
+         },
+         false, true},
+        {"a refund from this drawer dated past the count",
+         [](Day& t, const QString& later) {
+             t.addSale({.id = QStringLiteral("earlier"),
+                        .total = 60,
+                        .createdAt = QStringLiteral("2026-03-01T09:00:00.000"),
+                        .shiftId = QStringLiteral("old-shift"),
+                        .deviceId = t.device});
+             t.refundRow(QStringLiteral("r-earlier"), QStringLiteral("earlier"), 20, later);
+         },
+         false, false},
+        {"a void after the count",
+         [](Day& t, const QString&) {
+             t.db.execute(QStringLiteral("UPDATE transactions SET status = 'voided' WHERE id = 'rung-2'"));
+             t.voidRow(QStringLiteral("rung-2"), t.nowText());
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Day t;
+        const CashierShift s = t.openShiftFor(QStringLiteral("u-ana"));
+        t.advance(5);
+        for (const char* id : {"rung-1", "rung-2"})
+            t.addSale({.id = QString::fromLatin1(id), .total = 75.5, .shiftId = s.id, .deviceId = t.device});
+        const QString later = isoLocal(t.clock.addSecs(10 * 60));
+        if (!c.afterTheCount) c.rows(t, later);
+        t.repo.refreshShiftTotals(*t.repo.getStoredShift(s.id));  // counted now, before `later`
+        t.advance(15);
+        if (c.afterTheCount) c.rows(t, later);
+        EXPECT_EQ(t.repo.keptTotalsCurrent(s.id), c.kept);
+        const CashierShift byRow = t.repo.countedByRow(*t.repo.getStoredShift(s.id));
+        const ZReading r = t.z.generate(QStringLiteral("u-owner"), QStringLiteral("Olive Owner"), s.id, 1200);
+        EXPECT_EQ(toCentavos(r.cashSales), toCentavos(byRow.cashSalesTotal));
+        EXPECT_EQ(toCentavos(r.expectedCash), toCentavos(byRow.expectedCash));
+        EXPECT_EQ(toCentavos(r.shortOverAmount), toCentavos(1200 - byRow.expectedCash));
+        const QVariantMap closed = t.shiftRow(s.id);
+        EXPECT_EQ(toCentavos(closed.value(QStringLiteral("cash_sales_total")).toDouble()),
+                  toCentavos(byRow.cashSalesTotal));
+        EXPECT_EQ(closed.value(QStringLiteral("transaction_count")).toInt(), byRow.transactionCount);
+    }
 }

@@ -150,3 +150,30 @@ TEST(SaleShiftTotals, ARefusedSaleLeavesTheKeptTotalsUntouched) {
     EXPECT_TRUE(f.shifts.keptTotalsCurrent(before.id));
     f.expectKeptAsCounted("after the refusal");
 }
+
+// A sale of this cashier received from elsewhere dated ahead of this clock is
+// not in the shift's count until its time comes; once it has, the next sale
+// does not add its share to the totals that leave it out: the shift is
+// counted again, and from then on the sales add their share as before.
+TEST(SaleShiftTotals, ASaleDatedAheadOfTheCountJoinsTheTotalsWhenItsTimeComes) {
+    KeptTotalsFixture f;
+    f.sellCash("p-can", 1);
+    const QString ahead = f.clock.now().addMicros(qint64(10) * 60 * 1000 * 1000).toIso();
+    f.db().execute(
+        "INSERT INTO transactions (id, invoice_number, cashier_id, cashier_name, subtotal, discount_total, "
+        "tax_total, grand_total, payment_method, cash_received, change_amount, status, created_at, sync_status) "
+        "VALUES ('ahead-1', 'SI-A1', ?, 'Carla', 80, 0, 0, 80, 'Cash', 80, 0, 'completed', ?, 'synced')",
+        {CheckoutFixture::kCashier, ahead});
+    f.expectKeptAsCounted("the sale still ahead");
+    EXPECT_EQ(f.stored().transactionCount, 1);
+
+    f.clock.advance(std::chrono::minutes(15));
+    EXPECT_FALSE(f.shifts.keptTotalsCurrent(f.stored().id));
+    f.sellCash("p-can", 2);
+    f.expectKeptAsCounted("a sale after its time");
+    EXPECT_EQ(f.stored().transactionCount, 3);
+    EXPECT_EQ(toCentavos(f.stored().cashSalesTotal), 5000 + 8000 + 10000);
+    f.sellCash("p-cup", 1);
+    EXPECT_TRUE(f.shifts.keptTotalsCurrent(f.stored().id));
+    f.expectKeptAsCounted("the next sale");
+}

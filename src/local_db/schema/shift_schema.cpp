@@ -138,6 +138,11 @@ void ensureShiftTotalsEpochSchema(SqlRunner& db) {
         "id INTEGER PRIMARY KEY, n INTEGER NOT NULL DEFAULT 0)");
     run(db, "INSERT INTO cashier_shift_totals_epoch (id, n) VALUES (1, 0) ON CONFLICT(id) DO NOTHING");
     run(db, "CREATE TABLE IF NOT EXISTS cashier_shift_kept_totals (shift_id TEXT PRIMARY KEY, epoch INTEGER NOT NULL)");
+    // The end of the window the kept totals were counted to: a sale or refund
+    // dated past it (or, the clock set back, before it) is counted by a read
+    // at another time and not by these. Blank for totals kept before the
+    // column: they count as out of date until the next count.
+    addColumns(db, "cashier_shift_kept_totals", {{"counted_to", "TEXT NOT NULL DEFAULT ''"}});
     const QString bump = QStringLiteral("BEGIN UPDATE cashier_shift_totals_epoch SET n = n + 1; END");
     for (const Watched& w : kWatched) {
         const QString table = QString::fromLatin1(w.table);
