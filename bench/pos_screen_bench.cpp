@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/pos/pos_catalog_view.h"
 #include "presentation/screens/pos/pos_screen.h"
@@ -48,6 +49,8 @@ public:
 
 struct Shop {
     Shop() {
+        // The application's palette and style sheet: the fields and cards paint as they do in the app.
+        applyTheme(false);
         qputenv("APPDATA", dir.path().toUtf8());
         db = std::make_unique<AppDatabase>(QDir(dir.path()).filePath(QStringLiteral("bench.db")));
         db->initialize();

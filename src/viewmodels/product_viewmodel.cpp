@@ -160,29 +160,29 @@ void ProductViewModel::refilterRows(const QList<qsizetype>& rows) {
 
 void ProductViewModel::refreshFilteredProducts(bool mayNarrow) {
     const QString query = searchQuery_.trimmed().toLower();
+    // A query searched lately (a letter taken back, a query typed again)
+    // takes its rows as they were: cheaper than narrowing, which searches
+    // every row the last query matched.
+    const auto recent = std::find_if(recentSearches_.cbegin(), recentSearches_.cend(), [&](const RecentSearch& r) {
+        return r.catalogueVersion == catalogueVersion_ && r.query == query && r.category == selectedCategory_;
+    });
     // A query that holds the last one (typing on) can only match rows the
     // last one matched, so only those are searched again.
     const bool narrow = mayNarrow && filteredForValid_ && filteredForCategory_ == selectedCategory_ &&
                         !filteredForQuery_.isEmpty() && query.contains(filteredForQuery_);
-    if (narrow) {
+    if (recent != recentSearches_.cend()) {
+        filtered_ = recent->rows;
+    } else if (narrow) {
         QList<qsizetype> kept;
         kept.reserve(filtered_.size());
         for (qsizetype i : std::as_const(filtered_))
             if (holds(haystacks_.at(i), query)) kept.append(i);
         filtered_ = std::move(kept);
     } else {
-        const auto recent =
-            std::find_if(recentSearches_.cbegin(), recentSearches_.cend(), [&](const RecentSearch& r) {
-                return r.catalogueVersion == catalogueVersion_ && r.query == query && r.category == selectedCategory_;
-            });
-        if (recent != recentSearches_.cend()) {
-            filtered_ = recent->rows;
-        } else {
-            filtered_.clear();
-            filtered_.reserve(all_.size());
-            for (qsizetype i = 0; i < all_.size(); ++i)
-                if (passesFilter(i, query)) filtered_.append(i);
-        }
+        filtered_.clear();
+        filtered_.reserve(all_.size());
+        for (qsizetype i = 0; i < all_.size(); ++i)
+            if (passesFilter(i, query)) filtered_.append(i);
     }
     constexpr qsizetype kRecentSearches = 8;
     recentSearches_.removeIf([&](const RecentSearch& r) {

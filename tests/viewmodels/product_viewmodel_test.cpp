@@ -123,6 +123,26 @@ TEST(ProductViewModel, SearchAndCategoryFilter) {
     EXPECT_EQ(t.filteredNames(), fresh.last());
 }
 
+// A query searched lately shows its rows again without a search, but only
+// while the catalogue is the one it was searched in.
+TEST(ProductViewModel, RecentSearchesFollowTheCatalogue) {
+    VmFixture t;
+    for (const Product& p : {item("1", "Coke"), item("2", "Cola"), item("3", "Water")}) t.f.insertProduct(p);
+    t.vm.loadProducts();
+    for (const QString& q : {"co", "c", "co", "coke", "co"}) t.vm.setSearchQuery(q);
+    EXPECT_EQ(t.filteredNames(), (QStringList{"Coke", "Cola"}));
+
+    Product renamed = item("3", "Cold Water");
+    t.vm.patchProducts({"3"}, {{"3", renamed}});
+    t.vm.setSearchQuery("c");
+    t.vm.setSearchQuery("co");
+    EXPECT_EQ(t.filteredNames(), (QStringList{"Coke", "Cola", "Cold Water"}));
+    t.vm.patchProducts({"1"}, {{"1", std::nullopt}});
+    t.vm.setSearchQuery("c");
+    t.vm.setSearchQuery("co");
+    EXPECT_EQ(t.filteredNames(), (QStringList{"Cola", "Cold Water"}));
+}
+
 TEST(ProductViewModel, FindByCodeInTheLoadedCatalogue) {
     VmFixture t;
     Product a = item("a", "Alpha");

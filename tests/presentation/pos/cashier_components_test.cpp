@@ -77,6 +77,32 @@ TEST(CashierComponents, TheClosedShiftChipOpensTheShift) {
     EXPECT_EQ(asked.count(), 2);
 }
 
+// As many tiles as before: a tile repaints only when its product differs,
+// and the very list it shows, handed in again, changes no tile.
+TEST(CashierComponents, TileModelRepaintsOnlyChangedProducts) {
+    PosCatalogModel model;
+    QList<Product> shown;
+    for (const char* id : {"a", "b", "c"}) {
+        Product p;
+        p.id = id;
+        p.name = QString::fromLatin1(id);
+        shown << p;
+    }
+    model.setProducts(shown);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.setProducts(shown);
+    QList<Product> copy(shown.cbegin(), shown.cend());  // equal rows, not the same list
+    model.setProducts(copy);
+    EXPECT_EQ(changed.count(), 0);
+    copy[1].name = "B";
+    model.setProducts(copy);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.last().at(0).toModelIndex().row(), 1);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(model.data(model.index(1), Qt::DisplayRole).toString(), "B");
+}
+
 TEST(CashierComponents, TileModelPricesAndLabels) {
     PosCatalogModel model;
     Product bulk;

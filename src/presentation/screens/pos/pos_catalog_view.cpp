@@ -56,6 +56,12 @@ void PosCatalogModel::setProducts(const QList<Product>& products) {
         emit productsReplaced();
         return;
     }
+    // The same list handed in again (a search whose matches are every
+    // product shares the catalogue's own list) changes no tile.
+    if (products.isSharedWith(products_)) {
+        emit productsReplaced();
+        return;
+    }
     // As many tiles as before: only the tiles whose product differs are
     // repainted, one notification per run of such rows.
     QList<std::pair<int, int>> runs;
