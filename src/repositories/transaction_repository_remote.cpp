@@ -161,6 +161,26 @@ const QString& upsertLineSql() {
     return sql;
 }
 
+// The batch store's forms of the two. OR FAIL ends a statement at its first
+// refusal without first setting aside every page it is about to change to
+// undo that statement alone (a sale's row changes a page of every index of
+// the sales table): the batch's transaction takes the whole batch back
+// anyway, the refused statement included, and a statement that is not
+// refused stores what the plain form stores. The lines keep the plain form:
+// their trigger notes the sale with INSERT OR IGNORE, which an OR clause on
+// the statement that fires it would override.
+const QString& batchInsertSaleSql() {
+    static const QString sql = QString(insertSaleSql()).replace(
+        0, int(qstrlen("INSERT INTO")), QStringLiteral("INSERT OR FAIL INTO"));
+    return sql;
+}
+
+const QString& batchUpsertPaymentSql() {
+    static const QString sql = QString(upsertPaymentSql()).replace(
+        0, int(qstrlen("INSERT INTO")), QStringLiteral("INSERT OR FAIL INTO"));
+    return sql;
+}
+
 }  // namespace
 
 namespace {
@@ -403,9 +423,9 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         const QSet<QString> withPayments = salesHolding(db, QStringLiteral("payments"), saleIds);
         const QSet<QString> withLines = salesHolding(db, QStringLiteral("transaction_items"), saleIds);
         QSqlDatabase& connection = db.instance().connection();
-        BatchStatement insertSale(connection, insertSaleSql());
+        BatchStatement insertSale(connection, batchInsertSaleSql());
         BatchStatement clearPayments(connection, QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"));
-        BatchStatement upsertPayment(connection, upsertPaymentSql());
+        BatchStatement upsertPayment(connection, batchUpsertPaymentSql());
         BatchStatement clearLines(connection, QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"));
         BatchStatement upsertLine(connection, upsertLineSql());
         for (const PreparedRemoteSale& sale : sales) {

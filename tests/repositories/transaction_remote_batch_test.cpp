@@ -60,7 +60,29 @@ struct Terminal {
     QList<QVariantMap> rows(const char* table) {
         return fresh.db().rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)));
     }
+
+    // Every row of the table as SQLite holds it: each value with its storage
+    // class ("text:'INV-1'", "real:120.5", "null:NULL"), in key order.
+    QStringList storedRows(const QString& table) {
+        QStringList values, keys;
+        for (const QVariantMap& c : fresh.db().rawQuery(QStringLiteral("PRAGMA table_info(%1)").arg(table))) {
+            const QString name = QStringLiteral("\"%1\"").arg(c.value(QStringLiteral("name")).toString());
+            values << QStringLiteral("typeof(%1) || ':' || quote(%1)").arg(name);
+            if (c.value(QStringLiteral("pk")).toInt() > 0) keys << name;
+        }
+        QStringList out;
+        for (const QVariantMap& row : fresh.db().rawQuery(QStringLiteral("SELECT %1 AS r FROM %2 ORDER BY %3")
+                                                              .arg(values.join(QStringLiteral(" || '|' || ")), table,
+                                                                   keys.isEmpty() ? QStringLiteral("rowid")
+                                                                                  : keys.join(QLatin1Char(',')))))
+            out << row.value(QStringLiteral("r")).toString();
+        return out;
+    }
 };
+
+// The tables a received sale is stored in, with those their triggers keep.
+const QStringList kRemoteSaleTables = {"transactions",         "transaction_items",     "payments",
+                                       "dashboard_stale_days", "dashboard_stale_sales", "cashier_shift_totals_epoch"};
 
 const QList<TransactionBundle> kBatch = {
     receivedSale("synced", "2025-01-02T09:00:00.000", 1),
@@ -72,6 +94,14 @@ const QList<TransactionBundle> kBatch = {
 };
 
 }  // namespace
+
+int countWhere(Terminal& t, const QString& table, const QString& where) {
+    return t.fresh.db()
+        .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2").arg(table, where))
+        .value(0)
+        .value(QStringLiteral("n"))
+        .toInt();
+}
 
 // The batch store meets every kind of stored copy exactly as storing the
 // sales one by one does: replaced, kept, kept locked, new, and one sale
@@ -94,6 +124,64 @@ TEST(TransactionRemoteBatchTest, StoresLikeOneSaleAtATime) {
     EXPECT_EQ(fresh.value(0).value("device_id").toString(), TransactionRepository::kRemoteDeviceId);
 }
 
+// The same, value by value with each value's storage class, in every table
+// the sales and their triggers write.
+TEST(TransactionRemoteBatchTest, StoresTheSameValuesOfTheSameTypesInEveryTable) {
+    Terminal oneByOne;
+    for (const TransactionBundle& sale : kBatch) oneByOne.repo.saveTransactionBundleFromRemote(sale);
+    Terminal batched;
+    QList<TransactionRepository::PreparedRemoteSale> prepared;
+    for (const TransactionBundle& sale : kBatch) prepared << TransactionRepository::prepareRemoteSale(sale);
+    batched.repo.saveRemoteSales(prepared);
+
+    for (const QString& table : kRemoteSaleTables) {
+        const QStringList stored = batched.storedRows(table);
+        EXPECT_FALSE(stored.isEmpty()) << qPrintable(table);
+        EXPECT_EQ(stored, oneByOne.storedRows(table)) << qPrintable(table);
+    }
+}
+
+// A batch one of whose sales the database refuses, at its own row, its
+// payment or a line, leaves every table as it was.
+TEST(TransactionRemoteBatchTest, ARefusalAtAnyRowTakesTheWholeBatchBack) {
+    struct Case {
+        const char* name;
+        const char* trigger;  // refuses the sale "bad"; none: its invoice number is another's
+    };
+    const Case cases[] = {
+        {"sale", "CREATE TRIGGER refuse_bad AFTER INSERT ON transactions WHEN NEW.id = 'bad' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+        {"payment", "CREATE TRIGGER refuse_bad BEFORE INSERT ON payments WHEN NEW.transaction_id = 'bad' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+        {"line", "CREATE TRIGGER refuse_bad AFTER INSERT ON transaction_items WHEN NEW.transaction_id = 'bad' "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
+        {"invoice number", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terminal terminal;
+        TransactionBundle bad = receivedSale("bad", "2025-01-02T09:00:00.000", 2);
+        if (c.trigger)
+            terminal.fresh.db().execute(QString::fromLatin1(c.trigger));
+        else
+            bad.transaction.invoiceNumber = QStringLiteral("INV-new-1");
+        QMap<QString, QStringList> before;
+        for (const QString& table : kRemoteSaleTables) before[table] = terminal.storedRows(table);
+        QList<TransactionRepository::PreparedRemoteSale> prepared;
+        prepared << TransactionRepository::prepareRemoteSale(receivedSale("new-1", "2025-01-02T09:00:00.000", 2))
+                 << TransactionRepository::prepareRemoteSale(receivedSale("synced", "2025-01-02T09:00:00.000", 1))
+                 << TransactionRepository::prepareRemoteSale(bad)
+                 << TransactionRepository::prepareRemoteSale(receivedSale("new-2", "2025-01-02T09:00:00.000", 1));
+        EXPECT_ANY_THROW(terminal.repo.saveRemoteSales(prepared));
+        for (const QString& table : kRemoteSaleTables)
+            EXPECT_EQ(terminal.storedRows(table), before.value(table)) << qPrintable(table);
+        // The connection is usable again: the same batch without the refused sale is stored.
+        prepared.removeAt(2);
+        terminal.repo.saveRemoteSales(prepared);
+        EXPECT_EQ(countWhere(terminal, QStringLiteral("transactions"), QStringLiteral("id IN ('new-1', 'new-2')")), 2);
+    }
+}
+
 TEST(TransactionRemoteBatchTest, ARefusedSaleTakesItsBatchBack) {
     Terminal terminal;
     const auto before = terminal.rows("transactions");
@@ -107,13 +195,6 @@ TEST(TransactionRemoteBatchTest, ARefusedSaleTakesItsBatchBack) {
     EXPECT_EQ(terminal.rows("transactions"), before);
 }
 
-int countWhere(Terminal& t, const QString& table, const QString& where) {
-    return t.fresh.db()
-        .rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE %2").arg(table, where))
-        .value(0)
-        .value(QStringLiteral("n"))
-        .toInt();
-}
 
 // A received sale holding a line or payment id of another sale is left out
 // alone, in a batch as one at a time: the other sale keeps its rows.

@@ -173,6 +173,11 @@ void LocalHostCatalogReceiver::run() {
             db->rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
             db->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
             db->execute(QStringLiteral("PRAGMA cache_size = %1").arg(kCacheKiB * -1));
+            // What a statement may have to take back stays in memory: storing
+            // a sale touches a page of every index of the sales table, more
+            // than SQLite keeps in memory before it writes that journal to a
+            // file of its own, page by page, for every sale.
+            db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
             transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{*db});
         }
         // One commit per batch; a sale that cannot be stored takes its batch
