@@ -16,6 +16,7 @@
 #include "presentation/screens/pos/cashier_components.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
+#include "widgets/modal_panel.h"
 
 using namespace qpos;
 using qpos::test::drainQueuedCalls;
@@ -80,6 +81,39 @@ TEST_F(SaleCompletionFlowTest, KeyboardOnlyCashSale) {
     EXPECT_EQ(sales(), 1);
     // The next customer's scan goes into the search field.
     EXPECT_TRUE(waitFor([&] { return f.search->hasFocus(); }));
+}
+
+// The closed checkout and success panels stay hidden until the next checkout
+// opens (their deletion then joins that repaint) and never pile up.
+TEST_F(SaleCompletionFlowTest, ClosedPanelsGoWhenTheNextCheckoutOpens) {
+    f.openShift();
+    auto panelsNamed = [&](const QString& name) {
+        int open = 0, closed = 0;
+        for (ModalPanel* p : f.host->findChildren<ModalPanel*>(name)) {
+            if (p->isClosed()) {
+                EXPECT_FALSE(p->isVisible()) << name.toStdString();
+                ++closed;
+            } else {
+                ++open;
+            }
+        }
+        return std::pair{open, closed};
+    };
+    for (int sale = 0; sale < 3; ++sale) {
+        f.pos->addToCartWithQuantity(f.coke, 1);
+        ASSERT_NE(openCheckout(), nullptr);
+        EXPECT_EQ(panelsNamed("posCheckoutPanel"), std::pair(1, 0));
+        EXPECT_EQ(panelsNamed("saleSuccessPanel"), std::pair(0, 0));
+        button("checkoutComplete")->click();
+        EXPECT_EQ(panelsNamed("posCheckoutPanel"), std::pair(0, 1));
+        EXPECT_EQ(panelsNamed("saleSuccessPanel"), std::pair(1, 0));
+        button("saleSuccessNewSale")->click();
+        drainQueuedCalls();
+        EXPECT_EQ(panelsNamed("saleSuccessPanel"), std::pair(0, 1));
+    }
+    EXPECT_EQ(sales(), 3);
+    f.flow.reset();  // the flow takes its closed panels along
+    EXPECT_TRUE(f.host->findChildren<ModalPanel*>().isEmpty());
 }
 
 TEST_F(SaleCompletionFlowTest, SuccessDialogOpensTheReceiptByButtonOrF10) {

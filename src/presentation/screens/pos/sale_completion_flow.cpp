@@ -80,7 +80,23 @@ SaleCompletionFlow::SaleCompletionFlow(Dependencies deps, QObject* parent) : QOb
     connect(deps_.pos, &PosViewModel::followUpWarning, this, [this](const QString& text) { followUpWarning_ = text; });
 }
 
-SaleCompletionFlow::~SaleCompletionFlow() = default;
+SaleCompletionFlow::~SaleCompletionFlow() { dropClosedPanels(); }
+
+void SaleCompletionFlow::keepUntilNextPanel(ModalPanel* panel) {
+    if (!panel) return;
+    panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    closedPanels_ << QPointer<ModalPanel>(panel);
+}
+
+void SaleCompletionFlow::dropClosedPanels() {
+    QList<QPointer<ModalPanel>> still;
+    for (const QPointer<ModalPanel>& p : std::as_const(closedPanels_)) {
+        if (!p) continue;
+        if (p->isClosed()) delete p.data();
+        else still << p;
+    }
+    closedPanels_ = still;
+}
 
 void SaleCompletionFlow::message(const QString& text) const { pos_ui::showMessage(deps_.showMessage, text); }
 
@@ -116,6 +132,7 @@ void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
     // How the dialog was opened does not matter: how the sale is completed
     // inside it (button or Enter) decides what a missing shift leads to.
     if (deps_.pos->cart().isEmpty() || (checkoutPanel_ && !checkoutPanel_->isClosed())) return;
+    dropClosedPanels();
     auto* dialog = new PosCheckoutDialog(*deps_.pos, deps_.settings, openBillsVisible(), deps_.clock);
     if (deps_.customers) dialog->setCustomerSource(deps_.customers);
     auto guard = std::make_shared<QPointer<ModalPanel>>();
@@ -125,6 +142,7 @@ void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
             if (*guard) (*guard)->reject();
         });
     *guard = pos_ui::openPanel(screen, scope, QStringLiteral("posCheckoutPanel"), 460);
+    keepUntilNextPanel(*guard);
     checkoutDialog_ = dialog;
     checkoutPanel_ = *guard;
     dialog->focusAmount();
@@ -286,6 +304,7 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QSt
         if (self && shown) self->printReceipt(shown, saleId);
     });
     *guard = pos_ui::openPanel(screen, scope, QStringLiteral("saleSuccessPanel"), 440);
+    keepUntilNextPanel(*guard);
     new KeyInside(*guard, deps_.settings, Qt::Key_F10, viewReceipt);
     // The next customer's first scan goes into the search field.
     connect(*guard, &ModalPanel::finished, this, [self, shown] {

@@ -97,6 +97,9 @@ private:
     Dependencies deps_;
     QPointer<PosCheckoutDialog> checkoutDialog_;
     QPointer<ModalPanel> checkoutPanel_;
+    QList<QPointer<ModalPanel>> closedPanels_;
+    void keepUntilNextPanel(ModalPanel* panel);
+    void dropClosedPanels();
     QString followUpWarning_;
 };
 
