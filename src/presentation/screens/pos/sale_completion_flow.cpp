@@ -141,7 +141,15 @@ void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
         [guard] {
             if (*guard) (*guard)->reject();
         });
-    *guard = pos_ui::openPanel(screen, scope, QStringLiteral("posCheckoutPanel"), 460);
+    // The checkout's panel holds the success dialog after the sale: a holder
+    // it can be swapped in.
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("posCheckoutHolder"));
+    auto* held = new QVBoxLayout(holder);
+    held->setContentsMargins(0, 0, 0, 0);
+    held->setSpacing(0);
+    held->addWidget(scope);
+    *guard = pos_ui::openPanel(screen, holder, QStringLiteral("posCheckoutPanel"), 460);
     keepUntilNextPanel(*guard);
     checkoutDialog_ = dialog;
     checkoutPanel_ = *guard;
@@ -230,8 +238,15 @@ void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
     // Stored: the sale stands whatever happens next.
     const QString warning = followUpWarning_;
     if (!checkoutPanel_ || checkoutPanel_->isClosed()) return;  // closed while completing: no success dialog
-    checkoutPanel_->accept();
-    if (shown) showSaleSuccessDialog(shown, saleId, warning);
+    ModalPanel* panel = checkoutPanel_;
+    checkoutPanel_ = nullptr;
+    if (!shown) {
+        panel->accept();
+        return;
+    }
+    // The success dialog takes the checkout's place on the same barrier: only
+    // the dialog's own area repaints, not the whole window under the barrier.
+    showSaleSuccessIn(panel, shown, saleId, warning);
 }
 
 void SaleCompletionFlow::offerRegistration(QWidget* screen, const QString& refusal, bool viaEnter) {
@@ -248,6 +263,11 @@ void SaleCompletionFlow::offerRegistration(QWidget* screen, const QString& refus
 // ---- success dialog and printing
 
 ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QString& saleId, const QString& warning) {
+    return showSaleSuccessIn(nullptr, screen, saleId, warning);
+}
+
+ModalPanel* SaleCompletionFlow::showSaleSuccessIn(ModalPanel* panel, QWidget* screen, const QString& saleId,
+                                                  const QString& warning) {
     if (deps_.focusSearch)
         deps_.focusSearch(screen);
     else if (QLineEdit* search = pos_ui::searchFieldOf(screen))
@@ -303,8 +323,29 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QSt
     connect(print, &QPushButton::clicked, content, [self, shown, saleId] {
         if (self && shown) self->printReceipt(shown, saleId);
     });
-    *guard = pos_ui::openPanel(screen, scope, QStringLiteral("saleSuccessPanel"), 440);
-    keepUntilNextPanel(*guard);
+    QLayout* held = panel && panel->content() ? panel->content()->layout() : nullptr;
+    if (held) {
+        // The checkout stays hidden in the holder until the panel goes.
+        for (int i = 0; i < held->count(); ++i)
+            if (QWidget* w = held->itemAt(i)->widget()) w->hide();
+        held->addWidget(scope);
+        scope->show();
+        panel->setObjectName(QStringLiteral("saleSuccessPanel"));
+        panel->setContentWidth(440);
+        panel->relayout();
+        *guard = panel;
+        QWidget* first = nullptr;
+        for (QWidget* w : content->findChildren<QWidget*>())
+            if (w->isVisibleTo(panel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                first = w;
+                break;
+            }
+        (first ? first : static_cast<QWidget*>(panel))->setFocus(Qt::PopupFocusReason);
+    } else {
+        if (panel) panel->accept();
+        *guard = pos_ui::openPanel(screen, scope, QStringLiteral("saleSuccessPanel"), 440);
+        keepUntilNextPanel(*guard);
+    }
     new KeyInside(*guard, deps_.settings, Qt::Key_F10, viewReceipt);
     // The next customer's first scan goes into the search field.
     connect(*guard, &ModalPanel::finished, this, [self, shown] {
