@@ -246,6 +246,8 @@ void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
     }
     // The success dialog takes the checkout's place on the same barrier: only
     // the dialog's own area repaints, not the whole window under the barrier.
+    // The checkout, hidden from now on, no longer follows the next cart.
+    if (checkoutDialog_) QObject::disconnect(deps_.pos, nullptr, checkoutDialog_.data(), nullptr);
     showSaleSuccessIn(panel, shown, saleId, warning);
 }
 
@@ -342,6 +344,7 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessIn(ModalPanel* panel, QWidget* sc
             }
         (first ? first : static_cast<QWidget*>(panel))->setFocus(Qt::PopupFocusReason);
     } else {
+        dropClosedPanels();
         if (panel) panel->accept();
         *guard = pos_ui::openPanel(screen, scope, QStringLiteral("saleSuccessPanel"), 440);
         keepUntilNextPanel(*guard);
