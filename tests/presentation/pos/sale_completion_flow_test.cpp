@@ -16,6 +16,7 @@
 #include "presentation/screens/pos/cashier_components.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
+#include "widgets/modal_panel.h"
 
 using namespace qpos;
 using qpos::test::drainQueuedCalls;
@@ -80,6 +81,62 @@ TEST_F(SaleCompletionFlowTest, KeyboardOnlyCashSale) {
     EXPECT_EQ(sales(), 1);
     // The next customer's scan goes into the search field.
     EXPECT_TRUE(waitFor([&] { return f.search->hasFocus(); }));
+}
+
+// The success dialog takes the checkout's place on its panel (the barrier
+// stays up) and looks as one opened by itself; a closed panel stays hidden
+// until the next checkout opens and never piles up.
+TEST_F(SaleCompletionFlowTest, TheSuccessDialogTakesTheCheckoutsPanel) {
+    f.openShift();
+    f.host->resize(1000, 700);
+    auto panels = [&] {
+        int open = 0, closed = 0;
+        for (ModalPanel* p : f.host->findChildren<ModalPanel*>()) {
+            if (p->isClosed()) {
+                EXPECT_FALSE(p->isVisible());
+                ++closed;
+            } else {
+                ++open;
+            }
+        }
+        return std::pair{open, closed};
+    };
+    for (int sale = 0; sale < 3; ++sale) {
+        f.pos->addToCartWithQuantity(f.coke, 1);
+        ASSERT_NE(openCheckout(), nullptr);
+        EXPECT_EQ(panels(), std::pair(1, 0));
+        auto* checkoutPanel = qobject_cast<ModalPanel*>(f.panel("posCheckoutPanel"));
+        ASSERT_NE(checkoutPanel, nullptr);
+        button("checkoutComplete")->click();
+        EXPECT_EQ(f.flow->checkoutDialog(), nullptr);
+        EXPECT_EQ(f.panel("posCheckoutPanel"), nullptr);
+        ASSERT_EQ(f.panel("saleSuccessPanel"), checkoutPanel);
+        EXPECT_EQ(panels(), std::pair(1, 0));
+        ASSERT_NE(button("saleSuccessNewSale"), nullptr);
+        EXPECT_TRUE(button("saleSuccessNewSale")->hasFocus());
+        button("saleSuccessNewSale")->click();
+        drainQueuedCalls();
+        EXPECT_EQ(panels(), std::pair(0, 1));
+    }
+    EXPECT_EQ(sales(), 3);
+
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    openCheckout();
+    button("checkoutComplete")->click();
+    auto* swapped = qobject_cast<ModalPanel*>(f.panel("saleSuccessPanel"));
+    ASSERT_NE(swapped, nullptr);
+    drainQueuedCalls();
+    const QRect swappedFrame = swapped->panelRect();
+    const QImage swappedLook = swapped->grab(swappedFrame).toImage();
+    swapped->reject();
+    ModalPanel* own = f.flow->showSaleSuccessDialog(f.host.get(), *f.pos->lastTransactionId());
+    drainQueuedCalls();
+    EXPECT_EQ(own->panelRect(), swappedFrame);
+    EXPECT_TRUE(own->grab(own->panelRect()).toImage() == swappedLook);
+    own->reject();
+
+    f.flow.reset();  // the flow takes its closed panels along
+    EXPECT_TRUE(f.host->findChildren<ModalPanel*>().isEmpty());
 }
 
 TEST_F(SaleCompletionFlowTest, SuccessDialogOpensTheReceiptByButtonOrF10) {

@@ -80,7 +80,23 @@ SaleCompletionFlow::SaleCompletionFlow(Dependencies deps, QObject* parent) : QOb
     connect(deps_.pos, &PosViewModel::followUpWarning, this, [this](const QString& text) { followUpWarning_ = text; });
 }
 
-SaleCompletionFlow::~SaleCompletionFlow() = default;
+SaleCompletionFlow::~SaleCompletionFlow() { dropClosedPanels(); }
+
+void SaleCompletionFlow::keepUntilNextPanel(ModalPanel* panel) {
+    if (!panel) return;
+    panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    closedPanels_ << QPointer<ModalPanel>(panel);
+}
+
+void SaleCompletionFlow::dropClosedPanels() {
+    QList<QPointer<ModalPanel>> still;
+    for (const QPointer<ModalPanel>& p : std::as_const(closedPanels_)) {
+        if (!p) continue;
+        if (p->isClosed()) delete p.data();
+        else still << p;
+    }
+    closedPanels_ = still;
+}
 
 void SaleCompletionFlow::message(const QString& text) const { pos_ui::showMessage(deps_.showMessage, text); }
 
@@ -116,6 +132,7 @@ void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
     // How the dialog was opened does not matter: how the sale is completed
     // inside it (button or Enter) decides what a missing shift leads to.
     if (deps_.pos->cart().isEmpty() || (checkoutPanel_ && !checkoutPanel_->isClosed())) return;
+    dropClosedPanels();
     auto* dialog = new PosCheckoutDialog(*deps_.pos, deps_.settings, openBillsVisible(), deps_.clock);
     if (deps_.customers) dialog->setCustomerSource(deps_.customers);
     auto guard = std::make_shared<QPointer<ModalPanel>>();
@@ -124,7 +141,16 @@ void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
         [guard] {
             if (*guard) (*guard)->reject();
         });
-    *guard = pos_ui::openPanel(screen, scope, QStringLiteral("posCheckoutPanel"), 460);
+    // The checkout's panel holds the success dialog after the sale: a holder
+    // it can be swapped in.
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("posCheckoutHolder"));
+    auto* held = new QVBoxLayout(holder);
+    held->setContentsMargins(0, 0, 0, 0);
+    held->setSpacing(0);
+    held->addWidget(scope);
+    *guard = pos_ui::openPanel(screen, holder, QStringLiteral("posCheckoutPanel"), 460);
+    keepUntilNextPanel(*guard);
     checkoutDialog_ = dialog;
     checkoutPanel_ = *guard;
     dialog->focusAmount();
@@ -212,8 +238,17 @@ void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
     // Stored: the sale stands whatever happens next.
     const QString warning = followUpWarning_;
     if (!checkoutPanel_ || checkoutPanel_->isClosed()) return;  // closed while completing: no success dialog
-    checkoutPanel_->accept();
-    if (shown) showSaleSuccessDialog(shown, saleId, warning);
+    ModalPanel* panel = checkoutPanel_;
+    checkoutPanel_ = nullptr;
+    if (!shown) {
+        panel->accept();
+        return;
+    }
+    // The success dialog takes the checkout's place on the same barrier: only
+    // the dialog's own area repaints, not the whole window under the barrier.
+    // The checkout, hidden from now on, no longer follows the next cart.
+    if (checkoutDialog_) QObject::disconnect(deps_.pos, nullptr, checkoutDialog_.data(), nullptr);
+    showSaleSuccessIn(panel, shown, saleId, warning);
 }
 
 void SaleCompletionFlow::offerRegistration(QWidget* screen, const QString& refusal, bool viaEnter) {
@@ -230,6 +265,11 @@ void SaleCompletionFlow::offerRegistration(QWidget* screen, const QString& refus
 // ---- success dialog and printing
 
 ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QString& saleId, const QString& warning) {
+    return showSaleSuccessIn(nullptr, screen, saleId, warning);
+}
+
+ModalPanel* SaleCompletionFlow::showSaleSuccessIn(ModalPanel* panel, QWidget* screen, const QString& saleId,
+                                                  const QString& warning) {
     if (deps_.focusSearch)
         deps_.focusSearch(screen);
     else if (QLineEdit* search = pos_ui::searchFieldOf(screen))
@@ -285,7 +325,30 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessDialog(QWidget* screen, const QSt
     connect(print, &QPushButton::clicked, content, [self, shown, saleId] {
         if (self && shown) self->printReceipt(shown, saleId);
     });
-    *guard = pos_ui::openPanel(screen, scope, QStringLiteral("saleSuccessPanel"), 440);
+    QLayout* held = panel && panel->content() ? panel->content()->layout() : nullptr;
+    if (held) {
+        // The checkout stays hidden in the holder until the panel goes.
+        for (int i = 0; i < held->count(); ++i)
+            if (QWidget* w = held->itemAt(i)->widget()) w->hide();
+        held->addWidget(scope);
+        scope->show();
+        panel->setObjectName(QStringLiteral("saleSuccessPanel"));
+        panel->setContentWidth(440);
+        panel->relayout();
+        *guard = panel;
+        QWidget* first = nullptr;
+        for (QWidget* w : content->findChildren<QWidget*>())
+            if (w->isVisibleTo(panel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                first = w;
+                break;
+            }
+        (first ? first : static_cast<QWidget*>(panel))->setFocus(Qt::PopupFocusReason);
+    } else {
+        dropClosedPanels();
+        if (panel) panel->accept();
+        *guard = pos_ui::openPanel(screen, scope, QStringLiteral("saleSuccessPanel"), 440);
+        keepUntilNextPanel(*guard);
+    }
     new KeyInside(*guard, deps_.settings, Qt::Key_F10, viewReceipt);
     // The next customer's first scan goes into the search field.
     connect(*guard, &ModalPanel::finished, this, [self, shown] {

@@ -97,6 +97,15 @@ private:
     Dependencies deps_;
     QPointer<PosCheckoutDialog> checkoutDialog_;
     QPointer<ModalPanel> checkoutPanel_;
+    // Closed panels stay hidden until the next checkout opens: deleting one
+    // repaints the whole window under the barrier, which the new checkout's
+    // panel repaints anyway.
+    QList<QPointer<ModalPanel>> closedPanels_;
+    void keepUntilNextPanel(ModalPanel* panel);
+    void dropClosedPanels();
+    // The success dialog in `panel` (the open checkout's, whose barrier then
+    // stays up) or, without one, in a panel of its own.
+    ModalPanel* showSaleSuccessIn(ModalPanel* panel, QWidget* screen, const QString& saleId, const QString& warning);
     QString followUpWarning_;
 };
 
