@@ -122,7 +122,7 @@ static void BM_DeviceAdminPinCheckOnTheCallersThread(benchmark::State& state) {
             std::optional<bool> answer;
             check.verifyWhileAlive(&guard, pin,
                                    [&](const Result<PrivilegedApprover>& r) { answer = r.isSuccess(); });
-            while (!answer) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            while (!answer) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             approved = *answer;
         }
         const double spent = callerCpuMs() - before;
