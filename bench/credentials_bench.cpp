@@ -1,11 +1,20 @@
 #include <benchmark/benchmark.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QObject>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <ctime>
+#include <optional>
 
 #include "local_db/app_database.h"
 #include "repositories/auth_session_store.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/device_admin_check.h"
+#include "services/failed_attempt_throttle.h"
+#include "services/privileged_pin_verifier.h"
 #include "services/login_service.h"
 #include "utils/credentials.h"
 
@@ -61,3 +70,67 @@ static void BM_PinSignInWith50ActiveUsers(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PinSignInWith50ActiveUsers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+namespace {
+double callerCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+}  // namespace
+
+// The device administrator prompt's check of an owner PIN on a terminal with
+// 20 active users whose PIN hashes arrived without fingerprints (every user
+// is checked against its own hash) at the production iteration count, and
+// the owner reached last. /0: DeviceAdminCheck::verify on the caller's
+// thread (what the prompt ran before); /1: verifyWhileAlive, the derivations
+// on a worker. caller_cpu_ms: the CPU the calling (UI) thread spends from
+// the press to the answer, event-loop turns included.
+static void BM_DeviceAdminPinCheckOnTheCallersThread(benchmark::State& state) {
+    QTemporaryDir dir;
+    AppDatabase db(QDir(dir.path()).filePath(QStringLiteral("admin.db")));
+    db.initialize();
+    AuditTrailService audit(db);
+    InMemoryAuthSessionStore session;
+    const CredentialHasher hasher;
+    UserRepository::Options options;
+    options.initialAdminPassword = [] { return QStringLiteral("bench-admin"); };
+    UserRepository users(db, audit, session, hasher, options);
+    users.ensureOfflineAdminUser();
+    for (int i = 0; i < 20; ++i) {
+        User u;
+        u.name = QStringLiteral("User %1").arg(i);
+        u.username = QStringLiteral("user%1").arg(i);
+        u.role = i == 19 ? QStringLiteral("owner") : QStringLiteral("cashier");
+        u.password = hasher.hashPassword(QStringLiteral("password"));
+        u.pinHash = hasher.hashPassword(QString::number(1000 + i));
+        users.saveUserLocally(u);
+    }
+    UserPinVerifier pins(users);
+    FailedAttemptThrottle throttle(systemNow, 1000, 30);
+    DeviceAdminCheck check({users, pins, &throttle});
+    const QString pin = QStringLiteral("1019");
+    double cpu = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        const double before = callerCpuMs();
+        bool approved = false;
+        if (state.range(0) == 0) {
+            approved = check.verify(pin).isSuccess();
+        } else {
+            QObject guard;
+            std::optional<bool> answer;
+            check.verifyWhileAlive(&guard, pin,
+                                   [&](const Result<PrivilegedApprover>& r) { answer = r.isSuccess(); });
+            while (!answer) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            approved = *answer;
+        }
+        const double spent = callerCpuMs() - before;
+        cpu += spent;
+        longest = std::max(longest, spent);
+        if (!approved) state.SkipWithError("the owner's PIN was refused");
+    }
+    state.counters["caller_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+    state.counters["longest_caller_cpu_ms"] = longest;
+}
+BENCHMARK(BM_DeviceAdminPinCheckOnTheCallersThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

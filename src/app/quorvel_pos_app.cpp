@@ -305,7 +305,10 @@ void QuorvelPosApp::openInitialAdminPasswordDialog() {
     if (!services_ || findChild<InitialAdminPasswordDialog*>()) return;
     QPointer<QuorvelPosApp> self(this);
     InitialAdminPasswordDialog::openOver(
-        this, [self](const QString& password) { return self->services_->users().setInitialAdminPassword(password); },
+        this,
+        [self](QObject* guard, const QString& password, InitialAdminPasswordDialog::Answered answered) {
+            if (self) self->services_->users().setInitialAdminPasswordWhileAlive(guard, password, std::move(answered));
+        },
         [self] {
             if (!self) return;
             // The sign-in screen drops its offer once the password is set and takes the focus back.

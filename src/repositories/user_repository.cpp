@@ -467,6 +467,21 @@ Result<void> UserRepository::setInitialAdminPassword(const QString& password) {
     return Result<void>::success();
 }
 
+void UserRepository::setInitialAdminPasswordWhileAlive(QObject* guard, const QString& password,
+                                                       std::function<void(const Result<void>&)> answered) {
+    if (!answered) return;
+    if (!needsInitialAdminPassword() || !validatePassword(password).isSuccess()) {
+        answered(setInitialAdminPassword(password));
+        return;
+    }
+    withCredentialsPreparedOnWorker(
+        guard, QStringLiteral("Initial administrator password"), hasher_->writeIterations(),
+        [password](PrecomputedCredentials& prepared) { prepared.prepareHashes({password}); },
+        [this, password, answered](const PrecomputedCredentials& ready) {
+            answered(withHasher(ready, [&] { return setInitialAdminPassword(password); }));
+        });
+}
+
 // ---------------------------------------------------------------- sign-in
 
 std::optional<Result<User>> UserRepository::tryLocalLogin(const QString& username, const QString& password) {

@@ -90,6 +90,11 @@ public:
     bool needsInitialAdminPassword();
     // First-run set-up of the administrator's initial password.
     Result<void> setInitialAdminPassword(const QString& password);
+    // The same with the credential derived on a worker: `answered` runs on
+    // `guard`'s thread while the guard lives (at once for a refusal that
+    // needs no derivation), and nothing is stored once the guard is gone.
+    void setInitialAdminPasswordWhileAlive(QObject* guard, const QString& password,
+                                           std::function<void(const Result<void>&)> answered);
 
     // ---- local sign-in and session
     // nullopt: no active user of that name, or a local user whose password does not match.

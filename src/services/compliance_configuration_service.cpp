@@ -64,6 +64,24 @@ ComplianceConfigurationService::Actor ComplianceConfigurationService::authorize(
     return actor;
 }
 
+void ComplianceConfigurationService::whenOwnerPinPrepared(QObject* guard, const ComplianceConfiguration& next,
+                                                          const QString& ownerPin, std::function<void()> then) {
+    if (!then) return;
+    const QString pin = ownerPin.trimmed();
+    bool checksPin = false;
+    try {
+        checksPin = pins_ && !pin.isEmpty() && !(throttle_ && throttle_->isLocked()) &&
+                    !getConfiguration().weakeningsIn(next).isEmpty();
+    } catch (const std::exception&) {
+        // The save itself reports what failed.
+    }
+    if (!checksPin) {
+        then();
+        return;
+    }
+    pins_->whenPreparedForPin(guard, pin, std::move(then));
+}
+
 ComplianceConfiguration ComplianceConfigurationService::save(const ComplianceConfiguration& configuration,
                                                              const QString& ownerPin) {
     db_.ensureComplianceConfigurationSchema();

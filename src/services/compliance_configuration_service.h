@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include "models/compliance_configuration.h"
 #include "utils/service_support.h"
+
+class QObject;
 
 namespace qpos {
 
@@ -41,6 +45,12 @@ public:
     // stored. State errors kOwnerOrAdminOnly, kOwnerPinRequired,
     // kInvalidOwnerPin and the throttle's lock message; nothing is written then.
     virtual ComplianceConfiguration save(const ComplianceConfiguration& configuration, const QString& ownerPin = {});
+    // Runs `then` (which saves) on `guard`'s thread while the guard lives,
+    // once the derivations of the owner PIN check that save will make have
+    // been worked out on a worker (PrivilegedPinVerifier::whenPreparedForPin);
+    // at once when that save checks no PIN.
+    void whenOwnerPinPrepared(QObject* guard, const ComplianceConfiguration& next, const QString& ownerPin,
+                              std::function<void()> then);
 
 private:
     ComplianceConfiguration seedDefault();

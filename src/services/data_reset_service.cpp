@@ -34,15 +34,41 @@ bool DataResetService::hasLockedSales() const {
     return !rows.isEmpty();
 }
 
-Result<DataResetService::Approval> DataResetService::approve(const Request& request) {
-    if (!mayClear(request.actorRole)) return Result<Approval>::failure(kOwnerOnly);
-    if (request.kind == Kind::salesData && hasLockedSales()) return Result<Approval>::failure(kLockedSales);
-    if (request.typedPhrase.trimmed() != phrase(request.kind))
-        return Result<Approval>::failure(phraseMismatch(request.kind));
-    const Result<PrivilegedApprover> check = deps_.adminCheck.verify(request.secret);
+namespace {
+std::optional<QString> refusalBeforeTheAdminCheck(const DataResetService& service,
+                                                  const DataResetService::Request& request) {
+    using Kind = DataResetService::Kind;
+    if (!DataResetService::mayClear(request.actorRole)) return DataResetService::kOwnerOnly;
+    if (request.kind == Kind::salesData && service.hasLockedSales()) return DataResetService::kLockedSales;
+    if (request.typedPhrase.trimmed() != DataResetService::phrase(request.kind))
+        return DataResetService::phraseMismatch(request.kind);
+    return std::nullopt;
+}
+
+Result<DataResetService::Approval> approvalOf(const DataResetService::Request& request,
+                                              const Result<PrivilegedApprover>& check) {
+    using Approval = DataResetService::Approval;
     if (!check.isSuccess() || !check.data()) return Result<Approval>::failure(check.message());
     return Result<Approval>::success(
         Approval{request.kind, request.actorId, request.actorName, request.actorRole, *check.data()});
+}
+}  // namespace
+
+Result<DataResetService::Approval> DataResetService::approve(const Request& request) {
+    if (const auto refusal = refusalBeforeTheAdminCheck(*this, request)) return Result<Approval>::failure(*refusal);
+    return approvalOf(request, deps_.adminCheck.verify(request.secret));
+}
+
+void DataResetService::approveWhileAlive(QObject* guard, const Request& request,
+                                         std::function<void(const Result<Approval>&)> answer) {
+    if (const auto refusal = refusalBeforeTheAdminCheck(*this, request)) {
+        if (answer) answer(Result<Approval>::failure(*refusal));
+        return;
+    }
+    deps_.adminCheck.verifyWhileAlive(guard, request.secret,
+                                      [request, answer](const Result<PrivilegedApprover>& check) {
+                                          if (answer) answer(approvalOf(request, check));
+                                      });
 }
 
 std::function<QString()> DataResetService::safetyBackupJob(Kind kind) const {

@@ -6,6 +6,8 @@
 #include "services/privileged_pin_verifier.h"
 #include "utils/result.h"
 
+class QObject;
+
 namespace qpos {
 
 class AppDatabase;
@@ -75,6 +77,11 @@ public:
     // data), the typed phrase, then the administrator check (throttled, so
     // it is asked last). A failure says why.
     Result<Approval> approve(const Request& request);
+    // approve() with the administrator check's derivations on a worker
+    // (DeviceAdminCheck::verifyWhileAlive): `answer` runs on `guard`'s thread
+    // while the guard lives, at once when an earlier check refuses.
+    void approveWhileAlive(QObject* guard, const Request& request,
+                           std::function<void(const Result<Approval>&)> answer);
     // The safety backup's job for a worker (Dependencies::writeSafetyBackup).
     std::function<QString()> safetyBackupJob(Kind kind) const;
     // After the safety backup: checks the locks again, records the audit

@@ -3,6 +3,8 @@
 #include "repositories/user_repository.h"
 #include "services/failed_attempt_throttle.h"
 #include "utils/credentials.h"
+#include "utils/app_error.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -36,6 +38,37 @@ Result<PrivilegedApprover> DeviceAdminCheck::verify(const QString& secret) {
     }
     if (throttle) throttle->recordSuccess();
     return Result<PrivilegedApprover>::success(*approver);
+}
+
+void DeviceAdminCheck::verifyWhileAlive(QObject* guard, const QString& secret, Answer answer) {
+    FailedAttemptThrottle* throttle = deps_.throttle;
+    if (secret.trimmed().isEmpty() || (throttle && throttle->isLocked())) {
+        if (answer) answer(verify(secret));
+        return;
+    }
+    // The checks verify() will make: the administrator's password first,
+    // then the PIN lookup of a PIN sign-in.
+    CredentialPlan adminPlan;
+    CredentialPlan pinPlan;
+    try {
+        const auto admin = deps_.users.findById(QString::fromLatin1(UserRepository::kAdminId));
+        if (admin && admin->isActive && CredentialHasher::looksHashed(admin->password))
+            adminPlan.candidates << CredentialPlan::Candidate{admin->password, QString(), false};
+        pinPlan = deps_.users.planPinLogin(secret);
+    } catch (const std::exception& e) {
+        // Unplanned checks are still answered, on this thread.
+        qCDebug(lcAuth).noquote() << "Device administrator check plan failed: " + errorText(e);
+    }
+    withCredentialsPreparedOnWorker(
+        guard, QStringLiteral("Device administrator check"), deps_.users.hasher().writeIterations(),
+        [adminPlan, pinPlan, secret](PrecomputedCredentials& prepared) {
+            prepared.prepare(adminPlan, secret);
+            if (prepared.preparedMatch() < 0) prepared.prepareSignIn(pinPlan, secret.trimmed(), true);
+        },
+        [this, secret, answer](const PrecomputedCredentials& ready) {
+            const auto result = deps_.users.withHasher(ready, [&] { return verify(secret); });
+            if (answer) answer(result);
+        });
 }
 
 }  // namespace qpos

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "services/privileged_pin_verifier.h"
 #include "utils/result.h"
+
+class QObject;
 
 namespace qpos {
 
@@ -38,6 +41,15 @@ public:
     // owner or administrator whose PIN it is. A failure carries the message
     // to show (blank secret, locked throttle, refused).
     Result<PrivilegedApprover> verify(const QString& secret);
+
+    // verify() with the derivations it makes (the administrator's password,
+    // the PIN lookup) worked out on a worker first, so the caller's thread
+    // only reads, compares and counts. `answer` runs on `guard`'s thread
+    // while the guard lives (at once for a blank secret or a locked
+    // throttle); once the guard is gone the attempt is dropped unanswered
+    // and uncounted.
+    using Answer = std::function<void(const Result<PrivilegedApprover>&)>;
+    void verifyWhileAlive(QObject* guard, const QString& secret, Answer answer);
 
 private:
     Dependencies deps_;

@@ -2,6 +2,9 @@
 
 #include "models/role_registry.h"
 #include "repositories/user_repository.h"
+#include "utils/app_error.h"
+#include "utils/credentials.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -25,6 +28,30 @@ std::optional<PrivilegedApprover> UserPinVerifier::approverForUserPin(const QStr
     const auto user = users_.verifyPinOfUser(candidate->id, pin);
     if (!user || !roles.contains(RoleRegistry::normalize(user->role))) return std::nullopt;
     return PrivilegedApprover{user->id, user->name, RoleRegistry::normalize(user->role)};
+}
+
+void PrivilegedPinVerifier::whenPreparedForPin(QObject*, const QString&, std::function<void()> check) {
+    if (check) check();
+}
+
+void UserPinVerifier::whenPreparedForPin(QObject* guard, const QString& pin, std::function<void()> check) {
+    if (!check) return;
+    const QString entry = pin.trimmed();
+    if (entry.isEmpty()) {
+        check();
+        return;
+    }
+    CredentialPlan plan;
+    try {
+        plan = users_.planPinLogin(entry);
+    } catch (const std::exception& e) {
+        // Unplanned checks are still answered, on the asking thread.
+        qCDebug(lcAuth).noquote() << "PIN check plan failed: " + errorText(e);
+    }
+    withCredentialsPreparedOnWorker(
+        guard, QStringLiteral("PIN check"), users_.hasher().writeIterations(),
+        [plan, entry](PrecomputedCredentials& prepared) { prepared.prepareSignIn(plan, entry, true); },
+        [this, check](const PrecomputedCredentials& ready) { users_.withHasher(ready, [&] { check(); }); });
 }
 
 }  // namespace qpos

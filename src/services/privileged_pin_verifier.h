@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace qpos {
 
@@ -26,6 +29,11 @@ public:
     // roles, and the PIN is theirs. Nobody else's PIN is looked at.
     virtual std::optional<PrivilegedApprover> approverForUserPin(const QString& userId, const QString& pin,
                                                                  const QStringList& roles) = 0;
+    // Runs `check` (which asks approverForPin(pin) itself) on `guard`'s
+    // thread while the guard lives, once the derivations that lookup makes
+    // have been worked out elsewhere; nothing runs once the guard is gone.
+    // This default has nothing to work out and runs it at once.
+    virtual void whenPreparedForPin(QObject* guard, const QString& pin, std::function<void()> check);
 };
 
 // The verifier over the stored users and their PIN hashes.
@@ -35,6 +43,8 @@ public:
     std::optional<PrivilegedApprover> approverForPin(const QString& pin) override;
     std::optional<PrivilegedApprover> approverForUserPin(const QString& userId, const QString& pin,
                                                          const QStringList& roles) override;
+    // The PIN lookup's derivations on a worker (those of a PIN sign-in).
+    void whenPreparedForPin(QObject* guard, const QString& pin, std::function<void()> check) override;
 
 private:
     UserRepository& users_;

@@ -162,6 +162,32 @@ void ReprintControlService::precheck(const QString& documentType, const QString&
     checkAllowedAndMaximum(policy(), documentType, referenceNumber, *requester, false, {});
 }
 
+void ReprintControlService::whenApprovalPrepared(QObject* guard, const ReprintRequest& r, std::function<void()> then) {
+    if (!then) return;
+    const QString pin = r.managerPin.trimmed();
+    CredentialPlan plan;
+    try {
+        if (deps_.users && !pin.isEmpty() && !r.approverId.trimmed().isEmpty())
+            if (const auto approver = deps_.users->findById(r.approverId.trimmed());
+                approver && approver->isActive && isApproverRole(approver->role)) {
+                const QString stored =
+                    approver->pinHash.trimmed().isEmpty() ? approver->pin.value_or(QString()) : approver->pinHash;
+                if (CredentialHasher::looksHashed(stored)) plan.candidates << CredentialPlan::Candidate{stored, {}, false};
+            }
+    } catch (const std::exception&) {
+        // authorize() reports what failed.
+    }
+    if (plan.candidates.isEmpty()) {
+        then();
+        return;
+    }
+    UserRepository* users = deps_.users;
+    withCredentialsPreparedOnWorker(
+        guard, QStringLiteral("Reprint approval"), users->hasher().writeIterations(),
+        [plan, pin](PrecomputedCredentials& prepared) { prepared.prepare(plan, pin); },
+        [users, then](const PrecomputedCredentials& ready) { users->withHasher(ready, [&] { then(); }); });
+}
+
 ReprintApproverChoice ReprintControlService::approve(const ReprintRequest& r, const QString& reason) {
     const QString pin = r.managerPin.trimmed();
     if (pin.isEmpty()) throw refusal(kPinRequired);

@@ -11,6 +11,8 @@
 #include "models/user.h"
 #include "repositories/reprint_repository.h"
 
+class QObject;
+
 namespace qpos {
 
 class AppDatabase;
@@ -111,6 +113,10 @@ public:
 
     void precheck(const QString& documentType, const QString& referenceNumber, const std::optional<User>& requester);
     ReprintApproval authorize(const ReprintRequest& request);
+    // Runs `then` (which authorizes `request`) on `guard`'s thread while the
+    // guard lives, once the derivation of the chosen approver's PIN check has
+    // been worked out on a worker; at once when there is no PIN to check.
+    void whenApprovalPrepared(QObject* guard, const ReprintRequest& request, std::function<void()> then);
     // Answers the reprint count stored (0 with counting off).
     int record(const ReprintApproval& approval);
     // authorize() then record(), for a caller that has already printed.

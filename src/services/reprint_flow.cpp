@@ -1,5 +1,7 @@
 #include "services/reprint_flow.h"
 
+#include <QCoreApplication>
+
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
 
@@ -91,7 +93,16 @@ void reprintDocument(ReprintControlService& reprints, ReprintAuthorizer* authori
             finish(PrintOutcome::make(Status::cancelled, {}, true));
             return;
         }
-        finish(printAnswered(reprints, subject, requester, *input, print, failureMessage));
+        // The approver's PIN check derives on a worker; the event loop turns meanwhile.
+        ReprintRequest checked;
+        checked.approverId = input->approverId;
+        checked.managerPin = input->managerPin;
+        checked.requester = requester;
+        reprints.whenApprovalPrepared(
+            QCoreApplication::instance(), checked,
+            [&reprints, subject, requester, print, failureMessage, finish, answer = *input] {
+                finish(printAnswered(reprints, subject, requester, answer, print, failureMessage));
+            });
     });
 }
 

@@ -71,9 +71,10 @@ struct ReprintSubject {
 // authoriser's prompt, then authorisation (reason, maximum, approver's PIN),
 // then `print` (true when printed; what it throws becomes `failureMessage`),
 // and only after a successful print the record. A cancelled prompt or print
-// records nothing. The outcome reaches `done` once the user answered (at once
-// for a refusal that asks nothing); `reprints` and what `print` captures must
-// still exist then.
+// records nothing. The outcome reaches `done` once the user answered and the
+// approver's PIN was checked (on a worker, so on a later turn of the event
+// loop; at once for a refusal that asks nothing); `reprints` and what `print`
+// captures must still exist then.
 //
 // E.g. an X reading's reprint:
 //     reprintDocument(reprints, authorizer,

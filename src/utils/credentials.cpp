@@ -321,4 +321,25 @@ bool PrecomputedCredentials::pinMatches(const QString& stored, const QString& en
     return passwordMatches(stored, entry);
 }
 
+void withCredentialsPreparedOnWorker(QObject* guard, const QString& name, int writeIterations,
+                                     std::function<void(PrecomputedCredentials&)> prepare,
+                                     std::function<void(const PrecomputedCredentials&)> use) {
+    using Prepared = std::shared_ptr<PrecomputedCredentials>;
+    auto handOver = std::make_shared<std::function<void(const PrecomputedCredentials&)>>(std::move(use));
+    runOnWorker(
+        guard, name,
+        [writeIterations, prepare = std::move(prepare)] {
+            auto prepared = std::make_shared<PrecomputedCredentials>(writeIterations);
+            if (prepare) prepare(*prepared);
+            return prepared;
+        },
+        [handOver](const Prepared& ready) {
+            if (*handOver) (*handOver)(*ready);
+        },
+        [handOver, writeIterations](const QString&) {
+            const PrecomputedCredentials unprepared(writeIterations);
+            if (*handOver) (*handOver)(unprepared);
+        });
+}
+
 }  // namespace qpos

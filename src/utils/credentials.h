@@ -156,4 +156,14 @@ private:
     mutable std::atomic<int> unprepared_{0};
 };
 
+// `prepare` run on a worker over a fresh PrecomputedCredentials writing with
+// `writeIterations`; `use` is handed it on `guard`'s thread while the guard
+// lives (runOnWorker), and is not called once the guard is gone. The check
+// `use` makes therefore runs on the caller's thread with its derivations
+// already done. Should `prepare` fail, `use` gets a hasher with nothing
+// prepared, which still answers every question (only slower).
+void withCredentialsPreparedOnWorker(QObject* guard, const QString& name, int writeIterations,
+                                     std::function<void(PrecomputedCredentials&)> prepare,
+                                     std::function<void(const PrecomputedCredentials&)> use);
+
 }  // namespace qpos

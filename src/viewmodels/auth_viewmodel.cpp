@@ -360,18 +360,27 @@ QFuture<std::optional<QString>> AuthViewModel::saveUserAsync(const User& user,
     const QString pin = user.pin.value_or(QString()).trimmed();
     CredentialPlan taken;
     QString salt;
+    // A user kept with an older plain-text PIN has that PIN checked against
+    // the other active users' on activation.
+    QString checkedPin = pin;
     try {
         if (!pin.isEmpty()) {
             texts << pin;
             if (user.isActive) taken = repo_.planPinTaken(user.id);
             salt = repo_.pinFingerprintSalt();
+        } else if (user.isActive && !user.id.isEmpty() && user.pinHash.trimmed().isEmpty()) {
+            const auto existing = repo_.findById(user.id);
+            if (existing && existing->pinHash.trimmed().isEmpty() && !existing->pin.value_or(QString()).trimmed().isEmpty()) {
+                checkedPin = existing->pin->trimmed();
+                taken = repo_.planPinTaken(user.id);
+            }
         }
     } catch (const std::exception&) {
         return QtFuture::makeReadyFuture(saveUser(user, plainPassword));
     }
     return preparedOnWorker(this, repo_.hasher().writeIterations(),
-                            [taken, texts, pin, salt](PrecomputedCredentials& prepared) {
-                                if (!taken.candidates.isEmpty()) prepared.prepare(taken, pin);
+                            [taken, texts, pin, checkedPin, salt](PrecomputedCredentials& prepared) {
+                                if (!taken.candidates.isEmpty()) prepared.prepare(taken, checkedPin);
                                 prepared.prepareHashes(texts);
                                 prepared.prepareSalted(pin, salt);
                             })

@@ -38,6 +38,22 @@ void ComplianceConfigurationViewModel::save(const ComplianceConfiguration& confi
     emit changed();
 }
 
+void ComplianceConfigurationViewModel::saveWhenChecked(const ComplianceConfiguration& configuration,
+                                                       const QString& ownerPin,
+                                                       std::function<void(std::exception_ptr)> done) {
+    busy_ = true;
+    emit changed();
+    service_.whenOwnerPinPrepared(this, configuration, ownerPin, [this, configuration, ownerPin, done] {
+        std::exception_ptr failure;
+        try {
+            save(configuration, ownerPin);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (done) done(failure);
+    });
+}
+
 bool ComplianceConfigurationViewModel::featureEnabled(const QString& key) const {
     return configuration_ ? configuration_->featureEnabled(key) : false;
 }

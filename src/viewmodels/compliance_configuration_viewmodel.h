@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <exception>
+#include <functional>
 #include <optional>
 
 #include "models/compliance_configuration.h"
@@ -31,6 +33,11 @@ public:
     // The service checks who may save and asks for the owner PIN when the
     // change switches compliance controls off.
     void save(const ComplianceConfiguration& configuration, const QString& ownerPin = {});
+    // save() with the owner PIN check's derivations worked out on a worker
+    // first (busy meanwhile); `done` gets what the save threw (null when it
+    // stored), and is dropped once this object is gone.
+    void saveWhenChecked(const ComplianceConfiguration& configuration, const QString& ownerPin,
+                         std::function<void(std::exception_ptr)> done);
     // The refresh revision this view model follows (RevisionFollower's rules).
     RevisionFollower& revisions() { return revisions_; }
 

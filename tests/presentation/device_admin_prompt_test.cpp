@@ -49,6 +49,12 @@ TEST_F(DeviceAdminPromptTest, ARefusalStaysOpenWithTheServicesMessageAndAnEmptyF
     int approvals = 0;
     QPointer<ModalPanel> panel = open(&approvals);
     type(QStringLiteral("wrong-one"));
+    // The check answers on a later turn; meanwhile "Continue" takes no second attempt.
+    auto* confirm = prompt()->findChild<QPushButton*>(QStringLiteral("deviceAdminPromptConfirm"));
+    EXPECT_TRUE(prompt()->isChecking());
+    EXPECT_FALSE(confirm->isEnabled());
+    ASSERT_TRUE(test::waitUntil([&] { return !prompt()->isChecking(); }));
+    EXPECT_TRUE(confirm->isEnabled());
     EXPECT_EQ(prompt()->message(), DeviceAdminCheck::kRefused);
     EXPECT_TRUE(prompt()->field()->text().isEmpty());
     EXPECT_FALSE(panel->isClosed());

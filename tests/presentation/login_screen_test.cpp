@@ -409,6 +409,7 @@ TEST_F(LoginSyncAccountTest, TheButtonAsksForTheAdministratorBeforeThePairingDia
     ASSERT_NE(find<QWidget>("deviceAdminPrompt"), nullptr);
     // A cashier's PIN is no administrator's.
     approve(QStringLiteral("1234"));
+    ASSERT_TRUE(test::waitUntil([&] { return !find<DeviceAdminPrompt>("deviceAdminPrompt")->isChecking(); }));
     EXPECT_EQ(find<DeviceAdminPrompt>("deviceAdminPrompt")->message(), DeviceAdminCheck::kRefused);
     EXPECT_EQ(find<QWidget>("syncAccountDialog"), nullptr);
     approve(QString::fromLatin1(test::AuthFixture::kAdminPassword));

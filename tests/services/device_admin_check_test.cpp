@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
 #include "services/failed_attempt_throttle.h"
 #include "support/auth_fixture.h"
+#include "support/event_loop.h"
+#include "support/held_workers.h"
+#include "utils/background.h"
 
 namespace qpos {
 namespace {
@@ -71,6 +78,61 @@ TEST_F(DeviceAdminCheckTest, AnApprovalClearsTheFailuresSoFar) {
     check.verify(QStringLiteral("8888"));
     ASSERT_TRUE(check.verify(QStringLiteral("4321")).isSuccess());
     EXPECT_EQ(throttle.failures(), 0);
+}
+
+// The check's derivations run on a worker: while every worker is busy the
+// caller's event loop goes on turning (a timer queued before the call runs)
+// and no answer comes; with a worker free the answer is verify()'s own. An
+// answer whose guard is gone is dropped, and the attempt is not counted.
+TEST_F(DeviceAdminCheckTest, TheWhileAliveCheckDerivesOnAWorkerAndAnswersOnlyWhileItsGuardLives) {
+    struct Case {
+        const char* secret;
+        bool guardGoes;
+        const char* approver;  // "" refused
+    } cases[] = {
+        {"4321", false, "olive"},
+        {test::AuthFixture::kAdminPassword, false, "offline-quorvel-admin"},
+        {"9999", false, ""},
+        {"1111", false, ""},
+        {"9999", true, ""},
+        {"4321", true, ""},
+    };
+    for (const auto& c : cases) {
+        const QString secret = QString::fromLatin1(c.secret);
+        throttle.recordSuccess();
+        std::vector<Result<PrivilegedApprover>> answers;
+        auto caller = std::make_unique<QObject>();
+        {
+            test::HeldWorkerPool held;
+            bool timerRan = false;
+            QTimer::singleShot(0, [&] { timerRan = true; });
+            check.verifyWhileAlive(caller.get(), secret,
+                                   [&](const Result<PrivilegedApprover>& r) { answers.push_back(r); });
+            ASSERT_TRUE(test::waitUntil([&] { return timerRan; })) << c.secret;
+            test::drainQueuedCalls();
+            EXPECT_TRUE(answers.empty()) << c.secret;
+            if (c.guardGoes) caller.reset();
+        }
+        if (c.guardGoes) {
+            workerPool().waitForDone(5000);
+            test::drainQueuedCalls();
+            EXPECT_TRUE(answers.empty()) << c.secret;
+            EXPECT_EQ(throttle.failures(), 0) << c.secret;
+            continue;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !answers.empty(); })) << c.secret;
+        const auto& result = answers.front();
+        const QString expected = QString::fromLatin1(c.approver);
+        if (expected.isEmpty()) {
+            EXPECT_FALSE(result.isSuccess()) << c.secret;
+            EXPECT_EQ(result.message(), DeviceAdminCheck::kRefused) << c.secret;
+            EXPECT_EQ(throttle.failures(), 1) << c.secret;
+            continue;
+        }
+        ASSERT_TRUE(result.isSuccess()) << c.secret << " " << result.message().toStdString();
+        const QString id = result.data()->id;
+        EXPECT_TRUE(id == expected || fx.users->findById(id)->username == expected) << c.secret;
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ set(QPOS_TEST_SUPPORT_core
   database_template.cpp database_template.h
   core_test_main.cpp
   escpos_decoder.cpp escpos_decoder.h
-  event_loop.cpp event_loop.h future_wait.h
+  event_loop.cpp event_loop.h future_wait.h held_workers.h
   fake_bluetooth_scanner.h
   fake_printing.h
   python_readers.h

@@ -3,7 +3,15 @@
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
 
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+#include "support/event_loop.h"
+#include "support/held_workers.h"
 #include "support/qt_printers.h"
+#include "utils/background.h"
 #include "utils/credentials.h"
 
 using namespace qpos;
@@ -177,4 +185,52 @@ TEST(CredentialsTest, PrecomputedAnswersMatchAndHandOutFreshHashes) {
     EXPECT_TRUE(direct.passwordMatches(first, "4321"));
     EXPECT_TRUE(direct.passwordMatches(second, "4321"));
     EXPECT_TRUE(direct.passwordMatches(pre.hashPassword("4321"), "4321"));
+}
+
+// The derivations of a prepared check run on a worker while the caller's
+// event loop turns (a timer queued before the call runs first); the check
+// itself runs on the caller's thread with them answered, and not at all
+// once its guard is gone.
+TEST(CredentialsTest, ChecksPreparedOnAWorkerAreHandedOnOnlyWhileTheirGuardLives) {
+    const QString stored = CredentialHasher::formatCredential(QStringLiteral("1234"), kSalt, 50);
+    for (const bool guardGoes : {false, true}) {
+        auto guard = std::make_unique<QObject>();
+        QThread* preparedOn = nullptr;
+        int checks = 0;
+        bool matched = false;
+        int unprepared = -1;
+        {
+            test::HeldWorkerPool held;
+            bool timerRan = false;
+            QTimer::singleShot(0, [&] { timerRan = true; });
+            CredentialPlan plan;
+            plan.candidates << CredentialPlan::Candidate{stored, QString(), false};
+            withCredentialsPreparedOnWorker(
+                guard.get(), QStringLiteral("test check"), 50,
+                [&preparedOn, plan](PrecomputedCredentials& prepared) {
+                    preparedOn = QThread::currentThread();
+                    prepared.prepare(plan, QStringLiteral("1234"));
+                },
+                [&](const PrecomputedCredentials& ready) {
+                    ++checks;
+                    EXPECT_EQ(QThread::currentThread(), guard->thread());
+                    matched = ready.pinMatches(stored, QStringLiteral(" 1234 "));
+                    unprepared = ready.unpreparedDerivations();
+                });
+            ASSERT_TRUE(test::waitUntil([&] { return timerRan; }));
+            test::drainQueuedCalls();
+            EXPECT_EQ(checks, 0);
+            if (guardGoes) guard.reset();
+        }
+        if (guardGoes) {
+            workerPool().waitForDone(5000);
+            test::drainQueuedCalls();
+            EXPECT_EQ(checks, 0);
+            continue;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return checks == 1; }));
+        EXPECT_NE(preparedOn, QThread::currentThread());
+        EXPECT_TRUE(matched);
+        EXPECT_EQ(unprepared, 0);
+    }
 }

@@ -71,21 +71,26 @@ DeviceAdminPrompt::DeviceAdminPrompt(DeviceAdminCheck& check, const QString& pur
 
 QString DeviceAdminPrompt::message() const { return message_->isVisible() ? message_->text() : QString(); }
 
-bool DeviceAdminPrompt::submit() {
+void DeviceAdminPrompt::submit() {
+    if (checking_) return;
     const QString secret = secret_->text();
     secret_->setText(QString());
-    const auto result = check_.verify(secret);
-    if (!result.isSuccess()) {
-        message_->setText(result.message());
-        message_->setVisible(true);
-        if (ModalPanel* panel = ModalPanel::enclosing(this)) panel->relayout();
-        secret_->lineEdit()->setFocus(Qt::OtherFocusReason);
-        return false;
-    }
-    message_->setVisible(false);
-    emit approved(*result.data());
-    if (ModalPanel* panel = ModalPanel::enclosing(this)) panel->accept();
-    return true;
+    checking_ = true;
+    confirm_->setEnabled(false);
+    check_.verifyWhileAlive(this, secret, [this](const Result<PrivilegedApprover>& result) {
+        checking_ = false;
+        confirm_->setEnabled(true);
+        if (!result.isSuccess() || !result.data()) {
+            message_->setText(result.message());
+            message_->setVisible(true);
+            if (ModalPanel* panel = ModalPanel::enclosing(this)) panel->relayout();
+            secret_->lineEdit()->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        message_->setVisible(false);
+        emit approved(*result.data());
+        if (ModalPanel* panel = ModalPanel::enclosing(this)) panel->accept();
+    });
 }
 
 ModalPanel* DeviceAdminPrompt::ask(QWidget* host, DeviceAdminCheck& check, const QString& purpose,

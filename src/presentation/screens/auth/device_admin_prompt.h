@@ -31,8 +31,11 @@ public:
     // does nothing.
     static ModalPanel* ask(QWidget* host, DeviceAdminCheck& check, const QString& purpose, Approved onApproved);
 
-    // Verifies the field's text; true when approved (the panel then closes).
-    bool submit();
+    // Verifies the field's text (its derivations on a worker; meanwhile
+    // "Continue" takes no second attempt). On an approval approved() is
+    // emitted and the panel closes; on a refusal the message shows.
+    void submit();
+    bool isChecking() const { return checking_; }
     QString message() const;
     AppTextField* field() const { return secret_; }
 
@@ -46,6 +49,7 @@ private:
     QLabel* message_;
     AppButton* cancel_;
     AppButton* confirm_;
+    bool checking_ = false;
 };
 
 }  // namespace qpos

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "widgets/surface.h"
 #include "widgets/text_style.h"
@@ -12,6 +13,13 @@
 namespace qpos {
 
 InitialAdminPasswordDialog::InitialAdminPasswordDialog(Setter setter, QWidget* parent)
+    : InitialAdminPasswordDialog(
+          AsyncSetter([setter = std::move(setter)](QObject*, const QString& password, const Answered& answered) {
+              answered(setter(password));
+          }),
+          parent) {}
+
+InitialAdminPasswordDialog::InitialAdminPasswordDialog(AsyncSetter setter, QWidget* parent)
     : QDialog(parent), setter_(std::move(setter)) {
     setObjectName(QStringLiteral("initialAdminPasswordDialog"));
     setWindowTitle(tr("Set up the administrator"));
@@ -73,7 +81,7 @@ InitialAdminPasswordDialog::InitialAdminPasswordDialog(Setter setter, QWidget* p
     layout->addWidget(save_);
 }
 
-InitialAdminPasswordDialog* InitialAdminPasswordDialog::openOver(QWidget* parent, Setter setter,
+InitialAdminPasswordDialog* InitialAdminPasswordDialog::openOver(QWidget* parent, AsyncSetter setter,
                                                                  std::function<void()> onClosed) {
     auto* dialog = new InitialAdminPasswordDialog(std::move(setter), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -85,6 +93,7 @@ InitialAdminPasswordDialog* InitialAdminPasswordDialog::openOver(QWidget* parent
 QString InitialAdminPasswordDialog::message() const { return message_->text(); }
 
 bool InitialAdminPasswordDialog::submit() {
+    if (saving_) return false;
     auto show = [this](const QString& text) {
         message_->setText(text);
         message_->setVisible(true);
@@ -93,15 +102,22 @@ bool InitialAdminPasswordDialog::submit() {
         show(tr("The passwords do not match."));
         return false;
     }
-    const Result<void> result = setter_(password_->text());
-    if (!result.isSuccess()) {
-        show(result.message());
-        return false;
-    }
-    password_->clear();
-    confirm_->clear();
-    accept();
-    return true;
+    saving_ = true;
+    save_->setEnabled(false);
+    auto accepted = std::make_shared<bool>(false);
+    setter_(this, password_->text(), [this, show, accepted](const Result<void>& result) {
+        saving_ = false;
+        save_->setEnabled(true);
+        if (!result.isSuccess()) {
+            show(result.message());
+            return;
+        }
+        *accepted = true;
+        password_->clear();
+        confirm_->clear();
+        accept();
+    });
+    return *accepted;
 }
 
 }  // namespace qpos

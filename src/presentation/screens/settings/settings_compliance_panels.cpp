@@ -388,17 +388,20 @@ void ComplianceConfigurationPanel::refresh() {
 }
 
 void ComplianceConfigurationPanel::store(const ComplianceConfiguration& next, const QString& ownerPin) {
+    // The owner PIN's check derives on a worker; the panel is locked (busy) meanwhile.
     QPointer<ComplianceConfigurationPanel> self(this);
-    try {
-        context_.compliance->save(next, ownerPin);
-    } catch (const std::exception& e) {
-        if (!self) return;
-        if (ownerPin.isEmpty() && sc::needsOwnerPin(e)) {
-            askPinAndStore(next);
-            return;
+    context_.compliance->saveWhenChecked(next, ownerPin, [self, next, ownerPin](std::exception_ptr failure) {
+        if (!failure || !self) return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            if (ownerPin.isEmpty() && sc::needsOwnerPin(e)) {
+                self->askPinAndStore(next);
+                return;
+            }
+            AppMessenger::showMessage(sc::configurationSaveFailureText(e), true);
         }
-        AppMessenger::showMessage(sc::configurationSaveFailureText(e), true);
-    }
+    });
 }
 
 void ComplianceConfigurationPanel::askPinAndStore(const ComplianceConfiguration& next) {

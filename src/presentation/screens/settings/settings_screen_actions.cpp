@@ -264,8 +264,9 @@ void SettingsScreen::confirmDangerAction(bool factoryReset) {
     ModalPanel* panel = openSettingsDialog(this, f, prefix + QStringLiteral("Dialog"), 460);
     panel->setBarrierDismisses(false);
     QPointer<ModalPanel> open(panel);
-    connect(f.confirm, &QPushButton::clicked, this, [this, open, kind, secret, phrase, error, factoryReset] {
-        if (!open || dangerRunning_) return;
+    QPointer<AppButton> confirm(f.confirm);
+    connect(f.confirm, &QPushButton::clicked, this, [this, open, confirm, kind, secret, phrase, error, factoryReset] {
+        if (!open || dangerRunning_ || !confirm || !confirm->isEnabled()) return;
         if (!deps_.dataReset) {
             error->setText(QStringLiteral("Clearing data is not available on this terminal."));
             error->show();
@@ -281,47 +282,54 @@ void SettingsScreen::confirmDangerAction(bool factoryReset) {
         request.actorRole = deps_.role ? deps_.role() : QString();
         request.secret = secret->text();
         request.typedPhrase = phrase->text();
-        const Result<DataResetService::Approval> approval = deps_.dataReset->approve(request);
         secret->setText(QString());
-        if (!approval.isSuccess() || !approval.data()) {
-            error->setText(approval.message());
-            error->show();
-            open->relayout();
-            return;
-        }
-        open->accept();
-        dangerRunning_ = true;
-        AppMessenger::showMessage(QStringLiteral("Writing the safety backup..."));
-        const auto granted = std::make_shared<DataResetService::Approval>(*approval.data());
-        runOnWorker(
-            this, QStringLiteral("safety backup before clearing data"), deps_.dataReset->safetyBackupJob(kind),
-            [this, granted, factoryReset](const QString& backupPath) {
-                dangerRunning_ = false;
-                try {
-                    deps_.dataReset->clear(*granted, backupPath);
-                } catch (const std::exception& e) {
-                    AppMessenger::showMessage(errorText(e), true);
+        // The administrator check derives on a worker; meanwhile the dialog
+        // takes no second press. Its answer is dropped once the dialog is gone.
+        confirm->setEnabled(false);
+        deps_.dataReset->approveWhileAlive(this, request, [this, open, confirm, kind, error, factoryReset](
+                                                                     const Result<DataResetService::Approval>& approval) {
+            if (confirm) confirm->setEnabled(true);
+            if (!open) return;
+            if (!approval.isSuccess() || !approval.data()) {
+                error->setText(approval.message());
+                error->show();
+                open->relayout();
+                return;
+            }
+            open->accept();
+            dangerRunning_ = true;
+            AppMessenger::showMessage(QStringLiteral("Writing the safety backup..."));
+            const auto granted = std::make_shared<DataResetService::Approval>(*approval.data());
+            runOnWorker(
+                this, QStringLiteral("safety backup before clearing data"), deps_.dataReset->safetyBackupJob(kind),
+                [this, granted, factoryReset](const QString& backupPath) {
+                    dangerRunning_ = false;
+                    try {
+                        deps_.dataReset->clear(*granted, backupPath);
+                    } catch (const std::exception& e) {
+                        AppMessenger::showMessage(errorText(e), true);
+                        emit dangerActionFinished();
+                        return;
+                    }
+                    if (!factoryReset) {
+                        AppMessenger::showMessage(sa::kClearSalesDone);
+                        emit dangerActionFinished();
+                        return;
+                    }
+                    if (deps_.settings && deps_.settings->settings())
+                        form_ = settings_form::SettingsForm::fromSettings(*deps_.settings->settings());
+                    AppMessenger::showMessage(sa::kResetDone);
                     emit dangerActionFinished();
-                    return;
-                }
-                if (!factoryReset) {
-                    AppMessenger::showMessage(sa::kClearSalesDone);
+                    // Last: the login screen replaces every route, this one included.
+                    if (deps_.logoutToLogin) deps_.logoutToLogin();
+                },
+                [this](const QString& failure) {
+                    dangerRunning_ = false;
+                    AppMessenger::showMessage(QStringLiteral("Nothing was cleared: the safety backup failed. ") + failure,
+                                              true);
                     emit dangerActionFinished();
-                    return;
-                }
-                if (deps_.settings && deps_.settings->settings())
-                    form_ = settings_form::SettingsForm::fromSettings(*deps_.settings->settings());
-                AppMessenger::showMessage(sa::kResetDone);
-                emit dangerActionFinished();
-                // Last: the login screen replaces every route, this one included.
-                if (deps_.logoutToLogin) deps_.logoutToLogin();
-            },
-            [this](const QString& failure) {
-                dangerRunning_ = false;
-                AppMessenger::showMessage(QStringLiteral("Nothing was cleared: the safety backup failed. ") + failure,
-                                          true);
-                emit dangerActionFinished();
-            });
+                });
+        });
     });
 }
 

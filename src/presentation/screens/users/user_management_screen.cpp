@@ -12,6 +12,7 @@
 
 #include "presentation/screens/users/user_dialogs.h"
 #include "utils/app_theme.h"
+#include "utils/shown_text.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/user_management_rules.h"
 #include "widgets/app_button.h"
@@ -203,9 +204,25 @@ ModalPanel* UserManagementScreen::runAction(const QString& userId, UserAction ac
 }
 
 void UserManagementScreen::setActive(const User& user, bool active) {
-    QPointer<UserManagementScreen> self(this);
-    const auto failure = deps_.auth->saveUser(withActiveSwitched(user, active));
-    if (self && failure) AppMessenger::showMessage(*failure, true);
+    if (!active) {
+        // A deactivation checks no credential.
+        QPointer<UserManagementScreen> self(this);
+        const auto failure = deps_.auth->saveUser(withActiveSwitched(user, false));
+        if (self && failure) AppMessenger::showMessage(*failure, true);
+        return;
+    }
+    // The PIN checks an activation makes derive on a worker; the answer is
+    // dropped once this screen is gone.
+    deps_.auth->saveUserAsync(withActiveSwitched(user, true), std::nullopt)
+        .then(this, [](QFuture<std::optional<QString>> done) {
+            std::optional<QString> failure;
+            try {
+                failure = done.result();
+            } catch (const std::exception& e) {
+                failure = shownErrorText(e);
+            }
+            if (failure) AppMessenger::showMessage(*failure, true);
+        });
 }
 
 }  // namespace qpos
