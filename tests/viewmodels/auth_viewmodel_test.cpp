@@ -10,6 +10,7 @@
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
+#include "support/held_workers.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
 #include "utils/background.h"
@@ -48,32 +49,7 @@ struct AuthVmTest : ::testing::Test {
     }
 };
 
-// Every worker of the pool kept busy until release (or the end of the
-// scope): a derivation queued meanwhile waits for one.
-class AuthVmHeldWorkers {
-public:
-    AuthVmHeldWorkers() {
-        const int n = workerPool().maxThreadCount();
-        for (int i = 0; i < n; ++i)
-            held_.push_back(QtConcurrent::run(&workerPool(), [this] {
-                started_.release();
-                gate_.acquire();
-            }));
-        started_.acquire(n);
-    }
-    ~AuthVmHeldWorkers() { release(); }
-    void release() {
-        gate_.release(int(held_.size()) - released_);
-        released_ = int(held_.size());
-        for (auto& f : held_) f.waitForFinished();
-    }
-
-private:
-    QSemaphore started_;
-    QSemaphore gate_;
-    QList<QFuture<void>> held_;
-    int released_ = 0;
-};
+using AuthVmHeldWorkers = test::HeldWorkerPool;
 
 }  // namespace
 

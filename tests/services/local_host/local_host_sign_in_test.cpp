@@ -12,6 +12,7 @@
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
+#include "support/held_workers.h"
 #include "support/loopback_backend.h"
 #include "support/future_wait.h"
 #include "support/tls_local_host.h"
@@ -333,32 +334,7 @@ TEST_F(LocalHostSignInTest, ASlowHostNeverHoldsTheCallersEventLoop) {
     EXPECT_FALSE(session.getBackendSessionToken());
 }
 
-// Every thread of the worker pool held busy until release (or the end of
-// the scope): work queued meanwhile waits for a free worker.
-class HeldSignInWorkers {
-public:
-    HeldSignInWorkers() {
-        const int n = workerPool().maxThreadCount();
-        for (int i = 0; i < n; ++i)
-            held_.push_back(QtConcurrent::run(&workerPool(), [this] {
-                started_.release();
-                gate_.acquire();
-            }));
-        started_.acquire(n);
-    }
-    ~HeldSignInWorkers() { release(); }
-    void release() {
-        gate_.release(int(held_.size()) - released_);
-        released_ = int(held_.size());
-        for (auto& f : held_) f.waitForFinished();
-    }
-
-private:
-    QSemaphore started_;
-    QSemaphore gate_;
-    QList<QFuture<void>> held_;
-    int released_ = 0;
-};
+using HeldSignInWorkers = test::HeldWorkerPool;
 
 // The copy's credential is derived on a worker: while every worker is busy
 // the caller's event loop goes on turning (a timer queued before the call
