@@ -36,12 +36,17 @@ QString marksFor(const QStringList& columns) {
 
 // INSERT of a model's columns that replaces a row with the same id in place.
 // The texts are built once, so the connection keeps them prepared.
-QString upsertSql(const QString& table, const QStringList& columns) {
+// `rows` rows of values in one statement, each taking the same path as a
+// statement of its own (a later row meets the rows before it).
+QString upsertSql(const QString& table, const QStringList& columns, int rows = 1) {
     QStringList updates;
     for (const QString& c : columns)
         if (c != QLatin1String("id")) updates << QStringLiteral("%1 = excluded.%1").arg(SqlRunner::quoteIdentifier(c));
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4")
-        .arg(table, quotedList(columns), marksFor(columns), updates.join(QStringLiteral(", ")));
+    QStringList values;
+    const QString row = QStringLiteral("(%1)").arg(marksFor(columns));
+    for (int i = 0; i < rows; ++i) values << row;
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT(id) DO UPDATE SET %4")
+        .arg(table, quotedList(columns), values.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
 }
 
 QVariantList valuesOf(const QVariantMap& map, const QStringList& columns) {
@@ -158,6 +163,17 @@ const QString& upsertPaymentSql() {
 
 const QString& upsertLineSql() {
     static const QString sql = upsertSql(QStringLiteral("transaction_items"), TransactionItem::columns());
+    return sql;
+}
+
+// The batch store writes its new sales' lines this many to a statement: a
+// statement's start and end, and the undo journal it keeps while it runs,
+// are then paid once for them all.
+constexpr int kLinesPerUpsert = 64;
+
+const QString& upsertLinesSql() {
+    static const QString sql =
+        upsertSql(QStringLiteral("transaction_items"), TransactionItem::columns(), kLinesPerUpsert);
     return sql;
 }
 
@@ -304,6 +320,13 @@ public:
         bind(1, arg);
         step();
     }
+    // The rows one after the other, for a statement of that many rows.
+    void runRows(const QVariantList* const* rows, qsizetype n) {
+        int at = 1;
+        for (qsizetype r = 0; r < n; ++r)
+            for (const QVariant& v : *rows[r]) bind(at++, v);
+        step();
+    }
 
 private:
     // The values stay alive until the statement has run: bound in place.
@@ -374,6 +397,12 @@ public:
         query_.bindValue(0, arg);
         if (!query_.exec()) fail();
     }
+    void runRows(const QVariantList* const* rows, qsizetype n) {
+        int at = 0;
+        for (qsizetype r = 0; r < n; ++r)
+            for (const QVariant& v : *rows[r]) query_.bindValue(at++, v);
+        if (!query_.exec()) fail();
+    }
 
 private:
     [[noreturn]] void fail() {
@@ -428,6 +457,18 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         BatchStatement upsertPayment(connection, batchUpsertPaymentSql());
         BatchStatement clearLines(connection, QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"));
         BatchStatement upsertLine(connection, upsertLineSql());
+        BatchStatement upsertLines(connection, upsertLinesSql());
+        // The new sales' lines wait here until a statement's worth has come,
+        // and are written before any other statement that reads or clears
+        // lines: each is stored as its own statement would store it.
+        QList<const QVariantList*> waitingLines;
+        const auto writeLines = [&] {
+            qsizetype at = 0;
+            for (; at + kLinesPerUpsert <= waitingLines.size(); at += kLinesPerUpsert)
+                upsertLines.runRows(waitingLines.constData() + at, kLinesPerUpsert);
+            for (; at < waitingLines.size(); ++at) upsertLine.run(*waitingLines.at(at));
+            waitingLines.clear();
+        };
         for (const PreparedRemoteSale& sale : sales) {
             const QString id = saleIdOf(sale);
             if (const auto refused = foreignRow(sale, owner)) {
@@ -440,6 +481,7 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
             // A stored copy (or the same sale twice in one batch) takes the
             // checks of a single received sale.
             if (stored.contains(id)) {
+                writeLines();
                 saveTransactionBundleFromRemote(sale.bundle());
                 continue;
             }
@@ -447,9 +489,16 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
             insertSale.run(sale.sale);
             if (withPayments.contains(id)) clearPayments.run(id);
             if (sale.payment) upsertPayment.run(*sale.payment);
-            if (withLines.contains(id)) clearLines.run(id);
-            for (const QVariantList& line : sale.lines) upsertLine.run(line);
+            if (withLines.contains(id)) {
+                writeLines();
+                clearLines.run(id);
+            }
+            for (const QVariantList& line : sale.lines) {
+                waitingLines << &line;
+                if (waitingLines.size() >= kLinesPerUpsert) writeLines();
+            }
         }
+        writeLines();
     });
     return leftOut;
 }

@@ -55,6 +55,10 @@ struct Terminal {
         fresh.db().execute(
             QStringLiteral("UPDATE transactions SET is_locked = 1, z_reading_id = 'z1', "
                            "closed_at = '2025-01-01T23:00:00.000' WHERE id = 'locked'"));
+        // A line left on file by a sale that is not.
+        fresh.db().execute(
+            QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, quantity, "
+                           "price, discount, total) VALUES ('orphan-old', 'orphan', 'p1', 'Latte', 1, 120.5, 0, 120.5)"));
     }
 
     QList<QVariantMap> rows(const char* table) {
@@ -84,8 +88,13 @@ struct Terminal {
 const QStringList kRemoteSaleTables = {"transactions",         "transaction_items",     "payments",
                                        "dashboard_stale_days", "dashboard_stale_sales", "cashier_shift_totals_epoch"};
 
+// New sales with more lines than one statement writes, before and after the
+// stored copies, so lines waiting to be written meet each kind of copy.
 const QList<TransactionBundle> kBatch = {
+    receivedSale("many-1", "2025-01-02T09:00:00.000", 100),
+    receivedSale("orphan", "2025-01-02T09:00:00.000", 2),
     receivedSale("synced", "2025-01-02T09:00:00.000", 1),
+    receivedSale("many-2", "2025-01-02T09:00:00.000", 70, QString()),
     receivedSale("local", "2025-01-02T09:00:00.000", 2),
     receivedSale("locked", "2025-01-02T09:00:00.000", 2),
     receivedSale("new-1", "2025-01-02T09:00:00.000", 2, QString()),
@@ -160,7 +169,8 @@ TEST(TransactionRemoteBatchTest, ARefusalAtAnyRowTakesTheWholeBatchBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Terminal terminal;
-        TransactionBundle bad = receivedSale("bad", "2025-01-02T09:00:00.000", 2);
+        // Enough lines that the refused one is written with others in one statement.
+        TransactionBundle bad = receivedSale("bad", "2025-01-02T09:00:00.000", 70);
         if (c.trigger)
             terminal.fresh.db().execute(QString::fromLatin1(c.trigger));
         else

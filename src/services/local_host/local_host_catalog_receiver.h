@@ -33,9 +33,11 @@ public:
     static constexpr qint64 kQueueBytes = 8LL * 1024 * 1024;
     static constexpr int kSalesPerCommit = 2500;
     // Sales parsed per task on the worker pool, and the tasks under way
-    // while the sales before them are stored.
+    // while the sales before them are stored: two commits' worth, so the
+    // pool parses the next commit's sales while one is written and the
+    // thread never waits for them.
     static constexpr int kSalesPerParse = 500;
-    static constexpr int kBatchesAhead = 3;
+    static constexpr int kBatchesAhead = 2 * kSalesPerCommit / kSalesPerParse;
     // The page cache of the thread's connection, so a commit's index pages
     // stay in memory until it is written.
     static constexpr int kCacheKiB = 32 * 1024;
