@@ -174,29 +174,24 @@ std::optional<QString> CashierShiftViewModel::addCashMovement(const QString& not
     return std::nullopt;
 }
 
-void CashierShiftViewModel::readRevisionsOnWorker(const QString& databasePath) {
+void CashierShiftViewModel::readRevisionsOnWorker(const QString& databasePath, NowFn now) {
     if (!repository_) return;
     const QString device = repository_->thisDeviceId();
     revisions_.readOnWorker(
-        databasePath, [device](AppDatabase& db) { return readStoredShifts(db, device); },
+        databasePath,
+        [device, now = std::move(now)](AppDatabase& db) { return readStoredShifts(db, device, isoLocal(now())); },
         [this](const StoredShifts& read) { patch(read); });
 }
 
-CashierShiftViewModel::StoredShifts CashierShiftViewModel::readStoredShifts(AppDatabase& db, const QString& deviceId) {
+CashierShiftViewModel::StoredShifts CashierShiftViewModel::readStoredShifts(AppDatabase& db, const QString& deviceId,
+                                                                            const QString& now) {
     StoredShifts out;
     const auto rows = db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts ORDER BY opened_at DESC"));
     out.shifts.reserve(rows.size());
     for (const QVariantMap& row : rows) {
         CashierShift s = CashierShift::fromMap(row);
-        if (s.isOpen() && s.deviceId == deviceId && out.totalsCurrent) {
-            // The repository's rule for kept totals (keptTotalsCurrent), read only.
-            out.totalsCurrent =
-                !db.rawQuery(QStringLiteral("SELECT 1 FROM cashier_shift_kept_totals k JOIN "
-                                            "cashier_shift_totals_epoch e ON e.id = 1 WHERE k.shift_id = ? AND "
-                                            "k.epoch = e.n"),
-                             {s.id})
-                     .isEmpty();
-        }
+        if (s.isOpen() && s.deviceId == deviceId && out.totalsCurrent)
+            out.totalsCurrent = CashierShiftRepository::keptTotalsCurrent(db, s.id, now);
         out.shifts << std::move(s);
     }
     return out;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/cashier_shift.h"
+#include "utils/service_support.h"
 #include "viewmodels/revision_follower.h"
 
 namespace qpos {
@@ -75,8 +76,9 @@ public:
     // worker's own connection to this file and patches them in: the stored
     // totals of this terminal's open shifts are taken as they are while they
     // are kept current (every sale adds its share); when they are not, the
-    // reload recounts them here as refreshAll does.
-    void readRevisionsOnWorker(const QString& databasePath);
+    // reload recounts them here as refreshAll does. `now` is the clock the
+    // repository counts by (a sale dated after it is not counted yet).
+    void readRevisionsOnWorker(const QString& databasePath, NowFn now = systemNow);
     // The refresh revision this view model follows (RevisionFollower's
     // rules); its reload is refreshAll.
     RevisionFollower& revisions() { return revisions_; }
@@ -97,7 +99,7 @@ private:
         QList<CashierShift> shifts;
         bool totalsCurrent = true;  // every open shift of this terminal holds its kept totals
     };
-    static StoredShifts readStoredShifts(AppDatabase& db, const QString& deviceId);
+    static StoredShifts readStoredShifts(AppDatabase& db, const QString& deviceId, const QString& now);
     void patch(const StoredShifts& read);
     void notify();
     void reloadShifts();

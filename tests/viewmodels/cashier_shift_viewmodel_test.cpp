@@ -126,13 +126,14 @@ TEST_F(ShiftViewModelTest, LoadingFollowsTheUserAndTheRevision) {
 
 namespace {
 
-// Marks the stored totals of a shift as kept current, as a sale that adds its
-// share does.
-void markShiftTotalsKept(AppDatabase& db, const QString& shiftId) {
+// Marks the stored totals of a shift as kept current, counted to `countedTo`,
+// as a sale that adds its share does.
+void markShiftTotalsKept(AppDatabase& db, const QString& shiftId, const QString& countedTo) {
     db.execute(
-        "INSERT INTO cashier_shift_kept_totals (shift_id, epoch) SELECT ?, n FROM cashier_shift_totals_epoch WHERE "
-        "id = 1 ON CONFLICT(shift_id) DO UPDATE SET epoch = excluded.epoch",
-        {shiftId});
+        "INSERT INTO cashier_shift_kept_totals (shift_id, epoch, counted_to) SELECT ?, n, ? FROM "
+        "cashier_shift_totals_epoch WHERE id = 1 ON CONFLICT(shift_id) DO UPDATE SET epoch = excluded.epoch, "
+        "counted_to = excluded.counted_to",
+        {shiftId, countedTo});
 }
 
 }  // namespace
@@ -142,7 +143,7 @@ TEST_F(ShiftViewModelTest, ARevisionReadsTheShiftsOnAWorkerAndRecountsOnlyWhenTh
     vm.loadForUser(ana);
     ASSERT_TRUE(vm.activeShift());
     const QString shiftId = vm.activeShift()->id;
-    vm.readRevisionsOnWorker(db.databasePath());
+    vm.readRevisionsOnWorker(db.databasePath(), now);
 
     // A sale stored without its share kept: the reload counts it.
     addSale({.id = "s1", .total = 5, .shiftId = shiftId});
@@ -153,7 +154,7 @@ TEST_F(ShiftViewModelTest, ARevisionReadsTheShiftsOnAWorkerAndRecountsOnlyWhenTh
     // Kept totals current: the stored figures are shown as they are, nothing
     // is counted again (the row says 40 where a recount would say 5).
     db.execute("UPDATE cashier_shifts SET cash_sales_total = 40 WHERE id = ?", {shiftId});
-    markShiftTotalsKept(db, shiftId);
+    markShiftTotalsKept(db, shiftId, nowText());
     vm.revisions().revisionArrived(4);
     ASSERT_TRUE(test::waitUntil([&] { return vm.activeShift()->cashSalesTotal == 40; }));
     ASSERT_EQ(vm.shifts().size(), 1);
@@ -166,4 +167,27 @@ TEST_F(ShiftViewModelTest, ARevisionReadsTheShiftsOnAWorkerAndRecountsOnlyWhenTh
     ASSERT_TRUE(test::waitUntil([&] { return !vm.revisions().isReading(); }));
     test::drainQueuedCalls();
     EXPECT_EQ(notified, before);
+}
+
+TEST_F(ShiftViewModelTest, AnUnlinkedSaleDatedAheadMakesTheWorkerReadRecountOnceItsTimeHasCome) {
+    repo.openShift("Ana Cruz", "u-ana", std::nullopt, "", 10);
+    vm.loadForUser(ana);
+    ASSERT_TRUE(vm.activeShift());
+    const QString shiftId = vm.activeShift()->id;
+    vm.readRevisionsOnWorker(db.databasePath(), now);
+
+    // Kept totals counted to now, the row saying 40 where a recount says
+    // otherwise; a sale of the cashier not linked to a shift is dated ahead.
+    advance(5);
+    addSale({.id = "ahead", .total = 7, .createdAt = isoLocal(clock.addSecs(600))});
+    db.execute("UPDATE cashier_shifts SET cash_sales_total = 40 WHERE id = ?", {shiftId});
+    markShiftTotalsKept(db, shiftId, nowText());
+    vm.revisions().revisionArrived(3);
+    ASSERT_TRUE(test::waitUntil([&] { return vm.activeShift()->cashSalesTotal == 40; }));
+
+    // Its time has come: the stored figures leave it out, so they are counted again.
+    advance(15);
+    vm.revisions().revisionArrived(4);
+    ASSERT_TRUE(test::waitUntil([&] { return vm.activeShift()->cashSalesTotal == 7; }));
+    EXPECT_EQ(vm.activeShift()->transactionCount, 1);
 }

@@ -364,6 +364,24 @@ TEST(SalesHistoryScreen, TheLimitTheTodayButtonAndTheCategoryCards) {
     EXPECT_EQ(f.sales->categoryFilter(), "All Categories");
 }
 
+// Left in the navigation stack, the screen builds nothing for the changes it
+// misses and follows the newest once it is shown again.
+TEST(SalesHistoryScreen, AHiddenScreenFollowsOnlyOnceShownAgain) {
+    SalesHistoryFixture f;
+    f.open();
+    ASSERT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 1);
+    f.screen->hide();
+    f.clock.advance(std::chrono::hours(24));
+    f.sales->setFilter("Today");
+    EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 1);
+    EXPECT_EQ(f.screen->showingLabel()->text(), "Showing 2 of 2 receipts");
+
+    f.screen->show();
+    EXPECT_EQ(f.screen->findChildren<QWidget*>("salesCategoryCard").size(), 0);
+    EXPECT_TRUE(f.screen->findChild<QLabel*>("salesCategoryEmpty")->isVisibleTo(f.screen.get()));
+    EXPECT_EQ(f.screen->showingLabel()->text(), "Showing 0 of 0 receipts");
+}
+
 // The Sales & Profit section: the report of the listed completed sales, the
 // narrow page's collapsed tile, the CSV export (cancel writes nothing), a
 // void taking the sale out of the report, and no section without the cost

@@ -36,6 +36,7 @@
 #include "widgets/item_limit_dropdown.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
+#include "widgets/revision_visibility.h"
 #include "widgets/search_field.h"
 #include "widgets/state_views.h"
 #include "widgets/theme_context.h"
@@ -346,7 +347,9 @@ SalesHistoryScreen::SalesHistoryScreen(Dependencies deps, QWidget* parent) : QWi
 
     sales.listModel()->setCap(20);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &SalesHistoryScreen::loadMoreIfAtEnd);
-    connect(&sales, &SalesViewModel::changed, this, &SalesHistoryScreen::follow);
+    // Left in the stack, the screen follows once it is shown again: a read
+    // answered meanwhile (a year's categories) builds nothing nobody sees.
+    connect(&sales, &SalesViewModel::changed, this, rebuildWhenShown(this, [this] { follow(); }));
     placeForWidth();
     follow();
 }
