@@ -121,6 +121,12 @@ void InventoryAlertService::apply(const StockReading& reading) {
     const Settings& settings = reading.settings;
     const bool summaryOnly = reading.summaryOnly;
     if (!settings.low && !settings.out) return;
+    struct Notice {
+        QString message, id, name;
+        StockAlertType kind;
+    };
+    QList<std::pair<QString, StockAlertType>> resets;
+    QList<Notice> notices;
     for (const QVariantMap& row : reading.rows) {
         if (!readFlag(row.value(QStringLiteral("track_stock_quantity"))) ||
             !readFlag(row.value(QStringLiteral("is_active"))))
@@ -131,17 +137,21 @@ void InventoryAlertService::apply(const StockReading& reading) {
         const double stock = readDouble(row.value(QStringLiteral("stock_qty")), 0);
         const double level = readDouble(row.value(QStringLiteral("low_stock_level")), 0);
         if (stock > 0) {
-            resetAlert(id, StockAlertType::Out);
+            resets.append({id, StockAlertType::Out});
             if (stock > level)
-                resetAlert(id, StockAlertType::Low);
+                resets.append({id, StockAlertType::Low});
             else if (settings.low && !summaryOnly)
-                notifyOnce(lowStockMessage(name, stock, unit), id, name, settings, StockAlertType::Low);
+                notices.append({lowStockMessage(name, stock, unit), id, name, StockAlertType::Low});
         } else {
-            resetAlert(id, StockAlertType::Low);
+            resets.append({id, StockAlertType::Low});
             if (settings.out && !summaryOnly)
-                notifyOnce(name + QStringLiteral(" is out of stock."), id, name, settings, StockAlertType::Out);
+                notices.append({name + QStringLiteral(" is out of stock."), id, name, StockAlertType::Out});
         }
     }
+    resetAlerts(resets);
+    // A product's reset and its notice are of different kinds, so clearing
+    // first and alerting after keeps what each row ends up holding.
+    for (const Notice& n : notices) notifyOnce(n.message, n.id, n.name, settings, n.kind);
 }
 
 void InventoryAlertService::notifyOnce(const QString& message, const QString& productId, const QString& productName,
@@ -172,10 +182,26 @@ void InventoryAlertService::notifyOnce(const QString& message, const QString& pr
     if (deps_.showInAppAlert) deps_.showInAppAlert(message);
 }
 
-void InventoryAlertService::resetAlert(const QString& productId, StockAlertType kind) {
-    deps_.db.execute(QStringLiteral("UPDATE stock_alert_logs SET is_active = 0, reset_at = ? WHERE product_id = ? "
-                                    "AND alert_type = ? AND is_active = 1"),
-                     {nowText(), productId, kindText(kind)});
+void InventoryAlertService::resetAlerts(const QList<std::pair<QString, StockAlertType>>& resets) {
+    if (resets.isEmpty()) return;
+    // The start-up check passes every tracked product: only the active
+    // alerts among them are cleared, read in the same transaction, so the
+    // window does not wait for one statement per product.
+    deps_.db.transaction([&] {
+        QSet<QString> active;
+        for (const QVariantMap& row : deps_.db.rawQuery(
+                 QStringLiteral("SELECT product_id, alert_type FROM stock_alert_logs WHERE is_active = 1")))
+            active.insert(row.value(QStringLiteral("product_id")).toString() + QChar(0x1f) +
+                          row.value(QStringLiteral("alert_type")).toString());
+        if (active.isEmpty()) return;
+        const QString now = nowText();
+        for (const auto& [productId, kind] : resets) {
+            if (!active.contains(productId + QChar(0x1f) + kindText(kind))) continue;
+            deps_.db.execute(QStringLiteral("UPDATE stock_alert_logs SET is_active = 0, reset_at = ? WHERE "
+                                            "product_id = ? AND alert_type = ? AND is_active = 1"),
+                             {now, productId, kindText(kind)});
+        }
+    });
 }
 
 void InventoryAlertService::showSystemNotification(const QString& productId, const QString& message,

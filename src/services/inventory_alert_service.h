@@ -61,7 +61,7 @@ private:
     static Settings loadSettings(AppDatabase& db);
     void notifyOnce(const QString& message, const QString& productId, const QString& productName,
                     const Settings& settings, StockAlertType kind);
-    void resetAlert(const QString& productId, StockAlertType kind);
+    void resetAlerts(const QList<std::pair<QString, StockAlertType>>& resets);
     void showSystemNotification(const QString& productId, const QString& message, const Settings& settings,
                                 StockAlertType kind);
     QString newId() const;

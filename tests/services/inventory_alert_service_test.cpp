@@ -180,6 +180,33 @@ TEST(InventoryAlertService, StartupSummaryOnlyResetsAndSkipsUntrackedOrInactive)
     EXPECT_EQ(f.inApp.size(), 1);  // the summary alerts nobody
 }
 
+// The start-up check clears the restocked products' alerts together: a
+// clear refused part way leaves every alert as it was.
+TEST(InventoryAlertService, StartupClearsAreOneTransaction) {
+    AlertFixture f;
+    f.insertProduct(sugar());
+    f.insertProduct(Product{.id = "salt", .name = "Salt", .stockQty = 0, .lowStockLevel = 5});
+    f.insertProduct(Product{.id = "rice", .name = "Rice", .stockQty = 50, .lowStockLevel = 5});
+    f.check({"sugar", "salt", "rice"});
+    ASSERT_EQ(f.activeKinds("sugar"), QStringList{"low"});
+    ASSERT_EQ(f.activeKinds("salt"), QStringList{"out"});
+    f.setStock("sugar", 30);
+    f.setStock("salt", 30);
+
+    f.db().execute(
+        "CREATE TRIGGER refuse_salt_clear BEFORE UPDATE ON stock_alert_logs WHEN old.product_id = 'salt' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    f.alerts.checkAllCurrentStock();
+    EXPECT_EQ(f.activeKinds("sugar"), QStringList{"low"});
+    EXPECT_EQ(f.activeKinds("salt"), QStringList{"out"});
+
+    f.db().execute("DROP TRIGGER refuse_salt_clear");
+    f.alerts.checkAllCurrentStock();
+    EXPECT_TRUE(f.activeKinds("sugar").isEmpty());
+    EXPECT_TRUE(f.activeKinds("salt").isEmpty());
+    EXPECT_EQ(f.db().rawQuery("SELECT 1 FROM stock_alert_logs WHERE reset_at IS NULL").size(), 0);
+}
+
 // The check as the application runs it: the rows read on a worker's own
 // connection, the alert written and shown on the UI thread; the same outcome
 // as the check on the UI connection.
