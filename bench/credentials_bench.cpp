@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QTemporaryDir>
@@ -143,7 +144,10 @@ BENCHMARK(BM_DeviceAdminPinCheckOnTheCallersThread)->Arg(0)->Arg(1)->Unit(benchm
 // (RolePermissionService, the last manager's PIN, so every hash is tried).
 // range(1): 0 the check on the caller's thread (what the dialogs ran
 // before); 1 the derivations prepared on a worker first. caller_cpu_ms: the
-// CPU the calling (UI) thread spends from the press to the answer.
+// CPU the calling (UI) thread spends from the press to the answer;
+// longest_turn_ms: the longest wall time the caller spent in one call
+// without returning to its event loop (the check's derivations run on the
+// pool, so a blocked caller's own CPU understates the freeze).
 static void BM_ManagerApprovalPinCheckOnTheCallersThread(benchmark::State& state) {
     QTemporaryDir dir;
     AppDatabase db(QDir(dir.path()).filePath(QStringLiteral("approvals.db")));
@@ -178,19 +182,28 @@ static void BM_ManagerApprovalPinCheckOnTheCallersThread(benchmark::State& state
         return approver.approve(QStringLiteral("void"), entry, cashier.id, cashier.name).id == lastId;
     };
     double cpu = 0;
+    double longestTurn = 0;
+    auto timed = [&](const auto& fn) {
+        QElapsedTimer turn;
+        turn.start();
+        fn();
+        longestTurn = std::max(longestTurn, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+    };
     for (auto _ : state) {
         const double before = callerCpuMs();
         bool approved = false;
         if (state.range(1) == 0) {
-            approved = check();
+            timed([&] { approved = check(); });
         } else {
             QObject guard;
             std::optional<bool> answer;
-            auto then = [&] { answer = check(); };
-            if (inventory)
-                roles.whenPreparedForManagerPin(&guard, entry.pin, then);
-            else
-                approver.whenPrepared(&guard, entry, then);
+            auto then = [&] { timed([&] { answer = check(); }); };
+            timed([&] {
+                if (inventory)
+                    roles.whenPreparedForManagerPin(&guard, entry.pin, then);
+                else
+                    approver.whenPrepared(&guard, entry, then);
+            });
             while (!answer) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             approved = *answer;
         }
@@ -198,6 +211,7 @@ static void BM_ManagerApprovalPinCheckOnTheCallersThread(benchmark::State& state
         if (!approved) state.SkipWithError("the manager's PIN was refused");
     }
     state.counters["caller_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+    state.counters["longest_turn_ms"] = longestTurn;
 }
 BENCHMARK(BM_ManagerApprovalPinCheckOnTheCallersThread)
     ->Args({0, 0})

@@ -63,11 +63,16 @@ void UserPinVerifier::whenPreparedForUserPin(QObject* guard, const QString& user
     withCredentialsPreparedOnWorker(
         guard, QStringLiteral("PIN check"), users_.hasher().writeIterations(),
         [plan, entry, salt](PrecomputedCredentials& prepared) {
-            prepared.prepare(plan, entry);
-            if (salt.isEmpty() || prepared.preparedMatch() < 0) return;
-            // The fingerprint recorded on the match: of the entry under this
-            // database's salt (the same text whichever credential it names).
-            prepared.prepareSalted(entry, salt);
+            // Side by side: the check, and the fingerprint a match records
+            // when the user has none yet (of the entry under this database's
+            // salt, whichever credential it names).
+            CredentialHasher::firstIndexInParallel(2, [&](int i) {
+                if (i == 0)
+                    prepared.prepare(plan, entry);
+                else
+                    prepared.prepareSalted(entry, salt);
+                return false;
+            });
         },
         [this, check](const PrecomputedCredentials& ready) { users_.withHasher(ready, [&] { check(); }); });
 }
