@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QTemporaryDir>
@@ -14,8 +15,10 @@
 #include "services/audit_trail_service.h"
 #include "services/device_admin_check.h"
 #include "services/failed_attempt_throttle.h"
-#include "services/privileged_pin_verifier.h"
 #include "services/login_service.h"
+#include "services/manager_approver.h"
+#include "services/privileged_pin_verifier.h"
+#include "services/role_permission_service.h"
 #include "utils/credentials.h"
 
 using namespace qpos;
@@ -120,8 +123,7 @@ static void BM_DeviceAdminPinCheckOnTheCallersThread(benchmark::State& state) {
         } else {
             QObject guard;
             std::optional<bool> answer;
-            check.verifyWhileAlive(&guard, pin,
-                                   [&](const Result<PrivilegedApprover>& r) { answer = r.isSuccess(); });
+            check.verifyWhileAlive(&guard, pin, [&](const Result<PrivilegedApprover>& r) { answer = r.isSuccess(); });
             while (!answer) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             approved = *answer;
         }
@@ -134,3 +136,87 @@ static void BM_DeviceAdminPinCheckOnTheCallersThread(benchmark::State& state) {
     state.counters["longest_caller_cpu_ms"] = longest;
 }
 BENCHMARK(BM_DeviceAdminPinCheckOnTheCallersThread)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The manager approvals' PIN checks at the production iteration count, on a
+// terminal with 20 active managers whose PIN hashes have no fingerprints.
+// range(0): 0 the sale-correction approver (ManagerApprover, the chosen
+// manager's PIN only), 1 the inventory adjustment's manager PIN
+// (RolePermissionService, the last manager's PIN, so every hash is tried).
+// range(1): 0 the check on the caller's thread (what the dialogs ran
+// before); 1 the derivations prepared on a worker first. caller_cpu_ms: the
+// CPU the calling (UI) thread spends from the press to the answer;
+// longest_turn_ms: the longest wall time the caller spent in one call
+// without returning to its event loop (the check's derivations run on the
+// pool, so a blocked caller's own CPU understates the freeze).
+static void BM_ManagerApprovalPinCheckOnTheCallersThread(benchmark::State& state) {
+    QTemporaryDir dir;
+    AppDatabase db(QDir(dir.path()).filePath(QStringLiteral("approvals.db")));
+    db.initialize();
+    AuditTrailService audit(db);
+    InMemoryAuthSessionStore session;
+    const CredentialHasher hasher;
+    UserRepository users(db, audit, session, hasher, {});
+    QString lastId;
+    for (int i = 0; i < 20; ++i) {
+        User u;
+        u.name = QStringLiteral("Manager %1").arg(i);
+        u.username = QStringLiteral("manager%1").arg(i);
+        u.role = QStringLiteral("manager");
+        u.password = hasher.hashPassword(QStringLiteral("password"));
+        u.pinHash = hasher.hashPassword(QString::number(1000 + i));
+        lastId = users.saveUserLocally(u).id;
+    }
+    UserPinVerifier pins(users);
+    FailedAttemptThrottle throttle(systemNow, 1000, 30);
+    ManagerApprover approver({pins, audit, &throttle});
+    RolePermissionService roles(db, audit, hasher);
+    roles.setThrottle(&throttle);
+    User cashier;
+    cashier.id = QStringLiteral("cashier-1");
+    cashier.name = QStringLiteral("Carla");
+    const ApprovalEntry entry{lastId, QStringLiteral("1019")};
+    const bool inventory = state.range(0) == 1;
+    auto check = [&] {
+        if (inventory)
+            return roles.approve(QStringLiteral("inventory_adjustment"), entry.pin, QStringLiteral("r"), cashier);
+        return approver.approve(QStringLiteral("void"), entry, cashier.id, cashier.name).id == lastId;
+    };
+    double cpu = 0;
+    double longestTurn = 0;
+    auto timed = [&](const auto& fn) {
+        QElapsedTimer turn;
+        turn.start();
+        fn();
+        longestTurn = std::max(longestTurn, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+    };
+    for (auto _ : state) {
+        const double before = callerCpuMs();
+        bool approved = false;
+        if (state.range(1) == 0) {
+            timed([&] { approved = check(); });
+        } else {
+            QObject guard;
+            std::optional<bool> answer;
+            auto then = [&] { timed([&] { answer = check(); }); };
+            timed([&] {
+                if (inventory)
+                    roles.whenPreparedForManagerPin(&guard, entry.pin, then);
+                else
+                    approver.whenPrepared(&guard, entry, then);
+            });
+            while (!answer) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            approved = *answer;
+        }
+        cpu += callerCpuMs() - before;
+        if (!approved) state.SkipWithError("the manager's PIN was refused");
+    }
+    state.counters["caller_cpu_ms"] = cpu / static_cast<double>(state.iterations());
+    state.counters["longest_turn_ms"] = longestTurn;
+}
+BENCHMARK(BM_ManagerApprovalPinCheckOnTheCallersThread)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

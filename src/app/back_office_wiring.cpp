@@ -406,6 +406,9 @@ InventoryViewModel& AppServices::inventoryViewModel() {
             return user &&
                    accounts_->rolePermissions->approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
         };
+        deps.prepareApproval = [this](QObject* guard, const QString& pin, std::function<void()> then) {
+            accounts_->rolePermissions->whenPreparedForManagerPin(guard, pin, std::move(then));
+        };
         office_->inventoryViewModel = std::make_unique<InventoryViewModel>(deps);
         office_->inventoryViewModel->revisions().follow(core_->refresh.get());
         proxies_.made("InventoryViewModel");

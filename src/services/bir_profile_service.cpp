@@ -66,6 +66,15 @@ BirProfileService::Approval BirProfileService::approve(const QString& pinGiven, 
     return {approver->id, approver->name, approver->role, QStringLiteral("pin")};
 }
 
+void BirProfileService::whenPreparedForPin(QObject* guard, const QString& ownerPin, std::function<void()> check) {
+    if (!check) return;
+    if (ownerPin.trimmed().isEmpty() || !deps_.pins || (deps_.throttle && deps_.throttle->isLocked())) {
+        check();
+        return;
+    }
+    deps_.pins->whenPreparedForPin(guard, ownerPin.trimmed(), std::move(check));
+}
+
 void BirProfileService::saveProfile(const BirProfile& profile, const QString& ownerPin, const QString& reasonGiven,
                                     const std::optional<QString>& userId, const std::optional<QString>& userName) {
     const BirProfile stored = getProfile();

@@ -2,10 +2,13 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "models/bir_profile.h"
 #include "utils/service_support.h"
+
+class QObject;
 
 namespace qpos {
 
@@ -53,6 +56,13 @@ public:
     void saveProfile(const BirProfile& profile, const QString& ownerPin, const QString& reason,
                      const std::optional<QString>& userId = std::nullopt,
                      const std::optional<QString>& userName = std::nullopt);
+
+    // Runs `check` (which calls saveProfile with this owner PIN itself) on
+    // `guard`'s thread while the guard lives, once the PIN lookup's
+    // derivations have been worked out on a worker; nothing runs once the
+    // guard is gone. A blank PIN or a locked throttle checks no PIN: `check`
+    // runs at once.
+    void whenPreparedForPin(QObject* guard, const QString& ownerPin, std::function<void()> check);
 
     // The newest 50 change-log rows of every profile, newest first.
     QList<BirProfileLog> getLogs();

@@ -133,6 +133,16 @@ CorrectionService::Approver CorrectionService::approverFor(const ApprovalEntry& 
     return {manager.id, manager.name};
 }
 
+void CorrectionService::whenApprovalPrepared(QObject* guard, const ApprovalEntry& approval,
+                                             std::function<void()> check) {
+    if (!check) return;
+    if (!deps_.approver) {
+        check();
+        return;
+    }
+    deps_.approver->whenPrepared(guard, approval, std::move(check));
+}
+
 void CorrectionService::stockAlert(const QSet<QString>& ids, const QString& source) {
     if (!deps_.stockAlertCheck || ids.isEmpty()) return;
     QStringList list(ids.cbegin(), ids.cend());

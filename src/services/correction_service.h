@@ -65,6 +65,11 @@ public:
     RefundRecord refundSale(const TransactionBundle& bundle, const ApprovalEntry& approval, const QString& reason,
                             const QString& refundMethod, double amount, const QString& requesterId,
                             const QString& requesterName);
+    // Runs `check` (which calls voidSale or refundSale with this approval
+    // itself) on `guard`'s thread while the guard lives, once the approver's
+    // PIN check has been worked out on a worker; nothing runs once the guard
+    // is gone. Without an approver it runs at once.
+    void whenApprovalPrepared(QObject* guard, const ApprovalEntry& approval, std::function<void()> check);
     // Records one output of a void ("void") or refund document.
     void recordPrint(const QString& recordId, const QString& reference, const PosTransaction& sale,
                      const QString& correctionType, const QString& userId, const QString& userName);

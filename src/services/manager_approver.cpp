@@ -41,4 +41,14 @@ PrivilegedApprover ManagerApprover::approve(const QString& action, const Approva
     throw AppError::state(QString::fromLatin1(kFailed));
 }
 
+void ManagerApprover::whenPrepared(QObject* guard, const ApprovalEntry& entry, std::function<void()> check) {
+    if (!check) return;
+    if (entry.pin.trimmed().isEmpty() || entry.approverId.trimmed().isEmpty() ||
+        (deps_.throttle && deps_.throttle->isLocked())) {
+        check();
+        return;
+    }
+    deps_.pins.whenPreparedForUserPin(guard, entry.approverId.trimmed(), entry.pin, std::move(check));
+}
+
 }  // namespace qpos

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "services/privileged_pin_verifier.h"
 
@@ -45,6 +46,12 @@ public:
     // the guarded action in the failure's audit entry ("void", "discount").
     PrivilegedApprover approve(const QString& action, const ApprovalEntry& entry, const QString& requesterId,
                                const QString& requesterName);
+    // Runs `check` (which calls approve() with this entry itself) on
+    // `guard`'s thread while the guard lives, once the PIN check's
+    // derivations have been worked out on a worker; nothing runs once the
+    // guard is gone. A blank entry or a locked throttle checks no PIN: then
+    // `check` runs at once and approve() gives its refusal.
+    void whenPrepared(QObject* guard, const ApprovalEntry& entry, std::function<void()> check);
 
 private:
     Dependencies deps_;

@@ -34,6 +34,49 @@ void PrivilegedPinVerifier::whenPreparedForPin(QObject*, const QString&, std::fu
     if (check) check();
 }
 
+void PrivilegedPinVerifier::whenPreparedForUserPin(QObject*, const QString&, const QString&,
+                                                   std::function<void()> check) {
+    if (check) check();
+}
+
+void UserPinVerifier::whenPreparedForUserPin(QObject* guard, const QString& userId, const QString& pin,
+                                             std::function<void()> check) {
+    if (!check) return;
+    const QString entry = pin.trimmed();
+    CredentialPlan plan;
+    QString salt;
+    try {
+        const auto user = entry.isEmpty() ? std::nullopt : users_.findById(userId.trimmed());
+        if (!user || !user->isActive) {
+            check();
+            return;
+        }
+        const QString stored = user->pinHash.trimmed();
+        const bool legacy = !user->pin.value_or(QString()).trimmed().isEmpty();
+        plan.candidates.append(
+            {stored, user->pin.value_or(QString()), !(CredentialHasher::isCurrentForm(stored) && !legacy)});
+        salt = users_.pinFingerprintSalt();
+    } catch (const std::exception& e) {
+        // Unplanned checks are still answered, on the asking thread.
+        qCDebug(lcAuth).noquote() << "PIN check plan failed: " + errorText(e);
+    }
+    withCredentialsPreparedOnWorker(
+        guard, QStringLiteral("PIN check"), users_.hasher().writeIterations(),
+        [plan, entry, salt](PrecomputedCredentials& prepared) {
+            // Side by side: the check, and the fingerprint a match records
+            // when the user has none yet (of the entry under this database's
+            // salt, whichever credential it names).
+            CredentialHasher::firstIndexInParallel(2, [&](int i) {
+                if (i == 0)
+                    prepared.prepare(plan, entry);
+                else
+                    prepared.prepareSalted(entry, salt);
+                return false;
+            });
+        },
+        [this, check](const PrecomputedCredentials& ready) { users_.withHasher(ready, [&] { check(); }); });
+}
+
 void UserPinVerifier::whenPreparedForPin(QObject* guard, const QString& pin, std::function<void()> check) {
     if (!check) return;
     const QString entry = pin.trimmed();

@@ -34,6 +34,9 @@ public:
     // have been worked out elsewhere; nothing runs once the guard is gone.
     // This default has nothing to work out and runs it at once.
     virtual void whenPreparedForPin(QObject* guard, const QString& pin, std::function<void()> check);
+    // The same for a `check` that asks approverForUserPin(userId, pin, ...).
+    virtual void whenPreparedForUserPin(QObject* guard, const QString& userId, const QString& pin,
+                                        std::function<void()> check);
 };
 
 // The verifier over the stored users and their PIN hashes.
@@ -45,6 +48,10 @@ public:
                                                          const QStringList& roles) override;
     // The PIN lookup's derivations on a worker (those of a PIN sign-in).
     void whenPreparedForPin(QObject* guard, const QString& pin, std::function<void()> check) override;
+    // The one user's PIN check on a worker, with the fresh credential and
+    // the fingerprint a match of a legacy PIN form writes.
+    void whenPreparedForUserPin(QObject* guard, const QString& userId, const QString& pin,
+                                std::function<void()> check) override;
 
 private:
     UserRepository& users_;

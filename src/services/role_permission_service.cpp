@@ -12,6 +12,7 @@
 #include "services/failed_attempt_throttle.h"
 #include "utils/app_error.h"
 #include "utils/credentials.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -36,7 +37,7 @@ bool isOwnerOrAdmin(const User& user) {
 
 RolePermissionService::RolePermissionService(AppDatabase& db, AuditTrailService& audit, const CredentialHasher& hasher,
                                              UuidFn uuid, NowFn now)
-    : db_(db), audit_(audit), hasher_(hasher), uuid_(std::move(uuid)), now_(std::move(now)) {}
+    : db_(db), audit_(audit), hasher_(&hasher), uuid_(std::move(uuid)), now_(std::move(now)) {}
 
 const QStringList& RolePermissionService::permissionKeys() {
     static const QStringList keys = [] {
@@ -247,28 +248,49 @@ bool RolePermissionService::isBranchAllowed(const QString& userId, const QString
     return false;
 }
 
+namespace {
+
+// The active users whose PIN approves, and the credential each is checked by
+// (the hash, or the legacy plain PIN of a user without one).
+struct ManagerPins {
+    QList<User> users;
+    QStringList stored;
+};
+
+ManagerPins managerPins(AppDatabase& db) {
+    const auto rows = db.query(QStringLiteral("users"), {},
+                               QStringLiteral("is_active = 1 AND LOWER(TRIM(role)) IN ('owner', 'admin', 'manager')"));
+    ManagerPins pins;
+    for (const auto& r : rows) {
+        const User u = User::fromMap(r);
+        pins.users << u;
+        pins.stored << (u.pinHash.trimmed().isEmpty() ? u.pin.value_or(QString()) : u.pinHash);
+    }
+    return pins;
+}
+
+// A PIN kept in an older form is replaced by the current form after a good check.
+bool pinNeedsUpgrade(const User& manager, const QString& stored) {
+    return !CredentialHasher::isCurrentForm(stored) || !manager.pin.value_or(QString()).trimmed().isEmpty();
+}
+
+}  // namespace
+
 std::optional<User> RolePermissionService::managerForPin(const QString& pin) {
     db_.ensureRolePermissionSchema();
     const QString entry = pin.trimmed();
     if (entry.isEmpty()) return std::nullopt;
-    const auto rows = db_.query(QStringLiteral("users"), {},
-                                QStringLiteral("is_active = 1 AND LOWER(TRIM(role)) IN ('owner', 'admin', 'manager')"));
-    QList<User> users;
-    QStringList stored;
-    for (const auto& r : rows) {
-        const User u = User::fromMap(r);
-        users << u;
-        stored << (u.pinHash.trimmed().isEmpty() ? u.pin.value_or(QString()) : u.pinHash);
-    }
-    const CredentialHasher& hasher = hasher_;
+    const ManagerPins pins = managerPins(db_);
+    const QList<User>& users = pins.users;
+    const QStringList& stored = pins.stored;
+    const CredentialHasher& hasher = *hasher_;
     const int hit = CredentialHasher::firstIndexInParallel(
         static_cast<int>(users.size()), [&](int i) { return hasher.pinMatches(stored.at(i), entry); });
     if (hit < 0) return std::nullopt;
     User manager = users.at(hit);
-    // A PIN kept in an older form is replaced by the current form after this good check.
-    if (!CredentialHasher::isCurrentForm(stored.at(hit)) || !manager.pin.value_or(QString()).trimmed().isEmpty()) {
+    if (pinNeedsUpgrade(manager, stored.at(hit))) {
         manager.pin = QString();
-        manager.pinHash = hasher_.hashPassword(entry);
+        manager.pinHash = hasher_->hashPassword(entry);
         QVariantMap changes{{QStringLiteral("pin"), QString()},
                             {QStringLiteral("pin_hash"), manager.pinHash},
                             {QStringLiteral("updated_at"), now()}};
@@ -277,6 +299,39 @@ std::optional<User> RolePermissionService::managerForPin(const QString& pin) {
         db_.update(QStringLiteral("users"), changes, QStringLiteral("id = ?"), {manager.id});
     }
     return manager;
+}
+
+void RolePermissionService::whenPreparedForManagerPin(QObject* guard, const QString& pin, std::function<void()> check) {
+    if (!check) return;
+    const QString entry = pin.trimmed();
+    if (entry.isEmpty() || (throttle_ && throttle_->isLocked())) {
+        check();
+        return;
+    }
+    CredentialPlan plan;
+    try {
+        db_.ensureRolePermissionSchema();
+        const ManagerPins pins = managerPins(db_);
+        for (int i = 0; i < pins.users.size(); ++i)
+            plan.candidates.append(
+                {pins.stored.at(i), QString(), pinNeedsUpgrade(pins.users.at(i), pins.stored.at(i))});
+    } catch (const std::exception& e) {
+        // Unplanned checks are still answered, on the asking thread.
+        qCDebug(lcAuth).noquote() << "Manager PIN check plan failed: " + errorText(e);
+    }
+    withCredentialsPreparedOnWorker(
+        guard, QStringLiteral("Manager PIN check"), hasher_->writeIterations(),
+        [plan, entry](PrecomputedCredentials& prepared) { prepared.prepare(plan, entry); },
+        [this, check](const PrecomputedCredentials& ready) {
+            const CredentialHasher* previous = hasher_;
+            hasher_ = &ready;
+            struct Restore {
+                RolePermissionService* self;
+                const CredentialHasher* previous;
+                ~Restore() { self->hasher_ = previous; }
+            } restore{this, previous};
+            check();
+        });
 }
 
 bool RolePermissionService::approve(const QString& action, const QString& pin, const QString& reason,

@@ -5,10 +5,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 #include "models/user.h"
 #include "utils/service_support.h"
+
+class QObject;
 
 namespace qpos {
 
@@ -62,6 +65,12 @@ public:
     bool isBranchAllowed(const QString& userId, const QString& branchId);
 
     std::optional<User> managerForPin(const QString& pin);
+    // Runs `check` (which asks managerForPin(pin) or approve() itself) on
+    // `guard`'s thread while the guard lives, once the derivations that
+    // lookup makes (and the upgrade of a PIN kept in an older form) have been
+    // worked out on a worker; nothing runs once the guard is gone. A blank
+    // PIN or a locked throttle checks nothing: `check` runs at once.
+    void whenPreparedForManagerPin(QObject* guard, const QString& pin, std::function<void()> check);
     bool approve(const QString& action, const QString& pin, const QString& reason, const User& requester,
                  const QString& referenceNumber = {});
 
@@ -74,7 +83,7 @@ private:
 
     AppDatabase& db_;
     AuditTrailService& audit_;
-    const CredentialHasher& hasher_;
+    const CredentialHasher* hasher_;
     UuidFn uuid_;
     NowFn now_;
     FailedAttemptThrottle* throttle_ = nullptr;

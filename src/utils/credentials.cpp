@@ -265,8 +265,9 @@ void PrecomputedCredentials::prepare(const CredentialPlan& plan, const QString& 
         for (int i = 0; i < plan.hashesOnMatch; ++i) made << CredentialHasher::hashPassword(entry);
     std::lock_guard<std::mutex> lock(mutex_);
     match_ = hit;
-    const int upTo = hit < 0 ? static_cast<int>(cs.size()) : hit + 1;
-    for (int i = 0; i < upTo; ++i)
+    // Every answer worked out is kept, those after the hit too: a check that
+    // asks in parallel batches asks for the whole batch of the hit.
+    for (int i = 0; i < static_cast<int>(cs.size()); ++i)
         if (results[static_cast<size_t>(i)] >= 0 && !cs.at(i).stored.isEmpty())
             checks_.insert(cacheKey(cs.at(i).stored, entry), results[static_cast<size_t>(i)] == 1);
     if (!made.isEmpty()) hashes_[entry.trimmed()] << made;

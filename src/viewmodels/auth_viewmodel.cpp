@@ -363,6 +363,10 @@ QFuture<std::optional<QString>> AuthViewModel::saveUserAsync(const User& user,
     // A user kept with an older plain-text PIN has that PIN checked against
     // the other active users' on activation.
     QString checkedPin = pin;
+    // A kept hashed PIN is checked against the other active users' legacy
+    // plain PINs, one derivation each.
+    QString keptHash;
+    QStringList othersLegacy;
     try {
         if (!pin.isEmpty()) {
             texts << pin;
@@ -373,14 +377,25 @@ QFuture<std::optional<QString>> AuthViewModel::saveUserAsync(const User& user,
             if (existing && existing->pinHash.trimmed().isEmpty() && !existing->pin.value_or(QString()).trimmed().isEmpty()) {
                 checkedPin = existing->pin->trimmed();
                 taken = repo_.planPinTaken(user.id);
+            } else if (existing && !existing->pinHash.trimmed().isEmpty()) {
+                keptHash = existing->pinHash.trimmed();
             }
+        } else if (user.isActive) {
+            keptHash = user.pinHash.trimmed();
         }
+        if (!keptHash.isEmpty())
+            for (const auto& c : repo_.planPinTaken(user.id).candidates)
+                if (!c.legacy.trimmed().isEmpty()) othersLegacy << c.legacy;
     } catch (const std::exception&) {
         return QtFuture::makeReadyFuture(saveUser(user, plainPassword));
     }
     return preparedOnWorker(this, repo_.hasher().writeIterations(),
-                            [taken, texts, pin, checkedPin, salt](PrecomputedCredentials& prepared) {
+                            [taken, texts, pin, checkedPin, salt, keptHash,
+                             othersLegacy](PrecomputedCredentials& prepared) {
                                 if (!taken.candidates.isEmpty()) prepared.prepare(taken, checkedPin);
+                                CredentialPlan kept;
+                                kept.candidates.append({keptHash, QString(), false});
+                                for (const QString& legacy : othersLegacy) prepared.prepare(kept, legacy);
                                 prepared.prepareHashes(texts);
                                 prepared.prepareSalted(pin, salt);
                             })

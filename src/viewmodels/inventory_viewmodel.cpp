@@ -125,6 +125,28 @@ bool InventoryViewModel::applyStockChange(const Product& product, const QString&
     return true;
 }
 
+void InventoryViewModel::applyStockChangeWhenPrepared(QObject* guard, const Product& product, const QString& type,
+                                                      double quantity, const QString& note, const QString& movementId,
+                                                      const QString& managerPin,
+                                                      std::function<void(std::exception_ptr)> answered) {
+    QPointer<InventoryViewModel> self(this);
+    auto apply = [self, product, type, quantity, note, movementId, managerPin, answered] {
+        std::exception_ptr failure;
+        try {
+            if (!self) throw AppError::state(QStringLiteral("Stock change failed."));
+            self->applyStockChange(product, type, quantity, note, movementId, managerPin);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (answered) answered(failure);
+    };
+    if (isSaving_ || !deps_.prepareApproval || managerPin.trimmed().isEmpty() || !needsApproval()) {
+        apply();
+        return;
+    }
+    deps_.prepareApproval(guard, managerPin, std::move(apply));
+}
+
 const QHash<QString, stock_report::Totals>& InventoryViewModel::productTotals(stock_report::Range range) {
     return cachedTotals(productTotals_, range, &InventoryRepository::movementTotalsBetween);
 }

@@ -1,10 +1,12 @@
 #pragma once
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -66,6 +68,9 @@ public:
         std::function<bool()> approvalRequired{};
         // Approves one change with a manager PIN; false when refused.
         std::function<bool(const QString& pin, const QString& reason)> approve{};
+        // Works out approve()'s PIN derivations elsewhere, then runs `then`
+        // on guard's thread while the guard lives; none: `then` runs at once.
+        std::function<void(QObject* guard, const QString& pin, std::function<void()> then)> prepareApproval{};
     };
 
     explicit InventoryViewModel(Dependencies deps, QObject* parent = nullptr);
@@ -94,6 +99,14 @@ public:
     // key was already used.
     bool applyStockChange(const Product& product, const QString& type, double quantity, const QString& note,
                           const QString& movementId = {}, const QString& managerPin = {});
+    // applyStockChange once the manager PIN the change needs has been
+    // prepared (Dependencies::prepareApproval); `answered` gets a null
+    // pointer when the change went through (or its key was already used) and
+    // the refusal or failure otherwise, on guard's thread while the guard
+    // lives. Nothing runs once the guard is gone.
+    void applyStockChangeWhenPrepared(QObject* guard, const Product& product, const QString& type, double quantity,
+                                      const QString& note, const QString& movementId, const QString& managerPin,
+                                      std::function<void(std::exception_ptr failure)> answered);
 
     // The stock report's "stock_in"/"stock_out" sums of the period, by
     // product id and by coffee ingredient id; kept until the next load.

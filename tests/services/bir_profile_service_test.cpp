@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <QTimer>
 
 #include "services/bir_profile_service.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/privileged_fakes.h"
 #include "support/auth_fixture.h"
+#include "support/catalog_fixture.h"
+#include "support/event_loop.h"
+#include "support/held_workers.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 
 using namespace qpos;
 using test::countRows;
@@ -185,4 +190,57 @@ TEST(UserPinVerifierTest, OnlyAnActiveOwnerOrAdminPinApproves) {
     EXPECT_FALSE(verifier.approverForPin("7044"));
     EXPECT_FALSE(verifier.approverForPin(""));
     EXPECT_FALSE(verifier.approverForPin("0000"));
+}
+
+// The owner PIN of a locked-field save is derived on a worker: the caller's
+// queue keeps turning meanwhile, the save then answers as it does at once
+// (a wrong PIN: kInvalidPin), and nothing is saved once the guard is gone.
+TEST(BirProfilePreparedPin, TheSaveRunsOnlyWhileItsGuardLivesAndAnswersAsBefore) {
+    test::AuthFixture f;
+    f.addUser("Olive Owner", "olive", "owner", "pw-owner-1", "4711");
+    UserPinVerifier verifier(*f.users);
+    test::FakeSignedIn signedIn;
+    signedIn.signIn("u-cash", "Carla Cashier", "cashier");
+    FailedAttemptThrottle throttle;
+    BirProfileService service{{f.db, f.audit, &verifier, &signedIn, &throttle}};
+    BirProfile lockedProfile = service.getProfile();
+    lockedProfile.complianceLockEnabled = true;
+    service.saveProfile(lockedProfile, "", "Lock it");
+    struct Case {
+        const char* pin;
+        bool guardGoes;
+        const char* tin;
+        const char* message;
+    } cases[] = {
+        {"0000", false, "111", BirProfileService::kInvalidPin}, {"4711", true, "222", ""}, {"4711", false, "333", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tin);
+        const QString before = service.getProfile().tin;
+        BirProfile edit = service.getProfile();
+        edit.tin = c.tin;
+        std::optional<QString> message;
+        auto caller = std::make_unique<QObject>();
+        {
+            test::HeldWorkerPool held;
+            bool timerRan = false;
+            QTimer::singleShot(0, [&] { timerRan = true; });
+            service.whenPreparedForPin(caller.get(), c.pin, [&] {
+                message = test::errorOf([&] { service.saveProfile(edit, c.pin, "Moved"); });
+            });
+            ASSERT_TRUE(test::waitUntil([&] { return timerRan; }));
+            test::drainQueuedCalls();
+            EXPECT_FALSE(message.has_value());
+            if (c.guardGoes) caller.reset();
+        }
+        if (c.guardGoes) {
+            workerPool().waitForDone(5000);
+            test::drainQueuedCalls();
+            EXPECT_FALSE(message.has_value());
+            EXPECT_EQ(service.getProfile().tin, before);
+            continue;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return message.has_value(); }));
+        EXPECT_EQ(*message, c.message);
+        EXPECT_EQ(service.getProfile().tin, *message == "" ? QString(c.tin) : before);
+    }
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <QTimer>
 
 #include "services/failed_attempt_throttle.h"
 #include "services/manager_approver.h"
 #include "services/privileged_pin_verifier.h"
 #include "support/auth_fixture.h"
 #include "support/catalog_fixture.h"
+#include "support/event_loop.h"
+#include "support/held_workers.h"
+#include "utils/background.h"
 
 using namespace qpos;
 using qpos::test::AuthFixture;
@@ -74,6 +78,72 @@ TEST(ManagerApproverPins, OnlyTheChosenUsersPinInAnyStoredFormApproves) {
     }
     EXPECT_EQ(f.auditRows("MANAGER_PIN_FAILED").size(), 5);
     EXPECT_EQ(f.auditRows("MANAGER_PIN_FAILED").first().value("user_id").toString(), "u-1");
+}
+
+}  // namespace
+
+namespace {
+
+// The chosen manager's PIN is derived on a worker: the caller's queue keeps
+// turning meanwhile, the check answers as approve() does, and nothing runs
+// once the guard is gone.
+TEST(ManagerApproverPins, ThePreparedCheckRunsOnlyWhileItsGuardLives) {
+    AuthFixture f;
+    const User mia = f.addUser("Mia", "mia", "manager", "pass1", "2222");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin) "
+        "VALUES ('leg', 'Leo', 'leo', 'x', 'Manager', '5555')");
+    UserPinVerifier pins(*f.users);
+    FailedAttemptThrottle throttle;
+    ManagerApprover approver({pins, f.audit, &throttle});
+    struct Case {
+        const char* name;
+        QString approverId;
+        QString pin;
+        bool guardGoes;
+        QString approvedId;  // "" refused
+    };
+    const std::vector<Case> cases = {
+        {"right PIN", mia.id, "2222", false, mia.id},
+        {"legacy plain PIN", "leg", "5555", false, "leg"},
+        {"wrong PIN", mia.id, "9999", false, ""},
+        {"guard gone", mia.id, "2222", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        throttle.recordSuccess();
+        QStringList answers;
+        auto caller = std::make_unique<QObject>();
+        {
+            test::HeldWorkerPool held;
+            bool timerRan = false;
+            QTimer::singleShot(0, [&] { timerRan = true; });
+            approver.whenPrepared(caller.get(), {c.approverId, c.pin}, [&] {
+                answers << errorOf([&] {
+                    answers << approver.approve("void", {c.approverId, c.pin}, "u-1", "Ana").id;
+                });
+            });
+            ASSERT_TRUE(test::waitUntil([&] { return timerRan; }));
+            test::drainQueuedCalls();
+            EXPECT_TRUE(answers.isEmpty());
+            if (c.guardGoes) caller.reset();
+        }
+        if (c.guardGoes) {
+            workerPool().waitForDone(5000);
+            test::drainQueuedCalls();
+            EXPECT_TRUE(answers.isEmpty());
+            EXPECT_EQ(throttle.failures(), 0);
+            continue;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !answers.isEmpty(); }));
+        if (c.approvedId.isEmpty())
+            EXPECT_EQ(answers, QStringList{ManagerApprover::kFailed});
+        else
+            EXPECT_EQ(answers, (QStringList{c.approvedId, ""}));
+    }
+    const QVariantMap leo = userRow(f.db, "leg");
+    EXPECT_EQ(leo.value("pin").toString(), "");
+    EXPECT_TRUE(leo.value("pin_hash").toString().startsWith("pbkdf2_sha256:"));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <QTimer>
 
 #include "services/failed_attempt_throttle.h"
 #include "services/role_permission_service.h"
 #include "support/auth_fixture.h"
+#include "support/event_loop.h"
+#include "support/held_workers.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 
 using namespace qpos;
 using test::AuthFixture;
@@ -221,4 +225,57 @@ TEST(RolePermissionServiceTest, RepeatedBadPinsLockApprovals) {
     now = now.addSecs(31);
     EXPECT_TRUE(f.roles.approve("void", "2222", "r", cashier));
     EXPECT_EQ(f.auditRows("INVALID_MANAGER_APPROVAL").size(), 6);
+}
+
+// The manager PIN is derived on a worker: the caller's queue keeps turning
+// meanwhile, the approval then answers as it does at once, and nothing runs
+// once the guard is gone.
+TEST(RolePermissionServiceTest, ThePreparedManagerPinCheckRunsOnlyWhileItsGuardLives) {
+    AuthFixture f;
+    FailedAttemptThrottle throttle;
+    f.roles.setThrottle(&throttle);
+    f.addUser("Mia", "mia", "manager", "pass1", "2222");
+    const User cashier = f.addUser("Cy", "cy", "cashier", "pass1", "1111");
+    f.db.execute(
+        "INSERT INTO users (id, name, username, password, role, pin) VALUES "
+        "('leg', 'Leo', 'leo', 'x', 'Owner', '5555')");
+    f.db.ensureRolePermissionSchema();
+    struct Case {
+        const char* pin;
+        bool guardGoes;
+        const char* status;  // "" nothing ran
+    } cases[] = {
+        {"2222", false, "approved"}, {"5555", false, "approved"}, {"1111", false, "denied"}, {"2222", true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pin);
+        throttle.recordSuccess();
+        const int logsBefore = countRows(f.db, "approval_logs");
+        std::optional<bool> answer;
+        auto caller = std::make_unique<QObject>();
+        {
+            test::HeldWorkerPool held;
+            bool timerRan = false;
+            QTimer::singleShot(0, [&] { timerRan = true; });
+            f.roles.whenPreparedForManagerPin(caller.get(), c.pin,
+                                              [&] { answer = f.roles.approve("stock", c.pin, "r", cashier); });
+            ASSERT_TRUE(test::waitUntil([&] { return timerRan; }));
+            test::drainQueuedCalls();
+            EXPECT_FALSE(answer.has_value());
+            if (c.guardGoes) caller.reset();
+        }
+        if (c.guardGoes) {
+            workerPool().waitForDone(5000);
+            test::drainQueuedCalls();
+            EXPECT_FALSE(answer.has_value());
+            EXPECT_EQ(countRows(f.db, "approval_logs"), logsBefore);
+            continue;
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, QString::fromLatin1(c.status) == "approved");
+        EXPECT_EQ(f.db.query("approval_logs", {}, {}, {}, "rowid DESC", 1).first().value("status").toString(),
+                  c.status);
+    }
+    const auto leo = f.db.query("users", {}, "id = 'leg'").first();
+    EXPECT_EQ(leo.value("pin").toString(), "");
+    EXPECT_TRUE(f.hasher.pinMatches(leo.value("pin_hash").toString(), "5555"));
 }

@@ -3,9 +3,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <exception>
+#include <memory>
 
 #include "presentation/screens/inventory/inventory_ui.h"
 #include "utils/app_error.h"
@@ -109,23 +112,47 @@ bool StockAdjustmentForm::save() {
     const double quantity = stock_adjustment::quantityFromText(quantity_->text());
     const QString note = stock_adjustment::noteOrDefault(note_->text());
     save_->setEnabled(false);
-    try {
-        context_.inventory->applyStockChange(product, type, quantity, note, movementId_,
-                                             pin_ ? pin_->text() : QString());
-    } catch (const std::exception& e) {
-        save_->setEnabled(true);
-        AppMessenger::showMessage(shownErrorText(e), true);
-        return false;
-    }
-    // The change is stored: a failed catalogue reload is reported, and the
-    // dialog closes all the same.
-    try {
-        if (context_.products) context_.products->loadProducts();
-    } catch (const std::exception& e) {
-        AppMessenger::showMessage(QStringLiteral("Products could not be loaded: ") + shownErrorText(e), true);
-    }
-    if (panel_) panel_->accept();
-    return true;
+    // A manager PIN is checked on a worker first; the change is then applied
+    // here, only while the form is still open.
+    QPointer<StockAdjustmentForm> self(this);
+    // Whether the change was applied and the form closed before save() returns.
+    auto closedAtOnce = std::make_shared<bool>(false);
+    auto waiting = std::make_shared<bool>(false);
+    // The attempt's guard goes as soon as the dialog closes, so a change
+    // whose PIN is still being checked then applies nothing.
+    QPointer<QObject> pending(new QObject(this));
+    auto answered = std::make_shared<bool>(false);
+    if (panel_)
+        connect(panel_, &ModalPanel::finished, panel_, [pending, answered] {
+            if (!*answered) delete pending.data();
+        });
+    context_.inventory->applyStockChangeWhenPrepared(
+        pending, product, type, quantity, note, movementId_, pin_ ? pin_->text() : QString(),
+        [self, closedAtOnce, waiting, pending, answered](std::exception_ptr failure) {
+            *answered = true;
+            if (pending) pending->deleteLater();
+            if (!self) return;
+            if (failure) {
+                self->save_->setEnabled(true);
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    AppMessenger::showMessage(shownErrorText(e), true);
+                }
+                return;
+            }
+            // The change is stored: a failed catalogue reload is reported, and
+            // the dialog closes all the same.
+            try {
+                if (self->context_.products) self->context_.products->loadProducts();
+            } catch (const std::exception& e) {
+                AppMessenger::showMessage(QStringLiteral("Products could not be loaded: ") + shownErrorText(e), true);
+            }
+            if (self && self->panel_) self->panel_->accept();
+            if (!*waiting) *closedAtOnce = true;
+        });
+    *waiting = true;
+    return *closedAtOnce;
 }
 
 void StockAdjustmentForm::cancel() {

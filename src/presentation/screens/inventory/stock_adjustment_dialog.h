@@ -45,7 +45,10 @@ public:
     QPushButton* cancelButton() const { return cancel_; }
     void setPanel(ModalPanel* panel) { panel_ = panel; }
 
-    // The save steps; true when the change was applied and the dialog closed.
+    // The save steps; true when the change was applied and the dialog closed
+    // before it returns. A manager PIN is checked on a worker first: then it
+    // returns false, Save stays disabled, and the change is applied (and the
+    // dialog closed) or the refusal shown once the check is done.
     bool save();
     void cancel();
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <memory>
 #include <QVBoxLayout>
 
 #include "utils/app_formatters.h"
@@ -94,7 +95,8 @@ SaleCorrectionDialog::SaleCorrectionDialog(Kind kind, bool requiresManagerPin,
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("correctionCancelButton"));
     cancel->setProperty("variant", QStringLiteral("text"));
-    auto* confirm = new QPushButton(refund ? QStringLiteral("Confirm Refund") : QStringLiteral("Confirm Void"), this);
+    confirm_ = new QPushButton(refund ? QStringLiteral("Confirm Refund") : QStringLiteral("Confirm Void"), this);
+    QPushButton* confirm = confirm_;
     confirm->setObjectName(QStringLiteral("correctionConfirmButton"));
     for (QPushButton* b : {cancel, confirm}) b->setMinimumHeight(44);
     buttons->addWidget(cancel);
@@ -105,6 +107,8 @@ SaleCorrectionDialog::SaleCorrectionDialog(Kind kind, bool requiresManagerPin,
     connect(reason_, &QComboBox::currentTextChanged, this, &SaleCorrectionDialog::followReason);
     followReason();
 }
+
+void SaleCorrectionDialog::setChecking(bool checking) { confirm_->setEnabled(!checking); }
 
 void SaleCorrectionDialog::followReason() {
     custom_->setVisible(reason_->currentText() == QLatin1String("Other"));
@@ -123,7 +127,7 @@ SaleCorrectionInput SaleCorrectionDialog::input() const {
 
 ModalPanel* openSaleCorrection(QWidget* host, SaleCorrectionDialog::Kind kind, bool requiresManagerPin,
                                const QList<CorrectionApprover>& approvers, double maxAmount,
-                               std::function<bool(const SaleCorrectionInput&)> attempt) {
+                               SaleCorrectionAttempt attempt) {
     if (!host) return nullptr;
     auto* form = new SaleCorrectionDialog(kind, requiresManagerPin, approvers, maxAmount);
     auto* scroll = new QScrollArea;
@@ -140,14 +144,31 @@ ModalPanel* openSaleCorrection(QWidget* host, SaleCorrectionDialog::Kind kind, b
     QPointer<SaleCorrectionDialog> formGuard(form);
     QObject::connect(form, &SaleCorrectionDialog::confirmed, panel,
                      [guard, formGuard, attempt = std::move(attempt)](const SaleCorrectionInput& in) {
-                         const bool close = !attempt || attempt(in);
-                         if (!guard) return;
-                         if (close) {
-                             guard->accept();
-                         } else if (formGuard && formGuard->pinField()) {
-                             formGuard->pinField()->setText(QString());
-                             formGuard->pinField()->lineEdit()->setFocus(Qt::OtherFocusReason);
+                         if (!attempt) {
+                             if (guard) guard->accept();
+                             return;
                          }
+                         if (!guard || !formGuard) return;
+                         formGuard->setChecking(true);
+                         // The attempt's guard goes as soon as the dialog closes,
+                         // so an attempt still being checked then runs nothing.
+                         QPointer<QObject> pending(new QObject(formGuard));
+                         auto answered = std::make_shared<bool>(false);
+                         QObject::connect(guard, &ModalPanel::finished, guard, [pending, answered] {
+                             if (!*answered) delete pending.data();
+                         });
+                         attempt(pending, in, [guard, formGuard, pending, answered](bool close) {
+                             *answered = true;
+                             if (pending) pending->deleteLater();
+                             if (formGuard) formGuard->setChecking(false);
+                             if (!guard) return;
+                             if (close) {
+                                 guard->accept();
+                             } else if (formGuard && formGuard->pinField()) {
+                                 formGuard->pinField()->setText(QString());
+                                 formGuard->pinField()->lineEdit()->setFocus(Qt::OtherFocusReason);
+                             }
+                         });
                      });
     QObject::connect(form, &SaleCorrectionDialog::cancelled, panel, [guard] {
         if (guard) guard->reject();

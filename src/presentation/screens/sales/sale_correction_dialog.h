@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 
 namespace qpos {
 
@@ -43,6 +44,8 @@ public:
                          double maxAmount, QWidget* parent = nullptr);
 
     SaleCorrectionInput input() const;
+    // While an attempt is being checked the confirm button is disabled.
+    void setChecking(bool checking);
 
     QComboBox* reasonBox() const { return reason_; }
     QComboBox* approverBox() const { return approver_; }
@@ -65,19 +68,28 @@ private:
     QComboBox* method_ = nullptr;
     QComboBox* reason_;
     AppTextField* custom_;
+    QPushButton* confirm_ = nullptr;
 };
 
 // The choice boxes of the sales screens: the theme's drop-down mark, and the
 // mouse wheel changes them only while they hold the focus.
 QComboBox* salesChoiceBox(QWidget* parent);
 
+// One confirmation of the form: `answered(true)` closes it, `answered(false)`
+// keeps it open for another try. `form` is the form the input came from
+// (the guard of work the attempt runs later); answered is safe to call once
+// the form is gone.
+using SaleCorrectionAttempt =
+    std::function<void(QObject* form, const SaleCorrectionInput& input, std::function<void(bool close)> answered)>;
+
 // Opens the form as a centred dialog, 420 wide, over host's window. Each
-// confirmation hands the input to `attempt`; the dialog closes when it
-// answers true and stays open for another try when it answers false (a
-// refused PIN: the PIN field is emptied and takes the focus). Escape or a
-// tap outside cancels without an attempt.
+// confirmation hands the input to `attempt`, the confirm button disabled
+// until it answers; the dialog closes when it answers true and stays open
+// for another try when it answers false (a refused PIN: the PIN field is
+// emptied and takes the focus). Escape or a tap outside cancels without an
+// attempt.
 ModalPanel* openSaleCorrection(QWidget* host, SaleCorrectionDialog::Kind kind, bool requiresManagerPin,
                                const QList<CorrectionApprover>& approvers, double maxAmount,
-                               std::function<bool(const SaleCorrectionInput&)> attempt);
+                               SaleCorrectionAttempt attempt);
 
 }  // namespace qpos

@@ -680,94 +680,104 @@ void SalesHistoryScreen::correct(SaleCorrectionDialog::Kind kind) {
     const QList<CorrectionApprover> approvers =
         requiresPin && deps_.approvers ? deps_.approvers(user->id) : QList<CorrectionApprover>{};
     QPointer<SalesHistoryScreen> self(this);
+    auto run = [self, kind, sale = *bundle, user = *user](const SaleCorrectionInput& entered) -> bool {
+        if (!self) return true;
+        const std::optional<SaleCorrectionInput> input = entered;
+        const bool isVoid = kind == SaleCorrectionDialog::Kind::voidSale;
+        try {
+            const ApprovalEntry approval{input->approverId, input->managerPin};
+            CorrectionService& corrections = *self->deps_.corrections;
+            QString recordId, reference;
+            QVariantMap record;
+            if (isVoid) {
+                const VoidRecord r = corrections.voidSale(sale, approval, input->reason, user.id, user.name);
+                recordId = r.id;
+                reference = r.voidReference;
+                record = r.toMap();
+            } else {
+                const RefundRecord r = corrections.refundSale(sale, approval, input->reason, input->refundMethod,
+                                                              input->amount, user.id, user.name);
+                recordId = r.id;
+                reference = r.refundReference;
+                record = r.toMap();
+            }
+            self->deps_.sales->reloadSelectedTransaction();
+            if (self->deps_.refreshAfterCorrection) self->deps_.refreshAfterCorrection();
+            if (!self) return true;
+            // The document's output is recorded only once a copy was
+            // printed: a cancelled print dialog leaves no print record.
+            if (self->deps_.print) {
+                const InvoicePaperSize paper = InvoiceTemplateManager::paperSizeFromPrinterSetting(
+                    self->deps_.paperSize ? self->deps_.paperSize() : QStringLiteral("80mm"));
+                if (self->deps_.terminalCode) {
+                    const QString code =
+                        self->deps_.terminalCode(record.value(QStringLiteral("terminal_id")).toString());
+                    if (!code.isEmpty()) record.insert(QStringLiteral("terminal_code"), code);
+                }
+                CorrectionService* service = &corrections;
+                auto printNow = [self, service, isVoid, record, sale, paper, recordId, reference, user] {
+                    if (!self || !self->deps_.print) return;
+                    const bool printed = self->deps_.print->printDocument(
+                        reference + QStringLiteral(".pdf"), [isVoid, record, sale, paper] {
+                            const CorrectionDocumentRenderer renderer(paper);
+                            return isVoid ? renderer.voidDocument(record, sale) : renderer.refundDocument(record, sale);
+                        });
+                    if (printed)
+                        service->recordPrint(recordId, reference, sale.transaction,
+                                             isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id,
+                                             user.name);
+                };
+                if (!self->deps_.printerSet || self->deps_.printerSet()) {
+                    printNow();
+                } else {
+                    // No printer on this terminal: the system print dialog
+                    // (a PDF, often) opens only when asked for.
+                    pos_ui::ask(self, nullptr,
+                                {.objectName = QStringLiteral("correctionPrintPrompt"),
+                                 .title = isVoid ? QStringLiteral("Print Void Document?")
+                                                 : QStringLiteral("Print Refund Document?"),
+                                 .text = QStringLiteral("No printer is set on this terminal. Print the document "
+                                                        "through the system print dialog, or skip it for now "
+                                                        "and reprint it later."),
+                                 .cancelText = QStringLiteral("Skip"),
+                                 .confirmText = QStringLiteral("Print"),
+                                 .confirmIcon = "printer",
+                                 .keyLabels = false},
+                                [printNow](bool confirmed) {
+                                    if (confirmed) printNow();
+                                });
+                }
+            }
+            if (self)
+                AppMessenger::showMessage(
+                    (isVoid ? QStringLiteral("Transaction voided: ") : QStringLiteral("Refund recorded: ")) +
+                    reference);
+            return true;
+        } catch (const AppError& e) {
+            // A refusal (a wrong PIN among them) keeps the form open for
+            // another try; the approval throttle still counts each one.
+            const bool refused = e.kind() == AppError::Kind::State;
+            if (self)
+                AppMessenger::showMessage(
+                    refused ? e.message() : QStringLiteral("Correction failed. Please try again."), true);
+            return !refused;
+        } catch (const std::exception&) {
+            if (self) AppMessenger::showMessage(QStringLiteral("Correction failed. Please try again."), true);
+            return true;
+        }
+    };
+    // The approver's PIN is checked on a worker first; the correction then
+    // runs here, only while the form is still open.
     openSaleCorrection(
         this, kind, requiresPin, approvers, bundle->transaction.grandTotal,
-        [self, kind, sale = *bundle, user = *user](const SaleCorrectionInput& entered) -> bool {
-            if (!self) return true;
-            const std::optional<SaleCorrectionInput> input = entered;
-            const bool isVoid = kind == SaleCorrectionDialog::Kind::voidSale;
-            try {
-                const ApprovalEntry approval{input->approverId, input->managerPin};
-                CorrectionService& corrections = *self->deps_.corrections;
-                QString recordId, reference;
-                QVariantMap record;
-                if (isVoid) {
-                    const VoidRecord r = corrections.voidSale(sale, approval, input->reason, user.id, user.name);
-                    recordId = r.id;
-                    reference = r.voidReference;
-                    record = r.toMap();
-                } else {
-                    const RefundRecord r = corrections.refundSale(sale, approval, input->reason, input->refundMethod,
-                                                                  input->amount, user.id, user.name);
-                    recordId = r.id;
-                    reference = r.refundReference;
-                    record = r.toMap();
-                }
-                self->deps_.sales->reloadSelectedTransaction();
-                if (self->deps_.refreshAfterCorrection) self->deps_.refreshAfterCorrection();
-                if (!self) return true;
-                // The document's output is recorded only once a copy was
-                // printed: a cancelled print dialog leaves no print record.
-                if (self->deps_.print) {
-                    const InvoicePaperSize paper = InvoiceTemplateManager::paperSizeFromPrinterSetting(
-                        self->deps_.paperSize ? self->deps_.paperSize() : QStringLiteral("80mm"));
-                    if (self->deps_.terminalCode) {
-                        const QString code =
-                            self->deps_.terminalCode(record.value(QStringLiteral("terminal_id")).toString());
-                        if (!code.isEmpty()) record.insert(QStringLiteral("terminal_code"), code);
-                    }
-                    CorrectionService* service = &corrections;
-                    auto printNow = [self, service, isVoid, record, sale, paper, recordId, reference, user] {
-                        if (!self || !self->deps_.print) return;
-                        const bool printed = self->deps_.print->printDocument(
-                            reference + QStringLiteral(".pdf"), [isVoid, record, sale, paper] {
-                                const CorrectionDocumentRenderer renderer(paper);
-                                return isVoid ? renderer.voidDocument(record, sale)
-                                              : renderer.refundDocument(record, sale);
-                            });
-                        if (printed)
-                            service->recordPrint(recordId, reference, sale.transaction,
-                                                 isVoid ? QStringLiteral("void") : QStringLiteral("refund"), user.id,
-                                                 user.name);
-                    };
-                    if (!self->deps_.printerSet || self->deps_.printerSet()) {
-                        printNow();
-                    } else {
-                        // No printer on this terminal: the system print dialog
-                        // (a PDF, often) opens only when asked for.
-                        pos_ui::ask(self, nullptr,
-                                    {.objectName = QStringLiteral("correctionPrintPrompt"),
-                                     .title = isVoid ? QStringLiteral("Print Void Document?")
-                                                     : QStringLiteral("Print Refund Document?"),
-                                     .text = QStringLiteral("No printer is set on this terminal. Print the document "
-                                                            "through the system print dialog, or skip it for now "
-                                                            "and reprint it later."),
-                                     .cancelText = QStringLiteral("Skip"),
-                                     .confirmText = QStringLiteral("Print"),
-                                     .confirmIcon = "printer",
-                                     .keyLabels = false},
-                                    [printNow](bool confirmed) {
-                                        if (confirmed) printNow();
-                                    });
-                    }
-                }
-                if (self)
-                    AppMessenger::showMessage(
-                        (isVoid ? QStringLiteral("Transaction voided: ") : QStringLiteral("Refund recorded: ")) +
-                        reference);
-                return true;
-            } catch (const AppError& e) {
-                // A refusal (a wrong PIN among them) keeps the form open for
-                // another try; the approval throttle still counts each one.
-                const bool refused = e.kind() == AppError::Kind::State;
-                if (self)
-                    AppMessenger::showMessage(
-                        refused ? e.message() : QStringLiteral("Correction failed. Please try again."), true);
-                return !refused;
-            } catch (const std::exception&) {
-                if (self) AppMessenger::showMessage(QStringLiteral("Correction failed. Please try again."), true);
-                return true;
+        [self, run](QObject* form, const SaleCorrectionInput& entered, const std::function<void(bool)>& answered) {
+            if (!self || !self->deps_.corrections) {
+                answered(true);
+                return;
             }
+            const ApprovalEntry approval{entered.approverId, entered.managerPin};
+            self->deps_.corrections->whenApprovalPrepared(form, approval,
+                                                          [run, entered, answered] { answered(run(entered)); });
         });
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <memory>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -683,30 +684,48 @@ void BirProfilePanel::saveFrom(ModalPanel* dialog) {
     const std::optional<User> user = context_.currentUser ? context_.currentUser() : std::nullopt;
     QPointer<BirProfilePanel> self(this);
     QPointer<ModalPanel> open(dialog);
-    QString failure;
-    try {
-        context_.birProfiles->saveProfile(next, pinField ? pinField->text().trimmed() : QString(),
-                                          reasonField ? reasonField->text().trimmed() : QString(),
-                                          user ? std::optional<QString>(user->id) : std::nullopt,
-                                          user ? std::optional<QString>(user->name) : std::nullopt);
-    } catch (const std::exception& e) {
-        failure = sc::birSaveFailureText(e);
-    }
-    if (!self) return;
-    saving_ = false;
-    if (!open) return;
-    if (!failure.isEmpty()) {
-        // The dialog stays open with what was typed.
-        save->setEnabled(true);
-        save->setLabel(QStringLiteral("Save"));
-        cancel->setEnabled(true);
-        AppMessenger::showMessage(failure, true);
-        return;
-    }
-    dialog->accept();
-    reload();
-    AppMessenger::showMessage(sc::kBirSaved);
-    emit saved();
+    const QString pin = pinField ? pinField->text().trimmed() : QString();
+    const QString reason = reasonField ? reasonField->text().trimmed() : QString();
+    auto finish = [self, open, next, pin, reason, user, save, cancel] {
+        if (!self) return;
+        QString failure;
+        try {
+            self->context_.birProfiles->saveProfile(next, pin, reason,
+                                                    user ? std::optional<QString>(user->id) : std::nullopt,
+                                                    user ? std::optional<QString>(user->name) : std::nullopt);
+        } catch (const std::exception& e) {
+            failure = sc::birSaveFailureText(e);
+        }
+        if (!self) return;
+        self->saving_ = false;
+        if (!open) return;
+        if (!failure.isEmpty()) {
+            // The dialog stays open with what was typed.
+            save->setEnabled(true);
+            save->setLabel(QStringLiteral("Save"));
+            cancel->setEnabled(true);
+            AppMessenger::showMessage(failure, true);
+            return;
+        }
+        open->accept();
+        self->reload();
+        AppMessenger::showMessage(sc::kBirSaved);
+        emit self->saved();
+    };
+    // The owner PIN is checked on a worker first; the profile is then saved
+    // here, only while the dialog is still open.
+    QPointer<QObject> pending(new QObject(dialog));
+    auto answered = std::make_shared<bool>(false);
+    connect(dialog, &ModalPanel::finished, this, [self, pending, answered] {
+        if (*answered) return;
+        delete pending.data();
+        if (self) self->saving_ = false;
+    });
+    context_.birProfiles->whenPreparedForPin(pending, pin, [pending, answered, finish] {
+        *answered = true;
+        if (pending) pending->deleteLater();
+        finish();
+    });
 }
 
 void BirProfilePanel::openHistory() {
