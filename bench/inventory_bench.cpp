@@ -18,6 +18,7 @@
 #include "repositories/product_image_store.h"
 #include "repositories/product_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/inventory_alert_service.h"
 #include "utils/clock.h"
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -146,3 +147,26 @@ static void BM_InventorySearchKeystroke(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InventorySearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The start-up low-stock check's step on the window's thread: the tracked
+// products already read (on a worker in the application), 50 of them with an
+// alert to clear.
+static void BM_StartupLowStockApply(benchmark::State& state) {
+    Shop& s = shop();
+    InventoryAlertService alerts({.db = *s.db});
+    const InventoryAlertService::StockReading reading = InventoryAlertService::readAllCurrentStock(*s.db);
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.db->transaction([&] {
+            for (int i = 0; i < 50; ++i)
+                s.db->execute(QStringLiteral("INSERT INTO stock_alert_logs (id, product_id, product_name, alert_type, "
+                                             "is_active, notified_at) VALUES (?, ?, 'x', 'out', 1, '') "
+                                             "ON CONFLICT(product_id, alert_type) DO UPDATE SET is_active = 1"),
+                              {QStringLiteral("a-%1").arg(i), QStringLiteral("p-%1").arg(i * 97 + 1)});
+        });
+        state.ResumeTiming();
+        alerts.apply(reading);
+    }
+    state.counters["products"] = double(reading.rows.size());
+}
+BENCHMARK(BM_StartupLowStockApply)->Unit(benchmark::kMillisecond);
