@@ -142,6 +142,51 @@ TEST_F(PosScreenTest, CatalogStartsWithTenAndCountsWhatItShows) {
     EXPECT_EQ(screen->displayedProducts().size(), 25);
 }
 
+// A new count that cannot move anything repaints its line alone; one wider
+// than the title widens the header's text column as before.
+TEST_F(PosScreenTest, ACountLineLaysTheHeaderOutOnlyWhenItCouldMoveIt) {
+    fx.setProducts(numbered(25));
+    PosScreen* screen = fx.open({1366, 768});
+    test::drainQueuedCalls();
+    QCoreApplication::processEvents();
+    auto* line = named<QLabel>(screen, "catalogCountLine");
+    ASSERT_TRUE(line && line->parentWidget() && line->parentWidget()->parentWidget());
+    QWidget* column = line->parentWidget()->parentWidget();
+    auto* title = qobject_cast<QLabel*>(column->layout()->itemAt(0)->widget());
+    ASSERT_TRUE(title);
+    struct LayoutRequests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::LayoutRequest) ++count;
+            return false;
+        }
+    } requests;
+    column->installEventFilter(&requests);
+    auto type = [&](const char* text) {
+        requests.count = 0;
+        screen->searchField()->setText(QString::fromLatin1(text));
+        test::drainQueuedCalls();
+        QCoreApplication::processEvents();
+    };
+
+    const QRect before = line->geometry();
+    type("product 01");
+    EXPECT_EQ(screen->catalogCountText(), "Showing 10 of 10");
+    type("product 011");
+    EXPECT_EQ(line->text(), "Showing 1 of 1");
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(line->geometry(), before);
+
+    title->setText(QStringLiteral("P"));
+    test::drainQueuedCalls();
+    QCoreApplication::processEvents();
+    type("product 0");
+    EXPECT_EQ(line->text(), "Showing 10 of 25");
+    EXPECT_GT(requests.count, 0);
+    const QMargins margins = column->layout()->contentsMargins();
+    EXPECT_EQ(column->sizeHint().width(), line->sizeHint().width() + margins.left() + margins.right());
+}
+
 // A cashier picks a category or a quick filter by tapping its chip; the grid
 // follows and the focus stays in the search field, where the scanner types.
 TEST_F(PosScreenTest, ChipsFilterTheGridAndLeaveTheFocusInTheSearchField) {

@@ -63,6 +63,51 @@ const char* quickFilterIcon(const QString& filter) {
     return "view-grid";
 }
 
+// Holds the catalogue's count line outside the header's layouts. The text
+// column is as wide as its widest line: while the count stays narrower than
+// the title and keeps its height, a new count moves nothing, so it repaints
+// the line alone instead of laying the whole window out again on every search
+// keystroke. Any other change goes on up as the line's own would.
+class CountLineHolder : public QWidget {
+public:
+    CountLineHolder(QLabel* title, QWidget* parent) : QWidget(parent), title_(title), line_(new QLabel(this)) {
+        setSizePolicy(line_->sizePolicy());
+    }
+    QLabel* line() const { return line_; }
+    QSize sizeHint() const override { return line_->sizeHint(); }
+    QSize minimumSizeHint() const override { return line_->minimumSizeHint(); }
+
+protected:
+    bool event(QEvent* e) override {
+        // The line's size requests come here, as to any parent without a layout;
+        // one made while hidden is looked at when shown.
+        if (e->type() == QEvent::LayoutRequest) {
+            follow();
+            return true;
+        }
+        if (e->type() == QEvent::Show) follow();
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent*) override { line_->setGeometry(rect()); }
+
+private:
+    void follow() {
+        const QSize hint = line_->sizeHint();
+        const QSize least = line_->minimumSizeHint();
+        const bool moves = hint.height() != hint_.height() || least.height() != least_.height() ||
+                           std::max(hint.width(), hint_.width()) > title_->sizeHint().width() ||
+                           std::max(least.width(), least_.width()) > title_->minimumSizeHint().width();
+        hint_ = hint;
+        least_ = least;
+        if (moves) updateGeometry();
+    }
+
+    QLabel* title_;
+    QLabel* line_;
+    QSize hint_{-1, -1};
+    QSize least_{-1, -1};
+};
+
 }  // namespace
 
 PosScreen::PosScreen(Dependencies deps, QWidget* parent)
@@ -248,10 +293,11 @@ void PosScreen::buildCatalogCard() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     catalogTitle_ = new QLabel(QStringLiteral("Product Catalog"), catalogHeader_);
-    catalogCount_ = new QLabel(catalogHeader_);
+    auto* countHolder = new CountLineHolder(catalogTitle_, catalogHeader_);
+    catalogCount_ = countHolder->line();
     catalogCount_->setObjectName(QStringLiteral("catalogCountLine"));
     texts->addWidget(catalogTitle_);
-    texts->addWidget(catalogCount_);
+    texts->addWidget(countHolder);
     auto* textBox = new QWidget(catalogHeader_);
     textBox->setLayout(texts);
     textBox->setMinimumWidth(148);
