@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 #include "local_db/app_database.h"
 #include "repositories/auth_session_store.h"
@@ -22,6 +23,49 @@
 #include "utils/credentials.h"
 
 using namespace qpos;
+
+namespace {
+
+// A terminal's user store in a temporary folder, seeded with active users
+// saved as this terminal saves them; the hasher runs at the production
+// iteration count.
+struct BenchUserStore {
+    explicit BenchUserStore(const QString& file, UserRepository::Options options = {})
+        : db(QDir(dir.path()).filePath(file)), opened((db.initialize(), true)), audit(db),
+          users(db, audit, session, hasher, std::move(options)) {}
+
+    // `count` users named "<Kind> i" / "<kind>i" with a password; `fill` sets
+    // each one's role and PIN. The last one's id.
+    template <typename Fill>
+    QString seed(int count, const QString& kind, Fill fill) {
+        QString lastId;
+        for (int i = 0; i < count; ++i) {
+            User u;
+            u.name = QStringLiteral("%1 %2").arg(kind).arg(i);
+            u.username = kind.toLower() + QString::number(i);
+            u.password = hasher.hashPassword(QStringLiteral("password"));
+            fill(u, i);
+            lastId = users.saveUserLocally(u).id;
+        }
+        return lastId;
+    }
+
+    QTemporaryDir dir;
+    AppDatabase db;
+    bool opened;
+    AuditTrailService audit;
+    InMemoryAuthSessionStore session;
+    const CredentialHasher hasher;
+    UserRepository users;
+};
+
+UserRepository::Options withBenchAdmin() {
+    UserRepository::Options options;
+    options.initialAdminPassword = [] { return QStringLiteral("bench-admin"); };
+    return options;
+}
+
+}  // namespace
 
 // One key derivation at the production iteration count (what every password
 // sign-in, save and manager-PIN check costs at least once).
@@ -39,29 +83,18 @@ BENCHMARK(BM_CredentialDerivation)->Unit(benchmark::kMillisecond);
 // derives the entry once); /0: only their hashes arrived (every user is
 // checked against its own hash).
 static void BM_PinSignInWith50ActiveUsers(benchmark::State& state) {
-    QTemporaryDir dir;
-    AppDatabase db(QDir(dir.path()).filePath(QStringLiteral("pins.db")));
-    db.initialize();
-    AuditTrailService audit(db);
-    InMemoryAuthSessionStore session;
-    const CredentialHasher hasher;
-    UserRepository::Options options;
-    options.initialAdminPassword = [] { return QStringLiteral("bench-admin"); };
-    UserRepository users(db, audit, session, hasher, options);
-    LoginService login(users);
-    users.ensureOfflineAdminUser();
-    for (int i = 0; i < 50; ++i) {
-        User u;
-        u.name = QStringLiteral("User %1").arg(i);
-        u.username = QStringLiteral("user%1").arg(i);
+    BenchUserStore store(QStringLiteral("pins.db"), withBenchAdmin());
+    const CredentialHasher& hasher = store.hasher;
+    AppDatabase& db = store.db;
+    LoginService login(store.users);
+    store.users.ensureOfflineAdminUser();
+    store.seed(50, QStringLiteral("User"), [&](User& u, int i) {
         u.role = QStringLiteral("cashier");
-        u.password = hasher.hashPassword(QStringLiteral("password"));
         if (state.range(0))
             u.pin = QString::number(1000 + i);
         else
             u.pinHash = hasher.hashPassword(QString::number(1000 + i));
-        users.saveUserLocally(u);
-    }
+    });
     const auto order = db.rawQuery(QStringLiteral("SELECT username FROM users WHERE is_active = 1"));
     const QString lastUser = order.last().value(QStringLiteral("username")).toString();
     const QString pin = lastUser.startsWith(QLatin1String("user")) ? QString::number(1000 + lastUser.mid(4).toInt())
@@ -90,25 +123,13 @@ double callerCpuMs() {
 // on a worker. caller_cpu_ms: the CPU the calling (UI) thread spends from
 // the press to the answer, event-loop turns included.
 static void BM_DeviceAdminPinCheckOnTheCallersThread(benchmark::State& state) {
-    QTemporaryDir dir;
-    AppDatabase db(QDir(dir.path()).filePath(QStringLiteral("admin.db")));
-    db.initialize();
-    AuditTrailService audit(db);
-    InMemoryAuthSessionStore session;
-    const CredentialHasher hasher;
-    UserRepository::Options options;
-    options.initialAdminPassword = [] { return QStringLiteral("bench-admin"); };
-    UserRepository users(db, audit, session, hasher, options);
+    BenchUserStore store(QStringLiteral("admin.db"), withBenchAdmin());
+    UserRepository& users = store.users;
     users.ensureOfflineAdminUser();
-    for (int i = 0; i < 20; ++i) {
-        User u;
-        u.name = QStringLiteral("User %1").arg(i);
-        u.username = QStringLiteral("user%1").arg(i);
+    store.seed(20, QStringLiteral("User"), [&](User& u, int i) {
         u.role = i == 19 ? QStringLiteral("owner") : QStringLiteral("cashier");
-        u.password = hasher.hashPassword(QStringLiteral("password"));
-        u.pinHash = hasher.hashPassword(QString::number(1000 + i));
-        users.saveUserLocally(u);
-    }
+        u.pinHash = store.hasher.hashPassword(QString::number(1000 + i));
+    });
     UserPinVerifier pins(users);
     FailedAttemptThrottle throttle(systemNow, 1000, 30);
     DeviceAdminCheck check({users, pins, &throttle});
@@ -149,23 +170,15 @@ BENCHMARK(BM_DeviceAdminPinCheckOnTheCallersThread)->Arg(0)->Arg(1)->Unit(benchm
 // without returning to its event loop (the check's derivations run on the
 // pool, so a blocked caller's own CPU understates the freeze).
 static void BM_ManagerApprovalPinCheckOnTheCallersThread(benchmark::State& state) {
-    QTemporaryDir dir;
-    AppDatabase db(QDir(dir.path()).filePath(QStringLiteral("approvals.db")));
-    db.initialize();
-    AuditTrailService audit(db);
-    InMemoryAuthSessionStore session;
-    const CredentialHasher hasher;
-    UserRepository users(db, audit, session, hasher, {});
-    QString lastId;
-    for (int i = 0; i < 20; ++i) {
-        User u;
-        u.name = QStringLiteral("Manager %1").arg(i);
-        u.username = QStringLiteral("manager%1").arg(i);
+    BenchUserStore store(QStringLiteral("approvals.db"));
+    UserRepository& users = store.users;
+    AuditTrailService& audit = store.audit;
+    AppDatabase& db = store.db;
+    const CredentialHasher& hasher = store.hasher;
+    const QString lastId = store.seed(20, QStringLiteral("Manager"), [&](User& u, int i) {
         u.role = QStringLiteral("manager");
-        u.password = hasher.hashPassword(QStringLiteral("password"));
         u.pinHash = hasher.hashPassword(QString::number(1000 + i));
-        lastId = users.saveUserLocally(u).id;
-    }
+    });
     UserPinVerifier pins(users);
     FailedAttemptThrottle throttle(systemNow, 1000, 30);
     ManagerApprover approver({pins, audit, &throttle});
