@@ -47,6 +47,7 @@
 #include <numeric>
 #include <vector>
 
+#include "bench_host_process.h"
 #include "bench_support.h"
 #include "local_db/app_database.h"
 #include "platform/in_memory_secret_store.h"
@@ -187,52 +188,7 @@ const HostShop& hostShop() {
     return shop;
 }
 
-// The host process: started over the shop, stopped when standard input closes.
-class HostProcess {
-public:
-    int port = 0;
-    QString fingerprint;
-
-    bool start(const HostShop& shop) {
-        process_.setProgram(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qpos_bench_local_host")));
-        process_.setArguments({shop.database, shop.folder});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        if (!process_.waitForStarted(10000)) return false;
-        const QList<QByteArray> ready = readLine(120000).split(' ');
-        if (ready.size() != 3 || ready.at(0) != "ready") return false;
-        port = ready.at(1).toInt();
-        fingerprint = QString::fromLatin1(ready.at(2));
-        return port > 0;
-    }
-    QList<double> command(const QByteArray& text) {
-        process_.write(text + '\n');
-        QList<double> numbers;
-        for (const QByteArray& part : readLine(120000).split(' ')) numbers << part.toDouble();
-        return numbers;
-    }
-    ~HostProcess() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-private:
-    QByteArray readLine(int ms) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!process_.canReadLine()) {
-            const qint64 left = ms - waited.elapsed();
-            if (left <= 0 || !process_.waitForReadyRead(static_cast<int>(left))) return {};
-        }
-        return process_.readLine().trimmed();
-    }
-    QProcess process_;
-};
+using bench::HostProcess;
 
 double residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -449,7 +405,7 @@ private:
 static void BM_LocalHostBootstrap10kProducts100kSales(benchmark::State& state) {
     const HostShop& shop = hostShop();
     HostProcess host;
-    if (!host.start(shop)) {
+    if (!host.start(shop.database, shop.folder)) {
         state.SkipWithError("the host process did not start (is qpos_bench_local_host built?)");
         return;
     }
@@ -532,7 +488,7 @@ static void BM_LocalHostKitchenPoll3Displays(benchmark::State& state) {
         return;
     }
     HostProcess host;
-    if (!host.start(shop)) {
+    if (!host.start(shop.database, shop.folder)) {
         state.SkipWithError("the host process did not start (is qpos_bench_local_host built?)");
         return;
     }

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "app/app_services.h"
+#include "bench_host_process.h"
 #include "app/bootstrap.h"
 #include "local_db/app_database.h"
 #include "models/user.h"
@@ -82,44 +83,9 @@ bool makeHostDatabase(const QString& path) {
     return !users.saveUserLocally(u).id.isEmpty();
 }
 
-// The host process, stopped when its standard input closes.
-class SignInHostProcess {
-public:
-    int port = 0;
-    QString fingerprint;
-
-    bool start(const QString& database, const QString& folder) {
-        process_.setProgram(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qpos_bench_local_host")));
-        process_.setArguments({database, folder});
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        if (!process_.waitForStarted(10000)) return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (!process_.canReadLine() && waited.elapsed() < 60000) process_.waitForReadyRead(1000);
-        const QList<QByteArray> ready = process_.readLine().trimmed().split(' ');
-        if (ready.size() != 3 || ready.at(0) != "ready") return false;
-        port = ready.at(1).toInt();
-        fingerprint = QString::fromLatin1(ready.at(2));
-        return port > 0;
-    }
-    ~SignInHostProcess() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-private:
-    QProcess process_;
-};
-
 struct JoinedTerminal {
     QTemporaryDir dir;
-    SignInHostProcess host;
+    bench::HostProcess host;
     StartupResult app;
 };
 

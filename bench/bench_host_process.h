@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+namespace qpos::bench {
+
+// The local host as its own process (qpos_bench_local_host beside the bench),
+// serving `database` with its files in `folder`; it stops when its standard
+// input closes. start() waits for its "ready <port> <fingerprint>" line.
+class HostProcess {
+public:
+    int port = 0;
+    QString fingerprint;
+
+    bool start(const QString& database, const QString& folder) {
+        process_.setProgram(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qpos_bench_local_host")));
+        process_.setArguments({database, folder});
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        if (!process_.waitForStarted(10000)) return false;
+        const QList<QByteArray> ready = readLine(120000).split(' ');
+        if (ready.size() != 3 || ready.at(0) != "ready") return false;
+        port = ready.at(1).toInt();
+        fingerprint = QString::fromLatin1(ready.at(2));
+        return port > 0;
+    }
+    // One command line; the numbers of the host's answer line.
+    QList<double> command(const QByteArray& text) {
+        process_.write(text + '\n');
+        QList<double> numbers;
+        for (const QByteArray& part : readLine(120000).split(' ')) numbers << part.toDouble();
+        return numbers;
+    }
+    ~HostProcess() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+private:
+    QByteArray readLine(int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!process_.canReadLine()) {
+            const qint64 left = ms - waited.elapsed();
+            if (left <= 0 || !process_.waitForReadyRead(static_cast<int>(left))) return {};
+        }
+        return process_.readLine().trimmed();
+    }
+    QProcess process_;
+};
+
+}  // namespace qpos::bench
