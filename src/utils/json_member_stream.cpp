@@ -39,35 +39,63 @@ void JsonMemberStream::beginCapture(char first) {
     scalar_ = first != '"' && first != '{' && first != '[';
 }
 
+namespace {
+
+// The bytes each part of a value stops at; every other byte is passed over
+// in one tight loop (a catalogue's reply runs to hundreds of megabytes).
+struct StopBytes {
+    bool inString[256] = {};   // the end of a string, or an escape
+    bool structure[256] = {};  // a string's start, or a bracket
+    bool scalar[256] = {};     // what ends a number, true, false or null
+    constexpr StopBytes() {
+        inString[uchar('"')] = inString[uchar('\\')] = true;
+        for (const char c : {'"', '{', '[', '}', ']'}) structure[uchar(c)] = true;
+        for (const char c : {',', '}', ']', ' ', '\t', '\n', '\r'}) scalar[uchar(c)] = true;
+    }
+};
+constexpr StopBytes kStop;
+
+qsizetype nextStop(const bool (&stops)[256], const char* data, qsizetype i, qsizetype size) {
+    while (i < size && !stops[uchar(data[i])]) ++i;
+    return i;
+}
+
+}  // namespace
+
 bool JsonMemberStream::capture(const char* data, qsizetype size, qsizetype& i) {
     const qsizetype start = i;
-    for (; i < size; ++i) {
-        const char c = data[i];
+    while (i < size) {
         if (inString_) {
-            if (escape_)
+            if (escape_) {
                 escape_ = false;
-            else if (c == '\\')
-                escape_ = true;
-            else if (c == '"') {
-                inString_ = false;
-                if (depth_ == 0) {
-                    ++i;
-                    text_.append(data + start, i - start);
-                    return true;
-                }
+                ++i;
+                continue;
             }
-        } else if (scalar_) {
-            if (c == ',' || c == '}' || c == ']' || isSpace(c)) {
+            i = nextStop(kStop.inString, data, i, size);
+            if (i == size) break;
+            if (data[i++] == '\\') {
+                escape_ = true;
+                continue;
+            }
+            inString_ = false;
+            if (depth_ == 0) {
                 text_.append(data + start, i - start);
                 return true;
             }
-        } else if (c == '"') {
-            inString_ = true;
-        } else if (c == '{' || c == '[') {
-            ++depth_;
-        } else if (c == '}' || c == ']') {
-            if (--depth_ == 0) {
-                ++i;
+        } else if (scalar_) {
+            i = nextStop(kStop.scalar, data, i, size);
+            if (i == size) break;
+            text_.append(data + start, i - start);
+            return true;
+        } else {
+            i = nextStop(kStop.structure, data, i, size);
+            if (i == size) break;
+            const char c = data[i++];
+            if (c == '"') {
+                inString_ = true;
+            } else if (c == '{' || c == '[') {
+                ++depth_;
+            } else if (--depth_ == 0) {
                 text_.append(data + start, i - start);
                 return true;
             }
