@@ -5,7 +5,9 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <algorithm>
+#include <vector>
 
 #ifdef QPOS_HAVE_SQLITE3
 #include <sqlite3.h>
@@ -36,17 +38,12 @@ QString marksFor(const QStringList& columns) {
 
 // INSERT of a model's columns that replaces a row with the same id in place.
 // The texts are built once, so the connection keeps them prepared.
-// `rows` rows of values in one statement, each taking the same path as a
-// statement of its own (a later row meets the rows before it).
-QString upsertSql(const QString& table, const QStringList& columns, int rows = 1) {
+QString upsertSql(const QString& table, const QStringList& columns) {
     QStringList updates;
     for (const QString& c : columns)
         if (c != QLatin1String("id")) updates << QStringLiteral("%1 = excluded.%1").arg(SqlRunner::quoteIdentifier(c));
-    QStringList values;
-    const QString row = QStringLiteral("(%1)").arg(marksFor(columns));
-    for (int i = 0; i < rows; ++i) values << row;
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT(id) DO UPDATE SET %4")
-        .arg(table, quotedList(columns), values.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4")
+        .arg(table, quotedList(columns), marksFor(columns), updates.join(QStringLiteral(", ")));
 }
 
 QVariantList valuesOf(const QVariantMap& map, const QStringList& columns) {
@@ -58,45 +55,68 @@ QVariantList valuesOf(const QVariantMap& map, const QStringList& columns) {
 
 bool blank(const std::optional<QString>& value) { return value.value_or(QString()).trimmed().isEmpty(); }
 
-constexpr qsizetype kIdsPerRead = 500;
-
-QString marks(qsizetype n) {
-    QStringList m;
-    for (qsizetype i = 0; i < n; ++i) m << QStringLiteral("?");
-    return m.join(QLatin1Char(','));
+// The ids as one JSON array, for a statement that reads them through
+// json_each: one statement, bound once, however many ids a batch holds.
+QString idArray(const QStringList& ids) {
+    QString out;
+    qsizetype size = 2;
+    for (const QString& id : ids) size += id.size() + 3;
+    out.reserve(size);
+    out += QLatin1Char('[');
+    for (const QString& id : ids) {
+        if (out.size() > 1) out += QLatin1Char(',');
+        out += QLatin1Char('"');
+        for (const QChar c : id) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+                out += QLatin1Char('\\');
+                out += c;
+            } else if (c.unicode() < 0x20) {
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            } else {
+                out += c;
+            }
+        }
+        out += QLatin1Char('"');
+    }
+    out += QLatin1Char(']');
+    return out;
 }
 
-// The sale each of these row ids is stored under, read a slice of ids at a time.
+// The sale each of these row ids is stored under.
 QHash<QString, QString> ownersOf(AppDatabase& db, const QString& table, const QStringList& ids) {
     QHash<QString, QString> owners;
-    for (qsizetype from = 0; from < ids.size(); from += kIdsPerRead) {
-        const QStringList slice = ids.mid(from, kIdsPerRead);
-        QVariantList args;
-        for (const QString& id : slice) args << id;
-        for (const QVariantMap& row : db.rawQuery(
-                 QStringLiteral("SELECT id, transaction_id FROM %1 WHERE id IN (%2)").arg(table, marks(slice.size())),
-                 args))
-            owners.insert(readText(row.value(QStringLiteral("id"))),
-                          readText(row.value(QStringLiteral("transaction_id"))));
-    }
+    if (ids.isEmpty()) return owners;
+    for (const QVariantMap& row : db.rawQuery(
+             QStringLiteral("SELECT t.id AS id, t.transaction_id AS transaction_id FROM json_each(?) AS j "
+                            "CROSS JOIN %1 AS t ON t.id = j.value")
+                 .arg(table),
+             {idArray(ids)}))
+        owners.insert(readText(row.value(QStringLiteral("id"))), readText(row.value(QStringLiteral("transaction_id"))));
     return owners;
 }
 
-// The ids among `saleIds` that rows of the table name as their sale, read a
-// slice of ids at a time.
+// The ids among `saleIds` that rows of the table name as their sale.
 QSet<QString> salesHolding(AppDatabase& db, const QString& table, const QStringList& saleIds) {
     QSet<QString> holding;
-    for (qsizetype from = 0; from < saleIds.size(); from += kIdsPerRead) {
-        const QStringList slice = saleIds.mid(from, kIdsPerRead);
-        QVariantList args;
-        for (const QString& id : slice) args << id;
-        for (const QVariantMap& row :
-             db.rawQuery(QStringLiteral("SELECT DISTINCT transaction_id FROM %1 WHERE transaction_id IN (%2)")
-                             .arg(table, marks(slice.size())),
-                         args))
-            holding.insert(row.value(QStringLiteral("transaction_id")).toString());
-    }
+    if (saleIds.isEmpty()) return holding;
+    for (const QVariantMap& row :
+         db.rawQuery(QStringLiteral("SELECT DISTINCT t.transaction_id AS transaction_id FROM json_each(?) AS j "
+                                    "CROSS JOIN %1 AS t ON t.transaction_id = j.value")
+                         .arg(table),
+                     {idArray(saleIds)}))
+        holding.insert(row.value(QStringLiteral("transaction_id")).toString());
     return holding;
+}
+
+// The ids among `saleIds` that are on file.
+QSet<QString> salesStored(AppDatabase& db, const QStringList& saleIds) {
+    QSet<QString> stored;
+    if (saleIds.isEmpty()) return stored;
+    for (const QVariantMap& row : db.rawQuery(QStringLiteral("SELECT t.id AS id FROM json_each(?) AS j "
+                                                             "CROSS JOIN transactions AS t ON t.id = j.value"),
+                                              {idArray(saleIds)}))
+        stored.insert(readText(row.value(QStringLiteral("id"))));
+    return stored;
 }
 
 QString saleName(const PosTransaction& sale) {
@@ -166,34 +186,46 @@ const QString& upsertLineSql() {
     return sql;
 }
 
-// The batch store writes its new sales' lines this many to a statement: a
-// statement's start and end, and the undo journal it keeps while it runs,
-// are then paid once for them all.
-constexpr int kLinesPerUpsert = 64;
+QString insertSql(const QString& table, const QStringList& columns, int rows) {
+    QStringList values;
+    const QString row = QStringLiteral("(%1)").arg(marksFor(columns));
+    for (int i = 0; i < rows; ++i) values << row;
+    return QStringLiteral("INSERT OR FAIL INTO %1 (%2) VALUES %3")
+        .arg(table, quotedList(columns), values.join(QStringLiteral(", ")));
+}
 
-const QString& upsertLinesSql() {
-    static const QString sql =
-        upsertSql(QStringLiteral("transaction_items"), TransactionItem::columns(), kLinesPerUpsert);
+// How the batch store writes the rows of a sale not on file: plain inserts
+// that end at their first refusal, this many rows to a statement (a
+// statement's start and end, a cursor on every index of its table, are then
+// paid once for them all), the rest one by one. OR FAIL spares a statement
+// from first setting aside every page it is about to change to undo itself
+// alone (a sale's row changes a page of every index of the sales table): the
+// batch's transaction takes the whole batch back anyway, the refused
+// statement included, and a statement that is not refused stores what the
+// single store's statements store. An upsert would keep that journal for its
+// update, which such a row never takes: its ids were checked first.
+struct BatchInsert {
+    QString many;
+    QString one;
+    int rows;
+};
+
+BatchInsert batchInsert(const QString& table, const QStringList& columns, int rows) {
+    return BatchInsert{insertSql(table, columns, rows), insertSql(table, columns, 1), rows};
+}
+
+const BatchInsert& batchSales() {
+    static const BatchInsert sql = batchInsert(QStringLiteral("transactions"), PosTransaction::columns(), 32);
     return sql;
 }
 
-// The batch store's forms of the two. OR FAIL ends a statement at its first
-// refusal without first setting aside every page it is about to change to
-// undo that statement alone (a sale's row changes a page of every index of
-// the sales table): the batch's transaction takes the whole batch back
-// anyway, the refused statement included, and a statement that is not
-// refused stores what the plain form stores. The lines keep the plain form:
-// their trigger notes the sale with INSERT OR IGNORE, which an OR clause on
-// the statement that fires it would override.
-const QString& batchInsertSaleSql() {
-    static const QString sql = QString(insertSaleSql()).replace(
-        0, int(qstrlen("INSERT INTO")), QStringLiteral("INSERT OR FAIL INTO"));
+const BatchInsert& batchPayments() {
+    static const BatchInsert sql = batchInsert(QStringLiteral("payments"), Payment::columns(), 64);
     return sql;
 }
 
-const QString& batchUpsertPaymentSql() {
-    static const QString sql = QString(upsertPaymentSql()).replace(
-        0, int(qstrlen("INSERT INTO")), QStringLiteral("INSERT OR FAIL INTO"));
+const BatchInsert& batchLines() {
+    static const BatchInsert sql = batchInsert(QStringLiteral("transaction_items"), TransactionItem::columns(), 64);
     return sql;
 }
 
@@ -293,7 +325,10 @@ namespace {
 // A statement prepared once for a whole batch and run per row: the rows of a
 // first import are bound straight to it, as the Qt driver binds them (a null
 // or invalid value, a null text: NULL; a number as a number; any other value
-// as its text), without the driver's copies of every value.
+// as its text), without the driver's copies of every value. Texts are bound
+// in UTF-8, the file's own encoding, written into one buffer the statement
+// keeps: SQLite would otherwise translate every UTF-16 text into memory of
+// its own, a value at a time.
 #ifdef QPOS_HAVE_SQLITE3
 class BatchStatement {
 public:
@@ -313,15 +348,21 @@ public:
     BatchStatement& operator=(const BatchStatement&) = delete;
 
     void run(const QVariantList& args) {
-        for (qsizetype i = 0; i < args.size(); ++i) bind(int(i) + 1, args.at(i));
-        step();
+        const QVariantList* rows[] = {&args};
+        runRows(rows, 1);
     }
     void run(const QString& arg) {
+        reserveText(arg.size());
         bind(1, arg);
         step();
     }
     // The rows one after the other, for a statement of that many rows.
     void runRows(const QVariantList* const* rows, qsizetype n) {
+        qsizetype texts = 0;
+        for (qsizetype r = 0; r < n; ++r)
+            for (const QVariant& v : *rows[r])
+                if (v.typeId() == QMetaType::QString) texts += static_cast<const QString*>(v.constData())->size();
+        reserveText(texts);
         int at = 1;
         for (qsizetype r = 0; r < n; ++r)
             for (const QVariant& v : *rows[r]) bind(at++, v);
@@ -329,11 +370,30 @@ public:
     }
 
 private:
+    // Room for texts of this many UTF-16 units in all, before any is bound:
+    // the bound texts point into the buffer until the statement has run.
+    void reserveText(qsizetype units) {
+        const qsizetype need = units * 3;
+        if (qsizetype(text_.size()) < need) text_.resize(size_t(need));
+        free_ = text_.data();
+    }
     // The values stay alive until the statement has run: bound in place.
     void bind(int at, const QString& s) {
-        const int rc = s.isNull()
-                           ? sqlite3_bind_null(stmt_, at)
-                           : sqlite3_bind_text16(stmt_, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
+        int rc = SQLITE_OK;
+        if (s.isNull()) {
+            rc = sqlite3_bind_null(stmt_, at);
+        } else {
+            char* const start = free_;
+            char* const end = utf8_.appendToBuffer(start, s);
+            if (utf8_.hasError()) {
+                // A lone surrogate: translated as SQLite translates it.
+                utf8_.resetState();
+                rc = sqlite3_bind_text16(stmt_, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
+            } else {
+                free_ = end;
+                rc = sqlite3_bind_text(stmt_, at, start, int(end - start), SQLITE_STATIC);
+            }
+        }
         if (rc != SQLITE_OK) fail();
     }
     void bind(int at, const QVariant& v) {
@@ -381,6 +441,9 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     QString sql_;
+    QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::vector<char> text_;
+    char* free_ = nullptr;
 };
 #else
 class BatchStatement {
@@ -415,6 +478,31 @@ private:
 };
 #endif
 
+// The rows of one table waiting to be written a statement's worth at a time,
+// in the order they came. Each is stored as a statement of its own would
+// store it: a later row meets the rows before it.
+class WaitingRows {
+public:
+    WaitingRows(QSqlDatabase& connection, const BatchInsert& sql)
+        : many_(connection, sql.many), one_(connection, sql.one), perStatement_(sql.rows) {}
+    void add(const QVariantList& row) {
+        rows_ << &row;
+        if (rows_.size() >= perStatement_) write();
+    }
+    void write() {
+        qsizetype at = 0;
+        for (; at + perStatement_ <= rows_.size(); at += perStatement_) many_.runRows(rows_.constData() + at, perStatement_);
+        for (; at < rows_.size(); ++at) one_.run(*rows_.at(at));
+        rows_.clear();
+    }
+
+private:
+    BatchStatement many_;
+    BatchStatement one_;
+    int perStatement_;
+    QList<const QVariantList*> rows_;
+};
+
 }  // namespace
 
 int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sales) {
@@ -433,41 +521,28 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         const auto owner = [&](const QString& table, const QString& id) {
             return (table == QLatin1String("payments") ? paymentOwners : lineOwners).value(id);
         };
-        QSet<QString> stored;
-        for (qsizetype from = 0; from < sales.size(); from += kIdsPerRead) {
-            const qsizetype n = std::min(kIdsPerRead, sales.size() - from);
-            QVariantList ids;
-            for (qsizetype i = from; i < from + n; ++i) ids << saleIdOf(sales.at(i));
-            QStringList marks;
-            for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
-            for (const QVariantMap& row : db.rawQuery(
-                     QStringLiteral("SELECT id FROM transactions WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))),
-                     ids))
-                stored.insert(readText(row.value(QStringLiteral("id"))));
-        }
-        // The sales of the batch that already have lines or payments on file
-        // (a first import meets none): only theirs need clearing first.
+        // The sales of the batch on file, and those that already have lines
+        // or payments on file (a first import meets none): only theirs need
+        // clearing first.
         QStringList saleIds;
+        saleIds.reserve(sales.size());
         for (const PreparedRemoteSale& sale : sales) saleIds << saleIdOf(sale);
+        QSet<QString> stored = salesStored(db, saleIds);
         const QSet<QString> withPayments = salesHolding(db, QStringLiteral("payments"), saleIds);
         const QSet<QString> withLines = salesHolding(db, QStringLiteral("transaction_items"), saleIds);
         QSqlDatabase& connection = db.instance().connection();
-        BatchStatement insertSale(connection, batchInsertSaleSql());
         BatchStatement clearPayments(connection, QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"));
-        BatchStatement upsertPayment(connection, batchUpsertPaymentSql());
         BatchStatement clearLines(connection, QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"));
-        BatchStatement upsertLine(connection, upsertLineSql());
-        BatchStatement upsertLines(connection, upsertLinesSql());
-        // The new sales' lines wait here until a statement's worth has come,
-        // and are written before any other statement that reads or clears
-        // lines: each is stored as its own statement would store it.
-        QList<const QVariantList*> waitingLines;
-        const auto writeLines = [&] {
-            qsizetype at = 0;
-            for (; at + kLinesPerUpsert <= waitingLines.size(); at += kLinesPerUpsert)
-                upsertLines.runRows(waitingLines.constData() + at, kLinesPerUpsert);
-            for (; at < waitingLines.size(); ++at) upsertLine.run(*waitingLines.at(at));
-            waitingLines.clear();
+        // The new sales' rows wait here until a statement's worth has come,
+        // and are written before any statement that reads or clears rows of
+        // their tables.
+        WaitingRows newSales(connection, batchSales());
+        WaitingRows newPayments(connection, batchPayments());
+        WaitingRows newLines(connection, batchLines());
+        const auto writeWaiting = [&] {
+            newSales.write();
+            newPayments.write();
+            newLines.write();
         };
         for (const PreparedRemoteSale& sale : sales) {
             const QString id = saleIdOf(sale);
@@ -476,29 +551,37 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                 ++leftOut;
                 continue;
             }
-            for (const QVariantList& line : sale.lines) lineOwners.insert(line.at(kLineId).toString(), id);
+            // A line id the sale repeats is its line stored again in place,
+            // as the single store's upsert stores it.
+            bool repeatsALine = false;
+            QStringList saleLineIds;
+            saleLineIds.reserve(sale.lines.size());
+            for (const QVariantList& line : sale.lines) {
+                QString lineId = line.at(kLineId).toString();
+                if (!repeatsALine && saleLineIds.contains(lineId)) repeatsALine = true;
+                lineOwners.insert(lineId, id);
+                saleLineIds << std::move(lineId);
+            }
             if (sale.payment) paymentOwners.insert(sale.payment->at(kPaymentId).toString(), id);
-            // A stored copy (or the same sale twice in one batch) takes the
-            // checks of a single received sale.
-            if (stored.contains(id)) {
-                writeLines();
+            // A stored copy (or the same sale twice in one batch), and a sale
+            // that repeats a line, take the checks of a single received sale.
+            if (stored.contains(id) || repeatsALine) {
+                stored.insert(id);
+                writeWaiting();
                 saveTransactionBundleFromRemote(sale.bundle());
                 continue;
             }
             stored.insert(id);
-            insertSale.run(sale.sale);
-            if (withPayments.contains(id)) clearPayments.run(id);
-            if (sale.payment) upsertPayment.run(*sale.payment);
-            if (withLines.contains(id)) {
-                writeLines();
-                clearLines.run(id);
+            if (withPayments.contains(id) || withLines.contains(id)) {
+                writeWaiting();
+                if (withPayments.contains(id)) clearPayments.run(id);
+                if (withLines.contains(id)) clearLines.run(id);
             }
-            for (const QVariantList& line : sale.lines) {
-                waitingLines << &line;
-                if (waitingLines.size() >= kLinesPerUpsert) writeLines();
-            }
+            newSales.add(sale.sale);
+            if (sale.payment) newPayments.add(*sale.payment);
+            for (const QVariantList& line : sale.lines) newLines.add(line);
         }
-        writeLines();
+        writeWaiting();
     });
     return leftOut;
 }

@@ -34,7 +34,7 @@ TEST(AppDatabaseTest, NewFileLandsInAppDataWithVersionAndRevision) {
     EXPECT_EQ(db.instance().userVersion(), 39);
     EXPECT_EQ(
         db.instance().scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key='schema_revision'")).toString(),
-        QStringLiteral("64"));
+        QStringLiteral("65"));
 }
 
 // The shop's data is its user's alone: the application-data folder and the
@@ -137,7 +137,7 @@ TEST(AppDatabaseTest, RevisionOtherThanCurrentRunsThePassOnce) {
         EXPECT_EQ(again.instance()
                       .scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key='schema_revision'"))
                       .toString(),
-                  QStringLiteral("64"))
+                  QStringLiteral("65"))
             << stored;
     }
 }

@@ -28,7 +28,7 @@ TEST(BaseSchemaTest, NewDatabaseIsCurrentAndHoldsOnlyTheCreationSeeds) {
     test::FreshDatabase fresh;
     SqlRunner& db = fresh.db().instance();
     EXPECT_EQ(db.userVersion(), 39);
-    EXPECT_EQ(revision(db), QStringLiteral("64"));
+    EXPECT_EQ(revision(db), QStringLiteral("65"));
     // Besides the revision, app_metadata holds only the marker of the start-up
     // clean-up; the one settings row comes from the start-up seeding, the
     // users later from sign-up.
@@ -180,7 +180,7 @@ TEST(BaseSchemaTest, FailedCreationLeavesAnEmptyVersionZeroFile) {
     AppDatabase again;
     again.initialize();
     EXPECT_EQ(again.instance().userVersion(), 39);
-    EXPECT_EQ(revision(again.instance()), QStringLiteral("64"));
+    EXPECT_EQ(revision(again.instance()), QStringLiteral("65"));
 }
 
 // The full schema of a new database is pinned by a checked-in dump, so every

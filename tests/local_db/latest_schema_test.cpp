@@ -112,7 +112,7 @@ TEST(LatestSchemaTest, RepairOnANeverInitialisedHandleCreatesAndRunsThePass) {
     EXPECT_EQ(r.scalar(QStringLiteral("SELECT COUNT(*) FROM settings")).toInt(), 0);
     EXPECT_EQ(r.scalar(QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 0);
     EXPECT_EQ(r.scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = 'schema_revision'")).toString(),
-              QStringLiteral("64"));
+              QStringLiteral("65"));
 }
 
 TEST(LatestSchemaTest, RepairLeavesRevisionAndRowsOfAnExistingFile) {

@@ -49,7 +49,7 @@ TEST(UpgradeSchemaTest, OldFilesEndLikeANewOne) {
         SqlRunner& r = db.instance();
         EXPECT_EQ(r.userVersion(), 39) << version;
         EXPECT_EQ(r.scalar(QStringLiteral("SELECT value FROM app_metadata WHERE key = 'schema_revision'")).toString(),
-                  QStringLiteral("64"));
+                  QStringLiteral("65"));
         const QStringList got = test::schemaLines(r, kAsSets);
         EXPECT_TRUE(got == expected) << "version " << version << "\n"
                                      << test::schemaDifference(expected, got).toStdString();
@@ -180,4 +180,38 @@ TEST(UpgradeSchemaTest, NewerVersionIsKeptWithoutSteps) {
     EXPECT_EQ(db.instance().userVersion(), 45);
     EXPECT_EQ(db.newerFileVersion(), 45);
     EXPECT_TRUE(db.instance().tableExists(QStringLiteral("transactions")));
+}
+
+// A file of an earlier revision keeps a trigger whose text has changed since
+// until the next start replaces it: here the mark of a new sale, which that
+// revision set on the sale's day.
+TEST(UpgradeSchemaTest, ATriggerOfAnEarlierRevisionIsReplaced) {
+    test::TempAppData appData;
+    QString current;
+    {
+        AppDatabase db;
+        db.initialize();
+        SqlRunner& r = db.instance();
+        current = r.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
+                                          "'dashboard_days_transactions_insert'"))
+                      .toString();
+        r.exec(QStringLiteral("DROP TRIGGER dashboard_days_transactions_insert"));
+        r.exec(QStringLiteral(
+            "CREATE TRIGGER dashboard_days_transactions_insert AFTER INSERT ON transactions BEGIN "
+            "INSERT INTO dashboard_stale_days (day, n) SELECT substr(NEW.created_at, 1, 10), 1 "
+            "WHERE NEW.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*' "
+            "ON CONFLICT(day) DO UPDATE SET n = n + 1; END"));
+        r.exec(QStringLiteral("UPDATE app_metadata SET value = '64' WHERE key = 'schema_revision'"));
+    }
+    AppDatabase db;
+    db.initialize();
+    SqlRunner& r = db.instance();
+    EXPECT_EQ(r.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
+                                      "'dashboard_days_transactions_insert'"))
+                  .toString(),
+              current);
+    test::insertMinimalRow(r, QStringLiteral("transactions"), QStringLiteral("t1"),
+                           {{"invoice_number", "SI-0001"}, {"created_at", "2026-03-08T09:00:00.000"}});
+    EXPECT_EQ(r.scalar(QStringLiteral("SELECT COUNT(*) FROM dashboard_stale_sales WHERE sale_id = 't1'")).toInt(), 1);
+    EXPECT_EQ(r.scalar(QStringLiteral("SELECT COUNT(*) FROM dashboard_stale_days")).toInt(), 0);
 }

@@ -261,15 +261,20 @@ TEST(DashboardDaySales, UnstorableDaysAreCountedAndStayMarked) {
         "CREATE TRIGGER kept_test_refuse BEFORE INSERT ON dashboard_day_sales BEGIN SELECT RAISE(ABORT, 'no'); END");
     shop.fresh.db().execute(
         "CREATE TRIGGER kept_test_keep BEFORE DELETE ON dashboard_stale_sales BEGIN SELECT RAISE(ABORT, 'no'); END");
-    shop.fresh.db().execute("DELETE FROM dashboard_stale_days WHERE day = '2026-01-15'");  // marked by its lines only
+    // A day is marked by its own row or by a marked sale of that day.
+    const QString marked = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM dashboard_stale_days WHERE day = '2026-03-08') + (SELECT COUNT(*) FROM "
+        "dashboard_stale_sales s JOIN transactions t ON t.id = s.sale_id WHERE t.created_at LIKE '2026-03-08%')");
+    shop.fresh.db().execute("UPDATE transactions SET status = 'voided' WHERE id = 'void'");  // a day marked by its row
     for (const QDateTime& now : kKeptNows) shop.expectKeptEqualsCounted(now);
     EXPECT_EQ(shop.count("SELECT COUNT(*) FROM dashboard_day_sales"), 0);
     EXPECT_GT(shop.count("SELECT COUNT(*) FROM dashboard_stale_days WHERE day = '2026-03-08'"), 0);
+    EXPECT_GT(shop.count(marked), 1);
     EXPECT_GT(shop.count("SELECT COUNT(*) FROM dashboard_stale_sales WHERE sale_id = 'jan'"), 0);
     shop.fresh.db().execute("DROP TRIGGER kept_test_refuse");
     shop.fresh.db().execute("DROP TRIGGER kept_test_keep");
     shop.expectKeptEqualsCounted(kKeptNows.first());
-    EXPECT_EQ(shop.count("SELECT COUNT(*) FROM dashboard_stale_days WHERE day = '2026-03-08'"), 0);
+    EXPECT_EQ(shop.count(marked), 0);
 }
 
 // Today's day is counted in memory and never stored by a read, so reading

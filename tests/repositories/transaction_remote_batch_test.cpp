@@ -13,8 +13,8 @@ using namespace qpos;
 
 namespace {
 
-TransactionBundle receivedSale(const QString& id, const QString& updatedAt, int lines,
-                               const QString& terminal = "002") {
+TransactionBundle receivedSale(const QString& id, const QString& updatedAt, int lines, const QString& terminal = "002",
+                               const QString& createdAt = "2025-01-01T10:00:00.000") {
     QVariantList items;
     for (int i = 0; i < lines; ++i)
         items << QVariantMap{{"id", QStringLiteral("%1-l%2").arg(id).arg(i)},
@@ -28,7 +28,7 @@ TransactionBundle receivedSale(const QString& id, const QString& updatedAt, int 
                                                                    {"invoice_number", "INV-" + id},
                                                                    {"status", "completed"},
                                                                    {"grand_total", 120.5},
-                                                                   {"created_at", "2025-01-01T10:00:00.000"},
+                                                                   {"created_at", createdAt},
                                                                    {"updated_at", updatedAt},
                                                                    {"terminal_id", terminal}}},
                                        {"items", items},
@@ -38,6 +38,16 @@ TransactionBundle receivedSale(const QString& id, const QString& updatedAt, int 
                                                                {"amount", 120.5},
                                                                {"created_at", updatedAt},
                                                                {"updated_at", updatedAt}}}});
+}
+
+// A sale whose texts are not all ASCII: accents, a sign outside the basic
+// plane, and a lone surrogate half.
+TransactionBundle spelledSale(const QString& id) {
+    TransactionBundle sale = receivedSale(id, "2025-01-02T09:00:00.000", 2);
+    sale.transaction.customerName = QStringLiteral("Señora Peña \u2615");
+    sale.items[0].productName = QStringLiteral("Kape \U0001F600");
+    sale.items[1].productName = QString(QChar(0xD800)) + QStringLiteral("x");
+    return sale;
 }
 
 // One terminal's sales tables, with the copies a first import may meet.
@@ -93,11 +103,12 @@ const QStringList kRemoteSaleTables = {"transactions",         "transaction_item
 const QList<TransactionBundle> kBatch = {
     receivedSale("many-1", "2025-01-02T09:00:00.000", 100),
     receivedSale("orphan", "2025-01-02T09:00:00.000", 2),
-    receivedSale("synced", "2025-01-02T09:00:00.000", 1),
+    receivedSale("synced", "2025-01-02T09:00:00.000", 1, "002", "2025-01-02T08:00:00.000"),  // moved to a new day
     receivedSale("many-2", "2025-01-02T09:00:00.000", 70, QString()),
     receivedSale("local", "2025-01-02T09:00:00.000", 2),
     receivedSale("locked", "2025-01-02T09:00:00.000", 2),
     receivedSale("new-1", "2025-01-02T09:00:00.000", 2, QString()),
+    spelledSale("spelled"),
     receivedSale("twice", "2025-01-02T09:00:00.000", 1),
     receivedSale("twice", "2025-01-02T09:30:00.000", 3),
 };
@@ -217,15 +228,22 @@ TEST(TransactionRemoteBatchTest, ASaleWithAnotherSalesRowIsLeftOutAndTheOtherKee
     TransactionBundle takesFromBatch = receivedSale("thief-3", "2025-01-02T09:00:00.000", 1);
     takesFromBatch.items[0].id = QStringLiteral("new-1-l0");
 
+    // An id with the characters a list of ids must escape.
+    TransactionBundle quoted = receivedSale("quoted", "2025-01-02T09:00:00.000", 1);
+    quoted.items[0].id = QStringLiteral("q\"\\l\n");
+    TransactionBundle takesQuoted = receivedSale("thief-4", "2025-01-02T09:00:00.000", 1);
+    takesQuoted.items[0].id = quoted.items[0].id;
+
     Terminal batched;
+    batched.repo.saveTransactionBundleFromRemote(quoted);
     const auto before = [](Terminal& t) {
         return std::tuple{t.rows("transactions"), t.rows("transaction_items"), t.rows("payments")};
     };
     QList<TransactionRepository::PreparedRemoteSale> prepared;
     for (const TransactionBundle& sale :
-         {receivedSale("new-1", "2025-01-02T09:00:00.000", 1), takesLine, takesPayment, takesFromBatch})
+         {receivedSale("new-1", "2025-01-02T09:00:00.000", 1), takesLine, takesPayment, takesFromBatch, takesQuoted})
         prepared << TransactionRepository::prepareRemoteSale(sale);
-    EXPECT_EQ(batched.repo.saveRemoteSales(prepared), 3);
+    EXPECT_EQ(batched.repo.saveRemoteSales(prepared), 4);
     EXPECT_EQ(countWhere(batched, QStringLiteral("transactions"), QStringLiteral("id LIKE 'thief-%'")), 0);
     EXPECT_EQ(countWhere(batched, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 'synced'")), 3);
     EXPECT_EQ(countWhere(batched, QStringLiteral("payments"),

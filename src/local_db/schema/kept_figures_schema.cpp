@@ -1,6 +1,7 @@
 // Figures kept beside the rows they sum, and the triggers that keep them
 // exact: the dashboard's day figures and the command center's running numbers.
 #include <QStringList>
+#include <QVariant>
 
 #include "local_db/schema/schema.h"
 #include "local_db/schema/schema_support.h"
@@ -10,17 +11,22 @@ namespace qpos::schema {
 
 namespace {
 
+// A sale whose lines or refunds changed, or a new sale, by its id: its day
+// is looked up by the read (a trigger here that named the sales table would
+// stand in the way of that table being rebuilt). The mark never meets a
+// conflict of its own: the batch store's INSERT OR FAIL imposes its clause on
+// the statements of the triggers it fires, and an OR IGNORE here would fail
+// where the sale is marked already.
+QString markSale(const QString& saleId) {
+    return QStringLiteral(
+               "INSERT INTO dashboard_stale_sales (sale_id) SELECT %1 WHERE %1 IS NOT NULL AND NOT EXISTS "
+               "(SELECT 1 FROM dashboard_stale_sales WHERE sale_id = %1);")
+        .arg(saleId);
+}
+
 // A stored time the dashboard counts starts with a date; its day is that date.
 QString dayOf(const QString& time) {
     return QStringLiteral("SELECT substr(%1, 1, 10), 1 WHERE %1 GLOB '%2'").arg(time, QLatin1String(kDayTimeGlob));
-}
-
-// A sale whose lines or refunds changed, by its id: its day is looked up by
-// the read (a trigger here that named the sales table would stand in the way
-// of that table being rebuilt).
-QString markSale(const QString& saleId) {
-    return QStringLiteral("INSERT OR IGNORE INTO dashboard_stale_sales (sale_id) SELECT %1 WHERE %1 IS NOT NULL;")
-        .arg(saleId);
 }
 
 // Each mark of a day raises its count, so a read that counted the day can
@@ -39,8 +45,16 @@ QString anyChanged(const QStringList& columns) {
 
 void createTrigger(SqlRunner& db, const QString& name, const QString& event, const QString& table,
                    const QString& when, const QString& body) {
-    db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3%4 BEGIN %5 END")
-                .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, body));
+    const QString sql =
+        QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3%4 BEGIN %5 END")
+            .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, body);
+    // A file made by an older build keeps that build's trigger until its
+    // text is replaced here.
+    const QVariant stored =
+        db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {name});
+    if (stored.isValid() && stored.toString() == sql) return;
+    if (stored.isValid()) db.exec(QStringLiteral("DROP TRIGGER ") + SqlRunner::quoteIdentifier(name));
+    db.exec(sql);
 }
 
 }  // namespace
@@ -72,8 +86,12 @@ void ensureDashboardDaySalesSchema(SqlRunner& db) {
                                      QStringLiteral("payment_method"), QStringLiteral("cashier_name"),
                                      QStringLiteral("branch_id")};
     const QString sales = QStringLiteral("transactions");
+    // A new sale is marked by its id, its day looked up when the marks are
+    // folded: a mark that calls no SQL function (substr, GLOB) spares every
+    // insert of a sale a journal to undo itself, which a statement that may
+    // meet a function's error keeps.
     createTrigger(db, QStringLiteral("dashboard_days_transactions_insert"), QStringLiteral("INSERT"), sales, {},
-                  markStale(dayOf(QStringLiteral("NEW.created_at"))));
+                  markSale(QStringLiteral("NEW.id")));
     createTrigger(db, QStringLiteral("dashboard_days_transactions_delete"), QStringLiteral("DELETE"), sales, {},
                   markStale(dayOf(QStringLiteral("OLD.created_at"))));
     createTrigger(db, QStringLiteral("dashboard_days_transactions_update"),

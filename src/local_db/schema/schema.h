@@ -14,7 +14,7 @@ class SqlRunner;
 namespace qpos::schema {
 
 inline constexpr int kDatabaseVersion = 39;
-inline constexpr const char* kSchemaRevision = "64";
+inline constexpr const char* kSchemaRevision = "65";
 
 // ---- Invoice number logs --------------------------------------------------
 // The running number of an invoice number log row: the digits after the
