@@ -50,6 +50,13 @@ TransactionBundle spelledSale(const QString& id) {
     return sale;
 }
 
+// A sale that sends one of its lines twice: the later copy stands.
+TransactionBundle repeatingSale(const QString& id) {
+    TransactionBundle sale = receivedSale(id, "2025-01-02T09:00:00.000", 3);
+    sale.items[2].id = sale.items[0].id;
+    return sale;
+}
+
 // One terminal's sales tables, with the copies a first import may meet.
 struct Terminal {
     test::FreshDatabase fresh;
@@ -109,6 +116,7 @@ const QList<TransactionBundle> kBatch = {
     receivedSale("locked", "2025-01-02T09:00:00.000", 2),
     receivedSale("new-1", "2025-01-02T09:00:00.000", 2, QString()),
     spelledSale("spelled"),
+    repeatingSale("repeats"),
     receivedSale("twice", "2025-01-02T09:00:00.000", 1),
     receivedSale("twice", "2025-01-02T09:30:00.000", 3),
 };
@@ -139,6 +147,10 @@ TEST(TransactionRemoteBatchTest, StoresLikeOneSaleAtATime) {
     const auto twice = batched.fresh.db().rawQuery(
         QStringLiteral("SELECT COUNT(*) AS n FROM transaction_items WHERE transaction_id = 'twice'"));
     EXPECT_EQ(twice.value(0).value("n").toInt(), 3);
+    const auto repeated = batched.fresh.db().rawQuery(
+        QStringLiteral("SELECT quantity FROM transaction_items WHERE transaction_id = 'repeats' ORDER BY id"));
+    ASSERT_EQ(repeated.size(), 2);
+    EXPECT_EQ(repeated.value(0).value("quantity").toDouble(), 3.0);
     const auto fresh =
         batched.fresh.db().rawQuery(QStringLiteral("SELECT device_id FROM transactions WHERE id = 'new-1'"));
     EXPECT_EQ(fresh.value(0).value("device_id").toString(), TransactionRepository::kRemoteDeviceId);
