@@ -183,6 +183,12 @@ const HostShop& hostShop() {
             QFile marker(ready);
             marker.open(QIODevice::WriteOnly);
         }
+        // The host keeps its sessions across restarts: one left by a run that
+        // stopped before signing out would refuse every later sign-in of the
+        // same user as already active elsewhere.
+        AppDatabase db(s.database);
+        db.initialize();
+        db.execute(QStringLiteral("DELETE FROM local_host_sessions"));
         return s;
     }();
     return shop;
