@@ -5,15 +5,10 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStringEncoder>
 #include <algorithm>
-#include <vector>
-
-#ifdef QPOS_HAVE_SQLITE3
-#include <sqlite3.h>
-#endif
 
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
 #include "local_db/sql_runner.h"
 #include "repositories/transaction_repository.h"
 #include "utils/app_error.h"
@@ -321,162 +316,6 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
 }
 
 namespace {
-
-// A statement prepared once for a whole batch and run per row: the rows of a
-// first import are bound straight to it, as the Qt driver binds them (a null
-// or invalid value, a null text: NULL; a number as a number; any other value
-// as its text), without the driver's copies of every value. Texts are bound
-// in UTF-8, the file's own encoding, written into one buffer the statement
-// keeps: SQLite would otherwise translate every UTF-16 text into memory of
-// its own, a value at a time.
-#ifdef QPOS_HAVE_SQLITE3
-class BatchStatement {
-public:
-    BatchStatement(QSqlDatabase& connection, QString sql) : sql_(std::move(sql)) {
-        const QVariant handle = connection.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            db_ = *static_cast<sqlite3* const*>(handle.constData());
-        if (!db_)
-            throw AppError::plain(QStringLiteral("DatabaseException(no open SQLite connection) sql '%1'").arg(sql_));
-        const QByteArray text = sql_.toUtf8();
-        if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
-            SQLITE_OK)
-            fail();
-    }
-    ~BatchStatement() { sqlite3_finalize(stmt_); }
-    BatchStatement(const BatchStatement&) = delete;
-    BatchStatement& operator=(const BatchStatement&) = delete;
-
-    void run(const QVariantList& args) {
-        const QVariantList* rows[] = {&args};
-        runRows(rows, 1);
-    }
-    void run(const QString& arg) {
-        reserveText(arg.size());
-        bind(1, arg);
-        step();
-    }
-    // The rows one after the other, for a statement of that many rows.
-    void runRows(const QVariantList* const* rows, qsizetype n) {
-        qsizetype texts = 0;
-        for (qsizetype r = 0; r < n; ++r)
-            for (const QVariant& v : *rows[r])
-                if (v.typeId() == QMetaType::QString) texts += static_cast<const QString*>(v.constData())->size();
-        reserveText(texts);
-        int at = 1;
-        for (qsizetype r = 0; r < n; ++r)
-            for (const QVariant& v : *rows[r]) bind(at++, v);
-        step();
-    }
-
-private:
-    // Room for texts of this many UTF-16 units in all, before any is bound:
-    // the bound texts point into the buffer until the statement has run.
-    void reserveText(qsizetype units) {
-        const qsizetype need = units * 3;
-        if (qsizetype(text_.size()) < need) text_.resize(size_t(need));
-        free_ = text_.data();
-    }
-    // The values stay alive until the statement has run: bound in place.
-    void bind(int at, const QString& s) {
-        int rc = SQLITE_OK;
-        if (s.isNull()) {
-            rc = sqlite3_bind_null(stmt_, at);
-        } else {
-            char* const start = free_;
-            char* const end = utf8_.appendToBuffer(start, s);
-            if (utf8_.hasError()) {
-                // A lone surrogate: translated as SQLite translates it.
-                utf8_.resetState();
-                rc = sqlite3_bind_text16(stmt_, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_STATIC);
-            } else {
-                free_ = end;
-                rc = sqlite3_bind_text(stmt_, at, start, int(end - start), SQLITE_STATIC);
-            }
-        }
-        if (rc != SQLITE_OK) fail();
-    }
-    void bind(int at, const QVariant& v) {
-        int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(stmt_, at);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::QString: bind(at, *static_cast<const QString*>(v.constData())); return;
-            case QMetaType::QByteArray: {
-                const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
-                rc = sqlite3_bind_blob(stmt_, at, b.constData(), int(b.size()), SQLITE_STATIC);
-                break;
-            }
-            case QMetaType::Bool:
-            case QMetaType::Int: rc = sqlite3_bind_int(stmt_, at, v.toInt()); break;
-            case QMetaType::Double: rc = sqlite3_bind_double(stmt_, at, v.toDouble()); break;
-            case QMetaType::UInt:
-            case QMetaType::LongLong: rc = sqlite3_bind_int64(stmt_, at, v.toLongLong()); break;
-            default: {
-                const QString s = v.toString();
-                rc = s.isNull()
-                         ? sqlite3_bind_null(stmt_, at)
-                         : sqlite3_bind_text16(stmt_, at, s.utf16(), int(s.size() * sizeof(QChar)), SQLITE_TRANSIENT);
-                break;
-            }
-            }
-        }
-        if (rc != SQLITE_OK) fail();
-    }
-    void step() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail();
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-    }
-    [[noreturn]] void fail() {
-        const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
-        if (stmt_) {
-            sqlite3_reset(stmt_);
-            sqlite3_clear_bindings(stmt_);
-        }
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql_));
-    }
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
-    QString sql_;
-    QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
-    std::vector<char> text_;
-    char* free_ = nullptr;
-};
-#else
-class BatchStatement {
-public:
-    BatchStatement(QSqlDatabase& connection, QString sql) : query_(connection), sql_(std::move(sql)) {
-        query_.setForwardOnly(true);
-        if (!query_.prepare(sql_)) fail();
-    }
-    void run(const QVariantList& args) {
-        for (qsizetype i = 0; i < args.size(); ++i) query_.bindValue(int(i), args.at(i));
-        if (!query_.exec()) fail();
-    }
-    void run(const QString& arg) {
-        query_.bindValue(0, arg);
-        if (!query_.exec()) fail();
-    }
-    void runRows(const QVariantList* const* rows, qsizetype n) {
-        int at = 0;
-        for (qsizetype r = 0; r < n; ++r)
-            for (const QVariant& v : *rows[r]) query_.bindValue(at++, v);
-        if (!query_.exec()) fail();
-    }
-
-private:
-    [[noreturn]] void fail() {
-        const QString error = query_.lastError().databaseText();
-        query_.finish();
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql_));
-    }
-    QSqlQuery query_;
-    QString sql_;
-};
-#endif
 
 // The rows of one table waiting to be written a statement's worth at a time,
 // in the order they came. Each is stored as a statement of its own would

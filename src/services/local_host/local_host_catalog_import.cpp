@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
 #include "local_db/sql_runner.h"
 #include "models/order_display_media_item.h"
 #include "models/transaction_bundle.h"
@@ -106,10 +107,12 @@ void upsert(AppDatabase& db, const QString& table, const QVariantMap& row) {
 
 // upsert of many rows, each with the keys that are columns of the table: the
 // statement is prepared once for each set of keys (a catalogue's products all
-// have the same).
+// have the same) and its values bound straight to the engine.
 void upsertAll(AppDatabase& db, const QString& table, const QList<QVariantMap>& rows, const QStringList& columns) {
     const QSet<QString> known(columns.cbegin(), columns.cend());
-    QHash<QStringList, std::shared_ptr<QSqlQuery>> statements;
+    QHash<QStringList, std::shared_ptr<BatchStatement>> statements;
+    QStringList lastCols;
+    BatchStatement* last = nullptr;
     for (const QVariantMap& row : rows) {
         QStringList cols;
         QVariantList args;
@@ -118,29 +121,26 @@ void upsertAll(AppDatabase& db, const QString& table, const QList<QVariantMap>& 
             cols << it.key();
             args << it.value();
         }
-        std::shared_ptr<QSqlQuery>& q = statements[cols];
-        QString sql;
-        if (!q) {
-            QStringList marks, updates;
-            for (const QString& c : cols) {
-                marks << QStringLiteral("?");
-                if (c != QLatin1String("id"))
-                    updates << QStringLiteral("%1 = excluded.%1").arg(SqlRunner::quoteIdentifier(c));
+        if (!last || cols != lastCols) {
+            std::shared_ptr<BatchStatement>& q = statements[cols];
+            if (!q) {
+                QStringList marks, updates;
+                for (const QString& c : cols) {
+                    marks << QStringLiteral("?");
+                    if (c != QLatin1String("id"))
+                        updates << QStringLiteral("%1 = excluded.%1").arg(SqlRunner::quoteIdentifier(c));
+                }
+                QString sql =
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO ")
+                        .arg(SqlRunner::quoteIdentifier(table), quotedList(cols), marks.join(QStringLiteral(", ")));
+                sql += updates.isEmpty() ? QStringLiteral("NOTHING")
+                                         : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
+                q = std::make_shared<BatchStatement>(db.instance().connection(), sql);
             }
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO ")
-                      .arg(SqlRunner::quoteIdentifier(table), quotedList(cols), marks.join(QStringLiteral(", ")));
-            sql += updates.isEmpty() ? QStringLiteral("NOTHING")
-                                     : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
-            q = std::make_shared<QSqlQuery>(db.instance().connection());
-            q->setForwardOnly(true);
-            if (!q->prepare(sql))
-                throw AppError::plain(
-                    QStringLiteral("DatabaseException(%1) sql '%2'").arg(q->lastError().databaseText(), sql));
+            last = q.get();
+            lastCols = cols;
         }
-        for (qsizetype i = 0; i < args.size(); ++i) q->bindValue(int(i), args.at(i));
-        if (!q->exec())
-            throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'")
-                                      .arg(q->lastError().databaseText(), q->lastQuery()));
+        last->run(args);
     }
 }
 
@@ -318,7 +318,9 @@ QString LocalHostCatalogImport::cachePromotionMedia(const QString& text) {
 
 QVariantMap LocalHostCatalogImport::productRow(const QJsonObject& p) {
     QVariantMap row;
-    const QString id = textOr(p, "id", QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QJsonValue given = p.value(QLatin1String("id"));
+    const QString id = given.isUndefined() || given.isNull() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                             : jsonValueText(given);
     row.insert(QStringLiteral("id"), id);
     for (const char* key : {"name", "barcode", "sku", "category_id", "category_name", "brand_id", "brand_name",
                             "variant_options", "variant_prices", "variant_stocks", "variant_groups",
