@@ -288,8 +288,9 @@ TEST_F(PosScreenTest, ASearchKeystrokeRepaintsOnlyTheTilesItChanged) {
     };
 
     EXPECT_TRUE(type("d").isEmpty()) << "the same ten tiles";
+    // Each tile with the shadow it casts below its rectangle.
     QRegion moved;
-    for (int row = 5; row < 10; ++row) moved += grid->cellRect(row);
+    for (int row = 5; row < 10; ++row) moved += grid->tileDelegate()->paintedArea(grid->cellRect(row));
     EXPECT_EQ(type("dr"), moved & grid->viewport()->rect());
     EXPECT_EQ(grid->catalogModel()->productAt(5).id, "k06");
     EXPECT_EQ(grid->catalogModel()->productAt(9).id, "k10");

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
+#include <algorithm>
 #include <functional>
 
 #include "presentation/screens/pos/pos_catalog_view.h"
@@ -264,4 +265,36 @@ TEST(PosTilePaint, OnlyTheChangedTilesArePainted) {
     showGrid(fresh, next);
     fresh.move(view.pos());
     EXPECT_EQ(shown, shownTiles(fresh));
+}
+
+// Tiles that move to other cells, the shadow of a tile in the cart with them,
+// show what a grid drawn afresh shows: both themes, both tile forms.
+TEST(PosTilePaint, TilesMovedToOtherCellsShowWhatAGridDrawnAfreshShows) {
+    for (bool dark : {false, true}) {
+        for (bool compact : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << (compact ? " compact" : " regular"));
+            test::ThemeScope theme(dark);
+            auto showGrid = [&](PosCatalogView& view, const QList<Product>& products) {
+                view.catalogModel()->setProducts(products);
+                view.catalogModel()->setCartQuantities({{QStringLiteral("p-3"), 2}});
+                view.setSelfScrolling(false);
+                view.resize(640, 800);
+                view.show();
+                view.applyGeometry(compact, view.viewport()->width());
+                for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            };
+            PosCatalogView view;
+            showGrid(view, numberedTiles(12));
+            shownTiles(view);
+            QList<Product> moved = numberedTiles(12);
+            std::rotate(moved.begin(), moved.begin() + 5, moved.end());
+            view.catalogModel()->setProducts(moved);
+            const QImage shown = shownTiles(view);
+
+            PosCatalogView fresh;
+            showGrid(fresh, moved);
+            fresh.move(view.pos());
+            EXPECT_EQ(shown, shownTiles(fresh));
+        }
+    }
 }

@@ -284,6 +284,10 @@ QRect ProductTileDelegate::tileRect(const QRect& cell) const {
                  std::min(cell.height(), tile_.height()));
 }
 
+QRect ProductTileDelegate::paintedArea(const QRect& cell) const {
+    return tileRect(cell).adjusted(0, 0, 0, kTileMargin);
+}
+
 QRect ProductTileDelegate::favoriteRect(const QRect& tile) const {
     const TileMetrics m = TileMetrics::of(compact_, tile.width());
     return QRect(tile.left() + m.inset, tile.top() + m.inset, 30, 30);
@@ -434,10 +438,7 @@ QString ProductTileDelegate::themeKey() {
 void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const PosCatalogModel*>(index.model());
     if (!model) return;
-    // Whatever a tile draws lies inside its frame's margin.
-    if (!paintRegion_.isEmpty() &&
-        !paintRegion_.intersects(tileRect(option.rect).adjusted(-kTileMargin, -kTileMargin, kTileMargin, kTileMargin)))
-        return;
+    if (!paintRegion_.isEmpty() && !paintRegion_.intersects(paintedArea(option.rect))) return;
     ++tilesPainted_;
     const int row = index.row();
     const Product& product = model->productAt(row);
@@ -754,6 +755,12 @@ void PosCatalogView::dataChanged(const QModelIndex& topLeft, const QModelIndex& 
     // QListView would lay every item out again (and repaint the whole view);
     // the item view's own handling repaints the changed row's rectangle.
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    // A tile in the cart casts its shadow below the item's rectangle: what
+    // it drew there goes or comes with it.
+    if (!isVisible()) return;
+    if (topLeft != bottomRight) return viewport()->update();
+    const QRect cell = visualRect(topLeft);
+    if (cell.isValid()) viewport()->update(delegate_->paintedArea(cell));
 }
 
 void PosCatalogView::paintEvent(QPaintEvent* event) {

@@ -143,8 +143,11 @@ public:
     static QString tooltipFor(Part part, bool favorite);
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
-    // The tile inside its grid cell (the cell less the grid spacing).
+    // The tile inside its grid cell (the cell less the grid spacing), and
+    // where a tile in the cell draws: its rectangle and, below it, the
+    // frame's shadow.
     QRect tileRect(const QRect& cell) const;
+    QRect paintedArea(const QRect& cell) const;
     QRect favoriteRect(const QRect& tile) const;
     QRect inlineControlsRect(const QRect& tile) const;
     // The stock pill ("In Stock") at the tile's top right, and the cart
