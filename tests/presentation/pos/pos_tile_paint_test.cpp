@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLinearGradient>
 #include <QListView>
 #include <QPainter>
 #include <QScreen>
@@ -235,6 +236,94 @@ TEST(PosTilePaint, AKeptTextLineIsDrawnAsDrawTextDrawsIt) {
     EXPECT_GT(lines.size(), 0);
 }
 
+// A line drawn again over the pixels it was drawn over before is copied from
+// that drawing and comes out as drawText draws it; over other pixels, half a
+// pixel away or inside a clip of the caller's it is drawn afresh. Plain and
+// shaded grounds, both kinds of raster image, cut and clipped lines.
+TEST(PosTilePaint, ACopiedTextLineIsWhatDrawingItPaints) {
+    struct Ground {
+        const char* name;
+        QColor first;
+        QColor second;  // the same as `first` for one colour
+    };
+    const Ground grounds[] = {{"plain", QColor(247, 247, 242), QColor(247, 247, 242)},
+                              {"shaded", QColor(255, 244, 214), QColor(206, 226, 255)}};
+    const Ground others[] = {{"plain", QColor(232, 245, 233), QColor(232, 245, 233)},
+                             {"shaded", QColor(206, 226, 255), QColor(255, 244, 214)}};
+    const QString texts[] = {QStringLiteral("Century Tuna Flakes"), QStringLiteral("\u20b11,234.50"),
+                             QStringLiteral("Gypsy jumping quickly over the lazy dog"), QStringLiteral("  leading")};
+    struct Font {
+        int px;
+        int weight;
+    };
+    const Font fonts[] = {{11, 400}, {15, 900}};
+    // Where each line goes, over which ground, and whether it is copied.
+    struct Spot {
+        QPointF at;
+        bool other;
+        bool callerClip;
+        bool copied;
+    };
+    const Spot spots[] = {
+        {{4, 6.5}, false, false, false},      // drawn and kept
+        {{164, 6.5}, false, false, true},     // whole pixels away over the same ground
+        {{4, 56.5}, true, false, false},      // over another ground: drawn, and kept instead
+        {{164.5, 56.5}, true, false, false},  // half a pixel away
+        {{164, 106.5}, true, false, true},    // over that other ground again
+        {{4, 156.5}, false, true, false},     // inside the caller's clip
+    };
+    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        for (const Font& f : fonts) {
+            QFont font;
+            font.setPixelSize(f.px);
+            font.setWeight(QFont::Weight(f.weight));
+            const QFontMetricsF fm(font);
+            for (int g = 0; g < 2; ++g) {
+                for (const QString& text : texts) {
+                    for (qreal extra : {0.0, -1.625}) {
+                        for (bool elide : {false, true}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << text.toStdString() << " " << f.px << "px over " << grounds[g].name
+                                         << " extra " << extra << (elide ? " elided" : "") << " format " << format);
+                            TileTextLines lines;
+                            auto draw = [&](bool kept) {
+                                QImage image(330, 210, format);
+                                image.fill(Qt::white);
+                                QPainter p(&image);
+                                p.setRenderHint(QPainter::Antialiasing);
+                                p.setFont(font);
+                                for (const Spot& spot : spots) {
+                                    const QRectF rect(spot.at, QSizeF(140, fm.height() + extra));
+                                    const Ground& ground = spot.other ? others[g] : grounds[g];
+                                    QLinearGradient shade(rect.topLeft(), rect.topRight());
+                                    shade.setColorAt(0, ground.first);
+                                    shade.setColorAt(1, ground.second);
+                                    p.fillRect(rect.adjusted(-8, -8, 8, 8), shade);
+                                    p.setPen(QColor(26, 31, 51));
+                                    if (spot.callerClip) {
+                                        p.save();
+                                        p.setClipRect(rect.adjusted(0, 0, -30, 0));
+                                    }
+                                    const qint64 copiedBefore = lines.copied();
+                                    if (kept)
+                                        lines.draw(p, rect, text, elide);
+                                    else
+                                        p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                                                   elide ? fm.elidedText(text, Qt::ElideRight, rect.width()) : text);
+                                    if (spot.callerClip) p.restore();
+                                    if (kept) EXPECT_EQ(lines.copied() - copiedBefore, spot.copied ? 1 : 0);
+                                }
+                                return image;
+                            };
+                            EXPECT_EQ(draw(true), draw(false));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A keystroke that changes two tiles far apart paints those two, not the
 // tiles between them, and the window then shows what a freshly drawn grid of
 // the new tiles shows.
@@ -267,8 +356,9 @@ TEST(PosTilePaint, OnlyTheChangedTilesArePainted) {
     EXPECT_EQ(shown, shownTiles(fresh));
 }
 
-// Tiles that move to other cells, the shadow of a tile in the cart with them,
-// show what a grid drawn afresh shows: both themes, both tile forms.
+// Tiles that move to other cells take their text lines from the pixels drawn
+// there before, and the window shows what a grid drawn without copying any
+// line shows: both themes, both tile forms, a tile in the cart among them.
 TEST(PosTilePaint, TilesMovedToOtherCellsShowWhatAGridDrawnAfreshShows) {
     for (bool dark : {false, true}) {
         for (bool compact : {false, true}) {
@@ -288,13 +378,17 @@ TEST(PosTilePaint, TilesMovedToOtherCellsShowWhatAGridDrawnAfreshShows) {
             shownTiles(view);
             QList<Product> moved = numberedTiles(12);
             std::rotate(moved.begin(), moved.begin() + 5, moved.end());
+            const qint64 before = view.tileDelegate()->linesCopied();
             view.catalogModel()->setProducts(moved);
             const QImage shown = shownTiles(view);
+            EXPECT_GT(view.tileDelegate()->linesCopied() - before, 12);
 
             PosCatalogView fresh;
+            fresh.tileDelegate()->setCopyingLines(false);
             showGrid(fresh, moved);
             fresh.move(view.pos());
             EXPECT_EQ(shown, shownTiles(fresh));
+            EXPECT_EQ(fresh.tileDelegate()->linesCopied(), 0);
         }
     }
 }

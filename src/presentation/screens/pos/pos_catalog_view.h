@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QListView>
 #include <QPixmap>
 #include <QRegion>
@@ -75,16 +76,37 @@ private:
 // prices again on every repaint costs more than drawing their glyphs. Texts
 // with line breaks or tabs, and painters set right to left, are handed to
 // drawText itself.
+//
+// Blending the glyphs costs more than the rest of a tile, so a line drawn on
+// a raster image (a window's backing store, a pixmap) also keeps the pixels
+// it left: where the same line, in the same colour and at the same fraction
+// of a pixel, is drawn again over the pixels it was drawn over then, those
+// pixels are copied instead. Each pixel a line touches comes out of its own
+// earlier value, its glyphs' coverage and the pen alone, so the copy is what
+// drawing would paint, in whatever glyph format the platform draws with.
 class TileTextLines {
 public:
-    explicit TileTextLines(int capacity = 4000) : lines_(capacity) {}
+    explicit TileTextLines(int capacity = 4000, int keptPixelsKiB = 8 * 1024)
+        : lines_(capacity), prints_(keptPixelsKiB) {}
 
     // Draws `text` with the painter's font and pen; `elide` first cuts it at
     // the right with an ellipsis to the rectangle's width, as
     // QFontMetricsF::elidedText does.
     void draw(QPainter& p, const QRectF& rect, const QString& text, bool elide = false) const;
-    void clear() { lines_.clear(); }
+    void clear() {
+        lines_.clear();
+        prints_.clear();
+    }
     int size() const { return static_cast<int>(lines_.size()); }
+    // Whether lines keep and copy their pixels (they do unless told not to:
+    // a reference drawing for the tests).
+    void setKeepingPixels(bool on) {
+        keeping_ = on;
+        prints_.clear();
+    }
+    // How many lines so far were copied from the pixels an earlier drawing
+    // left (for the tests).
+    qint64 copied() const { return copied_; }
 
 private:
     struct Line {
@@ -94,8 +116,33 @@ private:
         QTextLayout layout;
         qreal height;
         qreal width;
+        // Names this shaping among the kept pixels: a line shaped anew
+        // (another font under the same key) never meets an older one's.
+        quint64 serial;
+        // Everything its glyphs can cover, from the line's origin.
+        QRectF ink;
     };
+    // The pixels a line left, around the whole pixel its origin falls in.
+    struct Print {
+        QRect box;   // every pixel the line can touch
+        bool plain;  // `box` was one colour before it was drawn
+        quint32 ground;
+        QImage before;  // else its pixels before
+        QRect changed;  // the pixels the drawing changed, inside `box`
+        QImage after;   // and what it changed them to
+    };
+    struct Spot;
+    static bool locate(const QPainter& p, const Line& line, const QRectF& rect, QPointF origin, bool clip, Spot& at);
+    static bool sameGround(const QImage& device, const QRect& box, const Print& print);
+    // Copies `pixels` to `target` on the device, inside the region being
+    // painted (all of it when empty), as a source copy clipped to it would.
+    static void put(QImage& device, const QRegion& painted, const QRect& target, const QImage& pixels);
+
     mutable QCache<QString, Line> lines_;
+    mutable QCache<QByteArray, Print> prints_;  // cost in KiB
+    mutable quint64 serials_ = 0;
+    mutable qint64 copied_ = 0;
+    bool keeping_ = true;
 };
 
 // The sizes of one tile by its width and form.
@@ -132,6 +179,10 @@ public:
     void setPaintRegion(const QRegion& region) { paintRegion_ = region; }
     // How many tiles it has painted so far (for the benchmarks and tests).
     qint64 tilesPainted() const { return tilesPainted_; }
+    // How many of their text lines were copied from an earlier drawing, and
+    // whether they may be (they are unless told not to).
+    qint64 linesCopied() const { return texts_.copied(); }
+    void setCopyingLines(bool on) { texts_.setKeepingPixels(on); }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
