@@ -20,6 +20,7 @@
 #include "viewmodels/pos_layout_rules.h"
 #include "widgets/icons.h"
 #include "widgets/product_image.h"
+#include "widgets/raster_target.h"
 #include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
@@ -163,20 +164,13 @@ struct TileTextLines::Spot {
 
 bool TileTextLines::locate(const QPainter& p, const Line& line, const QRectF& rect, QPointF origin, bool clip,
                            Spot& at) {
-    // Only plain source-over drawing on a 32-bit raster image of its own
-    // (not sharing its pixels), moved by whole pixels and otherwise
-    // unclipped: the copy is then exactly the drawing.
-    QPaintEngine* engine = p.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || p.hasClipping() || p.opacity() != 1.0 ||
-        p.compositionMode() != QPainter::CompositionMode_SourceOver || p.pen().brush().style() != Qt::SolidPattern)
+    // Only plain source-over drawing on a 32-bit raster image, moved by whole
+    // pixels and otherwise unclipped: the copy is then exactly the drawing.
+    if (p.hasClipping() || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        p.pen().brush().style() != Qt::SolidPattern)
         return false;
-    QPaintDevice* device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image) return false;
-    auto* image = static_cast<QImage*>(device);
-    if (!image->isDetached() ||
-        (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) ||
-        image->devicePixelRatio() != 1.0)
-        return false;
+    QImage* image = rasterTarget(p);
+    if (!image) return false;
     const QTransform& m = p.deviceTransform();
     if (m.type() > QTransform::TxTranslate || m.dx() != std::floor(m.dx()) || m.dy() != std::floor(m.dy()))
         return false;
