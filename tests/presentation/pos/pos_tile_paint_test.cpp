@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 #include <algorithm>
@@ -390,5 +391,44 @@ TEST(PosTilePaint, TilesMovedToOtherCellsShowWhatAGridDrawnAfreshShows) {
             EXPECT_EQ(shown, shownTiles(fresh));
             EXPECT_EQ(fresh.tileDelegate()->linesCopied(), 0);
         }
+    }
+}
+
+// The grid finds its tiles' rectangles without building an item option for
+// each: they are where the list view, building them, puts them, laid out
+// afresh or already, scrolled or not.
+TEST(PosTilePaint, TheGridPlacesEveryTileWhereTheListViewPlacesIt) {
+    struct Case {
+        bool compact;
+        int width;
+        int tiles;
+    };
+    for (const Case& c :
+         {Case{false, 640, 1}, Case{false, 640, 25}, Case{false, 1000, 7}, Case{true, 390, 25}, Case{true, 390, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.compact ? " compact " : " regular ") << c.tiles);
+        PosCatalogView placed;
+        PosCatalogView built;
+        for (PosCatalogView* view : {&placed, &built}) {
+            view->catalogModel()->setProducts(numberedTiles(c.tiles));
+            view->resize(c.width, 500);
+            view->show();
+            view->applyGeometry(c.compact, view->viewport()->width());
+        }
+        auto same = [&] {
+            ASSERT_EQ(placed.model()->rowCount(), built.model()->rowCount());
+            for (int row = 0; row < placed.model()->rowCount(); ++row) {
+                SCOPED_TRACE(row);
+                const QModelIndex index = placed.catalogModel()->index(row, 0);
+                EXPECT_EQ(placed.visualRect(index), built.QListView::visualRect(built.catalogModel()->index(row, 0)));
+            }
+        };
+        same();  // the first rectangle asked for lays the grid out
+        QCoreApplication::processEvents();
+        for (PosCatalogView* view : {&placed, &built})
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        EXPECT_EQ(placed.verticalScrollBar()->value(), built.verticalScrollBar()->value());
+        same();
+        for (PosCatalogView* view : {&placed, &built}) view->catalogModel()->setProducts(numberedTiles(c.tiles + 4));
+        same();
     }
 }

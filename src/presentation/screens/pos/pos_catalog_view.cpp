@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
@@ -914,6 +915,16 @@ void PosCatalogView::dataChanged(const QModelIndex& topLeft, const QModelIndex& 
     if (topLeft != bottomRight) return viewport()->update();
     const QRect cell = visualRect(topLeft);
     if (cell.isValid()) viewport()->update(delegate_->paintedArea(cell));
+}
+
+QRect PosCatalogView::visualRect(const QModelIndex& index) const {
+    const QScopedValueRollback<bool> placing(placing_, true);
+    return QListView::visualRect(index);
+}
+
+void PosCatalogView::initViewItemOption(QStyleOptionViewItem* option) const {
+    if (placing_) return;
+    QListView::initViewItemOption(option);
 }
 
 void PosCatalogView::paintEvent(QPaintEvent* event) {

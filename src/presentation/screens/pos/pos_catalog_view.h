@@ -184,6 +184,8 @@ public:
     qint64 linesCopied() const { return texts_.copied(); }
     void setCopyingLines(bool on) { texts_.setKeepingPixels(on); }
 
+    // The tile size, whatever the option holds: the grid places its items
+    // without building one (PosCatalogView::visualRect).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -261,6 +263,10 @@ public:
     void setSelfScrolling(bool on);
     // The rectangle of a model row in viewport coordinates.
     QRect cellRect(int row) const { return visualRect(model_->index(row, 0)); }
+    // The list view's rectangle, found without the item option it builds for
+    // each item it places: every tile is the delegate's one size, which asks
+    // the option nothing, so the option it would throw away is left empty.
+    QRect visualRect(const QModelIndex& index) const override;
 
 signals:
     void productTapped(int row);
@@ -285,6 +291,7 @@ protected:
     // are repainted where they are, the grid is not laid out again for them.
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
 
 private:
     PosCatalogModel* model_;
@@ -296,6 +303,7 @@ private:
     bool compact_ = false;
     int spacing_ = 10;
     bool selfScrolling_ = true;
+    mutable bool placing_ = false;
 };
 
 }  // namespace qpos
