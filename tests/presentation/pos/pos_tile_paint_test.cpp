@@ -432,3 +432,80 @@ TEST(PosTilePaint, TheGridPlacesEveryTileWhereTheListViewPlacesIt) {
         same();
     }
 }
+
+// A tile laid where the ground was not painted under its interior shows what
+// it shows over the ground, whatever lay there: every look, both themes,
+// both forms; and a grid painted over noise is the grid painted over a blank.
+TEST(PosTilePaint, ATileCoversItsInteriorWhateverLayUnderIt) {
+    struct Case {
+        const char* look;
+        std::function<void(PosCatalogModel&)> apply;
+        bool focused = false;
+    };
+    const Case cases[] = {
+        {"plain", [](PosCatalogModel&) {}},
+        {"starred", [](PosCatalogModel& m) { m.setFavorites({QStringLiteral("p-1")}); }},
+        {"in the cart",
+         [](PosCatalogModel& m) {
+             m.setCartQuantities({{QStringLiteral("p-1"), 2}});
+         }},
+        {"sold out", [](PosCatalogModel& m) { m.setProducts({sample(0)}); }},
+        {"running low", [](PosCatalogModel& m) { m.setProducts({sample(3)}); }},
+        {"focused", [](PosCatalogModel&) {}, true},
+    };
+    const auto noise = [](QImage& image, const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                image.setPixel(x, y, qRgb((x * 37) & 255, (y * 59) & 255, ((x ^ y) * 11) & 255));
+    };
+    for (bool dark : {false, true}) {
+        test::ThemeScope theme(dark);
+        for (bool compact : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.look << (dark ? " dark" : " light") << (compact ? " compact" : ""));
+                PosCatalogModel model;
+                model.setProducts({sample(40)});
+                c.apply(model);
+                ProductTileDelegate delegate;
+                delegate.setCompact(compact);
+                QStyleOptionViewItem option;
+                option.rect = QRect(10, 10, 180, 200);
+                if (c.focused) option.state |= QStyle::State_HasFocus;
+                const QRect tile = delegate.tileRect(option.rect);
+                QImage over(220, 230, QImage::Format_ARGB32_Premultiplied);
+                over.fill(AppTheme::tokens(dark).surface);
+                QImage under = over;
+                {
+                    QPainter p(&over);
+                    delegate.paint(&p, option, model.index(0));
+                }
+                noise(under, delegate.interior(tile));
+                delegate.setUncovered({tile});
+                {
+                    QPainter p(&under);
+                    delegate.paint(&p, option, model.index(0));
+                }
+                EXPECT_TRUE(delegate.takeUncovered().isEmpty());
+                EXPECT_EQ(under, over);
+            }
+        }
+    }
+
+    test::ThemeScope light(false);
+    PosCatalogView view;
+    view.catalogModel()->setProducts(numberedTiles(12));
+    view.catalogModel()->setCartQuantities({{QStringLiteral("p-3"), 2}});
+    view.setSelfScrolling(false);
+    view.resize(640, 800);
+    view.show();
+    view.applyGeometry(false, view.viewport()->width());
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QImage blank(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::white);
+    QImage noisy = blank;
+    noise(noisy, noisy.rect());
+    view.viewport()->render(&blank);
+    view.viewport()->render(&noisy);
+    EXPECT_EQ(noisy, blank);
+}

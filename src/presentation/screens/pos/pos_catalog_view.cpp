@@ -526,28 +526,66 @@ QRectF ProductTileDelegate::quantityBadgeRect(const QRect& tile, const QString& 
     return {imageRight + 4 - w, top, w, 22};
 }
 
+QRect ProductTileDelegate::interior(const QRect& tile) const {
+    // The frame is inset by a fraction of a pixel, its border at most two
+    // pixels wide.
+    const int edge = 3;
+    const int corner = TileMetrics::of(compact_, tile.width()).cornerRadius + edge;
+    return tile.adjusted(corner, edge, -corner, -edge);
+}
+
 void ProductTileDelegate::paintLayer(QPainter& painter, const QRect& tile, const QString& look,
-                                     const std::function<void(QPainter&)>& draw) const {
+                                     const std::function<void(QPainter&)>& draw, bool ground) const {
     const QRect area = tile.adjusted(-kTileMargin, -kTileMargin, kTileMargin, kTileMargin);
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QString key = look + QLatin1Char('|') + QString::number(tile.width()) + QLatin1Char('x') +
                         QString::number(tile.height()) + QLatin1Char('@') + QString::number(dpr);
-    if (const QPixmap* cached = layers_.object(key)) {
-        painter.drawPixmap(area.topLeft(), *cached);
-        return;
+    Layer made;
+    const Layer* layer = layers_.object(key);
+    if (!layer) {
+        made.pixmap = QPixmap(area.size() * dpr);
+        made.pixmap.setDevicePixelRatio(dpr);
+        made.pixmap.fill(Qt::transparent);
+        {
+            QPainter p(&made.pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.translate(-area.topLeft());
+            draw(p);
+        }
+        if (dpr == 1.0) {
+            // Opaque all over the interior: drawn over any ground, the copy
+            // leaves its own pixels there.
+            const QImage image = made.pixmap.toImage();
+            made.opaqueInterior = image.format() == QImage::Format_ARGB32_Premultiplied;
+            const QRect r = interior(tile).translated(-area.topLeft()) & image.rect();
+            for (int y = r.top(); y <= r.bottom() && made.opaqueInterior; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (qAlpha(line[x]) != 255) {
+                        made.opaqueInterior = false;
+                        break;
+                    }
+            }
+        }
+        const qsizetype cost = std::max<qsizetype>(1, qsizetype(made.pixmap.width()) * made.pixmap.height() * 4 / 1024);
+        layers_.insert(key, new Layer(made), cost);
+        layer = &made;
     }
-    auto* pix = new QPixmap(area.size() * dpr);
-    pix->setDevicePixelRatio(dpr);
-    pix->fill(Qt::transparent);
-    {
-        QPainter p(pix);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.translate(-area.topLeft());
-        draw(p);
+    if (ground) {
+        const qsizetype at = uncovered_.indexOf(tile);
+        if (at >= 0) {
+            uncovered_.removeAt(at);
+            if (!layer->opaqueInterior || painter.opacity() != 1.0 ||
+                painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+                painter.save();
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.fillRect(interior(tile), currentTokens().surface);
+                painter.restore();
+            }
+        }
     }
-    painter.drawPixmap(area.topLeft(), *pix);
-    layers_.insert(key, pix, std::max<qsizetype>(1, qsizetype(pix->width()) * pix->height() * 4 / 1024));
+    painter.drawPixmap(area.topLeft(), layer->pixmap);
 }
 
 // What a tile shows.
@@ -682,15 +720,18 @@ void ProductTileDelegate::paintTile(QPainter& p, const QRect& tile, const Face& 
                          (favorite ? u's' : u'e') + QString::number(int(face.state)) + QLatin1Char('q') + qty;
     if (thumb.isNull()) {
         // One copy for the whole tile but its texts.
-        paintLayer(p, tile, look + QLatin1Char('P'), [&](QPainter& lp) {
-            drawFrame(lp);
-            ProductImage::paint(lp, imageBox, m.imageRadius, {}, t, m.imageSide);
-            drawMarks(lp);
-        });
+        paintLayer(
+            p, tile, look + QLatin1Char('P'),
+            [&](QPainter& lp) {
+                drawFrame(lp);
+                ProductImage::paint(lp, imageBox, m.imageRadius, {}, t, m.imageSide);
+                drawMarks(lp);
+            },
+            true);
     } else {
-        paintLayer(p, tile, look + QLatin1Char('F'), drawFrame);
+        paintLayer(p, tile, look + QLatin1Char('F'), drawFrame, true);
         p.drawPixmap(imageBox.topLeft(), thumb);
-        paintLayer(p, tile, look + QLatin1Char('M'), drawMarks);
+        paintLayer(p, tile, look + QLatin1Char('M'), drawMarks, false);
     }
 
     const qreal left = tile.left() + m.inset;
@@ -929,17 +970,45 @@ void PosCatalogView::initViewItemOption(QStyleOptionViewItem* option) const {
 
 void PosCatalogView::paintEvent(QPaintEvent* event) {
     const QRegion& region = event->region();
+    const QColor ground = currentTokens().surface;
+    QList<QRect> uncovered;
     {
         QPainter p(viewport());
-        for (const QRect& r : region) p.fillRect(r, currentTokens().surface);
+        QRegion plain = region;
+        // On a raster image a tile's opaque frame replaces whatever lies under
+        // its interior: the ground is not painted there first.
+        const int rows = model_->rowCount();
+        const QSize cell = gridSize();
+        if (rasterTarget(p) && rows > 0 && cell.width() > 0 && cell.height() > 0) {
+            const QRect box = region.boundingRect();
+            const int columns = std::max(1, viewport()->width() / cell.width());
+            const int first = std::max(0, (box.top() + verticalOffset()) / cell.height() * columns);
+            const int last = std::min(rows - 1, ((box.bottom() + verticalOffset()) / cell.height() + 1) * columns - 1);
+            QRegion interiors;
+            for (int row = first; row <= last; ++row) {
+                const QRect tile = delegate_->tileRect(visualRect(model_->index(row, 0)));
+                const QRect inside = delegate_->interior(tile);
+                if (!tile.isValid() || !region.intersects(inside)) continue;
+                uncovered << tile;
+                interiors += inside;
+            }
+            plain -= interiors;
+        }
+        fillOpaque(p, plain, ground);
     }
     // The list view hands the delegate every tile that meets the region's
     // bounding rectangle: two changed tiles far apart would paint all those
     // between them. The delegate passes over the tiles that would draw
     // nothing inside the region.
     delegate_->setPaintRegion(region);
+    delegate_->setUncovered(std::move(uncovered));
     QListView::paintEvent(event);
     delegate_->setPaintRegion({});
+    const QList<QRect> left = delegate_->takeUncovered();
+    if (!left.isEmpty()) {
+        QPainter p(viewport());
+        for (const QRect& tile : left) p.fillRect(delegate_->interior(tile), ground);
+    }
 }
 
 void PosCatalogView::resizeEvent(QResizeEvent* event) {

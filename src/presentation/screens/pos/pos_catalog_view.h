@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 #include "models/product.h"
 
@@ -207,6 +208,16 @@ public:
     // quantity badge on the image's bottom right corner, clear of the pill.
     QRectF stockPillRect(const QRect& tile, const QString& text) const;
     QRectF quantityBadgeRect(const QRect& tile, const QString& quantity) const;
+    // Inside a tile, clear of its border and of its rounded corners' columns:
+    // where its frame is filled. Every look kept so far paints it opaquely;
+    // each is checked when first drawn.
+    QRect interior(const QRect& tile) const;
+    // The tiles whose interior the view left unpainted in the paint region
+    // (it paints the ground of the rest): each covers it with its frame,
+    // filling it first with the ground when its look does not. The view
+    // fills the interiors no tile covered.
+    void setUncovered(QList<QRect> tiles) { uncovered_ = std::move(tiles); }
+    QList<QRect> takeUncovered() { return std::exchange(uncovered_, {}); }
 
 signals:
     // A thumbnail finished loading: the view repaints.
@@ -224,8 +235,14 @@ private:
     // placeholder, stock pill, star, cart badge), drawn once per look and
     // then copied: antialiased rounded shapes cost more to draw than the
     // whole rest of a tile. `draw` paints them in the view's coordinates.
+    // The first layer of a tile (`ground`) is the one laid on the view's
+    // ground, covering the tile's interior.
     void paintLayer(QPainter& painter, const QRect& tile, const QString& look,
-                    const std::function<void(QPainter&)>& draw) const;
+                    const std::function<void(QPainter&)>& draw, bool ground) const;
+    struct Layer {
+        QPixmap pixmap;
+        bool opaqueInterior = false;
+    };
 
     bool compact_ = false;
     QSize tile_{180, 168};
@@ -234,7 +251,8 @@ private:
     QRegion paintRegion_;
     mutable qint64 tilesPainted_ = 0;
     mutable QCache<QString, QPixmap> thumbnails_{400};
-    mutable QCache<QString, QPixmap> layers_{12 * 1024};  // cost in KiB
+    mutable QCache<QString, Layer> layers_{12 * 1024};  // cost in KiB
+    mutable QList<QRect> uncovered_;
     // Where a name's first line ends, by name, width and font: measuring every
     // prefix of every shown name on each repaint costs more than the rest of
     // the tile.
