@@ -4,13 +4,17 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <cmath>
 
+#include "widgets/card_shadow.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
+#include "widgets/raster_target.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
@@ -68,6 +72,16 @@ void AppCardStyle::paint(QPainter& p, const QRectF& rect, const CardDecoration& 
     p.restore();
 }
 
+std::array<QRect, 2> AppCardStyle::plainFill(const QRect& rect, const CardDecoration& d) {
+    if (!d.fill.isValid() || d.fill.alpha() != 255) return {};
+    // The border and its antialiased pixel; the corners' arcs with the border
+    // along them, from the edges in.
+    const qreal half = d.borderWidth / 2;
+    const int edge = int(std::ceil(d.borderWidth)) + 1;
+    const int corner = int(std::ceil(qMax(half, d.radius) + half)) + 1;
+    return {rect.adjusted(edge, corner, -edge, -corner), rect.adjusted(corner, edge, -corner, -edge)};
+}
+
 SurfaceFrame::SurfaceFrame(QWidget* parent)
     : QWidget(parent), dark_(isDarkTheme()), animation_(new QVariantAnimation(this)) {
     animation_->setDuration(kDecorationAnimationMs);
@@ -112,11 +126,30 @@ void SurfaceFrame::refreshDecoration() {
 void SurfaceFrame::applyDecoration(const CardDecoration& d) {
     shown_ = d;
     applyShadow(this, d.shadow, d.radius);
+    coverShadow();
     update();
 }
 
-void SurfaceFrame::paintEvent(QPaintEvent*) {
+void SurfaceFrame::coverShadow() {
+    if (auto* shadow = findChild<CardShadow*>(QString(), Qt::FindDirectChildrenOnly))
+        shadow->setCovered(AppCardStyle::plainFill(rect(), shown_));
+}
+
+void SurfaceFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    coverShadow();
+}
+
+void SurfaceFrame::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    // A repaint inside the fill alone (a line of text changing on the card)
+    // is filled: the rounded shape drawn again would paint the same pixels
+    // there, on the raster images whose fills and shapes meet exactly.
+    const std::array<QRect, 2> plain = AppCardStyle::plainFill(rect(), shown_);
+    if (rasterTarget(p) && liesWithin(event->region(), plain.data(), int(plain.size()))) {
+        for (const QRect& r : event->region()) p.fillRect(r, shown_.fill);
+        return;
+    }
     AppCardStyle::paint(p, rect(), shown_);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QWidget>
+#include <array>
 
 #include "utils/app_theme.h"
 
@@ -39,6 +40,10 @@ struct AppCardStyle {
     // Paints the fill and the border inside `rect` (the shadow is the
     // caller's: a drop-shadow effect on widgets, nothing in delegates).
     static void paint(QPainter& painter, const QRectF& rect, const CardDecoration& decoration);
+    // Where `paint` over `rect` leaves the fill alone, when the fill is
+    // opaque: a band across and a band down, inside the border and clear of
+    // the rounded corners (both empty for a translucent fill).
+    static std::array<QRect, 2> plainFill(const QRect& rect, const CardDecoration& decoration);
 };
 
 // A container that draws a card decoration under its children and carries
@@ -67,11 +72,16 @@ protected:
     virtual void followTheme();
 
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
     bool dark_ = false;
 
 private:
     void applyDecoration(const CardDecoration& d);
+    // Tells the shadow under the frame where the frame's fill hides it (the
+    // fill paintEvent draws: a subclass drawing another ground instead must
+    // not keep this).
+    void coverShadow();
 
     bool selected_ = false;
     bool initialised_ = false;

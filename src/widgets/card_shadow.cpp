@@ -2,11 +2,14 @@
 
 #include <QEvent>
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
+
+#include "widgets/raster_target.h"
 
 namespace qpos {
 
@@ -73,7 +76,7 @@ QImage cachedShadow(const QSize& size, qreal radius, const ShadowStyle& shadow) 
 
 class ShadowUnderlay : public QWidget {
 public:
-    explicit ShadowUnderlay(QWidget* parent) : QWidget(parent) {
+    ShadowUnderlay(QWidget* target, QWidget* parent) : QWidget(parent), target_(target) {
         setObjectName(QStringLiteral("cardShadow"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -90,9 +93,16 @@ public:
         update();
     }
 
+    // Where the card hides the shadow, in the underlay's coordinates.
+    void setCovered(const std::array<QRect, 2>& areas) { covered_ = areas; }
+
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         if (cardSize_.isEmpty()) return;
+        // Under the card's opaque fill nothing of the shadow shows, unless
+        // the card itself is drawn translucent.
+        if (target_ && !target_->graphicsEffect() && liesWithin(event->region(), covered_.data(), int(covered_.size())))
+            return;
         if (image_.isNull()) image_ = cachedShadow(cardSize_, radius_, shadow_);
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -100,10 +110,12 @@ protected:
     }
 
 private:
+    QPointer<QWidget> target_;
     QSize cardSize_;
     qreal radius_ = 0;
     ShadowStyle shadow_;
     QImage image_;
+    std::array<QRect, 2> covered_{};
 };
 
 }  // namespace
@@ -134,6 +146,12 @@ QWidget* CardShadow::underlay() const { return underlay_.data(); }
 void CardShadow::setShadow(const ShadowStyle& shadow, qreal radius) {
     shadow_ = shadow;
     radius_ = radius;
+    sync();
+}
+
+void CardShadow::setCovered(const std::array<QRect, 2>& areas) {
+    if (areas == covered_) return;
+    covered_ = areas;
     sync();
 }
 
@@ -194,11 +212,14 @@ void CardShadow::sync() {
         return;
     }
     if (!underlay_)
-        underlay_ = new ShadowUnderlay(parent);
+        underlay_ = new ShadowUnderlay(target_, parent);
     else if (underlay_->parentWidget() != parent)
         underlay_->setParent(parent);
-    static_cast<ShadowUnderlay*>(underlay_.data())->setShape(target_->size(), radius_, shadow_);
-    underlay_->setGeometry(shadowRect(target_->size(), shadow_).translated(target_->pos()));
+    auto* underlay = static_cast<ShadowUnderlay*>(underlay_.data());
+    underlay->setShape(target_->size(), radius_, shadow_);
+    const QRect area = shadowRect(target_->size(), shadow_);
+    underlay->setCovered({covered_[0].translated(-area.topLeft()), covered_[1].translated(-area.topLeft())});
+    underlay_->setGeometry(area.translated(target_->pos()));
     underlay_->stackUnder(target_);
     underlay_->show();
 }

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <array>
 
 #include "utils/app_theme.h"
 
@@ -23,6 +25,10 @@ public:
     static void remove(QWidget* target);
 
     void setShadow(const ShadowStyle& shadow, qreal radius);
+    // Where the target paints opaquely over whatever lies under it (in its
+    // coordinates): a repaint there paints no shadow under it. Empty
+    // rectangles for a target that covers nothing.
+    void setCovered(const std::array<QRect, 2>& areas);
     ShadowStyle shadow() const { return shadow_; }
     qreal radius() const { return radius_; }
     // The widget that paints the shadow; null while the target has no parent.
@@ -45,6 +51,7 @@ private:
     QPointer<QWidget> underlay_;
     ShadowStyle shadow_;
     qreal radius_ = 0;
+    std::array<QRect, 2> covered_{};
 };
 
 }  // namespace qpos

@@ -21,12 +21,14 @@ ElidedLabel::ElidedLabel(const QString& text, int maxLines, QWidget* parent)
 void ElidedLabel::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    forgetLineCounts();
     updateGeometry();
     update();
 }
 
 void ElidedLabel::setMaxLines(int lines) {
     maxLines_ = qMax(1, lines);
+    forgetLineCounts();
     updateGeometry();
     update();
 }
@@ -80,9 +82,22 @@ bool ElidedLabel::isElided() const {
     return elided;
 }
 
+int ElidedLabel::lineCountFor(int width) const {
+    if (font() != countedFont_) {
+        forgetLineCounts();
+        countedFont_ = font();
+    }
+    for (const LineCount& known : lineCounts_)
+        if (known.width == width) return known.lines;
+    const int lines = int(linesForWidth(width).size());
+    lineCounts_[size_t(nextCount_)] = {width, lines};
+    nextCount_ = (nextCount_ + 1) % int(lineCounts_.size());
+    return lines;
+}
+
 int ElidedLabel::heightForWidth(int width) const {
     const QFontMetrics fm(font());
-    const int lines = qMax<int>(1, int(linesForWidth(width).size()));
+    const int lines = qMax(1, lineCountFor(width));
     return lines * fm.lineSpacing();
 }
 

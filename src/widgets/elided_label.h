@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 
 namespace qpos {
 
@@ -36,10 +37,22 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // How many lines the text takes at a width: a layout asks again and again
+    // for the same few widths while the text and font stay.
+    int lineCountFor(int width) const;
+    void forgetLineCounts() const { lineCounts_ = {}; }
+
     QString text_;
     int maxLines_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     QColor color_;
+    struct LineCount {
+        int width = -1;
+        int lines = 0;
+    };
+    mutable std::array<LineCount, 4> lineCounts_{};
+    mutable QFont countedFont_;
+    mutable int nextCount_ = 0;
 };
 
 // One line of text that shrinks its font (never grows it) until the text fits

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/quorvel_pos_app.h"
@@ -360,4 +361,67 @@ TEST(CardShadowTest, RenderedShadowIsDensestUnderTheCardAndFadesOut) {
     EXPECT_LT(alphaAt({100, 130}), centre);
     EXPECT_EQ(alphaAt({area.left() + 1, area.top() + 1}), 0) << "gone at the corner of the shadow area";
     EXPECT_GT(area.bottom() - card.height(), area.top() * -1) << "offset downwards";
+}
+
+// A line changing on a card repaints only the line: the card's fill and the
+// shadow under the card come out as a window drawn afresh shows them, inside
+// the fill and where the line reaches the card's border and corner.
+TEST(CardShadowTest, ALineChangingOnACardShowsWhatAFreshWindowShows) {
+    const QPalette oldPalette = QApplication::palette();
+    const QString oldSheet = qApp->styleSheet();
+    struct Place {
+        const char* name;
+        QMargins margins;  // the line's distance from the card's edges
+        bool insideFill;
+    };
+    const Place places[] = {{"inside the fill", {24, 30, 24, 30}, true},
+                            {"at the border", {0, 30, 24, 30}, false},
+                            {"in a corner", {0, 0, 24, 30}, false}};
+    for (bool dark : {false, true}) {
+        for (bool selected : {false, true}) {
+            for (const Place& place : places) {
+                SCOPED_TRACE(testing::Message()
+                             << (dark ? "dark" : "light") << (selected ? " selected " : " ") << place.name);
+                applyTheme(dark);
+                auto show = [&](QWidget& window, const QString& text) {
+                    auto* layout = new QVBoxLayout(&window);
+                    layout->setContentsMargins(30, 30, 30, 30);
+                    auto* card = new AppCard;
+                    card->setSelected(selected);
+                    auto* line = new QLabel(text, card);
+                    line->setObjectName(QStringLiteral("line"));
+                    card->setMinimumSize(360, 140);
+                    layout->addWidget(card);
+                    window.resize(440, 220);
+                    window.show();
+                    QCoreApplication::processEvents();
+                    line->setGeometry(card->rect().marginsRemoved(place.margins).adjusted(0, 0, 0, -40));
+                    QCoreApplication::processEvents();
+                    return card;
+                };
+                auto shown = [](QWidget& window) {
+                    QCoreApplication::processEvents();
+                    return window.screen()->grabWindow(window.winId()).toImage();
+                };
+                QWidget window;
+                AppCard* card = show(window, QStringLiteral("Showing 10 of 1,234 products"));
+                auto* line = card->findChild<QLabel*>(QStringLiteral("line"));
+                const std::array<QRect, 2> plain = AppCardStyle::plainFill(card->rect(), card->decoration());
+                // A translucent fill (the dark theme's selected card) leaves nothing plain.
+                const bool opaque = card->decoration().fill.alpha() == 255;
+                EXPECT_EQ(plain[0].contains(line->geometry()) || plain[1].contains(line->geometry()),
+                          place.insideFill && opaque);
+                shown(window);
+                line->setText(QStringLiteral("Showing 10 of 20,000 products"));
+                const QImage after = shown(window);
+
+                QWidget fresh;
+                show(fresh, QStringLiteral("Showing 10 of 20,000 products"));
+                fresh.move(window.pos());
+                EXPECT_EQ(after, shown(fresh));
+            }
+        }
+    }
+    QApplication::setPalette(oldPalette);
+    qApp->setStyleSheet(oldSheet);
 }

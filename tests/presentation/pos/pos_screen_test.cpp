@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/pos/cashier_components.h"
@@ -24,6 +25,7 @@
 #include "widgets/modal_panel.h"
 #include "widgets/search_field.h"
 #include "widgets/state_views.h"
+#include "widgets/text_style.h"
 
 using namespace qpos;
 
@@ -142,8 +144,10 @@ TEST_F(PosScreenTest, CatalogStartsWithTenAndCountsWhatItShows) {
     EXPECT_EQ(screen->displayedProducts().size(), 25);
 }
 
-// A new count that cannot move anything repaints its line alone; one wider
-// than the title widens the header's text column as before.
+// A new count that fits the room the header's text column keeps for its
+// lines moves nothing and repaints its line alone; one wider than that room
+// widens the column as before. Either way the column asks its layout for
+// what it would ask with the line's own size.
 TEST_F(PosScreenTest, ACountLineLaysTheHeaderOutOnlyWhenItCouldMoveIt) {
     fx.setProducts(numbered(25));
     PosScreen* screen = fx.open({1366, 768});
@@ -168,6 +172,16 @@ TEST_F(PosScreenTest, ACountLineLaysTheHeaderOutOnlyWhenItCouldMoveIt) {
         test::drainQueuedCalls();
         QCoreApplication::processEvents();
     };
+    const QMargins margins = column->layout()->contentsMargins();
+    const int sides = margins.left() + margins.right();
+    // The column's size to its own layout: its hints, never under its least width.
+    auto asksAsItsLines = [&] {
+        const int least = column->minimumWidth();
+        EXPECT_EQ(std::max(column->sizeHint().width(), least),
+                  std::max({least, title->sizeHint().width() + sides, line->sizeHint().width() + sides}));
+        EXPECT_EQ(std::max(column->minimumSizeHint().width(), least),
+                  std::max({least, title->minimumSizeHint().width() + sides, line->minimumSizeHint().width() + sides}));
+    };
 
     const QRect before = line->geometry();
     type("product 01");
@@ -176,15 +190,17 @@ TEST_F(PosScreenTest, ACountLineLaysTheHeaderOutOnlyWhenItCouldMoveIt) {
     EXPECT_EQ(line->text(), "Showing 1 of 1");
     EXPECT_EQ(requests.count, 0);
     EXPECT_EQ(line->geometry(), before);
+    asksAsItsLines();
 
-    title->setText(QStringLiteral("P"));
+    setTextStyle(line, TextStyle::displaySmall, 500);
     test::drainQueuedCalls();
     QCoreApplication::processEvents();
+    ASSERT_GT(line->sizeHint().width() + sides, column->minimumWidth());
     type("product 0");
     EXPECT_EQ(line->text(), "Showing 10 of 25");
     EXPECT_GT(requests.count, 0);
-    const QMargins margins = column->layout()->contentsMargins();
-    EXPECT_EQ(column->sizeHint().width(), line->sizeHint().width() + margins.left() + margins.right());
+    EXPECT_EQ(column->sizeHint().width(), line->sizeHint().width() + sides);
+    asksAsItsLines();
 }
 
 // A cashier picks a category or a quick filter by tapping its chip; the grid
@@ -288,8 +304,9 @@ TEST_F(PosScreenTest, ASearchKeystrokeRepaintsOnlyTheTilesItChanged) {
     };
 
     EXPECT_TRUE(type("d").isEmpty()) << "the same ten tiles";
+    // Each tile with the shadow it casts below its rectangle.
     QRegion moved;
-    for (int row = 5; row < 10; ++row) moved += grid->cellRect(row);
+    for (int row = 5; row < 10; ++row) moved += grid->tileDelegate()->paintedArea(grid->cellRect(row));
     EXPECT_EQ(type("dr"), moved & grid->viewport()->rect());
     EXPECT_EQ(grid->catalogModel()->productAt(5).id, "k06");
     EXPECT_EQ(grid->catalogModel()->productAt(9).id, "k10");

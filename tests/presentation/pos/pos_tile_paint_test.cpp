@@ -5,11 +5,14 @@
 #include <QCoreApplication>
 #include <QHelpEvent>
 #include <QImage>
+#include <QLinearGradient>
 #include <QListView>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
+#include <algorithm>
 #include <functional>
 
 #include "presentation/screens/pos/pos_catalog_view.h"
@@ -234,6 +237,94 @@ TEST(PosTilePaint, AKeptTextLineIsDrawnAsDrawTextDrawsIt) {
     EXPECT_GT(lines.size(), 0);
 }
 
+// A line drawn again over the pixels it was drawn over before is copied from
+// that drawing and comes out as drawText draws it; over other pixels, half a
+// pixel away or inside a clip of the caller's it is drawn afresh. Plain and
+// shaded grounds, both kinds of raster image, cut and clipped lines.
+TEST(PosTilePaint, ACopiedTextLineIsWhatDrawingItPaints) {
+    struct Ground {
+        const char* name;
+        QColor first;
+        QColor second;  // the same as `first` for one colour
+    };
+    const Ground grounds[] = {{"plain", QColor(247, 247, 242), QColor(247, 247, 242)},
+                              {"shaded", QColor(255, 244, 214), QColor(206, 226, 255)}};
+    const Ground others[] = {{"plain", QColor(232, 245, 233), QColor(232, 245, 233)},
+                             {"shaded", QColor(206, 226, 255), QColor(255, 244, 214)}};
+    const QString texts[] = {QStringLiteral("Century Tuna Flakes"), QStringLiteral("\u20b11,234.50"),
+                             QStringLiteral("Gypsy jumping quickly over the lazy dog"), QStringLiteral("  leading")};
+    struct Font {
+        int px;
+        int weight;
+    };
+    const Font fonts[] = {{11, 400}, {15, 900}};
+    // Where each line goes, over which ground, and whether it is copied.
+    struct Spot {
+        QPointF at;
+        bool other;
+        bool callerClip;
+        bool copied;
+    };
+    const Spot spots[] = {
+        {{4, 6.5}, false, false, false},      // drawn and kept
+        {{164, 6.5}, false, false, true},     // whole pixels away over the same ground
+        {{4, 56.5}, true, false, false},      // over another ground: drawn, and kept instead
+        {{164.5, 56.5}, true, false, false},  // half a pixel away
+        {{164, 106.5}, true, false, true},    // over that other ground again
+        {{4, 156.5}, false, true, false},     // inside the caller's clip
+    };
+    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        for (const Font& f : fonts) {
+            QFont font;
+            font.setPixelSize(f.px);
+            font.setWeight(QFont::Weight(f.weight));
+            const QFontMetricsF fm(font);
+            for (int g = 0; g < 2; ++g) {
+                for (const QString& text : texts) {
+                    for (qreal extra : {0.0, -1.625}) {
+                        for (bool elide : {false, true}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << text.toStdString() << " " << f.px << "px over " << grounds[g].name
+                                         << " extra " << extra << (elide ? " elided" : "") << " format " << format);
+                            TileTextLines lines;
+                            auto draw = [&](bool kept) {
+                                QImage image(330, 210, format);
+                                image.fill(Qt::white);
+                                QPainter p(&image);
+                                p.setRenderHint(QPainter::Antialiasing);
+                                p.setFont(font);
+                                for (const Spot& spot : spots) {
+                                    const QRectF rect(spot.at, QSizeF(140, fm.height() + extra));
+                                    const Ground& ground = spot.other ? others[g] : grounds[g];
+                                    QLinearGradient shade(rect.topLeft(), rect.topRight());
+                                    shade.setColorAt(0, ground.first);
+                                    shade.setColorAt(1, ground.second);
+                                    p.fillRect(rect.adjusted(-8, -8, 8, 8), shade);
+                                    p.setPen(QColor(26, 31, 51));
+                                    if (spot.callerClip) {
+                                        p.save();
+                                        p.setClipRect(rect.adjusted(0, 0, -30, 0));
+                                    }
+                                    const qint64 copiedBefore = lines.copied();
+                                    if (kept)
+                                        lines.draw(p, rect, text, elide);
+                                    else
+                                        p.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter,
+                                                   elide ? fm.elidedText(text, Qt::ElideRight, rect.width()) : text);
+                                    if (spot.callerClip) p.restore();
+                                    if (kept) EXPECT_EQ(lines.copied() - copiedBefore, spot.copied ? 1 : 0);
+                                }
+                                return image;
+                            };
+                            EXPECT_EQ(draw(true), draw(false));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A keystroke that changes two tiles far apart paints those two, not the
 // tiles between them, and the window then shows what a freshly drawn grid of
 // the new tiles shows.
@@ -264,4 +355,157 @@ TEST(PosTilePaint, OnlyTheChangedTilesArePainted) {
     showGrid(fresh, next);
     fresh.move(view.pos());
     EXPECT_EQ(shown, shownTiles(fresh));
+}
+
+// Tiles that move to other cells take their text lines from the pixels drawn
+// there before, and the window shows what a grid drawn without copying any
+// line shows: both themes, both tile forms, a tile in the cart among them.
+TEST(PosTilePaint, TilesMovedToOtherCellsShowWhatAGridDrawnAfreshShows) {
+    for (bool dark : {false, true}) {
+        for (bool compact : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (dark ? "dark" : "light") << (compact ? " compact" : " regular"));
+            test::ThemeScope theme(dark);
+            auto showGrid = [&](PosCatalogView& view, const QList<Product>& products) {
+                view.catalogModel()->setProducts(products);
+                view.catalogModel()->setCartQuantities({{QStringLiteral("p-3"), 2}});
+                view.setSelfScrolling(false);
+                view.resize(640, 800);
+                view.show();
+                view.applyGeometry(compact, view.viewport()->width());
+                for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            };
+            PosCatalogView view;
+            showGrid(view, numberedTiles(12));
+            shownTiles(view);
+            QList<Product> moved = numberedTiles(12);
+            std::rotate(moved.begin(), moved.begin() + 5, moved.end());
+            const qint64 before = view.tileDelegate()->linesCopied();
+            view.catalogModel()->setProducts(moved);
+            const QImage shown = shownTiles(view);
+            EXPECT_GT(view.tileDelegate()->linesCopied() - before, 12);
+
+            PosCatalogView fresh;
+            fresh.tileDelegate()->setCopyingLines(false);
+            showGrid(fresh, moved);
+            fresh.move(view.pos());
+            EXPECT_EQ(shown, shownTiles(fresh));
+            EXPECT_EQ(fresh.tileDelegate()->linesCopied(), 0);
+        }
+    }
+}
+
+// The grid finds its tiles' rectangles without building an item option for
+// each: they are where the list view, building them, puts them, laid out
+// afresh or already, scrolled or not.
+TEST(PosTilePaint, TheGridPlacesEveryTileWhereTheListViewPlacesIt) {
+    struct Case {
+        bool compact;
+        int width;
+        int tiles;
+    };
+    for (const Case& c :
+         {Case{false, 640, 1}, Case{false, 640, 25}, Case{false, 1000, 7}, Case{true, 390, 25}, Case{true, 390, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.compact ? " compact " : " regular ") << c.tiles);
+        PosCatalogView placed;
+        PosCatalogView built;
+        for (PosCatalogView* view : {&placed, &built}) {
+            view->catalogModel()->setProducts(numberedTiles(c.tiles));
+            view->resize(c.width, 500);
+            view->show();
+            view->applyGeometry(c.compact, view->viewport()->width());
+        }
+        auto same = [&] {
+            ASSERT_EQ(placed.model()->rowCount(), built.model()->rowCount());
+            for (int row = 0; row < placed.model()->rowCount(); ++row) {
+                SCOPED_TRACE(row);
+                const QModelIndex index = placed.catalogModel()->index(row, 0);
+                EXPECT_EQ(placed.visualRect(index), built.QListView::visualRect(built.catalogModel()->index(row, 0)));
+            }
+        };
+        same();  // the first rectangle asked for lays the grid out
+        QCoreApplication::processEvents();
+        for (PosCatalogView* view : {&placed, &built})
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        EXPECT_EQ(placed.verticalScrollBar()->value(), built.verticalScrollBar()->value());
+        same();
+        for (PosCatalogView* view : {&placed, &built}) view->catalogModel()->setProducts(numberedTiles(c.tiles + 4));
+        same();
+    }
+}
+
+// A tile laid where the ground was not painted under its interior shows what
+// it shows over the ground, whatever lay there: every look, both themes,
+// both forms; and a grid painted over noise is the grid painted over a blank.
+TEST(PosTilePaint, ATileCoversItsInteriorWhateverLayUnderIt) {
+    struct Case {
+        const char* look;
+        std::function<void(PosCatalogModel&)> apply;
+        bool focused = false;
+    };
+    const Case cases[] = {
+        {"plain", [](PosCatalogModel&) {}},
+        {"starred", [](PosCatalogModel& m) { m.setFavorites({QStringLiteral("p-1")}); }},
+        {"in the cart",
+         [](PosCatalogModel& m) {
+             m.setCartQuantities({{QStringLiteral("p-1"), 2}});
+         }},
+        {"sold out", [](PosCatalogModel& m) { m.setProducts({sample(0)}); }},
+        {"running low", [](PosCatalogModel& m) { m.setProducts({sample(3)}); }},
+        {"focused", [](PosCatalogModel&) {}, true},
+    };
+    const auto noise = [](QImage& image, const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                image.setPixel(x, y, qRgb((x * 37) & 255, (y * 59) & 255, ((x ^ y) * 11) & 255));
+    };
+    for (bool dark : {false, true}) {
+        test::ThemeScope theme(dark);
+        for (bool compact : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.look << (dark ? " dark" : " light") << (compact ? " compact" : ""));
+                PosCatalogModel model;
+                model.setProducts({sample(40)});
+                c.apply(model);
+                ProductTileDelegate delegate;
+                delegate.setCompact(compact);
+                QStyleOptionViewItem option;
+                option.rect = QRect(10, 10, 180, 200);
+                if (c.focused) option.state |= QStyle::State_HasFocus;
+                const QRect tile = delegate.tileRect(option.rect);
+                QImage over(220, 230, QImage::Format_ARGB32_Premultiplied);
+                over.fill(AppTheme::tokens(dark).surface);
+                QImage under = over;
+                {
+                    QPainter p(&over);
+                    delegate.paint(&p, option, model.index(0));
+                }
+                noise(under, delegate.interior(tile));
+                delegate.setUncovered({tile});
+                {
+                    QPainter p(&under);
+                    delegate.paint(&p, option, model.index(0));
+                }
+                EXPECT_TRUE(delegate.takeUncovered().isEmpty());
+                EXPECT_EQ(under, over);
+            }
+        }
+    }
+
+    test::ThemeScope light(false);
+    PosCatalogView view;
+    view.catalogModel()->setProducts(numberedTiles(12));
+    view.catalogModel()->setCartQuantities({{QStringLiteral("p-3"), 2}});
+    view.setSelfScrolling(false);
+    view.resize(640, 800);
+    view.show();
+    view.applyGeometry(false, view.viewport()->width());
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QImage blank(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::white);
+    QImage noisy = blank;
+    noise(noisy, noisy.rect());
+    view.viewport()->render(&blank);
+    view.viewport()->render(&noisy);
+    EXPECT_EQ(noisy, blank);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/preference_store.h"
 #include "presentation/shell/window_placement.h"
 
@@ -226,6 +228,41 @@ TEST(ElidedLabelTest, ACutTextShowsInFullAsItsTooltip) {
     QApplication::sendEvent(&label, &help);
     EXPECT_EQ(QToolTip::text(), label.text());
     QToolTip::hideText();
+}
+
+// The height a label asks for at a width follows its text, font and line
+// limit, however often a layout asked before.
+TEST(ElidedLabelTest, ItsHeightForAWidthFollowsTheTextTheFontAndTheLineLimit) {
+    const QString longer = QStringLiteral("Sari-Sari ni Aling Nena General Merchandise and Hardware");
+    struct Change {
+        const char* name;
+        std::function<void(ElidedLabel&)> apply;
+        int width;  // one where the change shows
+    };
+    const Change changes[] = {
+        {"a longer text", [&](ElidedLabel& l) { l.setText(longer); }, 200},
+        {"a larger font",
+         [](ElidedLabel& l) {
+             QFont f = l.font();
+             f.setPixelSize(28);
+             l.setFont(f);
+         },
+         400},
+        {"one line at most", [](ElidedLabel& l) { l.setMaxLines(1); }, 60},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const QString text = QStringLiteral("Sari-Sari ni Aling Nena");
+        ElidedLabel label(text, 3);
+        const int widths[] = {60, 120, 200, 400};
+        for (int w : widths) label.heightForWidth(w);
+        const int before = label.heightForWidth(change.width);
+        change.apply(label);
+        ElidedLabel fresh(text, 3);
+        change.apply(fresh);
+        for (int w : widths) EXPECT_EQ(label.heightForWidth(w), fresh.heightForWidth(w)) << w;
+        EXPECT_NE(label.heightForWidth(change.width), before);
+    }
 }
 
 TEST(ShellButtonsTest, SyncIndicatorAndBellCallBack) {

@@ -1,12 +1,15 @@
 #include "presentation/screens/pos/pos_catalog_view.h"
 
+#include <QGlyphRun>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include "viewmodels/pos_layout_rules.h"
 #include "widgets/icons.h"
 #include "widgets/product_image.h"
+#include "widgets/raster_target.h"
 #include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
@@ -150,6 +154,92 @@ bool PosCatalogModel::isFavoriteAt(int row) const { return favorites_.contains(p
 
 // ---- TileTextLines
 
+// Where a line lands on the raster image being painted, when its pixels can
+// be kept or copied there.
+struct TileTextLines::Spot {
+    QImage* device = nullptr;
+    QPoint base;    // the whole device pixel the line's origin falls in
+    QPointF shift;  // logical to device coordinates
+    QByteArray key;
+};
+
+bool TileTextLines::locate(const QPainter& p, const Line& line, const QRectF& rect, QPointF origin, bool clip,
+                           Spot& at) {
+    // Only plain source-over drawing on a 32-bit raster image, moved by whole
+    // pixels and otherwise unclipped: the copy is then exactly the drawing.
+    if (p.hasClipping() || p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        p.pen().brush().style() != Qt::SolidPattern)
+        return false;
+    QImage* image = rasterTarget(p);
+    if (!image) return false;
+    const QTransform& m = p.deviceTransform();
+    if (m.type() > QTransform::TxTranslate || m.dx() != std::floor(m.dx()) || m.dy() != std::floor(m.dy()))
+        return false;
+    // Positions in 1/1024 of a pixel: every sum the text engine forms with
+    // them is exact, so a line moved by whole pixels lands on the same
+    // fractions of its pixels.
+    const auto exact = [](qreal v) { return std::abs(v) < qreal(1 << 20) && v * 1024 == std::floor(v * 1024); };
+    if (!exact(origin.x()) || !exact(origin.y()) || !exact(rect.x()) || !exact(rect.y()) || !exact(rect.width()) ||
+        !exact(rect.height()))
+        return false;
+    const QPointF device0 = origin + QPointF(m.dx(), m.dy());
+    at.device = image;
+    at.shift = QPointF(m.dx(), m.dy());
+    at.base = QPoint(int(std::floor(device0.x())), int(std::floor(device0.y())));
+    struct {
+        quint64 serial;
+        quint64 color;
+        qint64 hints;
+        qint64 fx, fy;
+        double clipX, clipY, clipW, clipH;
+    } key{};
+    key.serial = line.serial;
+    key.color = p.pen().color().rgba64();
+    key.hints = qint64(p.renderHints().toInt()) << 8 | image->format();
+    key.fx = qint64((device0.x() - at.base.x()) * 1024);
+    key.fy = qint64((device0.y() - at.base.y()) * 1024);
+    if (clip) {
+        key.clipX = rect.x() + m.dx() - at.base.x();
+        key.clipY = rect.y() + m.dy() - at.base.y();
+        key.clipW = rect.width();
+        key.clipH = rect.height();
+    }
+    at.key = QByteArray(reinterpret_cast<const char*>(&key), sizeof key);
+    return true;
+}
+
+bool TileTextLines::sameGround(const QImage& device, const QRect& box, const Print& print) {
+    if (!device.rect().contains(box)) return false;
+    const size_t bytes = size_t(box.width()) * 4;
+    const auto rowAt = [&](int y) { return device.constScanLine(box.y() + y) + size_t(box.x()) * 4; };
+    if (!print.plain) {
+        for (int y = 0; y < box.height(); ++y)
+            if (std::memcmp(rowAt(y), print.before.constScanLine(y), bytes) != 0) return false;
+        return true;
+    }
+    // One colour: the first row pixel by pixel, the others against it.
+    const auto* first = reinterpret_cast<const quint32*>(rowAt(0));
+    for (int x = 0; x < box.width(); ++x)
+        if (first[x] != print.ground) return false;
+    for (int y = 1; y < box.height(); ++y)
+        if (std::memcmp(rowAt(y), first, bytes) != 0) return false;
+    return true;
+}
+
+void TileTextLines::put(QImage& device, const QRegion& painted, const QRect& target, const QImage& pixels) {
+    uchar* bits = device.bits();
+    const qsizetype stride = device.bytesPerLine();
+    const auto copy = [&](const QRect& area) {
+        const QRect r = area & target & device.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(bits + y * stride + qsizetype(r.left()) * 4,
+                        pixels.constScanLine(y - target.top()) + qsizetype(r.left() - target.left()) * 4,
+                        size_t(r.width()) * 4);
+    };
+    if (painted.isEmpty()) return copy(device.rect());
+    for (const QRect& area : painted) copy(area);
+}
+
 void TileTextLines::draw(QPainter& p, const QRectF& rect, const QString& text, bool elide) const {
     constexpr int kFlags = Qt::AlignLeft | Qt::AlignVCenter;
     if (text.isEmpty() || p.pen().style() == Qt::NoPen) return;
@@ -178,7 +268,7 @@ void TileTextLines::draw(QPainter& p, const QRectF& rect, const QString& text, b
         // Laid out as drawText lays out a single line: no wrapping, the
         // trailing blanks kept, the line at the top of the text block.
         const QString shown = elide ? QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()) : text;
-        line = new Line{font, elideWidth, direction, {}, 0, 0};
+        line = new Line{font, elideWidth, direction, {}, 0, 0, ++serials_, {}};
         line->layout.setText(shown);
         line->layout.setFont(font);
         line->layout.setCacheEnabled(true);
@@ -196,17 +286,81 @@ void TileTextLines::draw(QPainter& p, const QRectF& rect, const QString& text, b
             line->width = l.naturalTextWidth();
         }
         line->layout.endLayout();
+        line->ink = QRectF(0, 0, line->width, line->height);
+        if (line->layout.lineCount() > 0)
+            for (const QGlyphRun& run : line->layout.lineAt(0).glyphRuns()) line->ink |= run.boundingRect();
         lines_.insert(key, line);
     }
     if (line->layout.lineCount() == 0) return;
     const qreal top = rect.y() + (rect.height() - line->height) / 2;
+    const QPointF origin(rect.x(), top);
     const bool clip = !rect.contains(QRectF(rect.x(), top, line->width, line->height));
+
+    Spot at;
+    const bool keep = keeping_ && locate(p, *line, rect, origin, clip, at);
+    QRect box;
+    QImage before;
+    if (keep) {
+        if (const Print* print = prints_.object(at.key);
+            print && sameGround(*at.device, print->box.translated(at.base), *print)) {
+            // Written as the painter would copy it: into the region being
+            // painted. The pixels it changed lie inside its own clip.
+            put(*at.device, p.paintEngine()->systemClip(), print->changed.translated(at.base), print->after);
+            ++copied_;
+            return;
+        }
+        // What the glyphs can cover (inside the line's own clip), with a
+        // pixel for the antialiasing and one more that they must leave alone.
+        const QPointF fraction = origin + at.shift - QPointF(at.base);
+        box = line->ink.translated(fraction).toAlignedRect().adjusted(-1, -1, 1, 1);
+        if (clip) box &= rect.translated(fraction - origin).toAlignedRect().adjusted(-1, -1, 1, 1);
+        box.adjust(-1, -1, 1, 1);
+        const QRect onDevice = box.translated(at.base);
+        // Kept only where the whole box is painted now: pixels outside the
+        // region being painted keep whatever they showed.
+        const QRegion painted = p.paintEngine()->systemClip();
+        if (at.device->rect().contains(onDevice) &&
+            (painted.isEmpty() || painted.intersected(onDevice) == QRegion(onDevice)))
+            before = at.device->copy(onDevice);
+    }
     if (clip) {
         p.save();
         p.setClipRect(rect, Qt::IntersectClip);
     }
-    line->layout.lineAt(0).draw(&p, QPointF(rect.x(), top));
+    line->layout.lineAt(0).draw(&p, origin);
     if (clip) p.restore();
+    if (before.isNull()) return;
+
+    const QImage after = at.device->copy(box.translated(at.base));
+    int left = box.width(), right = -1, first = box.height(), last = -1;
+    for (int y = 0; y < box.height(); ++y) {
+        const auto* was = reinterpret_cast<const quint32*>(before.constScanLine(y));
+        const auto* now = reinterpret_cast<const quint32*>(after.constScanLine(y));
+        for (int x = 0; x < box.width(); ++x) {
+            if (was[x] == now[x]) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            first = std::min(first, y);
+            last = std::max(last, y);
+        }
+    }
+    // Nothing drawn, or glyphs reaching the box's outer ring: not kept.
+    if (right < 0 || left < 1 || first < 1 || right > box.width() - 2 || last > box.height() - 2) return;
+    auto* print =
+        new Print{box, true, 0, {}, QRect(box.x() + left, box.y() + first, right - left + 1, last - first + 1), {}};
+    print->after = after.copy(print->changed.translated(-box.topLeft()));
+    print->ground = *reinterpret_cast<const quint32*>(before.constScanLine(0));
+    for (int y = 0; y < box.height() && print->plain; ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(before.constScanLine(y));
+        for (int x = 0; x < box.width(); ++x)
+            if (row[x] != print->ground) {
+                print->plain = false;
+                break;
+            }
+    }
+    if (!print->plain) print->before = before;
+    const qsizetype bytes = print->after.sizeInBytes() + print->before.sizeInBytes() + qsizetype(sizeof(Print));
+    prints_.insert(at.key, print, std::max<qsizetype>(1, bytes / 1024));
 }
 
 // ---- TileMetrics
@@ -282,6 +436,10 @@ QRect ProductTileDelegate::tileRect(const QRect& cell) const {
     const int dy = std::max(0, cell.height() - tile_.height());
     return QRect(cell.left() + dx / 2, cell.top() + dy / 2, std::min(cell.width(), tile_.width()),
                  std::min(cell.height(), tile_.height()));
+}
+
+QRect ProductTileDelegate::paintedArea(const QRect& cell) const {
+    return tileRect(cell).adjusted(0, 0, 0, kTileMargin);
 }
 
 QRect ProductTileDelegate::favoriteRect(const QRect& tile) const {
@@ -368,28 +526,66 @@ QRectF ProductTileDelegate::quantityBadgeRect(const QRect& tile, const QString& 
     return {imageRight + 4 - w, top, w, 22};
 }
 
+QRect ProductTileDelegate::interior(const QRect& tile) const {
+    // The frame is inset by a fraction of a pixel, its border at most two
+    // pixels wide.
+    const int edge = 3;
+    const int corner = TileMetrics::of(compact_, tile.width()).cornerRadius + edge;
+    return tile.adjusted(corner, edge, -corner, -edge);
+}
+
 void ProductTileDelegate::paintLayer(QPainter& painter, const QRect& tile, const QString& look,
-                                     const std::function<void(QPainter&)>& draw) const {
+                                     const std::function<void(QPainter&)>& draw, bool ground) const {
     const QRect area = tile.adjusted(-kTileMargin, -kTileMargin, kTileMargin, kTileMargin);
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QString key = look + QLatin1Char('|') + QString::number(tile.width()) + QLatin1Char('x') +
                         QString::number(tile.height()) + QLatin1Char('@') + QString::number(dpr);
-    if (const QPixmap* cached = layers_.object(key)) {
-        painter.drawPixmap(area.topLeft(), *cached);
-        return;
+    Layer made;
+    const Layer* layer = layers_.object(key);
+    if (!layer) {
+        made.pixmap = QPixmap(area.size() * dpr);
+        made.pixmap.setDevicePixelRatio(dpr);
+        made.pixmap.fill(Qt::transparent);
+        {
+            QPainter p(&made.pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.translate(-area.topLeft());
+            draw(p);
+        }
+        if (dpr == 1.0) {
+            // Opaque all over the interior: drawn over any ground, the copy
+            // leaves its own pixels there.
+            const QImage image = made.pixmap.toImage();
+            made.opaqueInterior = image.format() == QImage::Format_ARGB32_Premultiplied;
+            const QRect r = interior(tile).translated(-area.topLeft()) & image.rect();
+            for (int y = r.top(); y <= r.bottom() && made.opaqueInterior; ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (qAlpha(line[x]) != 255) {
+                        made.opaqueInterior = false;
+                        break;
+                    }
+            }
+        }
+        const qsizetype cost = std::max<qsizetype>(1, qsizetype(made.pixmap.width()) * made.pixmap.height() * 4 / 1024);
+        layers_.insert(key, new Layer(made), cost);
+        layer = &made;
     }
-    auto* pix = new QPixmap(area.size() * dpr);
-    pix->setDevicePixelRatio(dpr);
-    pix->fill(Qt::transparent);
-    {
-        QPainter p(pix);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.translate(-area.topLeft());
-        draw(p);
+    if (ground) {
+        const qsizetype at = uncovered_.indexOf(tile);
+        if (at >= 0) {
+            uncovered_.removeAt(at);
+            if (!layer->opaqueInterior || painter.opacity() != 1.0 ||
+                painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+                painter.save();
+                painter.setRenderHint(QPainter::Antialiasing, false);
+                painter.fillRect(interior(tile), currentTokens().surface);
+                painter.restore();
+            }
+        }
     }
-    painter.drawPixmap(area.topLeft(), *pix);
-    layers_.insert(key, pix, std::max<qsizetype>(1, qsizetype(pix->width()) * pix->height() * 4 / 1024));
+    painter.drawPixmap(area.topLeft(), layer->pixmap);
 }
 
 // What a tile shows.
@@ -434,10 +630,7 @@ QString ProductTileDelegate::themeKey() {
 void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const PosCatalogModel*>(index.model());
     if (!model) return;
-    // Whatever a tile draws lies inside its frame's margin.
-    if (!paintRegion_.isEmpty() &&
-        !paintRegion_.intersects(tileRect(option.rect).adjusted(-kTileMargin, -kTileMargin, kTileMargin, kTileMargin)))
-        return;
+    if (!paintRegion_.isEmpty() && !paintRegion_.intersects(paintedArea(option.rect))) return;
     ++tilesPainted_;
     const int row = index.row();
     const Product& product = model->productAt(row);
@@ -527,15 +720,18 @@ void ProductTileDelegate::paintTile(QPainter& p, const QRect& tile, const Face& 
                          (favorite ? u's' : u'e') + QString::number(int(face.state)) + QLatin1Char('q') + qty;
     if (thumb.isNull()) {
         // One copy for the whole tile but its texts.
-        paintLayer(p, tile, look + QLatin1Char('P'), [&](QPainter& lp) {
-            drawFrame(lp);
-            ProductImage::paint(lp, imageBox, m.imageRadius, {}, t, m.imageSide);
-            drawMarks(lp);
-        });
+        paintLayer(
+            p, tile, look + QLatin1Char('P'),
+            [&](QPainter& lp) {
+                drawFrame(lp);
+                ProductImage::paint(lp, imageBox, m.imageRadius, {}, t, m.imageSide);
+                drawMarks(lp);
+            },
+            true);
     } else {
-        paintLayer(p, tile, look + QLatin1Char('F'), drawFrame);
+        paintLayer(p, tile, look + QLatin1Char('F'), drawFrame, true);
         p.drawPixmap(imageBox.topLeft(), thumb);
-        paintLayer(p, tile, look + QLatin1Char('M'), drawMarks);
+        paintLayer(p, tile, look + QLatin1Char('M'), drawMarks, false);
     }
 
     const qreal left = tile.left() + m.inset;
@@ -754,21 +950,65 @@ void PosCatalogView::dataChanged(const QModelIndex& topLeft, const QModelIndex& 
     // QListView would lay every item out again (and repaint the whole view);
     // the item view's own handling repaints the changed row's rectangle.
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    // A tile in the cart casts its shadow below the item's rectangle: what
+    // it drew there goes or comes with it.
+    if (!isVisible()) return;
+    if (topLeft != bottomRight) return viewport()->update();
+    const QRect cell = visualRect(topLeft);
+    if (cell.isValid()) viewport()->update(delegate_->paintedArea(cell));
+}
+
+QRect PosCatalogView::visualRect(const QModelIndex& index) const {
+    const QScopedValueRollback<bool> placing(placing_, true);
+    return QListView::visualRect(index);
+}
+
+void PosCatalogView::initViewItemOption(QStyleOptionViewItem* option) const {
+    if (placing_) return;
+    QListView::initViewItemOption(option);
 }
 
 void PosCatalogView::paintEvent(QPaintEvent* event) {
     const QRegion& region = event->region();
+    const QColor ground = currentTokens().surface;
+    QList<QRect> uncovered;
     {
         QPainter p(viewport());
-        for (const QRect& r : region) p.fillRect(r, currentTokens().surface);
+        QRegion plain = region;
+        // On a raster image a tile's opaque frame replaces whatever lies under
+        // its interior: the ground is not painted there first.
+        const int rows = model_->rowCount();
+        const QSize cell = gridSize();
+        if (rasterTarget(p) && rows > 0 && cell.width() > 0 && cell.height() > 0) {
+            const QRect box = region.boundingRect();
+            const int columns = std::max(1, viewport()->width() / cell.width());
+            const int first = std::max(0, (box.top() + verticalOffset()) / cell.height() * columns);
+            const int last = std::min(rows - 1, ((box.bottom() + verticalOffset()) / cell.height() + 1) * columns - 1);
+            QRegion interiors;
+            for (int row = first; row <= last; ++row) {
+                const QRect tile = delegate_->tileRect(visualRect(model_->index(row, 0)));
+                const QRect inside = delegate_->interior(tile);
+                if (!tile.isValid() || !region.intersects(inside)) continue;
+                uncovered << tile;
+                interiors += inside;
+            }
+            plain -= interiors;
+        }
+        fillOpaque(p, plain, ground);
     }
     // The list view hands the delegate every tile that meets the region's
     // bounding rectangle: two changed tiles far apart would paint all those
     // between them. The delegate passes over the tiles that would draw
     // nothing inside the region.
     delegate_->setPaintRegion(region);
+    delegate_->setUncovered(std::move(uncovered));
     QListView::paintEvent(event);
     delegate_->setPaintRegion({});
+    const QList<QRect> left = delegate_->takeUncovered();
+    if (!left.isEmpty()) {
+        QPainter p(viewport());
+        for (const QRect& tile : left) p.fillRect(delegate_->interior(tile), ground);
+    }
 }
 
 void PosCatalogView::resizeEvent(QResizeEvent* event) {

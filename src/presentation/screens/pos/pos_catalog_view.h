@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QListView>
 #include <QPixmap>
 #include <QRegion>
@@ -11,6 +12,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <functional>
+#include <utility>
 
 #include "models/product.h"
 
@@ -75,16 +77,37 @@ private:
 // prices again on every repaint costs more than drawing their glyphs. Texts
 // with line breaks or tabs, and painters set right to left, are handed to
 // drawText itself.
+//
+// Blending the glyphs costs more than the rest of a tile, so a line drawn on
+// a raster image (a window's backing store, a pixmap) also keeps the pixels
+// it left: where the same line, in the same colour and at the same fraction
+// of a pixel, is drawn again over the pixels it was drawn over then, those
+// pixels are copied instead. Each pixel a line touches comes out of its own
+// earlier value, its glyphs' coverage and the pen alone, so the copy is what
+// drawing would paint, in whatever glyph format the platform draws with.
 class TileTextLines {
 public:
-    explicit TileTextLines(int capacity = 4000) : lines_(capacity) {}
+    explicit TileTextLines(int capacity = 4000, int keptPixelsKiB = 8 * 1024)
+        : lines_(capacity), prints_(keptPixelsKiB) {}
 
     // Draws `text` with the painter's font and pen; `elide` first cuts it at
     // the right with an ellipsis to the rectangle's width, as
     // QFontMetricsF::elidedText does.
     void draw(QPainter& p, const QRectF& rect, const QString& text, bool elide = false) const;
-    void clear() { lines_.clear(); }
+    void clear() {
+        lines_.clear();
+        prints_.clear();
+    }
     int size() const { return static_cast<int>(lines_.size()); }
+    // Whether lines keep and copy their pixels (they do unless told not to:
+    // a reference drawing for the tests).
+    void setKeepingPixels(bool on) {
+        keeping_ = on;
+        prints_.clear();
+    }
+    // How many lines so far were copied from the pixels an earlier drawing
+    // left (for the tests).
+    qint64 copied() const { return copied_; }
 
 private:
     struct Line {
@@ -94,8 +117,33 @@ private:
         QTextLayout layout;
         qreal height;
         qreal width;
+        // Names this shaping among the kept pixels: a line shaped anew
+        // (another font under the same key) never meets an older one's.
+        quint64 serial;
+        // Everything its glyphs can cover, from the line's origin.
+        QRectF ink;
     };
+    // The pixels a line left, around the whole pixel its origin falls in.
+    struct Print {
+        QRect box;   // every pixel the line can touch
+        bool plain;  // `box` was one colour before it was drawn
+        quint32 ground;
+        QImage before;  // else its pixels before
+        QRect changed;  // the pixels the drawing changed, inside `box`
+        QImage after;   // and what it changed them to
+    };
+    struct Spot;
+    static bool locate(const QPainter& p, const Line& line, const QRectF& rect, QPointF origin, bool clip, Spot& at);
+    static bool sameGround(const QImage& device, const QRect& box, const Print& print);
+    // Copies `pixels` to `target` on the device, inside the region being
+    // painted (all of it when empty), as a source copy clipped to it would.
+    static void put(QImage& device, const QRegion& painted, const QRect& target, const QImage& pixels);
+
     mutable QCache<QString, Line> lines_;
+    mutable QCache<QByteArray, Print> prints_;  // cost in KiB
+    mutable quint64 serials_ = 0;
+    mutable qint64 copied_ = 0;
+    bool keeping_ = true;
 };
 
 // The sizes of one tile by its width and form.
@@ -132,7 +180,13 @@ public:
     void setPaintRegion(const QRegion& region) { paintRegion_ = region; }
     // How many tiles it has painted so far (for the benchmarks and tests).
     qint64 tilesPainted() const { return tilesPainted_; }
+    // How many of their text lines were copied from an earlier drawing, and
+    // whether they may be (they are unless told not to).
+    qint64 linesCopied() const { return texts_.copied(); }
+    void setCopyingLines(bool on) { texts_.setKeepingPixels(on); }
 
+    // The tile size, whatever the option holds: the grid places its items
+    // without building one (PosCatalogView::visualRect).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -143,14 +197,27 @@ public:
     static QString tooltipFor(Part part, bool favorite);
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
-    // The tile inside its grid cell (the cell less the grid spacing).
+    // The tile inside its grid cell (the cell less the grid spacing), and
+    // where a tile in the cell draws: its rectangle and, below it, the
+    // frame's shadow.
     QRect tileRect(const QRect& cell) const;
+    QRect paintedArea(const QRect& cell) const;
     QRect favoriteRect(const QRect& tile) const;
     QRect inlineControlsRect(const QRect& tile) const;
     // The stock pill ("In Stock") at the tile's top right, and the cart
     // quantity badge on the image's bottom right corner, clear of the pill.
     QRectF stockPillRect(const QRect& tile, const QString& text) const;
     QRectF quantityBadgeRect(const QRect& tile, const QString& quantity) const;
+    // Inside a tile, clear of its border and of its rounded corners' columns:
+    // where its frame is filled. Every look kept so far paints it opaquely;
+    // each is checked when first drawn.
+    QRect interior(const QRect& tile) const;
+    // The tiles whose interior the view left unpainted in the paint region
+    // (it paints the ground of the rest): each covers it with its frame,
+    // filling it first with the ground when its look does not. The view
+    // fills the interiors no tile covered.
+    void setUncovered(QList<QRect> tiles) { uncovered_ = std::move(tiles); }
+    QList<QRect> takeUncovered() { return std::exchange(uncovered_, {}); }
 
 signals:
     // A thumbnail finished loading: the view repaints.
@@ -168,8 +235,14 @@ private:
     // placeholder, stock pill, star, cart badge), drawn once per look and
     // then copied: antialiased rounded shapes cost more to draw than the
     // whole rest of a tile. `draw` paints them in the view's coordinates.
+    // The first layer of a tile (`ground`) is the one laid on the view's
+    // ground, covering the tile's interior.
     void paintLayer(QPainter& painter, const QRect& tile, const QString& look,
-                    const std::function<void(QPainter&)>& draw) const;
+                    const std::function<void(QPainter&)>& draw, bool ground) const;
+    struct Layer {
+        QPixmap pixmap;
+        bool opaqueInterior = false;
+    };
 
     bool compact_ = false;
     QSize tile_{180, 168};
@@ -178,7 +251,8 @@ private:
     QRegion paintRegion_;
     mutable qint64 tilesPainted_ = 0;
     mutable QCache<QString, QPixmap> thumbnails_{400};
-    mutable QCache<QString, QPixmap> layers_{12 * 1024};  // cost in KiB
+    mutable QCache<QString, Layer> layers_{12 * 1024};  // cost in KiB
+    mutable QList<QRect> uncovered_;
     // Where a name's first line ends, by name, width and font: measuring every
     // prefix of every shown name on each repaint costs more than the rest of
     // the tile.
@@ -207,6 +281,10 @@ public:
     void setSelfScrolling(bool on);
     // The rectangle of a model row in viewport coordinates.
     QRect cellRect(int row) const { return visualRect(model_->index(row, 0)); }
+    // The list view's rectangle, found without the item option it builds for
+    // each item it places: every tile is the delegate's one size, which asks
+    // the option nothing, so the option it would throw away is left empty.
+    QRect visualRect(const QModelIndex& index) const override;
 
 signals:
     void productTapped(int row);
@@ -231,6 +309,7 @@ protected:
     // are repainted where they are, the grid is not laid out again for them.
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
 
 private:
     PosCatalogModel* model_;
@@ -242,6 +321,7 @@ private:
     bool compact_ = false;
     int spacing_ = 10;
     bool selfScrolling_ = true;
+    mutable bool placing_ = false;
 };
 
 }  // namespace qpos

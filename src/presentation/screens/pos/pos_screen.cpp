@@ -63,19 +63,21 @@ const char* quickFilterIcon(const QString& filter) {
     return "view-grid";
 }
 
-// Holds the catalogue's count line outside the header's layouts. The text
-// column is as wide as its widest line: while the count stays narrower than
-// the title and keeps its height, a new count moves nothing, so it repaints
-// the line alone instead of laying the whole window out again on every search
-// keystroke. Any other change goes on up as the line's own would.
+// Holds the catalogue's count line outside the header's layouts. Its text
+// column keeps a least width of its own and asks its layout for at least
+// that whatever its lines ask: the holder asks for that room too while its
+// line fits in it, so a new count that fits moves nothing and repaints the
+// line alone instead of laying the whole window out again on every search
+// keystroke. A line wider than the room asks for its own width, and a change
+// there goes on up as the line's own would.
 class CountLineHolder : public QWidget {
 public:
-    CountLineHolder(QLabel* title, QWidget* parent) : QWidget(parent), title_(title), line_(new QLabel(this)) {
+    explicit CountLineHolder(QWidget* parent) : QWidget(parent), line_(new QLabel(this)) {
         setSizePolicy(line_->sizePolicy());
     }
     QLabel* line() const { return line_; }
-    QSize sizeHint() const override { return line_->sizeHint(); }
-    QSize minimumSizeHint() const override { return line_->minimumSizeHint(); }
+    QSize sizeHint() const override { return widened(line_->sizeHint()); }
+    QSize minimumSizeHint() const override { return widened(line_->minimumSizeHint()); }
 
 protected:
     bool event(QEvent* e) override {
@@ -91,18 +93,27 @@ protected:
     void resizeEvent(QResizeEvent*) override { line_->setGeometry(rect()); }
 
 private:
+    // The width the column gives each of its lines in any case: its own least
+    // width inside its layout's margins (none for a column without one).
+    int room() const {
+        const QWidget* column = parentWidget();
+        if (!column || !column->layout()) return 0;
+        const QMargins m = column->layout()->contentsMargins();
+        return column->minimumWidth() - m.left() - m.right();
+    }
+    QSize widened(QSize size) const {
+        size.setWidth(std::max(size.width(), room()));
+        return size;
+    }
     void follow() {
-        const QSize hint = line_->sizeHint();
-        const QSize least = line_->minimumSizeHint();
-        const bool moves = hint.height() != hint_.height() || least.height() != least_.height() ||
-                           std::max(hint.width(), hint_.width()) > title_->sizeHint().width() ||
-                           std::max(least.width(), least_.width()) > title_->minimumSizeHint().width();
+        const QSize hint = sizeHint();
+        const QSize least = minimumSizeHint();
+        const bool moves = hint != hint_ || least != least_;
         hint_ = hint;
         least_ = least;
         if (moves) updateGeometry();
     }
 
-    QLabel* title_;
     QLabel* line_;
     QSize hint_{-1, -1};
     QSize least_{-1, -1};
@@ -293,7 +304,7 @@ void PosScreen::buildCatalogCard() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     catalogTitle_ = new QLabel(QStringLiteral("Product Catalog"), catalogHeader_);
-    auto* countHolder = new CountLineHolder(catalogTitle_, catalogHeader_);
+    auto* countHolder = new CountLineHolder(catalogHeader_);
     catalogCount_ = countHolder->line();
     catalogCount_->setObjectName(QStringLiteral("catalogCountLine"));
     texts->addWidget(catalogTitle_);
