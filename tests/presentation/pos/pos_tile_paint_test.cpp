@@ -434,8 +434,9 @@ TEST(PosTilePaint, TheGridPlacesEveryTileWhereTheListViewPlacesIt) {
 }
 
 // A tile laid where the ground was not painted under its interior shows what
-// it shows over the ground, whatever lay there: every look, both themes,
-// both forms; and a grid painted over noise is the grid painted over a blank.
+// it shows drawn over the ground (by a painter with a clip of its own, which
+// copies nothing), whatever lay there: every look, both themes, both forms;
+// and a grid painted over noise is the grid painted over a blank.
 TEST(PosTilePaint, ATileCoversItsInteriorWhateverLayUnderIt) {
     struct Case {
         const char* look;
@@ -478,6 +479,7 @@ TEST(PosTilePaint, ATileCoversItsInteriorWhateverLayUnderIt) {
                 QImage under = over;
                 {
                     QPainter p(&over);
+                    p.setClipRect(over.rect());
                     delegate.paint(&p, option, model.index(0));
                 }
                 noise(under, delegate.interior(tile));

@@ -1,6 +1,7 @@
 #include "presentation/screens/pos/pos_catalog_view.h"
 
 #include <QGlyphRun>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -588,6 +589,23 @@ void ProductTileDelegate::paintLayer(QPainter& painter, const QRect& tile, const
     painter.drawPixmap(area.topLeft(), layer->pixmap);
 }
 
+const ProductTileDelegate::TileFonts& ProductTileDelegate::tileFonts() const {
+    if (fonts_ && fonts_->compact == compact_ && fonts_->application == QGuiApplication::font()) return *fonts_;
+    TileFonts f;
+    f.compact = compact_;
+    f.application = QGuiApplication::font();
+    f.name = pixelFont(compact_ ? 12 : 12.5, 900);
+    f.small = pixelFont(compact_ ? 10.5 : 11, 400);
+    f.price = pixelFont(compact_ ? 13.5 : 14.5, 900);
+    f.label = pixelFont(10.5, 700);
+    f.nameHeight = QFontMetricsF(f.name).height();
+    f.smallHeight = QFontMetricsF(f.small).height();
+    f.priceHeight = QFontMetricsF(f.price).height();
+    f.labelHeight = QFontMetricsF(f.label).height();
+    fonts_ = std::move(f);
+    return *fonts_;
+}
+
 // What a tile shows.
 struct ProductTileDelegate::Face {
     QString name;
@@ -605,6 +623,7 @@ struct ProductTileDelegate::Face {
 };
 
 void ProductTileDelegate::clearCaches() {
+    fonts_.reset();
     layers_.clear();
     thumbnails_.clear();
     texts_.clear();
@@ -741,8 +760,10 @@ void ProductTileDelegate::paintTile(QPainter& p, const QRect& tile, const Face& 
 
     // Name, at most two lines: the longest prefix that fits the width, broken
     // at a blank when there is one (measured once per name and width).
-    const QFont nameFont = pixelFont(compact_ ? 12 : 12.5, 900);
+    const TileFonts& fonts = tileFonts();
+    const QFont& nameFont = fonts.name;
     const QFontMetricsF nameFm(nameFont);
+    const qreal nameHeight = fonts.nameHeight;
     p.setFont(nameFont);
     p.setPen(t.onSurface);
     {
@@ -766,44 +787,40 @@ void ProductTileDelegate::paintTile(QPainter& p, const QRect& tile, const Face& 
         }();
         const QString first = name.left(firstBreak).trimmed();
         const QString rest = name.mid(firstBreak).trimmed();
-        texts_.draw(p, QRectF(left, y, width, nameFm.height()), first);
-        y += nameFm.height();
+        texts_.draw(p, QRectF(left, y, width, nameHeight), first);
+        y += nameHeight;
         if (!rest.isEmpty()) {
-            texts_.draw(p, QRectF(left, y, width, nameFm.height()), rest, true);
-            y += nameFm.height();
+            texts_.draw(p, QRectF(left, y, width, nameHeight), rest, true);
+            y += nameHeight;
         }
     }
     y += compact_ ? 2 : 3;
-    const QFont smallFont = pixelFont(compact_ ? 10.5 : 11, 400);
-    const QFontMetricsF smallFm(smallFont);
+    const QFont& smallFont = fonts.small;
     p.setFont(smallFont);
     p.setPen(mutedText(t));
-    texts_.draw(p, QRectF(left, y, width, smallFm.height()), face.category, true);
-    y += smallFm.height();
+    texts_.draw(p, QRectF(left, y, width, fonts.smallHeight), face.category, true);
+    y += fonts.smallHeight;
     if (face.variants) {
         y += compact_ ? 4 : 5;
         const QRectF pill = drawPill(p, QPointF(left, y), QStringLiteral("Variants"), t.secondary, 0.12, 9.5, false);
         y += pill.height();
     }
     y += compact_ ? 3 : 7;
-    const QFont priceFont = pixelFont(compact_ ? 13.5 : 14.5, 900);
-    const QFontMetricsF priceFm(priceFont);
-    p.setFont(priceFont);
+    p.setFont(fonts.price);
     p.setPen(t.tilePrice);
-    texts_.draw(p, QRectF(left, y, width, priceFm.height()), face.price, true);
-    y += priceFm.height();
+    texts_.draw(p, QRectF(left, y, width, fonts.priceHeight), face.price, true);
+    y += fonts.priceHeight;
     if (!face.priceLabel.isEmpty()) {
         y += 2;
-        const QFont labelFont = pixelFont(10.5, 700);
-        p.setFont(labelFont);
+        p.setFont(fonts.label);
         p.setPen(stateColor);
-        texts_.draw(p, QRectF(left, y, width, QFontMetricsF(labelFont).height()), face.priceLabel);
-        y += QFontMetricsF(labelFont).height();
+        texts_.draw(p, QRectF(left, y, width, fonts.labelHeight), face.priceLabel);
+        y += fonts.labelHeight;
     }
     y += compact_ ? 0 : 3;
     p.setFont(smallFont);
     p.setPen(mutedText(t));
-    texts_.draw(p, QRectF(left, y, width, smallFm.height()), face.stock, true);
+    texts_.draw(p, QRectF(left, y, width, fonts.smallHeight), face.stock, true);
 
     // Inline quantity controls of a compact tile in the cart.
     if (compact_ && inCart) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QListView>
@@ -12,6 +13,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "models/product.h"
@@ -239,6 +241,15 @@ private:
     // ground, covering the tile's interior.
     void paintLayer(QPainter& painter, const QRect& tile, const QString& look,
                     const std::function<void(QPainter&)>& draw, bool ground) const;
+    // The fonts of a tile's texts and their line heights, made once for the
+    // tile form and the application's font.
+    struct TileFonts {
+        bool compact = false;
+        QFont application;
+        QFont name, small, price, label;
+        qreal nameHeight = 0, smallHeight = 0, priceHeight = 0, labelHeight = 0;
+    };
+    const TileFonts& tileFonts() const;
     struct Layer {
         QPixmap pixmap;
         bool opaqueInterior = false;
@@ -253,6 +264,7 @@ private:
     mutable QCache<QString, QPixmap> thumbnails_{400};
     mutable QCache<QString, Layer> layers_{12 * 1024};  // cost in KiB
     mutable QList<QRect> uncovered_;
+    mutable std::optional<TileFonts> fonts_;
     // Where a name's first line ends, by name, width and font: measuring every
     // prefix of every shown name on each repaint costs more than the rest of
     // the tile.

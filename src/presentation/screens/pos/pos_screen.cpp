@@ -30,12 +30,13 @@
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
-#include "widgets/page_scaffold.h"
 #include "widgets/app_messenger.h"
 #include "widgets/chip_row.h"
 #include "widgets/icons.h"
 #include "widgets/item_limit_dropdown.h"
+#include "widgets/label_sizes.h"
 #include "widgets/modal_panel.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/search_field.h"
 #include "widgets/section_card.h"
 #include "widgets/state_views.h"
@@ -72,7 +73,8 @@ const char* quickFilterIcon(const QString& filter) {
 // there goes on up as the line's own would.
 class CountLineHolder : public QWidget {
 public:
-    explicit CountLineHolder(QWidget* parent) : QWidget(parent), line_(new QLabel(this)) {
+    explicit CountLineHolder(QWidget* parent)
+        : QWidget(parent), line_(new QLabel(this)), sizes_(new LabelSizes(line_)) {
         setSizePolicy(line_->sizePolicy());
     }
     QLabel* line() const { return line_; }
@@ -106,8 +108,10 @@ private:
         return size;
     }
     void follow() {
-        const QSize hint = sizeHint();
-        const QSize least = minimumSizeHint();
+        // The line's sizes from one measure of its new text.
+        const LabelSizes::Sizes line = sizes_->sizes();
+        const QSize hint = widened(line.hint);
+        const QSize least = widened(line.least);
         const bool moves = hint != hint_ || least != least_;
         hint_ = hint;
         least_ = least;
@@ -115,6 +119,7 @@ private:
     }
 
     QLabel* line_;
+    LabelSizes* sizes_;
     QSize hint_{-1, -1};
     QSize least_{-1, -1};
 };
