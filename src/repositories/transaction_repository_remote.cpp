@@ -9,6 +9,7 @@
 
 #include "local_db/app_database.h"
 #include "local_db/batch_statement.h"
+#include "local_db/sale_insert_triggers.h"
 #include "local_db/sql_runner.h"
 #include "repositories/transaction_repository.h"
 #include "utils/app_error.h"
@@ -50,33 +51,6 @@ QVariantList valuesOf(const QVariantMap& map, const QStringList& columns) {
 
 bool blank(const std::optional<QString>& value) { return value.value_or(QString()).trimmed().isEmpty(); }
 
-// The ids as one JSON array, for a statement that reads them through
-// json_each: one statement, bound once, however many ids a batch holds.
-QString idArray(const QStringList& ids) {
-    QString out;
-    qsizetype size = 2;
-    for (const QString& id : ids) size += id.size() + 3;
-    out.reserve(size);
-    out += QLatin1Char('[');
-    for (const QString& id : ids) {
-        if (out.size() > 1) out += QLatin1Char(',');
-        out += QLatin1Char('"');
-        for (const QChar c : id) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
-                out += QLatin1Char('\\');
-                out += c;
-            } else if (c.unicode() < 0x20) {
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            } else {
-                out += c;
-            }
-        }
-        out += QLatin1Char('"');
-    }
-    out += QLatin1Char(']');
-    return out;
-}
-
 // The sale each of these row ids is stored under.
 QHash<QString, QString> ownersOf(AppDatabase& db, const QString& table, const QStringList& ids) {
     QHash<QString, QString> owners;
@@ -85,7 +59,7 @@ QHash<QString, QString> ownersOf(AppDatabase& db, const QString& table, const QS
              QStringLiteral("SELECT t.id AS id, t.transaction_id AS transaction_id FROM json_each(?) AS j "
                             "CROSS JOIN %1 AS t ON t.id = j.value")
                  .arg(table),
-             {idArray(ids)}))
+             {jsonTextArray(ids)}))
         owners.insert(readText(row.value(QStringLiteral("id"))), readText(row.value(QStringLiteral("transaction_id"))));
     return owners;
 }
@@ -98,7 +72,7 @@ QSet<QString> salesHolding(AppDatabase& db, const QString& table, const QStringL
          db.rawQuery(QStringLiteral("SELECT DISTINCT t.transaction_id AS transaction_id FROM json_each(?) AS j "
                                     "CROSS JOIN %1 AS t ON t.transaction_id = j.value")
                          .arg(table),
-                     {idArray(saleIds)}))
+                     {jsonTextArray(saleIds)}))
         holding.insert(row.value(QStringLiteral("transaction_id")).toString());
     return holding;
 }
@@ -109,7 +83,7 @@ QSet<QString> salesStored(AppDatabase& db, const QStringList& saleIds) {
     if (saleIds.isEmpty()) return stored;
     for (const QVariantMap& row : db.rawQuery(QStringLiteral("SELECT t.id AS id FROM json_each(?) AS j "
                                                              "CROSS JOIN transactions AS t ON t.id = j.value"),
-                                              {idArray(saleIds)}))
+                                              {jsonTextArray(saleIds)}))
         stored.insert(readText(row.value(QStringLiteral("id"))));
     return stored;
 }
@@ -317,6 +291,11 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
 
 namespace {
 
+// From this many sales a batch of new ones sets the insert triggers aside:
+// the other connections prepare their statements again after a change of
+// the schema, which a few sales would not repay.
+constexpr qsizetype kSalesToSetTriggersAside = 200;
+
 // The rows of one table waiting to be written a statement's worth at a time,
 // in the order they came. Each is stored as a statement of its own would
 // store it: a later row meets the rows before it.
@@ -369,58 +348,84 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         QSet<QString> stored = salesStored(db, saleIds);
         const QSet<QString> withPayments = salesHolding(db, QStringLiteral("payments"), saleIds);
         const QSet<QString> withLines = salesHolding(db, QStringLiteral("transaction_items"), saleIds);
-        QSqlDatabase& connection = db.instance().connection();
-        BatchStatement clearPayments(connection, QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"));
-        BatchStatement clearLines(connection, QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"));
-        // The new sales' rows wait here until a statement's worth has come,
-        // and are written before any statement that reads or clears rows of
-        // their tables.
-        WaitingRows newSales(connection, batchSales());
-        WaitingRows newPayments(connection, batchPayments());
-        WaitingRows newLines(connection, batchLines());
-        const auto writeWaiting = [&] {
-            newSales.write();
-            newPayments.write();
-            newLines.write();
-        };
-        for (const PreparedRemoteSale& sale : sales) {
-            const QString id = saleIdOf(sale);
-            if (const auto refused = foreignRow(sale, owner)) {
-                qCWarning(lcSync).noquote() << *refused;
-                ++leftOut;
-                continue;
-            }
-            // A line id the sale repeats is its line stored again in place,
-            // as the single store's upsert stores it.
-            bool repeatsALine = false;
-            QStringList saleLineIds;
-            saleLineIds.reserve(sale.lines.size());
-            for (const QVariantList& line : sale.lines) {
-                QString lineId = line.at(kLineId).toString();
-                if (!repeatsALine && saleLineIds.contains(lineId)) repeatsALine = true;
-                lineOwners.insert(lineId, id);
-                saleLineIds << std::move(lineId);
-            }
-            if (sale.payment) paymentOwners.insert(sale.payment->at(kPaymentId).toString(), id);
-            // A stored copy (or the same sale twice in one batch), and a sale
-            // that repeats a line, take the checks of a single received sale.
-            if (stored.contains(id) || repeatsALine) {
+        const auto storeAll = [&](SaleInsertTriggers::Marks* marks) {
+            QSqlDatabase& connection = db.instance().connection();
+            BatchStatement clearPayments(connection, QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"));
+            BatchStatement clearLines(connection, QStringLiteral("DELETE FROM transaction_items WHERE transaction_id = ?"));
+            // The new sales' rows wait here until a statement's worth has come,
+            // and are written before any statement that reads or clears rows of
+            // their tables.
+            WaitingRows newSales(connection, batchSales());
+            WaitingRows newPayments(connection, batchPayments());
+            WaitingRows newLines(connection, batchLines());
+            const auto writeWaiting = [&] {
+                newSales.write();
+                newPayments.write();
+                newLines.write();
+            };
+            for (const PreparedRemoteSale& sale : sales) {
+                const QString id = saleIdOf(sale);
+                if (const auto refused = foreignRow(sale, owner)) {
+                    qCWarning(lcSync).noquote() << *refused;
+                    ++leftOut;
+                    continue;
+                }
+                // A line id the sale repeats is its line stored again in place,
+                // as the single store's upsert stores it.
+                bool repeatsALine = false;
+                QStringList saleLineIds;
+                saleLineIds.reserve(sale.lines.size());
+                for (const QVariantList& line : sale.lines) {
+                    QString lineId = line.at(kLineId).toString();
+                    if (!repeatsALine && saleLineIds.contains(lineId)) repeatsALine = true;
+                    lineOwners.insert(lineId, id);
+                    saleLineIds << std::move(lineId);
+                }
+                if (sale.payment) paymentOwners.insert(sale.payment->at(kPaymentId).toString(), id);
+                // A stored copy (or the same sale twice in one batch), and a sale
+                // that repeats a line, take the checks of a single received sale.
+                if (stored.contains(id) || repeatsALine) {
+                    stored.insert(id);
+                    writeWaiting();
+                    saveTransactionBundleFromRemote(sale.bundle());
+                    continue;
+                }
                 stored.insert(id);
-                writeWaiting();
-                saveTransactionBundleFromRemote(sale.bundle());
-                continue;
+                if (withPayments.contains(id) || withLines.contains(id)) {
+                    writeWaiting();
+                    if (withPayments.contains(id)) clearPayments.run(id);
+                    if (withLines.contains(id)) clearLines.run(id);
+                }
+                newSales.add(sale.sale);
+                if (sale.payment) newPayments.add(*sale.payment);
+                for (const QVariantList& line : sale.lines) newLines.add(line);
+                if (marks) {
+                    marks->sale(id);
+                    if (sale.payment) marks->payment();
+                    for (const QVariantList& line : sale.lines) marks->line(line.at(kLineSale).toString());
+                }
             }
-            stored.insert(id);
-            if (withPayments.contains(id) || withLines.contains(id)) {
-                writeWaiting();
-                if (withPayments.contains(id)) clearPayments.run(id);
-                if (withLines.contains(id)) clearLines.run(id);
+            writeWaiting();
+        };
+        // A batch of new sales only (a first import's) is written with the
+        // insert triggers set aside, a statement to each figure they keep.
+        bool onlyNew = sales.size() >= kSalesToSetTriggersAside && stored.isEmpty() && withPayments.isEmpty() &&
+                       withLines.isEmpty();
+        if (onlyNew) {
+            QSet<QString> ids;
+            for (const PreparedRemoteSale& sale : sales) {
+                QSet<QString> lines;
+                for (const QVariantList& line : sale.lines) lines.insert(line.at(kLineId).toString());
+                if (lines.size() != sale.lines.size()) onlyNew = false;
+                ids.insert(saleIdOf(sale));
             }
-            newSales.add(sale.sale);
-            if (sale.payment) newPayments.add(*sale.payment);
-            for (const QVariantList& line : sale.lines) newLines.add(line);
+            if (ids.size() != sales.size()) onlyNew = false;
         }
-        writeWaiting();
+        if (onlyNew)
+            SaleInsertTriggers::runAside(db.instance(),
+                                         [&](SaleInsertTriggers::Marks& marks) { storeAll(&marks); });
+        else
+            storeAll(nullptr);
     });
     return leftOut;
 }

@@ -279,3 +279,76 @@ TEST(TransactionRemoteBatchTest, ASaleWithAnotherSalesRowIsLeftOutAndTheOtherKee
     }
     EXPECT_EQ(before(single), kept);
 }
+
+namespace {
+
+QStringList triggers(Terminal& t) {
+    QStringList out;
+    for (const QVariantMap& row : t.fresh.db().rawQuery(
+             QStringLiteral("SELECT name || ': ' || sql AS t FROM sqlite_master WHERE type = 'trigger' ORDER BY name")))
+        out << row.value(QStringLiteral("t")).toString();
+    return out;
+}
+
+}  // namespace
+
+// A first import's batch of new sales only: written with the insert triggers
+// set aside, it leaves every figure they keep as storing the sales one by one
+// does, and the triggers as they were; a refusal takes everything back.
+TEST(TransactionRemoteBatchTest, ABatchOfNewSalesKeepsTheTriggersFiguresAndTheTriggers) {
+    struct Case {
+        const char* name;
+        const char* change;  // statements applied to the file first, split at " | "
+        bool refused;
+    };
+    const Case cases[] = {
+        {"new sales", nullptr, false},
+        {"a sale refused", "CREATE TRIGGER refuse_bad AFTER INSERT ON transaction_items WHEN NEW.transaction_id = "
+                           "'new-120' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         true},
+        // Another build's text: left alone, it fires as it is.
+        {"another build's trigger", "DROP TRIGGER dashboard_days_transaction_items_insert | "
+                                    "CREATE TRIGGER dashboard_days_transaction_items_insert AFTER INSERT ON "
+                                    "transaction_items BEGIN INSERT INTO dashboard_stale_sales (sale_id) SELECT "
+                                    "NEW.transaction_id || '-line' WHERE NOT EXISTS (SELECT 1 FROM "
+                                    "dashboard_stale_sales WHERE sale_id = NEW.transaction_id || '-line'); END",
+         false},
+    };
+    QList<TransactionBundle> sales;
+    for (int i = 0; i < 250; ++i)
+        sales << receivedSale(QStringLiteral("new-%1").arg(i), "2025-01-02T09:00:00.000", 1 + i % 3,
+                              i % 2 ? QStringLiteral("002") : QString(),
+                              QStringLiteral("2025-01-%1T10:00:00.000").arg(2 + i % 20, 2, 10, QLatin1Char('0')));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terminal oneByOne, batched;
+        if (c.change) {
+            for (const QString& statement : QString::fromLatin1(c.change).split(QStringLiteral(" | ")))
+                for (Terminal* t : {&oneByOne, &batched}) t->fresh.db().execute(statement);
+        }
+        const QStringList kept = triggers(batched);
+        QMap<QString, QStringList> before;
+        for (const QString& table : kRemoteSaleTables) before[table] = batched.storedRows(table);
+
+        QList<TransactionRepository::PreparedRemoteSale> prepared;
+        for (const TransactionBundle& sale : sales) prepared << TransactionRepository::prepareRemoteSale(sale);
+        if (c.refused) {
+            EXPECT_ANY_THROW(batched.repo.saveRemoteSales(prepared));
+            for (const QString& table : kRemoteSaleTables)
+                EXPECT_EQ(batched.storedRows(table), before.value(table)) << qPrintable(table);
+        } else {
+            EXPECT_EQ(batched.repo.saveRemoteSales(prepared), 0);
+            for (const TransactionBundle& sale : sales) oneByOne.repo.saveTransactionBundleFromRemote(sale);
+            for (const QString& table : kRemoteSaleTables)
+                EXPECT_EQ(batched.storedRows(table), oneByOne.storedRows(table)) << qPrintable(table);
+        }
+        EXPECT_EQ(triggers(batched), kept);
+        // The triggers fire again for the next sale.
+        const QVariant epoch = batched.fresh.db().rawQuery("SELECT n FROM cashier_shift_totals_epoch").value(0).value("n");
+        batched.repo.saveTransactionBundleFromRemote(receivedSale("after", "2025-01-03T09:00:00.000", 1));
+        EXPECT_EQ(batched.fresh.db().rawQuery("SELECT n FROM cashier_shift_totals_epoch").value(0).value("n").toInt(),
+                  epoch.toInt() + 2);
+        EXPECT_EQ(countWhere(batched, QStringLiteral("dashboard_stale_sales"), QStringLiteral("sale_id = 'after'")),
+                  1);
+    }
+}

@@ -43,11 +43,19 @@ QString anyChanged(const QStringList& columns) {
     return changed.join(QStringLiteral(" OR "));
 }
 
-void createTrigger(SqlRunner& db, const QString& name, const QString& event, const QString& table,
-                   const QString& when, const QString& body) {
-    const QString sql =
-        QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3%4 BEGIN %5 END")
-            .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, body);
+QString triggerSql(const QString& name, const QString& event, const QString& table, const QString& when,
+                   const QString& body) {
+    return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3%4 BEGIN %5 END")
+        .arg(name, event, table, when.isEmpty() ? QString() : QStringLiteral(" WHEN ") + when, body);
+}
+
+// The insert trigger that marks the sale a new row of `table` belongs to.
+QString insertMarkSql(const QString& table, const QString& owner) {
+    return triggerSql(QStringLiteral("dashboard_days_%1_insert").arg(table), QStringLiteral("INSERT"), table, {},
+                      markSale(QStringLiteral("NEW.") + owner));
+}
+
+void createTrigger(SqlRunner& db, const QString& name, const QString& sql) {
     // A file made by an older build keeps that build's trigger until its
     // text is replaced here.
     const QVariant stored =
@@ -57,7 +65,17 @@ void createTrigger(SqlRunner& db, const QString& name, const QString& event, con
     db.exec(sql);
 }
 
+void createTrigger(SqlRunner& db, const QString& name, const QString& event, const QString& table,
+                   const QString& when, const QString& body) {
+    createTrigger(db, name, triggerSql(name, event, table, when, body));
+}
+
 }  // namespace
+
+QString dashboardInsertTriggerSql(const QString& table) {
+    return insertMarkSql(table, table == QLatin1String("transactions") ? QStringLiteral("id")
+                                                                       : QStringLiteral("transaction_id"));
+}
 
 void ensureDashboardDaySalesSchema(SqlRunner& db) {
     // A file that has never kept them: every day with a sale is out of date,
@@ -90,8 +108,7 @@ void ensureDashboardDaySalesSchema(SqlRunner& db) {
     // folded: a mark that calls no SQL function (substr, GLOB) spares every
     // insert of a sale a journal to undo itself, which a statement that may
     // meet a function's error keeps.
-    createTrigger(db, QStringLiteral("dashboard_days_transactions_insert"), QStringLiteral("INSERT"), sales, {},
-                  markSale(QStringLiteral("NEW.id")));
+    createTrigger(db, QStringLiteral("dashboard_days_transactions_insert"), dashboardInsertTriggerSql(sales));
     createTrigger(db, QStringLiteral("dashboard_days_transactions_delete"), QStringLiteral("DELETE"), sales, {},
                   markStale(dayOf(QStringLiteral("OLD.created_at"))));
     createTrigger(db, QStringLiteral("dashboard_days_transactions_update"),
@@ -113,8 +130,7 @@ void ensureDashboardDaySalesSchema(SqlRunner& db) {
         const QString table = QString::fromLatin1(o.table);
         const QString owner = QString::fromLatin1(o.owner);
         const QStringList columns = QString::fromLatin1(o.columns).split(QStringLiteral(", "));
-        createTrigger(db, QStringLiteral("dashboard_days_%1_insert").arg(table), QStringLiteral("INSERT"), table, {},
-                      markSale(QStringLiteral("NEW.") + owner));
+        createTrigger(db, QStringLiteral("dashboard_days_%1_insert").arg(table), insertMarkSql(table, owner));
         createTrigger(db, QStringLiteral("dashboard_days_%1_delete").arg(table), QStringLiteral("DELETE"), table, {},
                       markSale(QStringLiteral("OLD.") + owner));
         createTrigger(db, QStringLiteral("dashboard_days_%1_update").arg(table),

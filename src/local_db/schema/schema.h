@@ -176,6 +176,9 @@ void ensureShiftCashRecordSchema(SqlRunner& db);
 // the count each shift's stored totals were last made with
 // (CashierShiftRepository's kept totals). Runs after every table it watches.
 void ensureShiftTotalsEpochSchema(SqlRunner& db);
+// The stored text of the shift totals' insert trigger on `table`, which
+// raises the count by one for every new row.
+QString shiftTotalsInsertTriggerSql(const QString& table);
 
 // kept_figures_schema.cpp: figures kept up to date beside the rows they sum.
 // Each runs after every table it watches; a file that did not have the
@@ -187,6 +190,10 @@ void ensureShiftTotalsEpochSchema(SqlRunner& db);
 // whose lines or refunds changed (their days are out of date) and the count of product cost changes (the cost of a line
 // stored without one).
 void ensureDashboardDaySalesSchema(SqlRunner& db);
+// The stored text of the day figures' insert trigger on the sales
+// ("transactions") or their lines ("transaction_items"), which marks the new
+// row's sale (its id, or the line's transaction_id) in dashboard_stale_sales.
+QString dashboardInsertTriggerSql(const QString& table);
 // The distinct used running numbers of each invoice series (the command
 // center's skipped numbers), with how many used log rows hold each, kept by
 // triggers on invoice_number_logs under kRunningNumberSql's rules.

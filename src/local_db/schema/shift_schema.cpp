@@ -130,6 +130,14 @@ constexpr Watched kWatched[] = {
     {"cashier_shifts", "id, status, opened_at, closed_at, cashier_user_id, device_id, opening_cash"},
 };
 
+constexpr const char* kBump = "BEGIN UPDATE cashier_shift_totals_epoch SET n = n + 1; END";
+
+// "shift_totals_<table>_<event> AFTER <EVENT> ON <table> BEGIN … END".
+QString triggerAfter(const QString& table, const char* event) {
+    return QStringLiteral("shift_totals_%1_%2 AFTER %3 ON %1 %4")
+        .arg(table, QString::fromLatin1(event).toLower(), QString::fromLatin1(event), QLatin1String(kBump));
+}
+
 }  // namespace
 
 void ensureShiftTotalsEpochSchema(SqlRunner& db) {
@@ -143,12 +151,10 @@ void ensureShiftTotalsEpochSchema(SqlRunner& db) {
     // at another time and not by these. Blank for totals kept before the
     // column: they count as out of date until the next count.
     addColumns(db, "cashier_shift_kept_totals", {{"counted_to", "TEXT NOT NULL DEFAULT ''"}});
-    const QString bump = QStringLiteral("BEGIN UPDATE cashier_shift_totals_epoch SET n = n + 1; END");
     for (const Watched& w : kWatched) {
         const QString table = QString::fromLatin1(w.table);
-        for (const char* event : {"INSERT", "DELETE"})
-            db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS shift_totals_%1_%2 AFTER %3 ON %1 %4")
-                        .arg(table, QString::fromLatin1(event).toLower(), QString::fromLatin1(event), bump));
+        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + triggerAfter(table, "INSERT"));
+        db.exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") + triggerAfter(table, "DELETE"));
         const QStringList columns = QString::fromLatin1(w.columns).split(QStringLiteral(", "), Qt::SkipEmptyParts);
         QStringList changed;
         for (const QString& c : columns) changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(c);
@@ -156,8 +162,12 @@ void ensureShiftTotalsEpochSchema(SqlRunner& db) {
                     .arg(table,
                          columns.isEmpty() ? QString() : QStringLiteral(" OF ") + columns.join(QStringLiteral(", ")),
                          changed.isEmpty() ? QString() : QStringLiteral(" WHEN ") + changed.join(QStringLiteral(" OR ")),
-                         bump));
+                         QLatin1String(kBump)));
     }
+}
+
+QString shiftTotalsInsertTriggerSql(const QString& table) {
+    return QStringLiteral("CREATE TRIGGER ") + triggerAfter(table, "INSERT");
 }
 
 void ensureCashDrawerSchema(SqlRunner& db) {
