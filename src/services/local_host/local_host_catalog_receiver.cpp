@@ -185,7 +185,7 @@ void LocalHostCatalogReceiver::run() {
         const int leftOut = transactions->saveRemoteSales(pending);
         out.salesStored += pending.size() - leftOut;
         // Freed on the pool: the thread goes on with the next batch.
-        QtConcurrent::run(&workerPool(), [done = std::move(pending)] {});
+        (void)QtConcurrent::run(&workerPool(), [done = std::move(pending)] {});
         pending = {};
     };
     const auto storeNext = [&] {
@@ -252,13 +252,24 @@ void LocalHostCatalogReceiver::run() {
         out.storeFailed = true;
     }
     for (QFuture<ParsedSales>& batch : parsing) batch.waitForFinished();
+    // The log is copied into the file beside what comes next (the catalogue
+    // stored by the UI thread's connection), never in its way: a PASSIVE copy
+    // blocks no writer, and the UI thread's own copy after its commit finds
+    // the log taken and skips it. The log is then emptied only if no writer
+    // or reader holds it at that moment; otherwise later commits copy what is
+    // left.
     if (db) {
-        try {
-            db->rawQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        } catch (const std::exception& e) {
-            // The next commit of another connection copies the log instead.
-            qCDebug(lcSync).noquote() << "LocalHost catalog: the log was not copied yet:" << errorText(e);
-        }
+        (void)QtConcurrent::run(&workerPool(), [path = databasePath_] {
+            try {
+                AppDatabase copy(path);
+                copy.openForWorker();
+                copy.rawQuery(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                copy.rawQuery(QStringLiteral("PRAGMA busy_timeout = 0"));
+                copy.rawQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            } catch (const std::exception& e) {
+                qCDebug(lcSync).noquote() << "LocalHost catalog: the log was not copied yet:" << errorText(e);
+            }
+        });
     }
     {
         std::lock_guard lock(mutex_);
