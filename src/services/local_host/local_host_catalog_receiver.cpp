@@ -6,6 +6,9 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <deque>
+#include <exception>
+#include <optional>
+#include <thread>
 
 #include "local_db/app_database.h"
 #include "repositories/transaction_repository.h"
@@ -150,57 +153,179 @@ ParsedSales parseSales(const QList<QByteArray>& texts) {
 
 }  // namespace
 
-void LocalHostCatalogReceiver::run() {
-    Outcome out;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<TransactionRepository> transactions;
-    // Sales are parsed a batch per task on the worker pool, a few batches
-    // ahead, and stored here in the order they came.
-    QList<QByteArray> texts;
-    std::deque<QFuture<ParsedSales>> parsing;
+namespace {
+
+// The storing of the parsed batches, in the order they were handed over, on
+// a thread of its own: the reading of the reply and the parsing of the next
+// batches go on while a commit is written.
+class BatchStorer {
+public:
+    BatchStorer(QString databasePath, int ahead)
+        : databasePath_(std::move(databasePath)), ahead_(ahead), thread_([this] { loop(); }) {}
+    ~BatchStorer() { abandon(); }
+    BatchStorer(const BatchStorer&) = delete;
+    BatchStorer& operator=(const BatchStorer&) = delete;
+
+    // Hands over a batch being parsed, waiting while `ahead` wait to be
+    // stored. False once storing has stopped on a failure.
+    bool push(QFuture<ParsedSales> batch) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [&] { return failed_ || int(waiting_.size()) < ahead_; });
+        if (failed_) return false;
+        waiting_.push_back(std::move(batch));
+        wake_.notify_one();
+        return true;
+    }
+    // No more batches: stores the rest and commits it. Throws what stopped
+    // the storing: a ReplyTextError for a text that is not a sale, the
+    // database's failure as it came.
+    qsizetype finish() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        wake_.notify_one();
+        join();
+        rethrow();
+        return stored_;
+    }
+    // Stops without committing what waits (the reply failed).
+    void abandon() {
+        {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        wake_.notify_one();
+        join();
+        for (QFuture<ParsedSales>& batch : waiting_) batch.waitForFinished();
+    }
+    void rethrow() const {
+        std::lock_guard lock(mutex_);
+        if (!textError_.isEmpty()) throw ReplyTextError{textError_};
+        if (storeError_) std::rethrow_exception(storeError_);
+    }
+    // Whether the storing wrote to the file (known once it has ended).
+    bool wrote() const { return wrote_; }
+
+private:
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    void loop() {
+        run();
+        // The connection ends on the thread that opened it.
+        transactions_.reset();
+        db_.reset();
+    }
+
+    void run() {
+        for (;;) {
+            QFuture<ParsedSales> next;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return abandoned_ || closed_ || !waiting_.empty(); });
+                if (abandoned_) return;
+                if (waiting_.empty()) break;
+                next = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            room_.notify_one();
+            ParsedSales parsed = next.result();
+            if (!parsed.error.isEmpty()) {
+                fail(parsed.error, nullptr);
+                return;
+            }
+            pending_.append(std::move(parsed.sales));
+            if (pending_.size() >= LocalHostCatalogReceiver::kSalesPerCommit && !commit()) return;
+        }
+        commit();
+    }
+
+    bool commit() {
+        if (pending_.isEmpty()) return true;
+        try {
+            if (!db_) {
+                db_ = std::make_unique<AppDatabase>(databasePath_);
+                db_->openForWorker();
+                wrote_ = true;
+                // The log is copied into the file once, after the last
+                // commit, and only that copy waits for the disk: a sale whose
+                // commit a power cut takes back is stored again by the next
+                // import.
+                db_->rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+                db_->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+                db_->execute(
+                    QStringLiteral("PRAGMA cache_size = %1").arg(LocalHostCatalogReceiver::kCacheKiB * -1));
+                // What a statement may have to take back stays in memory:
+                // storing a sale touches a page of every index of the sales
+                // table, more than SQLite keeps in memory before it writes
+                // that journal to a file of its own, page by page, for every
+                // sale.
+                db_->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+                transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{*db_});
+            }
+            // One commit per batch; a sale that cannot be stored takes its
+            // batch back, one holding another sale's rows is left out alone.
+            const int leftOut = transactions_->saveRemoteSales(pending_);
+            stored_ += pending_.size() - leftOut;
+        } catch (...) {
+            fail({}, std::current_exception());
+            return false;
+        }
+        // Freed on the pool: the thread goes on with the next batch.
+        (void)QtConcurrent::run(&workerPool(), [done = std::move(pending_)] {});
+        pending_ = {};
+        return true;
+    }
+
+    void fail(const QString& text, std::exception_ptr error) {
+        {
+            std::lock_guard lock(mutex_);
+            textError_ = text;
+            storeError_ = std::move(error);
+            failed_ = true;
+        }
+        room_.notify_all();
+    }
+
+    const QString databasePath_;
+    const int ahead_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;  // a batch, the end, or abandon
+    std::condition_variable room_;  // a batch taken, or a failure
+    std::deque<QFuture<ParsedSales>> waiting_;
+    bool closed_ = false;
+    bool abandoned_ = false;
+    bool failed_ = false;
+    QString textError_;
+    std::exception_ptr storeError_;
+    // The thread's own, until it is joined.
+    std::unique_ptr<AppDatabase> db_;
+    std::unique_ptr<TransactionRepository> transactions_;
     // The parsed sales wait here until a commit's worth has come: a commit
     // writes every page it touched to the log once, and a first import of a
     // year of sales spent most of its time on the pages of small ones.
-    QList<TransactionRepository::PreparedRemoteSale> pending;
-    const auto commitPending = [&] {
-        if (pending.isEmpty()) return;
-        if (!db) {
-            db = std::make_unique<AppDatabase>(databasePath_);
-            db->openForWorker();
-            // The log is copied into the file once, after the last commit,
-            // and only that copy waits for the disk: a sale whose commit a
-            // power cut takes back is stored again by the next import.
-            db->rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-            db->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
-            db->execute(QStringLiteral("PRAGMA cache_size = %1").arg(kCacheKiB * -1));
-            // What a statement may have to take back stays in memory: storing
-            // a sale touches a page of every index of the sales table, more
-            // than SQLite keeps in memory before it writes that journal to a
-            // file of its own, page by page, for every sale.
-            db->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
-            transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{*db});
-        }
-        // One commit per batch; a sale that cannot be stored takes its batch
-        // back, one holding another sale's rows is left out alone.
-        const int leftOut = transactions->saveRemoteSales(pending);
-        out.salesStored += pending.size() - leftOut;
-        // Freed on the pool: the thread goes on with the next batch.
-        (void)QtConcurrent::run(&workerPool(), [done = std::move(pending)] {});
-        pending = {};
-    };
-    const auto storeNext = [&] {
-        QFuture<ParsedSales> next = std::move(parsing.front());
-        parsing.pop_front();
-        ParsedSales parsed = next.result();
-        if (!parsed.error.isEmpty()) throw ReplyTextError{parsed.error};
-        pending.append(std::move(parsed.sales));
-        if (pending.size() >= kSalesPerCommit) commitPending();
-    };
+    QList<TransactionRepository::PreparedRemoteSale> pending_;
+    qsizetype stored_ = 0;
+    bool wrote_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+void LocalHostCatalogReceiver::run() {
+    Outcome out;
+    // Sales are parsed a batch per task on the worker pool, a few batches
+    // ahead, and stored by the storer in the order they came.
+    std::optional<BatchStorer> storer;
+    QList<QByteArray> texts;
     const auto parseBatch = [&] {
         if (texts.isEmpty()) return;
-        parsing.push_back(QtConcurrent::run(&workerPool(), [batch = std::move(texts)] { return parseSales(batch); }));
+        if (!storer) storer.emplace(databasePath_, kBatchesAhead);
+        if (!storer->push(QtConcurrent::run(&workerPool(), [batch = std::move(texts)] { return parseSales(batch); })))
+            storer->rethrow();
         texts = {};
-        while (parsing.size() > kBatchesAhead) storeNext();
     };
     JsonMemberStream stream(
         {QStringLiteral("transactions")},
@@ -236,11 +361,11 @@ void LocalHostCatalogReceiver::run() {
             throw ReplyTextError{stream.error()};
         } else {
             parseBatch();
-            while (!parsing.empty()) storeNext();
-            commitPending();
+            if (storer) out.salesStored = storer->finish();
             out.ok = true;
         }
     } catch (const ReplyTextError& e) {
+        if (storer) storer->abandon();
         out.message = e.message;
         // A small reply is taken to its end, to be described below.
         std::unique_lock lock(mutex_);
@@ -248,17 +373,23 @@ void LocalHostCatalogReceiver::run() {
         if (stop_) return;
         whole = ended_ && whole_;
     } catch (const std::exception& e) {
+        if (storer) storer->abandon();
         out.message = errorText(e);
         out.storeFailed = true;
     }
-    for (QFuture<ParsedSales>& batch : parsing) batch.waitForFinished();
+    bool wrote = false;
+    if (storer) {
+        storer->abandon();  // nothing left after finish(); a failed reply's batches are dropped
+        wrote = storer->wrote();
+        storer.reset();
+    }
     // The log is copied into the file beside what comes next (the catalogue
     // stored by the UI thread's connection), never in its way: a PASSIVE copy
     // blocks no writer, and the UI thread's own copy after its commit finds
     // the log taken and skips it. The log is then emptied only if no writer
     // or reader holds it at that moment; otherwise later commits copy what is
     // left.
-    if (db) {
+    if (wrote) {
         (void)QtConcurrent::run(&workerPool(), [path = databasePath_] {
             try {
                 AppDatabase copy(path);

@@ -17,9 +17,9 @@ class QThread;
 namespace qpos {
 
 // Takes a host's catalogue reply as it arrives. A thread of its own splits
-// it member by member and stores the sales, a batch per commit, on its own
-// connection to the terminal's database file (the batches parsed ahead on
-// the worker pool); everything else of the
+// it member by member, and a second one stores the sales, a batch per
+// commit, on its own connection to the terminal's database file (the
+// batches parsed ahead on the worker pool); everything else of the
 // snapshot (categories, brands, products, settings) is kept for
 // LocalHostCatalogImport::store, which caches their media and writes them
 // once the reply is whole. So neither the reply nor a tree of it is ever held
@@ -32,10 +32,10 @@ class LocalHostCatalogReceiver : public LocalHostBodySink {
 public:
     static constexpr qint64 kQueueBytes = 8LL * 1024 * 1024;
     static constexpr int kSalesPerCommit = 2500;
-    // Sales parsed per task on the worker pool, and the tasks under way
-    // while the sales before them are stored: two commits' worth, so the
-    // pool parses the next commit's sales while one is written and the
-    // thread never waits for them.
+    // Sales parsed per task on the worker pool, and the tasks waiting for
+    // the storing thread: two commits' worth, so the pool parses the next
+    // commit's sales while one is written and the storing never waits for
+    // them. The reading of the reply waits while that many are waiting.
     static constexpr int kSalesPerParse = 500;
     static constexpr int kBatchesAhead = 2 * kSalesPerCommit / kSalesPerParse;
     // The page cache of the thread's connection, so a commit's index pages

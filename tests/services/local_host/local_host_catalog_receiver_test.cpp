@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "local_db/app_database.h"
+#include "services/local_host/local_host_catalog_receiver.h"
+#include "support/future_wait.h"
+#include "support/temp_app_data.h"
+
+namespace qpos {
+namespace {
+
+QByteArray sale(int i) {
+    return QStringLiteral(R"({"items":[{"id":"l%1","product_id":"p1","quantity":1,"price":5,"total":5}],)"
+                          R"("payment":null,"transaction":{"id":"s%1","invoice_number":"INV-%1",)"
+                          R"("grand_total":5,"created_at":"2025-01-01T10:00:00.000"}})")
+        .arg(i, 5, 10, QLatin1Char('0'))
+        .toUtf8();
+}
+
+qsizetype salesOnFile(AppDatabase& db) {
+    return db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM transactions")).value(0).value("n").toLongLong();
+}
+
+// The sales are stored beside the reading of the reply: a reply that fails
+// further on keeps at most the commits before the failure, never a part of
+// one or anything after it, and says why in the words of what failed.
+TEST(LocalHostCatalogReceiver, AFailureLaterInTheReplyKeepsTheEarlierCommitsOnly) {
+    constexpr int kBefore = LocalHostCatalogReceiver::kSalesPerCommit + 7;
+    struct Case {
+        const char* name;
+        QByteArray bad;  // the element after kBefore good ones
+        bool storeFailed;
+    };
+    const Case cases[] = {
+        {"a sale that is not JSON", R"({"items":[],"payment":null,"transaction":{"id":"x","grand_total":5e}})", false},
+        {"a sale the file refuses", sale(999999).replace("INV-", "REFUSE-"), true},
+        {"the end cut off", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FreshDatabase client;
+        client.db().execute(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON transactions WHEN NEW.invoice_number LIKE "
+                           "'REFUSE-%' BEGIN SELECT RAISE(ABORT, 'refused by the file'); END"));
+        QByteArray reply = R"({"success":true,"transactions":[)";
+        for (int i = 0; i < kBefore; ++i) reply += (i ? "," : "") + sale(i);
+        if (!c.bad.isEmpty()) reply += "," + c.bad;
+        for (int i = 0; i < 10; ++i) reply += "," + sale(kBefore + i);
+        const bool whole = !c.bad.isEmpty();
+        if (whole) reply += "]}";
+
+        LocalHostCatalogReceiver receiver(client.db().databasePath());
+        for (qsizetype at = 0; at < reply.size(); at += 4096)
+            receiver.write(reply.constData() + at, std::min<qsizetype>(4096, reply.size() - at));
+        receiver.finish(whole);
+        const auto outcome = test::resultOf(receiver.outcome());
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.storeFailed, c.storeFailed);
+        EXPECT_FALSE(outcome.message.isEmpty());
+        if (c.storeFailed) EXPECT_TRUE(outcome.message.contains(QLatin1String("refused by the file")));
+        // The storing runs in order: a refused sale's batch comes after the
+        // first commit. A failure of the text may be met before that commit.
+        const qsizetype stored = salesOnFile(client.db());
+        if (c.storeFailed)
+            EXPECT_EQ(stored, LocalHostCatalogReceiver::kSalesPerCommit);
+        else
+            EXPECT_TRUE(stored == 0 || stored == LocalHostCatalogReceiver::kSalesPerCommit) << stored;
+    }
+}
+
+}  // namespace
+}  // namespace qpos
