@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringEncoder>
+#include <cstring>
 #include <vector>
 
 #ifdef QPOS_HAVE_SQLITE3
@@ -53,6 +54,34 @@ struct BatchStatement::Impl {
         int at = 1;
         for (qsizetype r = 0; r < n; ++r)
             for (const QVariant& v : *rows[r]) bind(at++, v);
+        step();
+    }
+
+    void runRows(const BoundRow* const* rows, qsizetype n) {
+        int at = 1;
+        for (qsizetype r = 0; r < n; ++r) {
+            const BoundRow& row = *rows[r];
+            const char* bytes = row.bytes_.constData();
+            for (const BoundRow::Value& v : row.values_) {
+                int rc = SQLITE_OK;
+                switch (v.kind) {
+                case BoundRow::Kind::Null: rc = sqlite3_bind_null(stmt_, at); break;
+                case BoundRow::Kind::Int: rc = sqlite3_bind_int64(stmt_, at, v.i); break;
+                case BoundRow::Kind::Double: rc = sqlite3_bind_double(stmt_, at, v.d); break;
+                case BoundRow::Kind::Text:
+                    rc = sqlite3_bind_text(stmt_, at, bytes + v.bytes.at, v.bytes.size, SQLITE_STATIC);
+                    break;
+                case BoundRow::Kind::Text16:
+                    rc = sqlite3_bind_text16(stmt_, at, bytes + v.bytes.at, v.bytes.size, SQLITE_STATIC);
+                    break;
+                case BoundRow::Kind::Blob:
+                    rc = sqlite3_bind_blob(stmt_, at, bytes + v.bytes.at, v.bytes.size, SQLITE_STATIC);
+                    break;
+                }
+                if (rc != SQLITE_OK) fail();
+                ++at;
+            }
+        }
         step();
     }
 
@@ -152,6 +181,12 @@ struct BatchStatement::Impl {
             for (const QVariant& v : *rows[r]) query_.bindValue(at++, v);
         if (!query_.exec()) fail();
     }
+    void runRows(const BoundRow* const* rows, qsizetype n) {
+        int at = 0;
+        for (qsizetype r = 0; r < n; ++r)
+            for (const QVariant& v : rows[r]->values()) query_.bindValue(at++, v);
+        if (!query_.exec()) fail();
+    }
 
     [[noreturn]] void fail() {
         const QString error = query_.lastError().databaseText();
@@ -163,6 +198,99 @@ struct BatchStatement::Impl {
 };
 #endif
 
+BoundRow::BoundRow(const QVariantList& values) {
+    // Written here first, then copied once into a buffer of the row's size.
+    thread_local std::vector<char> scratch;
+    qsizetype units = 0;
+    for (const QVariant& v : values) {
+        if (v.typeId() == QMetaType::QString) units += static_cast<const QString*>(v.constData())->size() * 3;
+        else if (v.typeId() == QMetaType::QByteArray) units += static_cast<const QByteArray*>(v.constData())->size();
+    }
+    if (qsizetype(scratch.size()) < units) scratch.resize(size_t(units));
+    qsizetype used = 0;
+    values_.resize(size_t(values.size()));
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const auto place = [&](Value& out, Kind kind, const char* data, qsizetype size) {
+        out.kind = kind;
+        out.bytes.at = qint32(used);
+        out.bytes.size = qint32(size);
+        if (qsizetype(scratch.size()) < used + size) scratch.resize(size_t(used + size));
+        memcpy(scratch.data() + used, data, size_t(size));
+        used += size;
+    };
+    const auto utf16Of = [&](Value& out, const QString& s) {
+        place(out, Kind::Text16, reinterpret_cast<const char*>(s.utf16()), s.size() * qsizetype(sizeof(QChar)));
+    };
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant& v = values.at(i);
+        Value& out = values_[size_t(i)];
+        if (!v.isValid() || v.isNull()) continue;  // NULL
+        switch (v.typeId()) {
+        case QMetaType::QString: {
+            const QString& s = *static_cast<const QString*>(v.constData());
+            if (s.isNull()) break;  // NULL
+            char* const start = scratch.data() + used;
+            char* const end = utf8.appendToBuffer(start, s);
+            if (utf8.hasError()) {
+                // A lone surrogate: translated as SQLite translates it.
+                utf8.resetState();
+                utf16Of(out, s);
+            } else {
+                out.kind = Kind::Text;
+                out.bytes.at = qint32(used);
+                out.bytes.size = qint32(end - start);
+                used += end - start;
+            }
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray& b = *static_cast<const QByteArray*>(v.constData());
+            place(out, Kind::Blob, b.constData(), b.size());
+            break;
+        }
+        case QMetaType::Bool:
+        case QMetaType::Int:
+            out.kind = Kind::Int;
+            out.i = v.toInt();
+            break;
+        case QMetaType::Double:
+            out.kind = Kind::Double;
+            out.d = v.toDouble();
+            break;
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+            out.kind = Kind::Int;
+            out.i = v.toLongLong();
+            break;
+        default: {
+            const QString s = v.toString();
+            if (!s.isNull()) utf16Of(out, s);
+            break;
+        }
+        }
+    }
+    bytes_ = QByteArray(scratch.data(), used);
+}
+
+QVariantList BoundRow::values() const {
+    QVariantList out;
+    out.reserve(size());
+    for (const Value& v : values_) {
+        const char* data = bytes_.constData() + (v.kind >= Kind::Text ? v.bytes.at : 0);
+        switch (v.kind) {
+        case Kind::Null: out << QVariant(); break;
+        case Kind::Int: out << QVariant(v.i); break;
+        case Kind::Double: out << QVariant(v.d); break;
+        case Kind::Text: out << QString::fromUtf8(data, v.bytes.size); break;
+        case Kind::Text16:
+            out << QString(reinterpret_cast<const QChar*>(data), v.bytes.size / qsizetype(sizeof(QChar)));
+            break;
+        case Kind::Blob: out << QByteArray(data, v.bytes.size); break;
+        }
+    }
+    return out;
+}
+
 BatchStatement::BatchStatement(QSqlDatabase& connection, QString sql)
     : d_(std::make_unique<Impl>(connection, std::move(sql))) {}
 
@@ -173,5 +301,7 @@ void BatchStatement::run(const QVariantList& args) { d_->run(args); }
 void BatchStatement::run(const QString& arg) { d_->run(arg); }
 
 void BatchStatement::runRows(const QVariantList* const* rows, qsizetype n) { d_->runRows(rows, n); }
+
+void BatchStatement::runRows(const BoundRow* const* rows, qsizetype n) { d_->runRows(rows, n); }
 
 }  // namespace qpos

@@ -3,10 +3,43 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <vector>
 
 class QSqlDatabase;
 
 namespace qpos {
+
+// A row's values already in the form a BatchStatement binds them (see
+// there), made where there is time to spare, a worker parsing a batch, so
+// the statement's thread only points SQLite at them: texts in UTF-8 (UTF-16
+// where a text holds a lone surrogate, or is the text of another kind of
+// value), back to back in one buffer the row owns. Made on any thread.
+class BoundRow {
+public:
+    BoundRow() = default;
+    explicit BoundRow(const QVariantList& values);
+    qsizetype size() const { return qsizetype(values_.size()); }
+    // The values as the Qt driver would be handed them.
+    QVariantList values() const;
+
+private:
+    friend class BatchStatement;
+    enum class Kind : unsigned char { Null, Int, Double, Text, Text16, Blob };
+    struct Value {
+        Kind kind = Kind::Null;
+        union {
+            qint64 i;
+            double d;
+            struct {
+                qint32 at;
+                qint32 size;
+            } bytes;
+        };
+        Value() : i(0) {}
+    };
+    std::vector<Value> values_;
+    QByteArray bytes_;
+};
 
 // A statement prepared once for many rows on one connection and run a row
 // (or a statement's worth of rows) at a time. Its values are bound as the Qt
@@ -27,6 +60,7 @@ public:
     void run(const QString& arg);
     // The rows one after the other, for a statement of that many rows.
     void runRows(const QVariantList* const* rows, qsizetype n);
+    void runRows(const BoundRow* const* rows, qsizetype n);
 
 private:
     struct Impl;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "local_db/batch_statement.h"
 #include "models/pos_transaction.h"
 #include "models/sales_history_query.h"
 #include "models/tax_breakdown.h"
@@ -88,6 +89,10 @@ public:
         std::optional<QVariantList> payment;  // in Payment::columns() order
         QList<QVariantList> lines;            // in TransactionItem::columns() order
         bool remoteDevice = false;            // device_id is kRemoteDeviceId for want of both ids
+        // The same rows as they are bound, made with them.
+        BoundRow boundSale;
+        std::optional<BoundRow> boundPayment;
+        QList<BoundRow> boundLines;
         // The sale as received, read back from its rows.
         TransactionBundle bundle() const;
     };

@@ -283,6 +283,10 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
         sale[kSaleDevice] = kRemoteDeviceId;
         out.remoteDevice = true;
     }
+    out.boundSale = BoundRow(sale);
+    if (payment) out.boundPayment = BoundRow(*payment);
+    out.boundLines.reserve(lines.size());
+    for (const QVariantList& line : lines) out.boundLines << BoundRow(line);
     out.sale = std::move(sale);
     out.payment = std::move(payment);
     out.lines = std::move(lines);
@@ -303,14 +307,14 @@ class WaitingRows {
 public:
     WaitingRows(QSqlDatabase& connection, const BatchInsert& sql)
         : many_(connection, sql.many), one_(connection, sql.one), perStatement_(sql.rows) {}
-    void add(const QVariantList& row) {
+    void add(const BoundRow& row) {
         rows_ << &row;
         if (rows_.size() >= perStatement_) write();
     }
     void write() {
         qsizetype at = 0;
         for (; at + perStatement_ <= rows_.size(); at += perStatement_) many_.runRows(rows_.constData() + at, perStatement_);
-        for (; at < rows_.size(); ++at) one_.run(*rows_.at(at));
+        for (; at < rows_.size(); ++at) one_.runRows(rows_.constData() + at, 1);
         rows_.clear();
     }
 
@@ -318,7 +322,7 @@ private:
     BatchStatement many_;
     BatchStatement one_;
     int perStatement_;
-    QList<const QVariantList*> rows_;
+    QList<const BoundRow*> rows_;
 };
 
 }  // namespace
@@ -396,9 +400,9 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                     if (withPayments.contains(id)) clearPayments.run(id);
                     if (withLines.contains(id)) clearLines.run(id);
                 }
-                newSales.add(sale.sale);
-                if (sale.payment) newPayments.add(*sale.payment);
-                for (const QVariantList& line : sale.lines) newLines.add(line);
+                newSales.add(sale.boundSale);
+                if (sale.boundPayment) newPayments.add(*sale.boundPayment);
+                for (const BoundRow& line : sale.boundLines) newLines.add(line);
                 if (marks) {
                     marks->sale(id);
                     if (sale.payment) marks->payment();

@@ -6,6 +6,9 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <deque>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <exception>
 #include <optional>
 #include <thread>
@@ -273,8 +276,19 @@ private:
             fail({}, std::current_exception());
             return false;
         }
-        // Freed on the pool: the thread goes on with the next batch.
-        (void)QtConcurrent::run(&workerPool(), [done = std::move(pending_)] {});
+        // Freed on the pool, ahead of the parsing waiting there (behind it
+        // the stored batches would pile up): the thread goes on with the next
+        // batch.
+        workerPool().start(
+            [done = std::move(pending_)]() mutable {
+                done = {};
+#ifdef __GLIBC__
+                // The sales were made on other threads, each in the memory
+                // of its own: the pages they leave free go back at once.
+                malloc_trim(0);
+#endif
+            },
+            1);
         pending_ = {};
         return true;
     }
