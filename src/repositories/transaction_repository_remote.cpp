@@ -331,27 +331,22 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
     AppDatabase& db = deps_.db;
     int leftOut = 0;
     db.transaction([&] {
-        // Who holds each line and payment id of the batch, kept up to date
-        // as the batch writes, so a sale later in it meets the earlier ones.
-        QStringList lineIds, paymentIds;
-        for (const PreparedRemoteSale& sale : sales) {
-            for (const QVariantList& line : sale.lines) lineIds << line.at(kLineId).toString();
-            if (sale.payment) paymentIds << sale.payment->at(kPaymentId).toString();
-        }
-        QHash<QString, QString> lineOwners = ownersOf(db, QStringLiteral("transaction_items"), lineIds);
-        QHash<QString, QString> paymentOwners = ownersOf(db, QStringLiteral("payments"), paymentIds);
-        const auto owner = [&](const QString& table, const QString& id) {
-            return (table == QLatin1String("payments") ? paymentOwners : lineOwners).value(id);
-        };
-        // The sales of the batch on file, and those that already have lines
-        // or payments on file (a first import meets none): only theirs need
-        // clearing first.
         QStringList saleIds;
         saleIds.reserve(sales.size());
         for (const PreparedRemoteSale& sale : sales) saleIds << saleIdOf(sale);
-        QSet<QString> stored = salesStored(db, saleIds);
+        // The sales of the batch that already have lines or payments on file
+        // (a first import meets none): only theirs need clearing first.
         const QSet<QString> withPayments = salesHolding(db, QStringLiteral("payments"), saleIds);
         const QSet<QString> withLines = salesHolding(db, QStringLiteral("transaction_items"), saleIds);
+        // Who holds each line and payment id of the batch, kept up to date
+        // as the batch writes, so a sale later in it meets the earlier ones;
+        // and the sales of the batch on file.
+        QHash<QString, QString> lineOwners, paymentOwners;
+        QSet<QString> stored;
+        QStringList refusals;
+        const auto owner = [&](const QString& table, const QString& id) {
+            return (table == QLatin1String("payments") ? paymentOwners : lineOwners).value(id);
+        };
         const auto storeAll = [&](SaleInsertTriggers::Marks* marks) {
             QSqlDatabase& connection = db.instance().connection();
             BatchStatement clearPayments(connection, QStringLiteral("DELETE FROM payments WHERE transaction_id = ?"));
@@ -370,8 +365,7 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
             for (const PreparedRemoteSale& sale : sales) {
                 const QString id = saleIdOf(sale);
                 if (const auto refused = foreignRow(sale, owner)) {
-                    qCWarning(lcSync).noquote() << *refused;
-                    ++leftOut;
+                    refusals << *refused;
                     continue;
                 }
                 // A line id the sale repeats is its line stored again in place,
@@ -411,10 +405,14 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
             }
             writeWaiting();
         };
+
         // A batch of new sales only (a first import's) is written with the
-        // insert triggers set aside, a statement to each figure they keep.
-        bool onlyNew = sales.size() >= kSalesToSetTriggersAside && stored.isEmpty() && withPayments.isEmpty() &&
-                       withLines.isEmpty();
+        // insert triggers set aside, a statement to each figure they keep,
+        // and first as if none of its ids were on file: the tables' own keys
+        // refuse a sale, line or payment id that is, and the batch is then
+        // written again with every id looked up first. A sale on file, or a
+        // line or payment of another sale, is met that way.
+        bool onlyNew = sales.size() >= kSalesToSetTriggersAside && withPayments.isEmpty() && withLines.isEmpty();
         if (onlyNew) {
             QSet<QString> ids;
             for (const PreparedRemoteSale& sale : sales) {
@@ -425,11 +423,38 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
             }
             if (ids.size() != sales.size()) onlyNew = false;
         }
-        if (onlyNew)
-            SaleInsertTriggers::runAside(db.instance(),
-                                         [&](SaleInsertTriggers::Marks& marks) { storeAll(&marks); });
+        const auto setAside = [&] {
+            SaleInsertTriggers::runAside(db.instance(), [&](SaleInsertTriggers::Marks& marks) { storeAll(&marks); });
+        };
+        if (onlyNew) {
+            try {
+                db.transaction(setAside);
+                for (const QString& refused : std::as_const(refusals)) qCWarning(lcSync).noquote() << refused;
+                leftOut = int(refusals.size());
+                return;
+            } catch (const AppError& e) {
+                qCDebug(lcSync).noquote() << "Received sales: the batch is stored again with its ids looked up:"
+                                          << e.message();
+                lineOwners.clear();
+                paymentOwners.clear();
+                stored.clear();
+                refusals.clear();
+            }
+        }
+        QStringList lineIds, paymentIds;
+        for (const PreparedRemoteSale& sale : sales) {
+            for (const QVariantList& line : sale.lines) lineIds << line.at(kLineId).toString();
+            if (sale.payment) paymentIds << sale.payment->at(kPaymentId).toString();
+        }
+        lineOwners = ownersOf(db, QStringLiteral("transaction_items"), lineIds);
+        paymentOwners = ownersOf(db, QStringLiteral("payments"), paymentIds);
+        stored = salesStored(db, saleIds);
+        if (onlyNew && stored.isEmpty())
+            setAside();
         else
             storeAll(nullptr);
+        for (const QString& refused : std::as_const(refusals)) qCWarning(lcSync).noquote() << refused;
+        leftOut = int(refusals.size());
     });
     return leftOut;
 }

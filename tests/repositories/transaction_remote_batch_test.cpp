@@ -300,6 +300,7 @@ TEST(TransactionRemoteBatchTest, ABatchOfNewSalesKeepsTheTriggersFiguresAndTheTr
         const char* name;
         const char* change;  // statements applied to the file first, split at " | "
         bool refused;
+        const char* meets = nullptr;  // also a sale holding another's line ("thief"), or a copy on file
     };
     const Case cases[] = {
         {"new sales", nullptr, false},
@@ -313,6 +314,8 @@ TEST(TransactionRemoteBatchTest, ABatchOfNewSalesKeepsTheTriggersFiguresAndTheTr
                                     "NEW.transaction_id || '-line' WHERE NOT EXISTS (SELECT 1 FROM "
                                     "dashboard_stale_sales WHERE sale_id = NEW.transaction_id || '-line'); END",
          false},
+        {"a line of another sale", nullptr, false, "thief"},
+        {"a copy on file", nullptr, false, "synced"},
     };
     QList<TransactionBundle> sales;
     for (int i = 0; i < 250; ++i)
@@ -330,15 +333,27 @@ TEST(TransactionRemoteBatchTest, ABatchOfNewSalesKeepsTheTriggersFiguresAndTheTr
         QMap<QString, QStringList> before;
         for (const QString& table : kRemoteSaleTables) before[table] = batched.storedRows(table);
 
+        QList<TransactionBundle> batch = sales;
+        if (c.meets) {
+            TransactionBundle extra = receivedSale(QString::fromLatin1(c.meets), "2025-01-02T09:00:00.000", 2);
+            if (qstrcmp(c.meets, "thief") == 0) extra.items[1].id = QStringLiteral("synced-l1");
+            batch.insert(130, extra);
+        }
         QList<TransactionRepository::PreparedRemoteSale> prepared;
-        for (const TransactionBundle& sale : sales) prepared << TransactionRepository::prepareRemoteSale(sale);
+        for (const TransactionBundle& sale : batch) prepared << TransactionRepository::prepareRemoteSale(sale);
         if (c.refused) {
             EXPECT_ANY_THROW(batched.repo.saveRemoteSales(prepared));
             for (const QString& table : kRemoteSaleTables)
                 EXPECT_EQ(batched.storedRows(table), before.value(table)) << qPrintable(table);
         } else {
-            EXPECT_EQ(batched.repo.saveRemoteSales(prepared), 0);
-            for (const TransactionBundle& sale : sales) oneByOne.repo.saveTransactionBundleFromRemote(sale);
+            EXPECT_EQ(batched.repo.saveRemoteSales(prepared), qstrcmp(c.meets, "thief") == 0 ? 1 : 0);
+            for (const TransactionBundle& sale : batch) {
+                try {
+                    oneByOne.repo.saveTransactionBundleFromRemote(sale);
+                } catch (const AppError&) {
+                    EXPECT_EQ(sale.transaction.id, QStringLiteral("thief"));
+                }
+            }
             for (const QString& table : kRemoteSaleTables)
                 EXPECT_EQ(batched.storedRows(table), oneByOne.storedRows(table)) << qPrintable(table);
         }
