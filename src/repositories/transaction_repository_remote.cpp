@@ -413,13 +413,22 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         // written again with every id looked up first. A sale on file, or a
         // line or payment of another sale, is met that way.
         bool onlyNew = sales.size() >= kSalesToSetTriggersAside && withPayments.isEmpty() && withLines.isEmpty();
+        // A blank id is no key: stored without one (NULL), its row would
+        // meet no other, where the checks give it to the first sale that has it.
         if (onlyNew) {
             QSet<QString> ids;
             for (const PreparedRemoteSale& sale : sales) {
                 QSet<QString> lines;
-                for (const QVariantList& line : sale.lines) lines.insert(line.at(kLineId).toString());
+                for (const QVariantList& line : sale.lines) {
+                    const QString lineId = line.at(kLineId).toString();
+                    if (lineId.isEmpty()) onlyNew = false;
+                    lines.insert(lineId);
+                }
                 if (lines.size() != sale.lines.size()) onlyNew = false;
-                ids.insert(saleIdOf(sale));
+                if (sale.payment && sale.payment->at(kPaymentId).toString().isEmpty()) onlyNew = false;
+                const QString id = saleIdOf(sale);
+                if (id.isEmpty()) onlyNew = false;
+                ids.insert(id);
             }
             if (ids.size() != sales.size()) onlyNew = false;
         }

@@ -346,14 +346,17 @@ TEST(TransactionRemoteBatchTest, ABatchOfNewSalesKeepsTheTriggersFiguresAndTheTr
             for (const QString& table : kRemoteSaleTables)
                 EXPECT_EQ(batched.storedRows(table), before.value(table)) << qPrintable(table);
         } else {
-            EXPECT_EQ(batched.repo.saveRemoteSales(prepared), qstrcmp(c.meets, "thief") == 0 ? 1 : 0);
+            const int leftOut = batched.repo.saveRemoteSales(prepared);
+            int refused = 0;
             for (const TransactionBundle& sale : batch) {
                 try {
                     oneByOne.repo.saveTransactionBundleFromRemote(sale);
                 } catch (const AppError&) {
-                    EXPECT_EQ(sale.transaction.id, QStringLiteral("thief"));
+                    ++refused;
                 }
             }
+            EXPECT_EQ(leftOut, refused);
+            EXPECT_EQ(refused, c.meets && qstrcmp(c.meets, "synced") != 0 ? 1 : 0);
             for (const QString& table : kRemoteSaleTables)
                 EXPECT_EQ(batched.storedRows(table), oneByOne.storedRows(table)) << qPrintable(table);
         }
