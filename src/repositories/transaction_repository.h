@@ -89,6 +89,9 @@ public:
         std::optional<QVariantList> payment;  // in Payment::columns() order
         QList<QVariantList> lines;            // in TransactionItem::columns() order
         bool remoteDevice = false;            // device_id is kRemoteDeviceId for want of both ids
+        // No id of the sale, its lines or its payment is blank, and no line
+        // id comes twice.
+        bool distinctIds = false;
         // The same rows as they are bound, made with them.
         BoundRow boundSale;
         std::optional<BoundRow> boundPayment;

@@ -283,6 +283,15 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
         sale[kSaleDevice] = kRemoteDeviceId;
         out.remoteDevice = true;
     }
+    QSet<QString> lineIds;
+    lineIds.reserve(lines.size());
+    bool blankId = id.toString().isEmpty() || (payment && payment->at(kPaymentId).toString().isEmpty());
+    for (const QVariantList& line : lines) {
+        QString lineId = line.at(kLineId).toString();
+        if (lineId.isEmpty()) blankId = true;
+        lineIds.insert(std::move(lineId));
+    }
+    out.distinctIds = !blankId && lineIds.size() == lines.size();
     out.boundSale = BoundRow(sale);
     if (payment) out.boundPayment = BoundRow(*payment);
     out.boundLines.reserve(lines.size());
@@ -406,6 +415,24 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
             writeWaiting();
         };
 
+        const auto storeNew = [&](SaleInsertTriggers::Marks& marks) {
+            QSqlDatabase& connection = db.instance().connection();
+            WaitingRows newSales(connection, batchSales());
+            WaitingRows newPayments(connection, batchPayments());
+            WaitingRows newLines(connection, batchLines());
+            for (const PreparedRemoteSale& sale : sales) {
+                const QString id = saleIdOf(sale);
+                newSales.add(sale.boundSale);
+                if (sale.boundPayment) newPayments.add(*sale.boundPayment);
+                for (const BoundRow& line : sale.boundLines) newLines.add(line);
+                // Its lines are the sale's own: the sale's mark is theirs.
+                marks.sale(id);
+                if (sale.payment) marks.payment();
+            }
+            newSales.write();
+            newPayments.write();
+            newLines.write();
+        };
         // A batch of new sales only (a first import's) is written with the
         // insert triggers set aside, a statement to each figure they keep,
         // and first as if none of its ids were on file: the tables' own keys
@@ -416,28 +443,20 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         // A blank id is no key: stored without one (NULL), its row would
         // meet no other, where the checks give it to the first sale that has it.
         if (onlyNew) {
-            QSet<QString> ids;
-            for (const PreparedRemoteSale& sale : sales) {
-                QSet<QString> lines;
-                for (const QVariantList& line : sale.lines) {
-                    const QString lineId = line.at(kLineId).toString();
-                    if (lineId.isEmpty()) onlyNew = false;
-                    lines.insert(lineId);
-                }
-                if (lines.size() != sale.lines.size()) onlyNew = false;
-                if (sale.payment && sale.payment->at(kPaymentId).toString().isEmpty()) onlyNew = false;
-                const QString id = saleIdOf(sale);
-                if (id.isEmpty()) onlyNew = false;
-                ids.insert(id);
-            }
-            if (ids.size() != sales.size()) onlyNew = false;
+            const QSet<QString> ids(saleIds.cbegin(), saleIds.cend());
+            onlyNew = ids.size() == sales.size() &&
+                      std::all_of(sales.cbegin(), sales.cend(), [](const auto& sale) { return sale.distinctIds; });
         }
         const auto setAside = [&] {
             SaleInsertTriggers::runAside(db.instance(), [&](SaleInsertTriggers::Marks& marks) { storeAll(&marks); });
         };
         if (onlyNew) {
             try {
-                db.transaction(setAside);
+                // The keys do the checks: every row is new.
+                db.transaction([&] {
+                    SaleInsertTriggers::runAside(db.instance(),
+                                                 [&](SaleInsertTriggers::Marks& marks) { storeNew(marks); });
+                });
                 for (const QString& refused : std::as_const(refusals)) qCWarning(lcSync).noquote() << refused;
                 leftOut = int(refusals.size());
                 return;
