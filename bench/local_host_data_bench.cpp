@@ -499,20 +499,30 @@ BENCHMARK(BM_LocalHostBootstrap10kProducts100kSales)->UseManualTime()->Unit(benc
 
 namespace {
 
-// Hashes what is written and keeps none of it.
-class DigestDevice : public QIODevice {
+// Counts what is written, hashing it when asked, and keeps none of it.
+class ReplySink : public QIODevice {
 public:
-    DigestDevice() { open(QIODevice::WriteOnly); }
+    explicit ReplySink(bool digest) : digest_(digest) { open(QIODevice::WriteOnly); }
     qint64 written = 0;
-    QCryptographicHash hash{QCryptographicHash::Sha256};
+    // The first 48 bits of the SHA-256 of what was written, as a number.
+    double digest() const {
+        const QByteArray sum = hash_.result();
+        double d = 0;
+        for (int i = 0; i < 6; ++i) d = d * 256 + double(static_cast<unsigned char>(sum.at(i)));
+        return d;
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 len) override {
-        hash.addData(QByteArrayView(data, len));
+        if (digest_) hash_.addData(QByteArrayView(data, len));
         written += len;
         return len;
     }
+
+private:
+    bool digest_;
+    mutable QCryptographicHash hash_{QCryptographicHash::Sha256};
 };
 
 }  // namespace
@@ -533,23 +543,23 @@ static void BM_LocalHostWriteBootstrapReply(benchmark::State& state) {
     access.appDataFolder = [folder = shop.folder] { return folder; };
     const FakeClock clock;
     LocalHostDataRoutes routes(std::move(access), clock, [] { return QStringLiteral("https://127.0.0.1:1"); });
-    double cpuSeconds = 0, bytes = 0, digest = 0;
+    // The digest from a reply of its own: hashing is no part of the writing.
+    ReplySink hashed(true);
+    routes.writeBootstrap(hashed);
+    double cpuSeconds = 0;
     for (auto _ : state) {
-        DigestDevice out;
+        ReplySink out(false);
         QElapsedTimer timer;
         timer.start();
         const std::clock_t cpu = std::clock();
         routes.writeBootstrap(out);
         cpuSeconds += double(std::clock() - cpu) / CLOCKS_PER_SEC;
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        bytes = double(out.written);
-        const QByteArray sum = out.hash.result();
-        digest = 0;
-        for (int i = 0; i < 6; ++i) digest = digest * 256 + double(static_cast<unsigned char>(sum.at(i)));
+        if (out.written != hashed.written) state.SkipWithError("the replies differ in size");
     }
     state.counters["cpu_s"] = cpuSeconds / double(state.iterations());
-    state.counters["reply_MiB"] = bytes / (1024.0 * 1024.0);
-    state.counters["reply_digest"] = digest;
+    state.counters["reply_MiB"] = double(hashed.written) / (1024.0 * 1024.0);
+    state.counters["reply_digest"] = hashed.digest();
 }
 BENCHMARK(BM_LocalHostWriteBootstrapReply)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
