@@ -157,15 +157,6 @@ qint64 ReadStatement::integer(int column) const { return sqlite3_column_int64(d_
 
 double ReadStatement::real(int column) const { return sqlite3_column_double(d_->stmt, column); }
 
-std::optional<QByteArrayView> ReadStatement::exactText(int column) const {
-    if (sqlite3_column_type(d_->stmt, column) != SQLITE_TEXT) return std::nullopt;
-    const unsigned char* bytes = sqlite3_column_text(d_->stmt, column);
-    if (!bytes) return std::nullopt;
-    const int n = sqlite3_column_bytes(d_->stmt, column);
-    if (!readsAsSpelled(bytes, n)) return std::nullopt;
-    return QByteArrayView(reinterpret_cast<const char*>(bytes), n);
-}
-
 QVariant ReadStatement::value(int column) const {
     switch (cell(column)) {
     case Cell::integer: return QVariant(qlonglong(integer(column)));
@@ -347,8 +338,6 @@ ReadStatement::Cell ReadStatement::cell(int column) const {
 qint64 ReadStatement::integer(int column) const { return d_->query.value(column).toLongLong(); }
 
 double ReadStatement::real(int column) const { return d_->query.value(column).toDouble(); }
-
-std::optional<QByteArrayView> ReadStatement::exactText(int) const { return std::nullopt; }
 
 QVariant ReadStatement::value(int column) const { return d_->query.value(column); }
 

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
-#include <optional>
 
 namespace qpos {
 
@@ -34,21 +33,20 @@ public:
     // Stops a run before its last row.
     void reset();
 
-    // The kind of a cell of the current row, as stored (ask before reading it).
+    // The kind of a cell of the current row, as stored.
     Cell cell(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
-    // A text cell's UTF-8 bytes when the driver's text of the cell has the
-    // same UTF-8 form (nothing for any other cell): well-formed UTF-8 without U+FFFE or U+FFFF (the
-    // driver's UTF-16 reading turns those, and malformed bytes, into other
-    // characters). Nothing otherwise, and always nothing in a build without
-    // SQLite itself. Valid until the row changes or value() reads the cell.
-    std::optional<QByteArrayView> exactText(int column) const;
     // The cell as QSqlQuery::value gives it (a NULL is a null QString variant).
     QVariant value(int column) const;
 
-    // A cell read at one look: its kind, and its number or, when exact (as
-    // exactText), its UTF-8 bytes, valid as exactText's.
+    // A cell read at one look: its kind, with its number, or with its UTF-8
+    // bytes when exact: when the driver's text of the cell has the same
+    // UTF-8 form, which is when the bytes are well-formed UTF-8 without
+    // U+FFFE or U+FFFF (the driver's UTF-16 reading turns those, and
+    // malformed bytes, into other characters). Never exact in a build without
+    // SQLite itself. The bytes stay valid until the row changes or value()
+    // reads the cell.
     struct Stored {
         Cell kind = Cell::null;
         qint64 integer = 0;

@@ -95,10 +95,7 @@ TEST(ReadConnection, CellsReadAsTheDriverReadsThemAndTextsAreExactOnlyWhenTheyRe
             const ReadStatement::Stored stored = q.stored(0);
             EXPECT_EQ(stored.kind, c.kind);
             EXPECT_EQ(stored.exact, c.exact);
-            const std::optional<QByteArrayView> exact = q.exactText(0);
-            ASSERT_EQ(exact.has_value(), c.exact);
             if (c.exact) {
-                EXPECT_EQ(exact->toByteArray(), expected.toString().toUtf8());
                 EXPECT_EQ(stored.text.toByteArray(), expected.toString().toUtf8());
             }
             if (c.kind == C::integer) {

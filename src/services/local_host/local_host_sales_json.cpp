@@ -200,7 +200,7 @@ private:
 };
 
 // The compact JSON string of a text given in UTF-8 that reads as spelled
-// (ReadStatement::exactText): the bytes appendCompactJson writes for the same
+// (ReadStatement::Stored::exact): the bytes appendCompactJson writes for the same
 // QString, which escapes the same ASCII characters and writes every other
 // character in its UTF-8 form.
 void appendJsonText(JsonOut& out, QByteArrayView text) {
