@@ -1,5 +1,6 @@
 #include "local_db/read_connection.h"
 
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -250,7 +251,7 @@ ReadConnection::ReadConnection(AppDatabase& db) : d_(std::make_unique<State>()) 
 
 ReadConnection::~ReadConnection() = default;
 
-bool ReadConnection::movesBetweenThreads() { return true; }
+bool ReadConnection::readsSqliteItself() { return true; }
 
 ReadStatement& ReadConnection::statement(const QString& sql) {
     for (auto& [text, statement] : d_->statements)
@@ -357,8 +358,12 @@ struct ReadConnection::State {
 };
 
 ReadConnection::ReadConnection(const QString& databasePath) : d_(std::make_unique<State>()) {
+    // AppDatabase would make a missing file; a reader only opens one.
+    if (!QFileInfo(databasePath).isFile())
+        throw AppError::plain(QStringLiteral("Cannot open database %1: no such file").arg(databasePath));
     d_->own = std::make_unique<AppDatabase>(databasePath);
     d_->own->openForWorker();
+    d_->own->instance().exec(QStringLiteral("PRAGMA query_only = ON"));
     d_->db = d_->own.get();
 }
 
@@ -366,7 +371,7 @@ ReadConnection::ReadConnection(AppDatabase& db) : d_(std::make_unique<State>()) 
 
 ReadConnection::~ReadConnection() = default;
 
-bool ReadConnection::movesBetweenThreads() { return false; }
+bool ReadConnection::readsSqliteItself() { return false; }
 
 ReadStatement& ReadConnection::statement(const QString& sql) {
     for (auto& [text, statement] : d_->statements)
@@ -425,7 +430,7 @@ std::unique_ptr<ReadConnection> ReadConnectionPool::take() {
 }
 
 void ReadConnectionPool::give(std::unique_ptr<ReadConnection> connection) {
-    if (!connection || !ReadConnection::movesBetweenThreads()) return;
+    if (!connection || !ReadConnection::readsSqliteItself()) return;
     std::lock_guard lock(d_->mutex);
     d_->free.push_back(std::move(connection));
 }

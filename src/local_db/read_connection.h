@@ -69,7 +69,8 @@ private:
 // connection, lent on that connection's thread.
 //
 // In a build without SQLite itself, a connection of its own is an
-// AppDatabase opened for a worker, usable only on the thread that made it.
+// AppDatabase opened for a worker and set to query only, usable only on the
+// thread that made it.
 class ReadConnection {
 public:
     // Opens the file read-only, statements waiting for locks as long as
@@ -87,9 +88,10 @@ public:
     // Stops every statement's run.
     void resetStatements();
 
-    // Whether a connection of its own may pass from one thread to another
-    // (builds against SQLite itself).
-    static bool movesBetweenThreads();
+    // Whether this build reads SQLite itself rather than through the Qt
+    // driver: only then may a connection of its own pass from one thread to
+    // another, and only then are text cells ever exact.
+    static bool readsSqliteItself();
 
 private:
     friend class ReadSnapshot;
@@ -127,7 +129,7 @@ private:
 // with the pool: keep it no longer than the read (a restore may replace the
 // file). take() and give() may be called from any thread.
 //
-// Where connections cannot pass between threads (movesBetweenThreads()),
+// Where connections cannot pass between threads (!readsSqliteItself()),
 // every take() opens one and give() closes it.
 class ReadConnectionPool {
 public:

@@ -94,8 +94,8 @@ TEST(ReadConnection, CellsReadAsTheDriverReadsThemAndTextsAreExactOnlyWhenTheyRe
             ASSERT_TRUE(q.next());
             const ReadStatement::Stored stored = q.stored(0);
             EXPECT_EQ(stored.kind, c.kind);
-            EXPECT_EQ(stored.exact, c.exact);
-            if (c.exact) {
+            EXPECT_EQ(stored.exact, c.exact && ReadConnection::readsSqliteItself());
+            if (stored.exact) {
                 EXPECT_EQ(stored.text.toByteArray(), expected.toString().toUtf8());
             }
             if (c.kind == C::integer) {
@@ -137,9 +137,10 @@ TEST(ReadConnection, StatementsRunAgainWithNewValuesAndTheFileIsOnlyRead) {
     EXPECT_EQ(values(R"([])"), QStringList());
     EXPECT_EQ(values(R"(["again"])"), QStringList{"again"});
 
-    ReadStatement& typed = c.statement(QStringLiteral("SELECT typeof(?1), ?1 = 'Ñ-1'"));
+    ReadStatement& typed = c.statement(QStringLiteral("SELECT typeof(?), ? = 'Ñ-1'"));
     for (const QString& text : {QStringLiteral("Ñ-1"), QStringLiteral("plain"), QString()}) {
         typed.bind(1, text);
+        typed.bind(2, text);
         ASSERT_TRUE(typed.next());
         EXPECT_EQ(typed.value(0).toString(), text.isNull() ? QStringLiteral("null") : QStringLiteral("text"));
         EXPECT_EQ(typed.value(1).toLongLong() == 1, text == QStringLiteral("Ñ-1"));
@@ -207,7 +208,11 @@ TEST(ReadConnectionPool, LendsItsConnectionsAgainOnAnyThread) {
         });
     for (std::thread& t : tasks) t.join();
     for (const qint64 n : seen) EXPECT_EQ(n, 1);
-    EXPECT_LE(pool.opened(), 4);
+    if (ReadConnection::readsSqliteItself()) {
+        EXPECT_LE(pool.opened(), 4);
+    } else {
+        EXPECT_EQ(pool.opened(), 2 + 4 * 20);  // each take opens one on its thread
+    }
 
     const QString missing = fresh.appData().path() + QStringLiteral("/missing.db");
     ReadConnectionPool nowhere(missing);
