@@ -49,6 +49,9 @@ bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 // U+10FFFF) without U+FFFE and U+FFFF, which SQLite reads as U+FFFD. A byte
 // of each character is checked, ASCII eight at a time.
 bool readsAsSpelled(const unsigned char* p, qsizetype n) {
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < n; ++i) any |= p[i];
+    if (any < 0x80) return true;  // ASCII, as most texts are
     const unsigned char* const end = p + n;
     while (p < end) {
         if (end - p >= 8) {

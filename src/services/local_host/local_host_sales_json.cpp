@@ -253,7 +253,29 @@ void appendJsonNumber(JsonOut& out, double d) {
         appendInteger(out, qint64(d));
         return;
     }
-    out += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    // Qt's shortest form, remembered for the numbers met lately on this
+    // thread: a shop's prices and taxes repeat, and each forming goes
+    // through UTF-16 and two allocations.
+    struct Form {
+        quint64 bits;
+        quint8 size;  // 0: none yet
+        char text[31];
+    };
+    thread_local std::array<Form, 256> forms{};
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    Form& form = forms[size_t((bits * 0x9E3779B97F4A7C15ULL) >> 56)];
+    if (form.size == 0 || form.bits != bits) {
+        const QByteArray text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        if (text.size() > qsizetype(sizeof form.text)) {
+            out += text;
+            return;
+        }
+        form.bits = bits;
+        form.size = quint8(text.size());
+        std::memcpy(form.text, text.constData(), size_t(text.size()));
+    }
+    out.append(form.text, form.size);
 }
 
 // A text cell as the rules read it: its bytes, and whether it is blank (only
