@@ -543,7 +543,7 @@ static void BM_LocalHostWriteBootstrapReply(benchmark::State& state) {
     access.appDataFolder = [folder = shop.folder] { return folder; };
     const FakeClock clock;
     LocalHostDataRoutes routes(std::move(access), clock, [] { return QStringLiteral("https://127.0.0.1:1"); });
-    // The digest from a reply of its own: hashing is no part of the writing.
+    // The digest from a reply of its own, so the hashing is not measured.
     ReplySink hashed(true);
     routes.writeBootstrap(hashed);
     double cpuSeconds = 0;
