@@ -19,6 +19,12 @@
 //   resident size at the start). An import that fails is reported with how
 //   long it ran and the host's figures. The products carry no image files:
 //   each cached image would be one more request of its own.
+// BM_LocalHostWriteBootstrapReply: the host's side of that import alone, in
+//   this process: the data routes writing the whole reply for the same shop
+//   to nowhere, its sales written ahead on the worker pool, the clock stood
+//   still. Time: wall. Counters: cpu_s (the process's CPU time over all its
+//   threads while writing one reply), reply_MiB, and reply_digest (the first
+//   48 bits of the reply's SHA-256: equal digests, equal bytes).
 // BM_LocalHostKitchenPoll3Displays: three kitchen displays, each a thread with
 //   its own database and session on the host, asking `GET /kds/orders`
 //   through `fetchRemoteOrders` (their 3 s poll without the wait): /0 one
@@ -30,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,6 +49,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <condition_variable>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -52,11 +60,13 @@
 #include "local_db/app_database.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/auth_session_store.h"
+#include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
 #include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_catalog_import.h"
+#include "services/local_host/local_host_data_routes.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
@@ -486,6 +496,72 @@ static void BM_LocalHostBootstrap10kProducts100kSales(benchmark::State& state) {
     state.counters["client_added_MiB"] = clientAdded;
 }
 BENCHMARK(BM_LocalHostBootstrap10kProducts100kSales)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+namespace {
+
+// Counts what is written, hashing it when asked, and keeps none of it.
+class ReplySink : public QIODevice {
+public:
+    explicit ReplySink(bool digest) : digest_(digest) { open(QIODevice::WriteOnly); }
+    qint64 written = 0;
+    // The first 48 bits of the SHA-256 of what was written, as a number.
+    double digest() const {
+        const QByteArray sum = hash_.result();
+        double d = 0;
+        for (int i = 0; i < 6; ++i) d = d * 256 + double(static_cast<unsigned char>(sum.at(i)));
+        return d;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override {
+        if (digest_) hash_.addData(QByteArrayView(data, len));
+        written += len;
+        return len;
+    }
+
+private:
+    bool digest_;
+    mutable QCryptographicHash hash_{QCryptographicHash::Sha256};
+};
+
+}  // namespace
+
+static void BM_LocalHostWriteBootstrapReply(benchmark::State& state) {
+    const HostShop& shop = hostShop();
+    AppDatabase db(shop.database);
+    db.initialize();
+    AuditTrailService audit(db);
+    TransactionRepository transactions(TransactionRepository::Dependencies{db});
+    CashierShiftRepository shifts(CashierShiftRepository::Dependencies{
+        db, audit, [] { return QStringLiteral("bench-host-device"); }, [] { return QStringLiteral("Host"); }});
+    LocalHostDataAccess access;
+    access.db = &db;
+    access.transactions = &transactions;
+    access.shifts = &shifts;
+    access.deviceId = [] { return QStringLiteral("bench-host-device"); };
+    access.appDataFolder = [folder = shop.folder] { return folder; };
+    const FakeClock clock;
+    LocalHostDataRoutes routes(std::move(access), clock, [] { return QStringLiteral("https://127.0.0.1:1"); });
+    // The digest from a reply of its own, so the hashing is not measured.
+    ReplySink hashed(true);
+    routes.writeBootstrap(hashed);
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        ReplySink out(false);
+        QElapsedTimer timer;
+        timer.start();
+        const std::clock_t cpu = std::clock();
+        routes.writeBootstrap(out);
+        cpuSeconds += double(std::clock() - cpu) / CLOCKS_PER_SEC;
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+        if (out.written != hashed.written) state.SkipWithError("the replies differ in size");
+    }
+    state.counters["cpu_s"] = cpuSeconds / double(state.iterations());
+    state.counters["reply_MiB"] = double(hashed.written) / (1024.0 * 1024.0);
+    state.counters["reply_digest"] = hashed.digest();
+}
+BENCHMARK(BM_LocalHostWriteBootstrapReply)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 static void BM_LocalHostKitchenPoll3Displays(benchmark::State& state) {
     const HostShop& shop = hostShop();

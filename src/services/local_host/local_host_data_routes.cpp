@@ -14,6 +14,7 @@
 #include <deque>
 
 #include "local_db/app_database.h"
+#include "local_db/read_connection.h"
 #include "local_db/sql_runner.h"
 #include "models/cashier_shift.h"
 #include "models/order_display_media_item.h"
@@ -337,8 +338,9 @@ LocalHostRouteReply LocalHostDataRoutes::list(const char* table, const char* key
 // slice each, then the settings. Nothing of it waits on disk and no piece
 // holds the host's event loop for long, so kitchen polls keep being answered
 // while a terminal downloads a year of sales. The sales slices are written
-// ahead on worker threads, each on its own connection to the database file,
-// and sent in order. The sales are those on file when their ids are read; a
+// ahead on worker threads, on read-only connections to the database file that
+// the reply opens as its slices need them and closes when it ends, and sent
+// in order. The sales are those on file when their ids are read; a
 // sale changed since goes as it is when its slice is written.
 class LocalHostDataRoutes::BootstrapWriter {
 public:
@@ -408,16 +410,18 @@ private:
         if (productAt_ < products_.size()) return;
         products_.clear();
         out += "],\"transactions\":[";
-        const QList<QVariantMap> ids =
-            scope_.all ? db_.rawQuery(QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC"))
-            : scope_.deviceId.isEmpty()
-                ? QList<QVariantMap>()
-                : db_.rawQuery(QStringLiteral("SELECT id FROM transactions WHERE TRIM(device_id) = ? "
-                                              "ORDER BY created_at ASC"),
-                               {scope_.deviceId});
-        for (const QVariantMap& row : ids) {
-            const QString id = readText(row.value(QStringLiteral("id")));
-            if (!id.trimmed().isEmpty()) saleIds_ << id;
+        if (scope_.all || !scope_.deviceId.isEmpty()) {
+            // The ids as the driver reads them, without a map for each.
+            ReadConnection connection(db_);
+            ReadStatement& ids = connection.statement(
+                scope_.all ? QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC")
+                           : QStringLiteral("SELECT id FROM transactions WHERE TRIM(device_id) = ? "
+                                            "ORDER BY created_at ASC"));
+            if (!scope_.all) ids.bind(1, scope_.deviceId);
+            while (ids.next()) {
+                const QString id = readText(ids.value(0));
+                if (!id.trimmed().isEmpty()) saleIds_ << id;
+            }
         }
         stage_ = Stage::Sales;
     }
@@ -426,20 +430,26 @@ private:
     // in memory is read here, a slice at a time.
     bool aheadOnWorkers() const { return !path_.isEmpty() && path_ != QLatin1String(":memory:"); }
 
+    // Each slice borrows a connection of the reply's own, so a reply opens as
+    // many as run at once instead of one per slice (each open reads the whole
+    // schema); one whose slice failed is dropped.
     void writeAhead() {
+        if (!connections_) connections_ = std::make_shared<ReadConnectionPool>(path_);
         while (ahead_.size() < kSlicesAhead && saleAt_ < saleIds_.size()) {
             QStringList slice = saleIds_.mid(saleAt_, kSalesPerRead);
             saleAt_ += slice.size();
             const Clock* clock = &routes_.clock_;
-            ahead_.push_back(QtConcurrent::run(&workerPool(), [path = path_, slice = std::move(slice), clock] {
-                try {
-                    AppDatabase db(path);
-                    db.openForWorker();
-                    return Slice{writeSaleBundlesJson(db, slice, clock), {}};
-                } catch (const std::exception& e) {
-                    return Slice{{}, errorText(e)};
-                }
-            }));
+            ahead_.push_back(
+                QtConcurrent::run(&workerPool(), [connections = connections_, slice = std::move(slice), clock] {
+                    try {
+                        std::unique_ptr<ReadConnection> connection = connections->take();
+                        Slice written{writeSaleBundlesJson(*connection, slice, clock), {}};
+                        connections->give(std::move(connection));
+                        return written;
+                    } catch (const std::exception& e) {
+                        return Slice{{}, errorText(e)};
+                    }
+                }));
         }
     }
 
@@ -504,6 +514,8 @@ private:
     bool firstSale_ = true;
     std::deque<QFuture<Slice>> ahead_;
     bool armed_ = false;
+    // Shared with the slices being written; closed once the last of them ends.
+    std::shared_ptr<ReadConnectionPool> connections_;
 };
 
 namespace {

@@ -11,6 +11,7 @@ namespace qpos {
 
 class AppDatabase;
 class Clock;
+class ReadConnection;
 
 // The sales of the catalogue reply, written straight from their rows: each
 // sale is the compact JSON text of TransactionBundle::toMap of the bundle read
@@ -21,8 +22,15 @@ class Clock;
 // The sales of `ids` that are stored, in the order of `ids`, separated by
 // commas ("" when none is). `clock` stands in for a sale's missing
 // created_at (as PosTransaction::fromMap); a payment's missing created_at
-// takes the system clock (as Payment::fromMap without one). Throws AppError
-// on a database failure.
+// takes the system clock (as Payment::fromMap without one). The slice is
+// read in one snapshot of the file. Throws AppError on a database failure.
+//
+// The cells are read as stored and written straight from their bytes where
+// each column's rule reads them plainly (a text in a text column, a number
+// or NULL in a number column); a row holding anything else is read into the
+// values the Qt driver gives and written by the records' rules.
+QByteArray writeSaleBundlesJson(ReadConnection& connection, const QStringList& ids, const Clock* clock);
+// The same on the database's own connection.
 QByteArray writeSaleBundlesJson(AppDatabase& db, const QStringList& ids, const Clock* clock);
 
 // A sale element of the reply read straight into the rows of its records:

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include "local_db/app_database.h"
+#include "local_db/read_connection.h"
 #include "models/transaction_bundle.h"
 #include "repositories/transaction_repository.h"
 #include "services/local_host/local_host_catalog_import.h"
@@ -169,6 +170,250 @@ TEST(LocalHostSalesJson, ASliceOfManySalesIsTheSameAsThroughTheRecords) {
     });
     const FakeClock clock;
     EXPECT_EQ(writeSaleBundlesJson(db, ids, &clock), salesJsonThroughRecords(db, ids, &clock));
+}
+
+// The three sales tables of `db` made again without column types (and the
+// sale id without a key), with the indexes the file has: a cell then keeps
+// whatever kind of value it is given, as in a file written by some other
+// program.
+void makeSalesTablesUntyped(AppDatabase& db) {
+    for (const char* table : {"payments", "transaction_items", "transactions"}) {
+        const QStringList columns = test::freshTableColumns(QString::fromLatin1(table));
+        db.execute(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+        db.execute(
+            QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table), columns.join(QStringLiteral(", "))));
+    }
+    db.execute(QStringLiteral("CREATE INDEX odd_sale ON transactions(id)"));
+    db.execute(QStringLiteral("CREATE INDEX odd_line ON transaction_items(transaction_id)"));
+    db.execute(QStringLiteral("CREATE INDEX odd_line_quantity ON transaction_items(transaction_id, quantity)"));
+    db.execute(QStringLiteral("CREATE INDEX odd_payment ON payments(transaction_id)"));
+}
+
+// A sale with one line and one payment, every value plain.
+void storePlainSale(AppDatabase& db, const QString& id) {
+    db.execute(QStringLiteral("INSERT INTO transactions (id, invoice_number, invoice_type, invoice_status, cashier_id, "
+                              "cashier_name, order_type, subtotal, discount_total, tax_total, grand_total, "
+                              "payment_method, payment_method_name, cash_received, change_amount, status, sync_status, "
+                              "kitchen_status, is_locked, created_at, updated_at, notes) VALUES (?, ?, 'normal', "
+                              "'normal', 'c1', 'Ana', 'dine_in', 100, 0, 10.71, 100, 'Cash', 'Cash', 120, 20, "
+                              "'completed', 'synced', 'new', 0, '2025-01-01T10:00:00.000', "
+                              "'2025-01-01T10:01:00.000', 'plain')"),
+               {id, QStringLiteral("INV-") + id});
+    db.execute(QStringLiteral("INSERT INTO transaction_items (id, transaction_id, product_id, product_name, "
+                              "category_id, category_name, variant_name, sku, barcode, quantity, price, discount, "
+                              "total, unit_cost_snapshot) VALUES (?, ?, 'p1', 'Latte', 'c', 'Coffee', 'Large', "
+                              "'SKU-1', '480', 2, 19.99, 0, 39.98, 11.5)"),
+               {id + QStringLiteral("-l"), id});
+    db.execute(QStringLiteral("INSERT INTO payments (id, transaction_id, method, amount, received_amount, "
+                              "change_amount, created_at, notes, payment_method_id, payment_method_name, "
+                              "payment_type, reference_number, paid_at, cashier_id) VALUES (?, ?, 'Cash', 100, "
+                              "120.75, 20.75, '2025-01-01T10:00:00.000', 'n', 'm1', 'Cash', 'cash', 'r1', "
+                              "'2025-01-01T10:00:30.000', 'c1')"),
+               {id + QStringLiteral("-p"), id});
+}
+
+// Whatever a cell holds, the sales are written as the records write them:
+// each row below holds one odd value (or a few that are read together) in a
+// sale otherwise plain. Text, numbers and NULLs of every column kind; blanks
+// of ASCII and other white space; escapes, non-ASCII and malformed UTF-8;
+// numbers huge, tiny, negative, whole and not, integers and reals; the sale's
+// missing created_at taking the clock. (A payment's missing created_at takes
+// the system clock, which no two writings share.)
+TEST(LocalHostSalesJson, OddStoredValuesAreWrittenAsTheRecordsWriteThem) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    makeSalesTablesUntyped(db);
+    const struct {
+        const char* table;
+        const char* set;  // an UPDATE's SET clause
+    } cases[] = {
+        // Texts: numbers, a blob and NULL in them.
+        {"transactions", "invoice_number = 12345"},
+        {"transactions", "customer_tin = 12.5"},
+        {"transactions", "customer_email = 15.0"},
+        {"transactions", "customer_address = 1e300"},
+        {"transactions", "customer_contact = -0.0"},
+        {"transactions", "customer_business_name = x'41FF'"},
+        {"transactions", "customer_tin = NULL"},
+        {"transactions", "cashier_name = NULL"},
+        {"transactions", "cashier_name = ''"},
+        {"transactions", "cashier_name = 7"},
+        {"transactions", "invoice_type = '  sc  '"},
+        {"transactions", "invoice_type = ' ' || char(9, 10, 11, 12, 13)"},
+        {"transactions", "invoice_type = NULL"},
+        {"transactions", "invoice_status = char(160) || 'x' || char(12288)"},
+        {"transactions", "order_type = ' x' || char(133)"},
+        {"transactions", "order_type = 3"},
+        {"transactions", "notes = '   '"},
+        {"transactions", "notes = ''"},
+        {"transactions", "notes = char(160)"},
+        {"transactions", "notes = char(12288, 32, 8232)"},
+        {"transactions", "notes = ' ' || char(160) || 'a'"},
+        {"transactions", "notes = '☕'"},
+        {"transactions", "rider_name = ' ' || char(233) || ' '"},
+        {"transactions", "notes = 'say \"hi\"\\ then' || char(10, 9, 1, 31, 127, 8, 12, 13, 0) || 'end'"},
+        {"transactions", "notes = 'Ñoño café ☕ 😀 ' || char(8232, 8233, 65533, 1114111)"},
+        {"transactions", "notes = CAST(x'C0AF' AS TEXT)"},
+        {"transactions", "notes = CAST(x'EDA080' AS TEXT)"},
+        {"transactions", "notes = CAST(x'EFBFBF' AS TEXT)"},
+        {"transactions", "notes = CAST(x'41E282' AS TEXT)"},
+        {"transactions", "notes = 0"},
+        {"transactions", "branch_id = ''"},
+        {"transactions", "terminal_id = 'null'"},
+        {"transactions", "kitchen_sent_at = 1.5"},
+        // Numbers: texts, a blob and NULL in them.
+        {"transactions", "grand_total = '12.50'"},
+        {"transactions", "grand_total = 'abc'"},
+        {"transactions", "tax_total = ''"},
+        {"transactions", "subtotal = ' 7 '"},
+        {"transactions", "discount_total = '1,234.5'"},
+        {"transactions", "delivery_fee = 'inf'"},
+        {"transactions", "amount_due = 'nan'"},
+        {"transactions", "cash_received = '1e3'"},
+        {"transactions", "change_amount = x'31'"},
+        {"transactions", "grand_total = NULL"},
+        // Numbers of every size and form.
+        {"transactions", "grand_total = 9007199254740993"},
+        {"transactions", "subtotal = -9223372036854775808"},
+        {"transactions", "tax_total = 1e-7"},
+        {"transactions", "delivery_fee = 5e-324"},
+        {"transactions", "partner_markup_percent = -12.345"},
+        {"transactions", "partner_markup_amount = 0.1 + 0.2"},
+        {"transactions", "amount_due = 100.0"},
+        {"transactions", "discount_total = 2.0"},
+        {"transactions", "cash_received = 1e17"},
+        {"transactions", "change_amount = 9007199254740994.0"},
+        {"transactions", "grand_total = -0.0"},
+        {"transactions", "subtotal = 1e300 * 1e300"},
+        {"transactions", "tax_total = 123456789.125"},
+        {"transactions", "delivery_fee = 0.0001"},
+        {"transactions", "partner_markup_percent = 0.00001"},
+        {"transactions", "partner_markup_amount = -1e21"},
+        // The flag.
+        {"transactions", "is_locked = 'yes'"},
+        {"transactions", "is_locked = 'on'"},
+        {"transactions", "is_locked = 'off'"},
+        {"transactions", "is_locked = ' TRUE '"},
+        {"transactions", "is_locked = '1'"},
+        {"transactions", "is_locked = 2"},
+        {"transactions", "is_locked = 0.0"},
+        {"transactions", "is_locked = -1"},
+        {"transactions", "is_locked = 0.5"},
+        {"transactions", "is_locked = NULL"},
+        // The times and the payment's name.
+        {"transactions", "created_at = NULL"},
+        {"transactions", "created_at = NULL, updated_at = NULL"},
+        {"transactions", "created_at = ''"},
+        {"transactions", "created_at = 20250101"},
+        {"transactions", "updated_at = NULL"},
+        {"transactions", "updated_at = '  '"},
+        {"transactions", "updated_at = 5"},
+        {"transactions", "updated_at = char(160)"},
+        {"transactions", "updated_at = char(8364)"},
+        {"transactions", "payment_method_name = NULL"},
+        {"transactions", "payment_method_name = '', payment_method = NULL"},
+        {"transactions", "payment_method_name = NULL, payment_method = ''"},
+        {"transactions", "payment_method_name = NULL, payment_method = 'GCash'"},
+        {"transactions", "payment_method_name = ' ', payment_method = 'Card'"},
+        {"transactions", "payment_method_name = 5"},
+        {"transactions", "payment_method_name = NULL, payment_method = 12"},
+        // A line.
+        {"transaction_items", "unit_cost_snapshot = NULL"},
+        {"transaction_items", "unit_cost_snapshot = 'x'"},
+        {"transaction_items", "unit_cost_snapshot = ''"},
+        {"transaction_items", "unit_cost_snapshot = 3"},
+        {"transaction_items", "unit_cost_snapshot = -0.0"},
+        {"transaction_items", "quantity = '3'"},
+        {"transaction_items", "price = NULL"},
+        {"transaction_items", "total = 1e300 * 1e300"},
+        {"transaction_items", "variant_name = '  '"},
+        {"transaction_items", "variant_details = 4"},
+        {"transaction_items", "product_name = NULL"},
+        {"transaction_items", "sku = 9"},
+        {"transaction_items", "barcode = '</script>'"},
+        // A payment.
+        {"payments", "method = NULL"},
+        {"payments", "method = ''"},
+        {"payments", "method = 3"},
+        {"payments", "payment_method_name = NULL"},
+        {"payments", "payment_method_name = NULL, method = NULL"},
+        {"payments", "payment_method_name = '', method = 'Card'"},
+        {"payments", "payment_method_name = '', method = ''"},
+        {"payments", "paid_at = NULL"},
+        {"payments", "paid_at = ''"},
+        {"payments", "paid_at = NULL, created_at = ''"},
+        {"payments", "paid_at = 7"},
+        {"payments", "created_at = ''"},
+        {"payments", "created_at = 20250101"},
+        {"payments", "notes = ' '"},
+        {"payments", "notes = 5"},
+        {"payments", "amount = 'abc'"},
+        {"payments", "received_amount = NULL"},
+        {"payments", "change_amount = -0.0"},
+        {"payments", "id = NULL, cashier_id = NULL"},
+    };
+    const FakeClock clock;
+    ReadConnection own(db.databasePath());
+    QStringList all;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const QString id = QStringLiteral("odd-%1").arg(i);
+        storePlainSale(db, id);
+        db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                       .arg(QLatin1String(c.table), QString::fromUtf8(c.set),
+                            QLatin1String(qstrcmp(c.table, "transactions") == 0 ? "id" : "transaction_id")),
+                   {id});
+        SCOPED_TRACE(c.set);
+        const QByteArray expected = salesJsonThroughRecords(db, {id}, &clock);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(writeSaleBundlesJson(db, {id}, &clock), expected);
+        EXPECT_EQ(writeSaleBundlesJson(own, {id}, &clock), expected);
+        all << id;
+    }
+    const QByteArray expected = salesJsonThroughRecords(db, all, &clock);
+    EXPECT_EQ(writeSaleBundlesJson(db, all, &clock), expected);
+    EXPECT_EQ(writeSaleBundlesJson(own, all, &clock), expected);
+}
+
+// Ids a lookup by id would not match as the records match them (empty,
+// "null", control characters, U+0000, a lone surrogate) and a sale stored
+// twice under one id give what the records give, in a slice with plain ones.
+TEST(LocalHostSalesJson, OddIdsAndATwiceStoredSaleAreWrittenAsTheRecordsWriteThem) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    makeSalesTablesUntyped(db);
+    const QString loneSurrogate = QStringLiteral("x") + QChar(0xd800);
+    const QString withNul = QStringLiteral("nul") + QChar(0) + QStringLiteral("x");
+    const QStringList stored = {QStringLiteral("plain"),
+                                QString(""),
+                                QStringLiteral("null"),
+                                QStringLiteral("NULL"),
+                                QStringLiteral("tab\tid"),
+                                withNul,
+                                loneSurrogate,
+                                QStringLiteral("é-1"),
+                                QStringLiteral("twice"),
+                                QStringLiteral("twice")};
+    for (const QString& id : stored) storePlainSale(db, id);
+    db.execute(QStringLiteral("UPDATE transactions SET grand_total = rowid WHERE id = 'twice'"));
+    const FakeClock clock;
+    ReadConnection own(db.databasePath());
+    const QList<QStringList> slices = {
+        {QStringLiteral("plain"), QStringLiteral("é-1")},
+        {QStringLiteral("plain"), QString(""), QStringLiteral("null")},
+        {QStringLiteral("NULL"), QStringLiteral("plain")},
+        {QStringLiteral("tab\tid"), QStringLiteral("plain")},
+        {loneSurrogate, QStringLiteral("plain")},
+        {withNul, QStringLiteral("plain")},
+        {QStringLiteral("plain"), QStringLiteral("twice"), QStringLiteral("é-1")},
+        {QStringLiteral("twice")},
+    };
+    for (const QStringList& slice : slices) {
+        SCOPED_TRACE(slice.join(QLatin1Char('|')).toStdString());
+        const QByteArray expected = salesJsonThroughRecords(db, slice, &clock);
+        EXPECT_EQ(writeSaleBundlesJson(db, slice, &clock), expected);
+        EXPECT_EQ(writeSaleBundlesJson(own, slice, &clock), expected);
+    }
 }
 
 // A row's values with their kinds: a text "1" and a number 1 bind differently.
