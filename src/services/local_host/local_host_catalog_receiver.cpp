@@ -234,7 +234,7 @@ private:
                 waiting_.pop_front();
             }
             room_.notify_one();
-            ParsedSales parsed = next.result();
+            ParsedSales parsed = next.takeResult();
             if (!parsed.error.isEmpty()) {
                 fail(parsed.error, nullptr);
                 return;
