@@ -2,6 +2,7 @@
 // backend or submitted to this local host by a client terminal.
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -283,15 +284,16 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
         sale[kSaleDevice] = kRemoteDeviceId;
         out.remoteDevice = true;
     }
-    QSet<QString> lineIds;
-    lineIds.reserve(lines.size());
-    bool blankId = id.toString().isEmpty() || (payment && payment->at(kPaymentId).toString().isEmpty());
+    // A sale has a few lines: each is compared with those before it.
+    bool distinct = !id.toString().isEmpty() && !(payment && payment->at(kPaymentId).toString().isEmpty());
+    QVarLengthArray<QString, 8> lineIds;
     for (const QVariantList& line : lines) {
         QString lineId = line.at(kLineId).toString();
-        if (lineId.isEmpty()) blankId = true;
-        lineIds.insert(std::move(lineId));
+        if (lineId.isEmpty() || std::find(lineIds.cbegin(), lineIds.cend(), lineId) != lineIds.cend())
+            distinct = false;
+        lineIds.append(std::move(lineId));
     }
-    out.distinctIds = !blankId && lineIds.size() == lines.size();
+    out.distinctIds = distinct;
     out.boundSale = BoundRow(sale);
     if (payment) out.boundPayment = BoundRow(*payment);
     out.boundLines.reserve(lines.size());
