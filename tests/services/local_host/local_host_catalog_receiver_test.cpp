@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QThreadPool>
+
 #include "local_db/app_database.h"
 #include "services/local_host/local_host_catalog_receiver.h"
 #include "support/future_wait.h"
 #include "support/temp_app_data.h"
+#include "utils/background.h"
 
 namespace qpos {
 namespace {
@@ -65,6 +69,25 @@ TEST(LocalHostCatalogReceiver, AFailureLaterInTheReplyKeepsTheEarlierCommitsOnly
         else
             EXPECT_TRUE(stored == 0 || stored == LocalHostCatalogReceiver::kSalesPerCommit) << stored;
     }
+}
+
+// The log the import wrote is copied into the file after the outcome is
+// told, on the worker pool, and emptied.
+TEST(LocalHostCatalogReceiver, TheLogIsCopiedIntoTheFileAfterTheOutcome) {
+    constexpr int kSales = LocalHostCatalogReceiver::kSalesPerCommit + 10;
+    test::FreshDatabase client;
+    QByteArray reply = R"({"success":true,"transactions":[)";
+    for (int i = 0; i < kSales; ++i) reply += (i ? "," : "") + sale(i);
+    reply += "]}";
+    LocalHostCatalogReceiver receiver(client.db().databasePath());
+    receiver.write(reply.constData(), reply.size());
+    receiver.finish(true);
+    const auto outcome = test::resultOf(receiver.outcome());
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    workerPool().waitForDone();
+    const QFileInfo log(client.db().databasePath() + QStringLiteral("-wal"));
+    EXPECT_TRUE(!log.exists() || log.size() == 0) << log.size();
+    EXPECT_EQ(salesOnFile(client.db()), kSales);
 }
 
 }  // namespace
