@@ -364,7 +364,6 @@ public:
     Step next(QByteArray& out, QObject* context = nullptr, std::function<void()> ready = {}) {
         switch (stage_) {
         case Stage::Head: head(out); return Step::Piece;
-        case Stage::SaleIds: saleIds(out); return Step::Piece;
         case Stage::Sales: return sales(out, context, std::move(ready));
         case Stage::Tail: tail(out); return Step::Piece;
         case Stage::Done: return Step::Done;
@@ -373,7 +372,7 @@ public:
     }
 
 private:
-    enum class Stage { Head, SaleIds, Sales, Tail, Done };
+    enum class Stage { Head, Sales, Tail, Done };
     // A slice written on a worker, or why it could not be.
     struct Slice {
         QByteArray text;
@@ -392,31 +391,33 @@ private:
         out += ']';
     }
 
+    // The sale ids are read first and their first slices set going on the
+    // workers, so they are written while the catalogue is.
     void head(QByteArray& out) {
         out += "{\"success\":true,\"source\":\"local_host\",\"exported_at\":";
         appendCompactJson(out, isoTimestamp(routes_.clock_.nowDateTime()));
+        readSaleIds();
+        if (aheadOnWorkers()) writeAhead();
         table(out, "categories", false);
         table(out, "brands", false);
         table(out, "products", true);
-        stage_ = Stage::SaleIds;
+        out += ",\"transactions\":[";
+        stage_ = Stage::Sales;
     }
 
-    void saleIds(QByteArray& out) {
-        out += ",\"transactions\":[";
-        if (scope_.all || !scope_.deviceId.isEmpty()) {
-            // The ids as the driver reads them, without a map for each.
-            ReadConnection connection(db_);
-            ReadStatement& ids = connection.statement(
-                scope_.all ? QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC")
-                           : QStringLiteral("SELECT id FROM transactions WHERE TRIM(device_id) = ? "
-                                            "ORDER BY created_at ASC"));
-            if (!scope_.all) ids.bind(1, scope_.deviceId);
-            while (ids.next()) {
-                const QString id = readText(ids.value(0));
-                if (!id.trimmed().isEmpty()) saleIds_ << id;
-            }
+    void readSaleIds() {
+        if (!scope_.all && scope_.deviceId.isEmpty()) return;
+        // The ids as the driver reads them, without a map for each.
+        ReadConnection connection(db_);
+        ReadStatement& ids =
+            connection.statement(scope_.all ? QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC")
+                                            : QStringLiteral("SELECT id FROM transactions WHERE TRIM(device_id) = ? "
+                                                             "ORDER BY created_at ASC"));
+        if (!scope_.all) ids.bind(1, scope_.deviceId);
+        while (ids.next()) {
+            const QString id = readText(ids.value(0));
+            if (!id.trimmed().isEmpty()) saleIds_ << id;
         }
-        stage_ = Stage::Sales;
     }
 
     // A column of a table's rows as the reply writes them: one of the row's
