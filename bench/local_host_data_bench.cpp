@@ -23,8 +23,11 @@
 //   this process: the data routes writing the whole reply for the same shop
 //   to nowhere, its sales written ahead on the worker pool, the clock stood
 //   still. Time: wall. Counters: cpu_s (the process's CPU time over all its
-//   threads while writing one reply), reply_MiB, and reply_digest (the first
-//   48 bits of the reply's SHA-256: equal digests, equal bytes).
+//   threads while writing one reply), main_cpu_s (the writing thread's, the
+//   host's event loop in the app), head_s (wall time until the sales open:
+//   the categories, brands and products, which a joining terminal waits for
+//   before its first sale), reply_MiB, and reply_digest (the first 48 bits of
+//   the reply's SHA-256: equal digests, equal bytes).
 // BM_LocalHostKitchenPoll3Displays: three kitchen displays, each a thread with
 //   its own database and session on the host, asking `GET /kds/orders`
 //   through `fetchRemoteOrders` (their 3 s poll without the wait): /0 one
@@ -502,8 +505,13 @@ namespace {
 // Counts what is written, hashing it when asked, and keeps none of it.
 class ReplySink : public QIODevice {
 public:
-    explicit ReplySink(bool digest) : digest_(digest) { open(QIODevice::WriteOnly); }
+    explicit ReplySink(bool digest) : digest_(digest) {
+        open(QIODevice::WriteOnly);
+        sinceOpen_.start();
+    }
     qint64 written = 0;
+    // Seconds from opening to the write that opened the sales.
+    double headSeconds = -1;
     // The first 48 bits of the SHA-256 of what was written, as a number.
     double digest() const {
         const QByteArray sum = hash_.result();
@@ -516,6 +524,8 @@ protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 len) override {
         if (digest_) hash_.addData(QByteArrayView(data, len));
+        if (headSeconds < 0 && QByteArrayView(data, len).contains("\"transactions\":["))
+            headSeconds = sinceOpen_.nsecsElapsed() / 1e9;
         written += len;
         return len;
     }
@@ -523,6 +533,7 @@ protected:
 private:
     bool digest_;
     mutable QCryptographicHash hash_{QCryptographicHash::Sha256};
+    QElapsedTimer sinceOpen_;
 };
 
 }  // namespace
@@ -546,18 +557,28 @@ static void BM_LocalHostWriteBootstrapReply(benchmark::State& state) {
     // The digest from a reply of its own, so the hashing is not measured.
     ReplySink hashed(true);
     routes.writeBootstrap(hashed);
-    double cpuSeconds = 0;
+    double cpuSeconds = 0, mainCpuSeconds = 0, headSeconds = 0;
+    const auto threadCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
     for (auto _ : state) {
         ReplySink out(false);
         QElapsedTimer timer;
         timer.start();
         const std::clock_t cpu = std::clock();
+        const double mainCpu = threadCpu();
         routes.writeBootstrap(out);
+        mainCpuSeconds += threadCpu() - mainCpu;
         cpuSeconds += double(std::clock() - cpu) / CLOCKS_PER_SEC;
+        headSeconds += out.headSeconds;
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         if (out.written != hashed.written) state.SkipWithError("the replies differ in size");
     }
     state.counters["cpu_s"] = cpuSeconds / double(state.iterations());
+    state.counters["main_cpu_s"] = mainCpuSeconds / double(state.iterations());
+    state.counters["head_s"] = headSeconds / double(state.iterations());
     state.counters["reply_MiB"] = double(hashed.written) / (1024.0 * 1024.0);
     state.counters["reply_digest"] = hashed.digest();
 }

@@ -4,6 +4,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -146,6 +147,10 @@ void ReadStatement::reset() {
     sqlite3_reset(d_->stmt);
     d_->running = false;
 }
+
+int ReadStatement::columns() const { return sqlite3_column_count(d_->stmt); }
+
+QString ReadStatement::name(int column) const { return QString::fromUtf8(sqlite3_column_name(d_->stmt, column)); }
 
 ReadStatement::Cell ReadStatement::cell(int column) const {
     switch (sqlite3_column_type(d_->stmt, column)) {
@@ -326,6 +331,10 @@ void ReadStatement::reset() {
     d_->query.finish();
     d_->running = false;
 }
+
+int ReadStatement::columns() const { return d_->query.record().count(); }
+
+QString ReadStatement::name(int column) const { return d_->query.record().fieldName(column); }
 
 ReadStatement::Cell ReadStatement::cell(int column) const {
     const QVariant v = d_->query.value(column);

@@ -33,6 +33,12 @@ public:
     // Stops a run before its last row.
     void reset();
 
+    // How many columns a row has, and a column's name as SQLite gives it
+    // (the Qt driver's record names it the same unless the name holds a
+    // double quote or a dot). Read on a row.
+    int columns() const;
+    QString name(int column) const;
+
     // The kind of a cell of the current row, as stored.
     Cell cell(int column) const;
     qint64 integer(int column) const;

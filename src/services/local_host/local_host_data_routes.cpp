@@ -30,6 +30,7 @@
 #include "utils/clock.h"
 #include "utils/compact_json.h"
 #include "utils/iso_time.h"
+#include "utils/json_out.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
 
@@ -334,8 +335,9 @@ LocalHostRouteReply LocalHostDataRoutes::list(const char* table, const char* key
 }
 
 // The bootstrap reply, written a piece at a time as the connection takes it:
-// the head with the categories and brands, then the products and the sales a
-// slice each, then the settings. Nothing of it waits on disk and no piece
+// the head with the categories, brands and products (written from their
+// cells in one read, which for a shop's catalogue is short), then the sales
+// a slice each, then the settings. Nothing of it waits on disk and no piece
 // holds the host's event loop for long, so kitchen polls keep being answered
 // while a terminal downloads a year of sales. The sales slices are written
 // ahead on worker threads, on read-only connections to the database file that
@@ -362,7 +364,6 @@ public:
     Step next(QByteArray& out, QObject* context = nullptr, std::function<void()> ready = {}) {
         switch (stage_) {
         case Stage::Head: head(out); return Step::Piece;
-        case Stage::Products: products(out); return Step::Piece;
         case Stage::Sales: return sales(out, context, std::move(ready));
         case Stage::Tail: tail(out); return Step::Piece;
         case Stage::Done: return Step::Done;
@@ -371,13 +372,12 @@ public:
     }
 
 private:
-    enum class Stage { Head, Products, Sales, Tail, Done };
+    enum class Stage { Head, Sales, Tail, Done };
     // A slice written on a worker, or why it could not be.
     struct Slice {
         QByteArray text;
         QString error;
     };
-    static constexpr qsizetype kProductsPerPiece = 500;
     static constexpr qsizetype kSlicesAhead = 6;
 
     static void rows(QByteArray& out, const char* key, const QList<QVariantMap>& list) {
@@ -391,39 +391,200 @@ private:
         out += ']';
     }
 
+    // The sale ids are read first and their first slices set going on the
+    // workers, so they are written while the catalogue is.
     void head(QByteArray& out) {
         out += "{\"success\":true,\"source\":\"local_host\",\"exported_at\":";
         appendCompactJson(out, isoTimestamp(routes_.clock_.nowDateTime()));
-        rows(out, "categories", db_.query(QStringLiteral("categories"), {}, {}, {}, QStringLiteral("name ASC")));
-        rows(out, "brands", db_.query(QStringLiteral("brands"), {}, {}, {}, QStringLiteral("name ASC")));
-        products_ = db_.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("name ASC"));
-        out += ",\"products\":[";
-        stage_ = Stage::Products;
+        readSaleIds();
+        if (aheadOnWorkers()) writeAhead();
+        table(out, "categories", false);
+        table(out, "brands", false);
+        table(out, "products", true);
+        out += ",\"transactions\":[";
+        stage_ = Stage::Sales;
     }
 
-    void products(QByteArray& out) {
-        const qsizetype end = std::min(productAt_ + kProductsPerPiece, products_.size());
-        for (; productAt_ < end; ++productAt_) {
-            if (productAt_) out += ',';
-            appendCompactJson(out, routes_.catalogProductMap(products_.at(productAt_)));
+    void readSaleIds() {
+        if (!scope_.all && scope_.deviceId.isEmpty()) return;
+        // The ids as the driver reads them, without a map for each.
+        ReadConnection connection(db_);
+        ReadStatement& ids =
+            connection.statement(scope_.all ? QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC")
+                                            : QStringLiteral("SELECT id FROM transactions WHERE TRIM(device_id) = ? "
+                                                             "ORDER BY created_at ASC"));
+        if (!scope_.all) ids.bind(1, scope_.deviceId);
+        while (ids.next()) {
+            const QString id = readText(ids.value(0));
+            if (!id.trimmed().isEmpty()) saleIds_ << id;
         }
-        if (productAt_ < products_.size()) return;
-        products_.clear();
-        out += "],\"transactions\":[";
-        if (scope_.all || !scope_.deviceId.isEmpty()) {
-            // The ids as the driver reads them, without a map for each.
-            ReadConnection connection(db_);
-            ReadStatement& ids = connection.statement(
-                scope_.all ? QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC")
-                           : QStringLiteral("SELECT id FROM transactions WHERE TRIM(device_id) = ? "
-                                            "ORDER BY created_at ASC"));
-            if (!scope_.all) ids.bind(1, scope_.deviceId);
-            while (ids.next()) {
-                const QString id = readText(ids.value(0));
-                if (!id.trimmed().isEmpty()) saleIds_ << id;
+    }
+
+    // A column of a table's rows as the reply writes them: one of the row's
+    // map keys (`column` -1: one catalogProductMap adds), its `"key":` text.
+    enum class Rule { Cell, ImagePath, ImageUrl, VariantImages };
+    struct Key {
+        QString name;
+        int column;
+        Rule rule;
+        QByteArray text;
+    };
+
+    // The keys of the rows of `q` in their map's order; empty when the
+    // driver's record may name a column otherwise, or two alike (the map
+    // would keep one), so the rows go through the maps.
+    static std::vector<Key> keysOf(const ReadStatement& q, bool products) {
+        std::vector<Key> keys;
+        for (int c = 0; c < q.columns(); ++c) {
+            const QString name = q.name(c);
+            if (name.contains(QLatin1Char('"')) || name.contains(QLatin1Char('.'))) return {};
+            keys.push_back({name, c, Rule::Cell, {}});
+        }
+        if (products) {
+            for (const char* added : {"image_url", "variant_images"})
+                if (std::none_of(keys.cbegin(), keys.cend(),
+                                 [&](const Key& k) { return k.name == QLatin1String(added); }))
+                    keys.push_back({QString::fromLatin1(added), -1, Rule::Cell, {}});
+            for (Key& k : keys) {
+                if (k.name == QLatin1String("image_path")) k.rule = Rule::ImagePath;
+                if (k.name == QLatin1String("image_url")) k.rule = Rule::ImageUrl;
+                if (k.name == QLatin1String("variant_images")) k.rule = Rule::VariantImages;
             }
         }
-        stage_ = Stage::Sales;
+        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.name < b.name; });
+        for (size_t i = 1; i < keys.size(); ++i)
+            if (keys[i].name == keys[i - 1].name) return {};
+        for (Key& k : keys) {
+            appendCompactJson(k.text, k.name);
+            k.text += ':';
+        }
+        return keys;
+    }
+
+    static int columnOf(const std::vector<Key>& keys, const char* name) {
+        for (const Key& k : keys)
+            if (k.name == QLatin1String(name)) return k.column;
+        return -1;
+    }
+
+    // A cell as appendCompactJson writes the driver's value of it.
+    static void writeCell(JsonOut& out, const ReadStatement& q, int column) {
+        const ReadStatement::Stored cell = q.stored(column);
+        switch (cell.kind) {
+        case ReadStatement::Cell::integer: appendJsonInteger(out, cell.integer); return;
+        case ReadStatement::Cell::real: appendJsonNumber(out, cell.real); return;
+        case ReadStatement::Cell::text:
+            if (cell.exact) {
+                appendJsonText(out, cell.text);
+                return;
+            }
+            break;
+        default: break;
+        }
+        QByteArray text;
+        appendCompactJson(text, q.value(column));
+        out += text;
+    }
+
+    // Whether catalogProductMap reads no image from the cell: NULL or a
+    // text of ASCII white space alone.
+    static bool noImage(const ReadStatement::Stored& cell) {
+        if (cell.kind == ReadStatement::Cell::null) return true;
+        if (cell.kind != ReadStatement::Cell::text || !cell.exact) return false;
+        return std::all_of(cell.text.begin(), cell.text.end(),
+                           [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    }
+
+    // A product row in catalogProductMap's form: its image as this host's
+    // URL (image_path and image_url) when the file is served, its variant
+    // images through variantImageUrls; any other cell as it is.
+    void writeProduct(JsonOut& out, const ReadStatement& q, const std::vector<Key>& keys, int idColumn,
+                      int imageColumn) const {
+        QString id;
+        bool idRead = false;
+        const auto productId = [&]() -> const QString& {
+            if (!idRead) id = idColumn < 0 ? QString() : readText(q.value(idColumn));
+            idRead = true;
+            return id;
+        };
+        QByteArray url;
+        if (imageColumn >= 0 && !noImage(q.stored(imageColumn))) {
+            const QString image = readText(q.value(imageColumn));
+            if (!productId().isEmpty() && !routes_.servablePath(image).isEmpty())
+                appendCompactJson(url, routes_.mediaUrl(QStringLiteral("product-image"), {productId()}));
+        }
+        bool first = true;
+        for (const Key& k : keys) {
+            const bool asUrl = (k.rule == Rule::ImagePath || k.rule == Rule::ImageUrl) && !url.isEmpty();
+            if (k.column < 0 && k.rule == Rule::ImageUrl && !asUrl) continue;
+            out += first ? '{' : ',';
+            first = false;
+            out += k.text;
+            if (asUrl) {
+                out += url;
+            } else if (k.rule == Rule::VariantImages) {
+                const ReadStatement::Stored cell = k.column < 0 ? ReadStatement::Stored{} : q.stored(k.column);
+                // A text naming no image ("name::path") is kept as it is.
+                if (cell.kind == ReadStatement::Cell::text && cell.exact && !cell.text.contains("::") &&
+                    QLatin1String(cell.text.data(), cell.text.size())
+                            .compare(QLatin1String("null"), Qt::CaseInsensitive) != 0) {
+                    appendJsonText(out, cell.text);
+                } else {
+                    QByteArray text;
+                    appendCompactJson(text, routes_.variantImageUrls(
+                                                productId(), k.column < 0 ? QString() : readText(q.value(k.column))));
+                    out += text;
+                }
+            } else {
+                writeCell(out, q, k.column);
+            }
+        }
+        out += '}';
+    }
+
+    // Appends `,"<table>":[rows]`: each row the JSON of its map from
+    // AppDatabase::query ordered by name (products in catalogProductMap's
+    // form), written from the cells in one read.
+    void table(QByteArray& out, const char* name, bool products) {
+        const QString table = QString::fromLatin1(name);
+        ReadConnection connection(db_);
+        ReadStatement& q = connection.statement(
+            QStringLiteral("SELECT * FROM %1 ORDER BY name ASC").arg(SqlRunner::quoteIdentifier(table)));
+        JsonOut json(64 * 1024);
+        std::vector<Key> keys;
+        int idColumn = -1, imageColumn = -1;
+        while (q.next()) {
+            if (keys.empty()) {
+                keys = keysOf(q, products);
+                if (keys.empty()) {
+                    q.reset();
+                    QList<QVariantMap> list = db_.query(table, {}, {}, {}, QStringLiteral("name ASC"));
+                    if (products)
+                        for (QVariantMap& row : list) row = routes_.catalogProductMap(row);
+                    rows(out, name, list);
+                    return;
+                }
+                idColumn = columnOf(keys, "id");
+                imageColumn = columnOf(keys, "image_path");
+            } else {
+                json += ',';
+            }
+            if (products) {
+                writeProduct(json, q, keys, idColumn, imageColumn);
+                continue;
+            }
+            for (size_t i = 0; i < keys.size(); ++i) {
+                json += i ? ',' : '{';
+                json += keys[i].text;
+                writeCell(json, q, keys[i].column);
+            }
+            json += '}';
+        }
+        out += ",\"";
+        out += name;
+        out += "\":[";
+        out.append(json.constData(), json.size());
+        out += ']';
     }
 
     // A file's own connections can read beside this one; a database only
@@ -507,8 +668,6 @@ private:
     const QString path_;
     const SalesScope scope_;
     Stage stage_ = Stage::Head;
-    QList<QVariantMap> products_;
-    qsizetype productAt_ = 0;
     QStringList saleIds_;
     qsizetype saleAt_ = 0;
     bool firstSale_ = true;
@@ -750,10 +909,10 @@ LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, con
         // A voided or refunded copy still takes the lock of its Z reading.
         const bool takesLock = !lockedCopy(row) && (sale.isLocked || !sale.zReadingId.trimmed().isEmpty()) &&
                                sale.status.trimmed().toLower() == status && receivedAt >= storedAt;
-        const bool settled = ((status == QLatin1String("voided") || status.contains(QLatin1String("refunded"))) &&
-                              !takesLock) ||
-                             flagBit(row.value(QStringLiteral("is_locked"))) ||
-                             !readText(row.value(QStringLiteral("z_reading_id"))).trimmed().isEmpty();
+        const bool settled =
+            ((status == QLatin1String("voided") || status.contains(QLatin1String("refunded"))) && !takesLock) ||
+            flagBit(row.value(QStringLiteral("is_locked"))) ||
+            !readText(row.value(QStringLiteral("z_reading_id"))).trimmed().isEmpty();
         const bool hostsOwn = !own.isEmpty() && readText(row.value(QStringLiteral("device_id"))).trimmed() == own;
         const bool newerHere = !storedAt.isEmpty() && !receivedAt.isEmpty() && storedAt > receivedAt;
         // A copy its Z reading locked takes no later change.

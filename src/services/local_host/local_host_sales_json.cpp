@@ -2,10 +2,8 @@
 
 #include <QHash>
 #include <QJsonArray>
-#include <QLocale>
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/compact_json.h"
+#include "utils/json_out.h"
 #include "utils/lenient.h"
 
 namespace qpos {
@@ -140,143 +139,6 @@ const Field kPaymentFields[] = {
 bool readsAsNumber(Kind kind) { return kind == Kind::Number || kind == Kind::Flag || kind == Kind::OptionalNumber; }
 
 bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0d); }
-
-constexpr char kHex[] = "0123456789abcdef";
-
-// A text being written, through a pointer into room made ahead: QByteArray's
-// own appends check for sharing and room at every byte, and a slice is a
-// million of them.
-class JsonOut {
-public:
-    explicit JsonOut(qsizetype room) {
-        bytes_.resize(std::max<qsizetype>(room, 64));
-        at_ = bytes_.data();
-        end_ = at_ + bytes_.size();
-    }
-    JsonOut& operator+=(char c) {
-        if (at_ == end_) grow(1);
-        *at_++ = c;
-        return *this;
-    }
-    JsonOut& operator+=(QByteArrayView text) {
-        append(text.data(), text.size());
-        return *this;
-    }
-    template <size_t N>
-    JsonOut& operator+=(const char (&text)[N]) {
-        append(text, qsizetype(N - 1));
-        return *this;
-    }
-    void append(const char* text, qsizetype n) {
-        std::memcpy(room(n), text, size_t(n));
-        at_ += n;
-    }
-    // Where the next `n` bytes go; written up to done(end).
-    char* room(qsizetype n) {
-        if (end_ - at_ < n) grow(n);
-        return at_;
-    }
-    void done(char* end) { at_ = end; }
-    qsizetype size() const { return at_ - bytes_.constData(); }
-    bool isEmpty() const { return size() == 0; }
-    const char* constData() const { return bytes_.constData(); }
-    // Drops what was written after the first `n` bytes.
-    void truncate(qsizetype n) { at_ = bytes_.data() + n; }
-    QByteArray take() {
-        bytes_.resize(size());
-        return std::move(bytes_);
-    }
-
-private:
-    Q_DECL_COLD_FUNCTION void grow(qsizetype n) {
-        const qsizetype used = size();
-        bytes_.resize(std::max(used + n, bytes_.size() * 2));
-        at_ = bytes_.data() + used;
-        end_ = bytes_.data() + bytes_.size();
-    }
-    QByteArray bytes_;
-    char* at_ = nullptr;
-    char* end_ = nullptr;
-};
-
-// The compact JSON string of a text given in UTF-8 that reads as spelled
-// (ReadStatement::Stored::exact): the bytes appendCompactJson writes for the same
-// QString, which escapes the same ASCII characters and writes every other
-// character in its UTF-8 form.
-void appendJsonText(JsonOut& out, QByteArrayView text) {
-    // An escape takes at most six bytes.
-    char* o = out.room(text.size() * 6 + 2);
-    *o++ = '"';
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != '"' && u != '\\') {
-            *o++ = c;
-            continue;
-        }
-        *o++ = '\\';
-        switch (u) {
-        case '"': *o++ = '"'; break;
-        case '\\': *o++ = '\\'; break;
-        case 0x08: *o++ = 'b'; break;
-        case 0x0c: *o++ = 'f'; break;
-        case 0x0a: *o++ = 'n'; break;
-        case 0x0d: *o++ = 'r'; break;
-        case 0x09: *o++ = 't'; break;
-        default:
-            *o++ = 'u';
-            *o++ = '0';
-            *o++ = '0';
-            *o++ = kHex[(u >> 4) & 0xf];
-            *o++ = kHex[u & 0xf];
-        }
-    }
-    *o++ = '"';
-    out.done(o);
-}
-
-void appendInteger(JsonOut& out, qint64 n) {
-    constexpr qsizetype kDigits = 24;
-    char* const at = out.room(kDigits);
-    out.done(std::to_chars(at, at + kDigits, n).ptr);
-}
-
-// The compact JSON number of a double, as appendCompactJson writes it: a
-// whole value a double holds exactly as its integer digits, any other in its
-// shortest form.
-void appendJsonNumber(JsonOut& out, double d) {
-    if (!std::isfinite(d)) {
-        out += "null";
-        return;
-    }
-    constexpr double kExactWhole = 9007199254740992.0;  // 2^53
-    if (d == std::trunc(d) && std::abs(d) <= kExactWhole && !(d == 0 && std::signbit(d))) {
-        appendInteger(out, qint64(d));
-        return;
-    }
-    // Qt's shortest form, remembered for the numbers met lately on this
-    // thread: a shop's prices and taxes repeat, and each forming goes
-    // through UTF-16 and two allocations.
-    struct Form {
-        quint64 bits;
-        quint8 size;  // 0: none yet
-        char text[31];
-    };
-    thread_local std::array<Form, 256> forms{};
-    quint64 bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    Form& form = forms[size_t((bits * 0x9E3779B97F4A7C15ULL) >> 56)];
-    if (form.size == 0 || form.bits != bits) {
-        const QByteArray text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-        if (text.size() > qsizetype(sizeof form.text)) {
-            out += text;
-            return;
-        }
-        form.bits = bits;
-        form.size = quint8(text.size());
-        std::memcpy(form.text, text.constData(), size_t(text.size()));
-    }
-    out.append(form.text, form.size);
-}
 
 // A text cell as the rules read it: its bytes, and whether it is blank (only
 // ASCII white space: a text with other characters and no ASCII letter is
