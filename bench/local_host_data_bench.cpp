@@ -8,11 +8,12 @@
 //
 // BM_LocalHostBootstrap10kProducts100kSales: a joined terminal's catalogue
 //   import, request to imported (`LocalHostSignIn` asking the host, then
-//   `LocalHostCatalogImport` storing the reply). Targets: under 5 s, the reply
+//   `LocalHostCatalogImport` listing the media to fetch and storing the
+//   reply, as the application wires them). Targets: under 5 s, the reply
 //   streamed, under 300 MB of memory on each side. Counters: reply_MiB (the
 //   body's size), host_write_s (the host writing the reply, measured apart
 //   before the run), reply_s (request to the whole reply received, its sales
-//   stored on the way by the receiver), store_s (the catalogue and settings
+//   stored on the way by the receiver, and its media listed), store_s (the catalogue and settings
 //   stored after that), host_peak_MiB and
 //   client_peak_MiB (each process's resident high-water mark during the
 //   bootstrap), host_added_MiB and client_added_MiB (that peak above the
@@ -274,7 +275,12 @@ signIn = std::make_unique<LocalHostSignIn>(LocalHostSignIn::Dependencies{db, *us
                                                                              import->store(snapshot);
                                                                              storeSeconds = timer.nsecsElapsed() / 1e9;
                                                                          },
-                                                                         [this] { return import->receiver(); }});
+                                                                         [this] { return import->receiver(); },
+                                                                         {},
+                                                                         [this](const QJsonObject& snapshot,
+                                                                                QObject* guard) {
+                                                                             return import->fetchMedia(snapshot, guard);
+                                                                         }});
 }  // namespace
 int count(const QString& table) {
     return db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).value(0).value("n").toInt();

@@ -246,6 +246,8 @@ QString LocalHostCatalogImport::keepMedia(const MediaFetch& f, const LocalHostAn
 
 QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QObject* guard) {
     fetched_.clear();
+    listedProducts_ = QJsonValue();
+    listedRows_.clear();
     auto queue = std::make_shared<QList<MediaFetch>>();
     // The same steps as store()'s before it writes, asking nobody: what they
     // would fetch is listed.
@@ -255,7 +257,13 @@ QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QO
         if (!settings.isEmpty())
             cachePromotionMedia(
                 readText(settings.first().toVariantMap().value(QStringLiteral("order_display_media"))));
-        for (const QJsonObject& p : objects(snapshot.value(QLatin1String("products")))) productRow(p);
+        const QJsonValue products = snapshot.value(QLatin1String("products"));
+        QList<QVariantMap> rows;
+        for (const QJsonObject& p : objects(products)) rows << productRow(p);
+        if (queue->isEmpty()) {
+            listedProducts_ = products;
+            listedRows_ = std::move(rows);
+        }
     } catch (const std::exception&) {
         // store() meets the same fault and refuses the snapshot with it.
     }
@@ -426,8 +434,14 @@ void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
         hostSettings = row;
     }
     QList<QVariantMap> productRows;
-    productRows.reserve(products.size());
-    for (const QJsonObject& p : products) productRows << productRow(p);
+    if (!listedRows_.isEmpty() && listedProducts_ == snapshot.value(QLatin1String("products"))) {
+        productRows = std::move(listedRows_);
+    } else {
+        productRows.reserve(products.size());
+        for (const QJsonObject& p : products) productRows << productRow(p);
+    }
+    listedProducts_ = QJsonValue();
+    listedRows_.clear();
 
     AppDatabase& db = deps_.db;
     if (!db.isOpen()) throw AppError::plain(QStringLiteral("Database has not been initialized"));

@@ -122,6 +122,11 @@ private:
         QString file;
     };
     QHash<QString, QList<Fetched>> fetched_;
+    // The product rows fetchMedia's listing made when it listed nothing to
+    // fetch, for the products they were made of: store() then makes the same
+    // rows, and takes these instead.
+    QJsonValue listedProducts_;
+    QList<QVariantMap> listedRows_;
 };
 
 }  // namespace qpos

@@ -940,3 +940,35 @@ TEST(LocalHostCatalogProducts, WarrantyDaysOutOfRangeAreRefusedByName) {
 }
 
 }  // namespace qpos
+
+namespace qpos {
+
+// The product rows the media listing made, when it listed nothing to fetch,
+// are the rows stored for the same products; other products are made anew.
+TEST(LocalHostCatalogProducts, TheListedRowsAreStoredOnlyForTheProductsTheyWereMadeOf) {
+    LocalHostHttp http;
+    const auto snapshot = [](const QString& name) {
+        return QJsonObject{{QStringLiteral("products"),
+                            QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("p1")},
+                                                   {QStringLiteral("name"), name},
+                                                   {QStringLiteral("selling_price"), 95.5}}}}};
+    };
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "the same products" : "other products");
+        JoinedClient client(http, 1, QString(64, QLatin1Char('a')), QString());
+        QObject guard;
+        test::resultOf(client.import->fetchMedia(snapshot(QStringLiteral("Latte")), &guard));
+        client.import->store(snapshot(same ? QStringLiteral("Latte") : QStringLiteral("Mocha")));
+        const auto products = client.db.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("id"));
+        ASSERT_EQ(products.size(), 1);
+        EXPECT_EQ(products.first().value("name").toString(), same ? QStringLiteral("Latte") : QStringLiteral("Mocha"));
+        EXPECT_DOUBLE_EQ(products.first().value("selling_price").toDouble(), 95.5);
+
+        // A second store without a listing makes its rows itself.
+        client.import->store(snapshot(QStringLiteral("Cortado")));
+        EXPECT_EQ(client.db.query(QStringLiteral("products"), {}, {}, {}, QStringLiteral("id")).first().value("name"),
+                  QStringLiteral("Cortado"));
+    }
+}
+
+}  // namespace qpos
