@@ -340,11 +340,62 @@ private:
 
 int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sales) {
     AppDatabase& db = deps_.db;
+    QStringList saleIds;
+    saleIds.reserve(sales.size());
+    for (const PreparedRemoteSale& sale : sales) saleIds << saleIdOf(sale);
+    const auto storeNew = [&](SaleInsertTriggers::Marks& marks) {
+        QSqlDatabase& connection = db.instance().connection();
+        WaitingRows newSales(connection, batchSales());
+        WaitingRows newPayments(connection, batchPayments());
+        WaitingRows newLines(connection, batchLines());
+        for (const PreparedRemoteSale& sale : sales) {
+            const QString id = saleIdOf(sale);
+            newSales.add(sale.boundSale);
+            if (sale.boundPayment) newPayments.add(*sale.boundPayment);
+            for (const BoundRow& line : sale.boundLines) newLines.add(line);
+            // Its lines are the sale's own: the sale's mark is theirs.
+            marks.sale(id);
+            if (sale.payment) marks.payment();
+        }
+        newSales.write();
+        newPayments.write();
+        newLines.write();
+    };
+    // A batch of new sales only (a first import's) is written with the
+    // insert triggers set aside, a statement to each figure they keep, and
+    // first as if none of its ids were on file, in a transaction of its own
+    // (inside another, a savepoint would set aside every page it changes):
+    // the tables' own keys refuse a sale, line or payment id that is, and the
+    // batch is then written again with every id looked up first. A sale on
+    // file, or a line or payment of another sale, is met that way. A blank id
+    // is no key: stored without one (NULL), its row would meet no other,
+    // where the checks give it to the first sale that has it.
+    bool onlyNew = sales.size() >= kSalesToSetTriggersAside;
+    if (onlyNew) {
+        const QSet<QString> ids(saleIds.cbegin(), saleIds.cend());
+        onlyNew = ids.size() == sales.size() &&
+                  std::all_of(sales.cbegin(), sales.cend(), [](const auto& sale) { return sale.distinctIds; });
+    }
+    if (onlyNew) {
+        try {
+            bool written = false;
+            db.transaction([&] {
+                // Rows left on file by sales that are not need clearing first.
+                if (!salesHolding(db, QStringLiteral("payments"), saleIds).isEmpty() ||
+                    !salesHolding(db, QStringLiteral("transaction_items"), saleIds).isEmpty())
+                    return;
+                SaleInsertTriggers::runAside(db.instance(), storeNew);
+                written = true;
+            });
+            if (written) return 0;
+        } catch (const AppError& e) {
+            qCDebug(lcSync).noquote() << "Received sales: the batch is stored again with its ids looked up:"
+                                      << e.message();
+        }
+    }
+
     int leftOut = 0;
     db.transaction([&] {
-        QStringList saleIds;
-        saleIds.reserve(sales.size());
-        for (const PreparedRemoteSale& sale : sales) saleIds << saleIdOf(sale);
         // The sales of the batch that already have lines or payments on file
         // (a first import meets none): only theirs need clearing first.
         const QSet<QString> withPayments = salesHolding(db, QStringLiteral("payments"), saleIds);
@@ -352,8 +403,14 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         // Who holds each line and payment id of the batch, kept up to date
         // as the batch writes, so a sale later in it meets the earlier ones;
         // and the sales of the batch on file.
-        QHash<QString, QString> lineOwners, paymentOwners;
-        QSet<QString> stored;
+        QStringList lineIds, paymentIds;
+        for (const PreparedRemoteSale& sale : sales) {
+            for (const QVariantList& line : sale.lines) lineIds << line.at(kLineId).toString();
+            if (sale.payment) paymentIds << sale.payment->at(kPaymentId).toString();
+        }
+        QHash<QString, QString> lineOwners = ownersOf(db, QStringLiteral("transaction_items"), lineIds);
+        QHash<QString, QString> paymentOwners = ownersOf(db, QStringLiteral("payments"), paymentIds);
+        QSet<QString> stored = salesStored(db, saleIds);
         QStringList refusals;
         const auto owner = [&](const QString& table, const QString& id) {
             return (table == QLatin1String("payments") ? paymentOwners : lineOwners).value(id);
@@ -417,70 +474,9 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
             writeWaiting();
         };
 
-        const auto storeNew = [&](SaleInsertTriggers::Marks& marks) {
-            QSqlDatabase& connection = db.instance().connection();
-            WaitingRows newSales(connection, batchSales());
-            WaitingRows newPayments(connection, batchPayments());
-            WaitingRows newLines(connection, batchLines());
-            for (const PreparedRemoteSale& sale : sales) {
-                const QString id = saleIdOf(sale);
-                newSales.add(sale.boundSale);
-                if (sale.boundPayment) newPayments.add(*sale.boundPayment);
-                for (const BoundRow& line : sale.boundLines) newLines.add(line);
-                // Its lines are the sale's own: the sale's mark is theirs.
-                marks.sale(id);
-                if (sale.payment) marks.payment();
-            }
-            newSales.write();
-            newPayments.write();
-            newLines.write();
-        };
-        // A batch of new sales only (a first import's) is written with the
-        // insert triggers set aside, a statement to each figure they keep,
-        // and first as if none of its ids were on file: the tables' own keys
-        // refuse a sale, line or payment id that is, and the batch is then
-        // written again with every id looked up first. A sale on file, or a
-        // line or payment of another sale, is met that way.
-        bool onlyNew = sales.size() >= kSalesToSetTriggersAside && withPayments.isEmpty() && withLines.isEmpty();
-        // A blank id is no key: stored without one (NULL), its row would
-        // meet no other, where the checks give it to the first sale that has it.
-        if (onlyNew) {
-            const QSet<QString> ids(saleIds.cbegin(), saleIds.cend());
-            onlyNew = ids.size() == sales.size() &&
-                      std::all_of(sales.cbegin(), sales.cend(), [](const auto& sale) { return sale.distinctIds; });
-        }
-        const auto setAside = [&] {
-            SaleInsertTriggers::runAside(db.instance(), [&](SaleInsertTriggers::Marks& marks) { storeAll(&marks); });
-        };
-        if (onlyNew) {
-            try {
-                // The keys do the checks: every row is new.
-                db.transaction([&] {
-                    SaleInsertTriggers::runAside(db.instance(),
-                                                 [&](SaleInsertTriggers::Marks& marks) { storeNew(marks); });
-                });
-                for (const QString& refused : std::as_const(refusals)) qCWarning(lcSync).noquote() << refused;
-                leftOut = int(refusals.size());
-                return;
-            } catch (const AppError& e) {
-                qCDebug(lcSync).noquote() << "Received sales: the batch is stored again with its ids looked up:"
-                                          << e.message();
-                lineOwners.clear();
-                paymentOwners.clear();
-                stored.clear();
-                refusals.clear();
-            }
-        }
-        QStringList lineIds, paymentIds;
-        for (const PreparedRemoteSale& sale : sales) {
-            for (const QVariantList& line : sale.lines) lineIds << line.at(kLineId).toString();
-            if (sale.payment) paymentIds << sale.payment->at(kPaymentId).toString();
-        }
-        lineOwners = ownersOf(db, QStringLiteral("transaction_items"), lineIds);
-        paymentOwners = ownersOf(db, QStringLiteral("payments"), paymentIds);
-        stored = salesStored(db, saleIds);
-        if (onlyNew && stored.isEmpty())
-            setAside();
+        if (onlyNew && stored.isEmpty() && withPayments.isEmpty() && withLines.isEmpty())
+            SaleInsertTriggers::runAside(db.instance(),
+                                         [&](SaleInsertTriggers::Marks& marks) { storeAll(&marks); });
         else
             storeAll(nullptr);
         for (const QString& refused : std::as_const(refusals)) qCWarning(lcSync).noquote() << refused;
