@@ -10,6 +10,8 @@
 
 #ifdef QPOS_HAVE_SQLITE3
 #include <sqlite3.h>
+
+#include "local_db/sqlite_cells.h"
 #endif
 
 namespace qpos {
@@ -18,12 +20,6 @@ namespace {
 
 [[noreturn]] void failed(const QString& error, const QString& sql) {
     throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql));
-}
-
-bool ascii(QByteArrayView bytes) {
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
 }
 
 }  // namespace
@@ -111,21 +107,7 @@ QByteArrayView RawRowReader::blob(int column) const {
     return QByteArrayView(bytes, sqlite3_column_bytes(d_->stmt, column));
 }
 
-QVariant RawRowReader::value(int column) const {
-    switch (kind(column)) {
-    case Kind::integer: return QVariant(qlonglong(integer(column)));
-    case Kind::real: return QVariant(real(column));
-    case Kind::null: return QVariant(QMetaType::fromType<QString>());
-    case Kind::blob: return QVariant(blob(column).toByteArray());
-    case Kind::text: break;
-    }
-    const QByteArrayView bytes = text(column);
-    // Plain ASCII reads the same either way; anything else is converted by
-    // SQLite, as the driver has it converted.
-    if (ascii(bytes)) return QVariant(QString::fromLatin1(bytes.data(), bytes.size()));
-    const auto* units = static_cast<const QChar*>(sqlite3_column_text16(d_->stmt, column));
-    return QVariant(QString(units, sqlite3_column_bytes16(d_->stmt, column) / qsizetype(sizeof(QChar))));
-}
+QVariant RawRowReader::value(int column) const { return sqlite_cells::driverValue(d_->stmt, column); }
 
 #else
 

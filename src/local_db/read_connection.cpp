@@ -15,6 +15,8 @@
 
 #ifdef QPOS_HAVE_SQLITE3
 #include <sqlite3.h>
+
+#include "local_db/sqlite_cells.h"
 #endif
 
 namespace qpos {
@@ -34,12 +36,6 @@ namespace {
 bool isAscii(const QString& text) {
     for (const QChar c : text)
         if (c.unicode() >= 0x80) return false;
-    return true;
-}
-
-bool isAscii(const unsigned char* p, qsizetype n) {
-    for (qsizetype i = 0; i < n; ++i)
-        if (p[i] >= 0x80) return false;
     return true;
 }
 
@@ -166,26 +162,7 @@ qint64 ReadStatement::integer(int column) const { return sqlite3_column_int64(d_
 
 double ReadStatement::real(int column) const { return sqlite3_column_double(d_->stmt, column); }
 
-QVariant ReadStatement::value(int column) const {
-    switch (cell(column)) {
-    case Cell::integer: return QVariant(qlonglong(integer(column)));
-    case Cell::real: return QVariant(real(column));
-    case Cell::null: return QVariant(QMetaType::fromType<QString>());
-    case Cell::blob: {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(d_->stmt, column));
-        return QVariant(QByteArray(bytes, sqlite3_column_bytes(d_->stmt, column)));
-    }
-    case Cell::text: break;
-    }
-    const unsigned char* bytes = sqlite3_column_text(d_->stmt, column);
-    const int n = sqlite3_column_bytes(d_->stmt, column);
-    // Plain ASCII reads the same either way; anything else is translated by
-    // SQLite, as the driver has it translated.
-    if (bytes && n > 0 && isAscii(bytes, n))
-        return QVariant(QString::fromLatin1(reinterpret_cast<const char*>(bytes), n));
-    const auto* units = static_cast<const QChar*>(sqlite3_column_text16(d_->stmt, column));
-    return QVariant(QString(units, sqlite3_column_bytes16(d_->stmt, column) / qsizetype(sizeof(QChar))));
-}
+QVariant ReadStatement::value(int column) const { return sqlite_cells::driverValue(d_->stmt, column); }
 
 ReadStatement::Stored ReadStatement::stored(int column) const {
     // The row's value itself: a statement is used by one thread at a time,
