@@ -7,6 +7,7 @@
 
 #include "local_db/schema/schema.h"
 #include "local_db/sql_runner.h"
+#include "utils/compact_json.h"
 
 namespace qpos {
 
@@ -59,33 +60,8 @@ void SaleInsertTriggers::runAside(SqlRunner& db, const std::function<void(Marks&
         db.exec(QStringLiteral("INSERT INTO dashboard_stale_sales (sale_id) SELECT DISTINCT j.value FROM json_each(?) "
                                "AS j WHERE j.value IS NOT NULL AND NOT EXISTS (SELECT 1 FROM dashboard_stale_sales "
                                "AS s WHERE s.sale_id = j.value)"),
-                {jsonTextArray(marks.sales_)});
+                {compactJsonArray(marks.sales_)});
     for (const auto& [at, t] : stored) db.exec(t.sql);
-}
-
-QString jsonTextArray(const QStringList& texts) {
-    QString out;
-    qsizetype size = 2;
-    for (const QString& text : texts) size += text.size() + 3;
-    out.reserve(size);
-    out += QLatin1Char('[');
-    for (const QString& text : texts) {
-        if (out.size() > 1) out += QLatin1Char(',');
-        out += QLatin1Char('"');
-        for (const QChar c : text) {
-            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
-                out += QLatin1Char('\\');
-                out += c;
-            } else if (c.unicode() < 0x20) {
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            } else {
-                out += c;
-            }
-        }
-        out += QLatin1Char('"');
-    }
-    out += QLatin1Char(']');
-    return out;
 }
 
 }  // namespace qpos

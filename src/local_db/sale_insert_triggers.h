@@ -59,8 +59,4 @@ public:
     static void runAside(SqlRunner& db, const std::function<void(Marks&)>& work);
 };
 
-// A JSON array of the texts, for a statement that reads them through
-// json_each: one value bound, however many ids it reads.
-QString jsonTextArray(const QStringList& texts);
-
 }  // namespace qpos

@@ -14,6 +14,7 @@
 #include "local_db/sql_runner.h"
 #include "repositories/transaction_repository.h"
 #include "utils/app_error.h"
+#include "utils/compact_json.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
 
@@ -60,7 +61,7 @@ QHash<QString, QString> ownersOf(AppDatabase& db, const QString& table, const QS
              QStringLiteral("SELECT t.id AS id, t.transaction_id AS transaction_id FROM json_each(?) AS j "
                             "CROSS JOIN %1 AS t ON t.id = j.value")
                  .arg(table),
-             {jsonTextArray(ids)}))
+             {compactJsonArray(ids)}))
         owners.insert(readText(row.value(QStringLiteral("id"))), readText(row.value(QStringLiteral("transaction_id"))));
     return owners;
 }
@@ -73,7 +74,7 @@ QSet<QString> salesHolding(AppDatabase& db, const QString& table, const QStringL
          db.rawQuery(QStringLiteral("SELECT DISTINCT t.transaction_id AS transaction_id FROM json_each(?) AS j "
                                     "CROSS JOIN %1 AS t ON t.transaction_id = j.value")
                          .arg(table),
-                     {jsonTextArray(saleIds)}))
+                     {compactJsonArray(saleIds)}))
         holding.insert(row.value(QStringLiteral("transaction_id")).toString());
     return holding;
 }
@@ -84,7 +85,7 @@ QSet<QString> salesStored(AppDatabase& db, const QStringList& saleIds) {
     if (saleIds.isEmpty()) return stored;
     for (const QVariantMap& row : db.rawQuery(QStringLiteral("SELECT t.id AS id FROM json_each(?) AS j "
                                                              "CROSS JOIN transactions AS t ON t.id = j.value"),
-                                              {jsonTextArray(saleIds)}))
+                                              {compactJsonArray(saleIds)}))
         stored.insert(readText(row.value(QStringLiteral("id"))));
     return stored;
 }

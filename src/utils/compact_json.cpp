@@ -150,4 +150,10 @@ void appendCompactJson(QByteArray& out, const QVariant& value) {
     }
 }
 
+QString compactJsonArray(const QStringList& texts) {
+    QByteArray out;
+    appendCompactJson(out, texts);
+    return QString::fromUtf8(out);
+}
+
 }  // namespace qpos

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace qpos {
@@ -12,5 +14,9 @@ namespace qpos {
 // writes the common types (null, bools, integers, doubles, strings, string
 // lists, lists and maps) directly and only the rarer ones take the long way.
 void appendCompactJson(QByteArray& out, const QVariant& value);
+
+// The texts as one compact JSON array, for a statement that reads them
+// through json_each: one value bound, however many it reads.
+QString compactJsonArray(const QStringList& texts);
 
 }  // namespace qpos
