@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "local_db/app_database.h"
 #include "local_db/batch_statement.h"
@@ -23,6 +24,7 @@
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
 
@@ -38,22 +40,29 @@ QList<QJsonObject> objects(const QJsonValue& value) {
     return out;
 }
 
-QString textOr(const QJsonObject& o, const char* key, const QString& fallback) {
-    const QJsonValue v = o.value(QLatin1String(key));
+// A member by a key given as Latin-1 text or as a string.
+QJsonValue member(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)); }
+QJsonValue member(const QJsonObject& o, const QString& key) { return o.value(key); }
+
+template <typename Key>
+QString textOr(const QJsonObject& o, const Key& key, const QString& fallback) {
+    const QJsonValue v = member(o, key);
     if (v.isUndefined() || v.isNull()) return fallback;
     return jsonValueText(v);
 }
 
 bool readable(const QJsonValue& v) { return v.isBool() || v.isDouble() || v.isString(); }
 
-int flag(const QJsonObject& o, const char* key, int fallback) {
-    const QJsonValue v = o.value(QLatin1String(key));
+template <typename Key>
+int flag(const QJsonObject& o, const Key& key, int fallback) {
+    const QJsonValue v = member(o, key);
     if (!readable(v)) return fallback;
     return flagBit(v.toVariant());
 }
 
-double number(const QJsonObject& o, const char* key) {
-    const QJsonValue v = o.value(QLatin1String(key));
+template <typename Key>
+double number(const QJsonObject& o, const Key& key) {
+    const QJsonValue v = member(o, key);
     if (v.isDouble()) return v.toDouble();
     if (v.isString()) return readDouble(v.toString(), 0.0);
     return 0.0;
@@ -107,21 +116,27 @@ void upsert(AppDatabase& db, const QString& table, const QVariantMap& row) {
 
 // upsert of many rows, each with the keys that are columns of the table: the
 // statement is prepared once for each set of keys (a catalogue's products all
-// have the same) and its values bound straight to the engine.
+// have the same) and its values bound straight to the engine. A row with the
+// keys of the row before takes its statement without looking them up.
 void upsertAll(AppDatabase& db, const QString& table, const QList<QVariantMap>& rows, const QStringList& columns) {
     const QSet<QString> known(columns.cbegin(), columns.cend());
     QHash<QStringList, std::shared_ptr<BatchStatement>> statements;
-    QStringList lastCols;
+    QStringList lastKeys;     // every key of the row before
+    QList<bool> lastColumns;  // which of them are columns
     BatchStatement* last = nullptr;
+    QVariantList args;
     for (const QVariantMap& row : rows) {
-        QStringList cols;
-        QVariantList args;
-        for (auto it = row.cbegin(); it != row.cend(); ++it) {
-            if (!known.contains(it.key())) continue;
-            cols << it.key();
-            args << it.value();
-        }
-        if (!last || cols != lastCols) {
+        bool same = last && row.size() == lastKeys.size();
+        qsizetype at = 0;
+        for (auto it = row.keyBegin(); same && it != row.keyEnd(); ++it, ++at) same = *it == lastKeys.at(at);
+        if (!same) {
+            lastKeys = row.keys();
+            lastColumns.clear();
+            QStringList cols;
+            for (const QString& key : lastKeys) {
+                lastColumns << known.contains(key);
+                if (lastColumns.back()) cols << key;
+            }
             std::shared_ptr<BatchStatement>& q = statements[cols];
             if (!q) {
                 QStringList marks, updates;
@@ -138,8 +153,11 @@ void upsertAll(AppDatabase& db, const QString& table, const QList<QVariantMap>& 
                 q = std::make_shared<BatchStatement>(db.instance().connection(), sql);
             }
             last = q.get();
-            lastCols = cols;
         }
+        args.clear();
+        at = 0;
+        for (auto it = row.cbegin(); it != row.cend(); ++it, ++at)
+            if (lastColumns.at(at)) args << it.value();
         last->run(args);
     }
 }
@@ -248,31 +266,58 @@ QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QO
     fetched_.clear();
     listedProducts_ = QJsonValue();
     listedRows_.clear();
-    auto queue = std::make_shared<QList<MediaFetch>>();
-    // The same steps as store()'s before it writes, asking nobody: what they
-    // would fetch is listed.
-    listing_ = queue.get();
-    try {
-        const QList<QJsonObject> settings = objects(snapshot.value(QLatin1String("store_settings")));
-        if (!settings.isEmpty())
-            cachePromotionMedia(
-                readText(settings.first().toVariantMap().value(QStringLiteral("order_display_media"))));
-        const QJsonValue products = snapshot.value(QLatin1String("products"));
-        QList<QVariantMap> rows;
-        for (const QJsonObject& p : objects(products)) rows << productRow(p);
-        if (queue->isEmpty()) {
-            listedProducts_ = products;
-            listedRows_ = std::move(rows);
-        }
-    } catch (const std::exception&) {
-        // store() meets the same fault and refuses the snapshot with it.
-    }
-    listing_ = nullptr;
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> finished = done->future();
-    fetchFrom(queue, 0, guard, done);
-    return finished;
+    // The rows of the products that name no media are made on the pool, a
+    // slice a task: made one after the other they held the counter for a
+    // quarter of a second with ten thousand products. The rest is listed here.
+    const QJsonValue products = snapshot.value(QLatin1String("products"));
+    QList<QJsonObject> list = objects(products);
+    QList<QFuture<QList<std::optional<QVariantMap>>>> slices;
+    for (qsizetype at = 0; at < list.size(); at += kRowsPerTask)
+        slices << QtConcurrent::run(&workerPool(), [part = list.mid(at, kRowsPerTask)] {
+                      QList<std::optional<QVariantMap>> rows;
+                      rows.reserve(part.size());
+                      for (const QJsonObject& p : part) {
+                          try {
+                              rows << productRowWithoutMedia(p);
+                          } catch (const std::exception&) {
+                              rows << std::nullopt;  // made again below, where its fault is met
+                          }
+                      }
+                      return rows;
+                  });
+    return QtFuture::whenAll(slices.begin(), slices.end())
+        .then(guard,
+              [this, snapshot, products, list = std::move(list),
+               guard](QList<QFuture<QList<std::optional<QVariantMap>>>> made) {
+                  auto queue = std::make_shared<QList<MediaFetch>>();
+                  // The same steps as store()'s before it writes, asking
+                  // nobody: what they would fetch is listed.
+                  listing_ = queue.get();
+                  try {
+                      const QList<QJsonObject> settings = objects(snapshot.value(QLatin1String("store_settings")));
+                      if (!settings.isEmpty())
+                          cachePromotionMedia(
+                              readText(settings.first().toVariantMap().value(QStringLiteral("order_display_media"))));
+                      QList<QVariantMap> rows;
+                      rows.reserve(list.size());
+                      for (QFuture<QList<std::optional<QVariantMap>>>& slice : made)
+                          for (std::optional<QVariantMap>& row : slice.takeResult())
+                              rows << (row ? std::move(*row) : productRow(list.at(rows.size())));
+                      if (queue->isEmpty()) {
+                          listedProducts_ = products;
+                          listedRows_ = std::move(rows);
+                      }
+                  } catch (const std::exception&) {
+                      // store() meets the same fault and refuses the snapshot with it.
+                  }
+                  listing_ = nullptr;
+                  auto done = std::make_shared<QPromise<void>>();
+                  done->start();
+                  QFuture<void> finished = done->future();
+                  fetchFrom(queue, 0, guard, done);
+                  return finished;
+              })
+        .unwrap();
 }
 
 void LocalHostCatalogImport::fetchFrom(const std::shared_ptr<QList<MediaFetch>>& queue, qsizetype next,
@@ -324,36 +369,83 @@ QString LocalHostCatalogImport::cachePromotionMedia(const QString& text) {
     return OrderDisplayMediaItem::encodeList(items);
 }
 
-QVariantMap LocalHostCatalogImport::productRow(const QJsonObject& p) {
+namespace {
+
+// The address of a product's image, and its variant images, as the host gave them.
+QString imageAddress(const QJsonObject& p) {
+    QString image = textOr(p, "image_url", QString()).trimmed();
+    if (image.isEmpty()) image = textOr(p, "image_path", QString(QLatin1String("")));
+    return image;
+}
+
+QString variantImagesText(const QJsonObject& p) { return textOr(p, "variant_images", QString(QLatin1String(""))); }
+
+// The keys of a product's row, made once: every row shares them.
+struct ProductKeys {
+    static QStringList of(std::initializer_list<const char*> names) {
+        QStringList out;
+        for (const char* n : names) out << QString::fromLatin1(n);
+        return out;
+    }
+    const QString id = QStringLiteral("id"), unit = QStringLiteral("unit"),
+                  warrantyDays = QStringLiteral("default_warranty_days");
+    const QStringList texts = of({"name", "barcode", "sku", "category_id", "category_name", "brand_id", "brand_name",
+                                  "variant_options", "variant_prices", "variant_stocks", "variant_groups",
+                                  "variant_selection_modes", "variant_required_groups", "warranty_type",
+                                  "model_number"});
+    const QStringList numbers = of({"cost_price", "selling_price", "wholesale_price", "wholesale_min_qty", "stock_qty",
+                                    "low_stock_level", "coffee_grams_per_unit", "milk_ml_per_unit", "cups_per_unit"});
+    const QStringList offFlags = of({"is_weighted_item", "requires_quantity_input", "has_variants", "is_coffee_item",
+                                     "is_laundry_item", "is_serialized_item", "serial_number_required"});
+    const QStringList onFlags = of({"track_variant_quantity", "track_stock_quantity", "is_active"});
+};
+
+const ProductKeys& productKeys() {
+    static const ProductKeys keys;
+    return keys;
+}
+
+// Every column of a product's row but its media.
+QVariantMap productFields(const QJsonObject& p) {
+    const ProductKeys& k = productKeys();
     QVariantMap row;
     const QJsonValue given = p.value(QLatin1String("id"));
     const QString id = given.isUndefined() || given.isNull() ? QUuid::createUuid().toString(QUuid::WithoutBraces)
                                                              : jsonValueText(given);
-    row.insert(QStringLiteral("id"), id);
-    for (const char* key : {"name", "barcode", "sku", "category_id", "category_name", "brand_id", "brand_name",
-                            "variant_options", "variant_prices", "variant_stocks", "variant_groups",
-                            "variant_selection_modes", "variant_required_groups", "warranty_type", "model_number"})
-        row.insert(QString::fromLatin1(key), textOr(p, key, QString(QLatin1String(""))));
-    row.insert(QStringLiteral("unit"), textOr(p, "unit", QStringLiteral("pc")));
-    for (const char* key : {"cost_price", "selling_price", "wholesale_price", "wholesale_min_qty", "stock_qty",
-                            "low_stock_level", "coffee_grams_per_unit", "milk_ml_per_unit", "cups_per_unit"})
-        row.insert(QString::fromLatin1(key), number(p, key));
-    for (const char* key : {"is_weighted_item", "requires_quantity_input", "has_variants", "is_coffee_item",
-                            "is_laundry_item", "is_serialized_item", "serial_number_required"})
-        row.insert(QString::fromLatin1(key), flag(p, key, 0));
-    for (const char* key : {"track_variant_quantity", "track_stock_quantity", "is_active"})
-        row.insert(QString::fromLatin1(key), flag(p, key, 1));
-    const QJsonValue warranty = p.value(QLatin1String("default_warranty_days"));
+    row.insert(k.id, id);
+    for (const QString& key : k.texts) row.insert(key, textOr(p, key, QString(QLatin1String(""))));
+    row.insert(k.unit, textOr(p, k.unit, QStringLiteral("pc")));
+    for (const QString& key : k.numbers) row.insert(key, number(p, key));
+    for (const QString& key : k.offFlags) row.insert(key, flag(p, key, 0));
+    for (const QString& key : k.onFlags) row.insert(key, flag(p, key, 1));
+    const QJsonValue warranty = p.value(k.warrantyDays);
     std::optional<int> days = 0;
     if (warranty.isDouble()) days = wholeIntOf(warranty.toDouble());
     if (!days) throw AppError::format(QStringLiteral("A product's default_warranty_days is out of range."));
-    row.insert(QStringLiteral("default_warranty_days"), *days);
-    QString image = textOr(p, "image_url", QString()).trimmed();
-    if (image.isEmpty()) image = textOr(p, "image_path", QString(QLatin1String("")));
+    row.insert(k.warrantyDays, *days);
+    return row;
+}
+
+}  // namespace
+
+QVariantMap LocalHostCatalogImport::productRow(const QJsonObject& p) {
+    QVariantMap row = productFields(p);
+    const QString id = row.value(QStringLiteral("id")).toString();
     row.insert(QStringLiteral("image_path"),
-               cacheMedia(image, id, QStringLiteral(".jpg"), QString::fromLatin1(kProductFolder), kImageCap));
-    row.insert(QStringLiteral("variant_images"),
-               cacheVariantImages(textOr(p, "variant_images", QString(QLatin1String(""))), id));
+               cacheMedia(imageAddress(p), id, QStringLiteral(".jpg"), QString::fromLatin1(kProductFolder), kImageCap));
+    row.insert(QStringLiteral("variant_images"), cacheVariantImages(variantImagesText(p), id));
+    return row;
+}
+
+std::optional<QVariantMap> LocalHostCatalogImport::productRowWithoutMedia(const QJsonObject& p) {
+    const QString image = imageAddress(p);
+    const QString variants = variantImagesText(p);
+    // Blank texts are what cacheMedia and cacheVariantImages keep as they
+    // are, asking nobody.
+    if (!image.trimmed().isEmpty() || !variants.trimmed().isEmpty()) return std::nullopt;
+    QVariantMap row = productFields(p);
+    row.insert(QStringLiteral("image_path"), image.trimmed());
+    row.insert(QStringLiteral("variant_images"), variants);
     return row;
 }
 
@@ -487,6 +579,9 @@ void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
         }
     });
     if (hostSettings) deps_.session.saveThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    // A catalogue's rows are let go on the pool: freeing ten thousand of
+    // them held the counter for a tenth of a second.
+    workerPool().start([rows = std::move(productRows)]() mutable { rows = {}; });
 }
 
 }  // namespace qpos

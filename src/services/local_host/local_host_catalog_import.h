@@ -45,6 +45,8 @@ public:
     static constexpr qint64 kPromotionVideoCap = 200LL * 1024 * 1024;
     static constexpr const char* kProductFolder = "local_host_product_images";
     static constexpr const char* kPromotionFolder = "local_host_order_display_media";
+    // Products whose rows one pool task makes for fetchMedia.
+    static constexpr qsizetype kRowsPerTask = 1000;
 
     struct Dependencies {
         AppDatabase& db;
@@ -78,6 +80,9 @@ public:
 
     // The local product row of a host product (images cached on the way).
     QVariantMap productRow(const QJsonObject& product);
+    // The same row for a product that names no image and no variant images,
+    // made on any thread; none for one that does.
+    static std::optional<QVariantMap> productRowWithoutMedia(const QJsonObject& product);
     // The variant image text with each host address replaced by its cached file.
     QString cacheVariantImages(const QString& text, const QString& productId);
     // The promotion media list text with each item's file cached.

@@ -12,6 +12,7 @@
 #include <exception>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "local_db/app_database.h"
 #include "repositories/transaction_repository.h"
@@ -37,6 +38,12 @@ QJsonValue parsedValue(const QByteArray& text) {
     if (parse.error != QJsonParseError::NoError) throw ReplyTextError{parse.errorString()};
     return doc.array().at(0);
 }
+
+// A member of the snapshot other than the sales, parsed on the pool.
+struct ParsedMember {
+    QJsonValue value;
+    QString error;  // the parser's words for a text that is not JSON
+};
 
 }  // namespace
 
@@ -341,12 +348,37 @@ void LocalHostCatalogReceiver::run() {
             storer->rethrow();
         texts = {};
     };
+    // The other members are parsed on the pool too, beside the sales: the
+    // products of a large catalogue held the reading, and with it the first
+    // sales, back for as long as they took. A member that is not JSON fails
+    // the reply once it is found, and at the latest at its end.
+    std::vector<std::pair<QString, QFuture<ParsedMember>>> members;
+    const auto checkMembers = [&](bool wait) {
+        for (auto& [key, parsed] : members) {
+            if (!wait && !parsed.isFinished()) continue;
+            const QString error = parsed.result().error;
+            if (!error.isEmpty()) throw ReplyTextError{error};
+        }
+    };
     JsonMemberStream stream(
         {QStringLiteral("transactions")},
-        [&](const QString& key, const QByteArray& text) { out.rest.insert(key, parsedValue(text)); },
+        [&](const QString& key, const QByteArray& text) {
+            members.emplace_back(key, QtConcurrent::run(&workerPool(), [text] {
+                                     ParsedMember out;
+                                     try {
+                                         out.value = parsedValue(text);
+                                     } catch (const ReplyTextError& e) {
+                                         out.error = e.message;
+                                     }
+                                     return out;
+                                 }));
+        },
         [&](const QString&, const QByteArray& text) {
             texts << text;
-            if (texts.size() >= kSalesPerParse) parseBatch();
+            if (texts.size() >= kSalesPerParse) {
+                checkMembers(false);
+                parseBatch();
+            }
         });
 
     bool whole = false;
@@ -374,6 +406,8 @@ void LocalHostCatalogReceiver::run() {
         } else if (!stream.finish()) {
             throw ReplyTextError{stream.error()};
         } else {
+            checkMembers(true);
+            for (const auto& [key, parsed] : members) out.rest.insert(key, parsed.result().value);
             parseBatch();
             if (storer) out.salesStored = storer->finish();
             out.ok = true;

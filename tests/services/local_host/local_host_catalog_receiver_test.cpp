@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QThreadPool>
 
 #include "local_db/app_database.h"
@@ -68,6 +69,51 @@ TEST(LocalHostCatalogReceiver, AFailureLaterInTheReplyKeepsTheEarlierCommitsOnly
             EXPECT_EQ(stored, LocalHostCatalogReceiver::kSalesPerCommit);
         else
             EXPECT_TRUE(stored == 0 || stored == LocalHostCatalogReceiver::kSalesPerCommit) << stored;
+    }
+}
+
+// The members beside the sales are parsed on the pool: each one comes back
+// in the snapshot's rest wherever it stood, and one that is not JSON fails
+// the reply in the parser's words, keeping whole commits only.
+TEST(LocalHostCatalogReceiver, TheMembersBesideTheSalesAreKeptOrFailTheReply) {
+    constexpr int kSales = LocalHostCatalogReceiver::kSalesPerCommit + 5;
+    struct Case {
+        const char* name;
+        QByteArray before, after;  // members before and after the sales
+        bool ok;
+    };
+    const Case cases[] = {
+        {"good members", R"("products":[{"id":"p1","name":"Latte"}],"brands":[],)", R"(,"store_settings":[{"id":1}])",
+         true},
+        {"products that are not JSON", R"("products":[{"id":"p1",}],)", R"(,"store_settings":[])", false},
+        {"settings that are not JSON", R"("products":[],)", R"(,"store_settings":[{"id":01}])", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FreshDatabase client;
+        QByteArray reply = R"({"success":true,)" + c.before + R"("transactions":[)";
+        for (int i = 0; i < kSales; ++i) reply += (i ? "," : "") + sale(i);
+        reply += "]" + c.after + "}";
+        LocalHostCatalogReceiver receiver(client.db().databasePath());
+        for (qsizetype at = 0; at < reply.size(); at += 4096)
+            receiver.write(reply.constData() + at, std::min<qsizetype>(4096, reply.size() - at));
+        receiver.finish(true);
+        const auto outcome = test::resultOf(receiver.outcome());
+        EXPECT_EQ(outcome.ok, c.ok) << outcome.message.toStdString();
+        const qsizetype stored = salesOnFile(client.db());
+        if (c.ok) {
+            EXPECT_EQ(stored, kSales);
+            EXPECT_EQ(outcome.rest.value(QStringLiteral("success")), QJsonValue(true));
+            EXPECT_EQ(outcome.rest.value(QStringLiteral("products")).toArray().first().toObject().value("name"),
+                      QJsonValue(QStringLiteral("Latte")));
+            EXPECT_TRUE(outcome.rest.value(QStringLiteral("brands")).isArray());
+            EXPECT_EQ(outcome.rest.value(QStringLiteral("store_settings")).toArray().size(), 1);
+        } else {
+            EXPECT_FALSE(outcome.storeFailed);
+            EXPECT_FALSE(outcome.message.isEmpty());
+            EXPECT_TRUE(outcome.rest.isEmpty());
+            EXPECT_EQ(stored % LocalHostCatalogReceiver::kSalesPerCommit, 0) << stored;
+        }
     }
 }
 

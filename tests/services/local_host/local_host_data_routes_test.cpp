@@ -943,6 +943,67 @@ TEST(LocalHostCatalogProducts, WarrantyDaysOutOfRangeAreRefusedByName) {
 
 namespace qpos {
 
+// A product that names no media has the same row made on the pool as made
+// by the listing, down to a blank text being empty rather than null; one
+// that names media has none there.
+TEST(LocalHostCatalogProducts, ARowMadeWithoutMediaIsTheListingsRow) {
+    LocalHostHttp http;
+    JoinedClient client(http, 1, QString(64, QLatin1Char('a')), QString());
+    // Each value's type, nullness and text: QVariant's equality takes a
+    // null text for an empty one.
+    const auto exactly = [](const QVariantMap& row) {
+        QStringList out;
+        for (auto it = row.cbegin(); it != row.cend(); ++it)
+            out << QStringLiteral("%1=%2:%3:%4").arg(it.key(), QString::fromLatin1(it.value().typeName()),
+                                                      it.value().isNull() ? QStringLiteral("null") : QString(),
+                                                      it.value().toString());
+        return out;
+    };
+    const char* plain[] = {
+        R"({"id":"p1","name":"Latte","selling_price":95.5,"is_active":false,"stock_qty":"12"})",
+        R"({"id":7,"image_url":"  ","image_path":"","variant_images":" "})",
+        R"({"id":"p3","image_url":null,"image_path":"   ","unit":null,"has_variants":"1","name":null})",
+        R"({"id":"p4","default_warranty_days":30,"variant_options":"S|M","barcode":"4800"})",
+    };
+    for (const char* text : plain) {
+        SCOPED_TRACE(text);
+        const QJsonObject p = QJsonDocument::fromJson(text).object();
+        const auto made = LocalHostCatalogImport::productRowWithoutMedia(p);
+        ASSERT_TRUE(made.has_value());
+        EXPECT_EQ(exactly(*made), exactly(client.import->productRow(p)));
+    }
+    for (const char* text : {R"({"id":"m1","image_url":"https://127.0.0.1:1/local/media/a.png"})",
+                             R"({"id":"m2","image_path":"/photos/a.png"})",
+                             R"({"id":"m3","variant_images":"Small::/photos/a.png"})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(LocalHostCatalogImport::productRowWithoutMedia(QJsonDocument::fromJson(text).object()));
+    }
+
+    // Over several pool slices, a product with media among them: each row
+    // is stored for its own product.
+    QJsonArray products;
+    const qsizetype count = 2 * LocalHostCatalogImport::kRowsPerTask + 3;
+    for (qsizetype i = 0; i < count; ++i) {
+        QJsonObject p{{QStringLiteral("id"), QStringLiteral("p%1").arg(i)},
+                      {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)},
+                      {QStringLiteral("selling_price"), double(i)}};
+        if (i == LocalHostCatalogImport::kRowsPerTask + 1) p.insert(QStringLiteral("image_path"), "/photos/a.png");
+        products << p;
+    }
+    const QJsonObject snapshot{{QStringLiteral("products"), products}};
+    QObject guard;
+    test::resultOf(client.import->fetchMedia(snapshot, &guard));
+    client.import->store(snapshot);
+    const auto rows = client.db.rawQuery(QStringLiteral("SELECT id, name, selling_price, image_path FROM products"));
+    ASSERT_EQ(rows.size(), count);
+    for (const QVariantMap& row : rows) {
+        const QString n = row.value("id").toString().mid(1);
+        EXPECT_EQ(row.value("name").toString(), QStringLiteral("Item ") + n);
+        EXPECT_EQ(row.value("selling_price").toDouble(), n.toDouble());
+        EXPECT_EQ(row.value("image_path").toString(), QString());  // a path of the host's disk is never kept
+    }
+}
+
 // The product rows the media listing made, when it listed nothing to fetch,
 // are the rows stored for the same products; other products are made anew.
 TEST(LocalHostCatalogProducts, TheListedRowsAreStoredOnlyForTheProductsTheyWereMadeOf) {
