@@ -6,12 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <exception>
 
 #include "local_db/app_database.h"
 #include "local_db/read_connection.h"
@@ -391,33 +393,66 @@ private:
         out += ']';
     }
 
-    // The sale ids are read first and their first slices set going on the
-    // workers, so they are written while the catalogue is.
+    // With workers, the sale ids are read on one while the catalogue is
+    // written (each took the host about as long), and their first slices set
+    // going before the catalogue is sent.
     void head(QByteArray& out) {
         out += "{\"success\":true,\"source\":\"local_host\",\"exported_at\":";
         appendCompactJson(out, isoTimestamp(routes_.clock_.nowDateTime()));
-        readSaleIds();
-        if (aheadOnWorkers()) writeAhead();
+        QFuture<SaleIds> ids;
+        if (aheadOnWorkers()) {
+            ids = QtConcurrent::run(&workerPool(), [path = path_, scope = scope_] {
+                SaleIds read;
+                try {
+                    ReadConnection connection(path);
+                    read.ids = saleIdsOf(connection, scope);
+                } catch (...) {
+                    read.error = std::current_exception();
+                }
+                return read;
+            });
+        } else {
+            ReadConnection connection(db_);
+            saleIds_ = saleIdsOf(connection, scope_);
+        }
+        // The read of the ids ends before this writer can: the catalogue may
+        // throw below. Its result taken, the future is no longer valid.
+        const auto waited = qScopeGuard([&] {
+            if (ids.isValid()) ids.waitForFinished();
+        });
         table(out, "categories", false);
         table(out, "brands", false);
         table(out, "products", true);
+        if (aheadOnWorkers()) {
+            SaleIds read = ids.takeResult();
+            if (read.error) std::rethrow_exception(read.error);
+            saleIds_ = std::move(read.ids);
+            writeAhead();
+        }
         out += ",\"transactions\":[";
         stage_ = Stage::Sales;
     }
 
-    void readSaleIds() {
-        if (!scope_.all && scope_.deviceId.isEmpty()) return;
+    // The sale ids of the reply, or what stopped their read.
+    struct SaleIds {
+        QStringList ids;
+        std::exception_ptr error;
+    };
+
+    static QStringList saleIdsOf(ReadConnection& connection, const SalesScope& scope) {
+        QStringList out;
+        if (!scope.all && scope.deviceId.isEmpty()) return out;
         // The ids as the driver reads them, without a map for each.
-        ReadConnection connection(db_);
         ReadStatement& ids =
-            connection.statement(scope_.all ? QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC")
-                                            : QStringLiteral("SELECT id FROM transactions WHERE TRIM(device_id) = ? "
-                                                             "ORDER BY created_at ASC"));
-        if (!scope_.all) ids.bind(1, scope_.deviceId);
+            connection.statement(scope.all ? QStringLiteral("SELECT id FROM transactions ORDER BY created_at ASC")
+                                           : QStringLiteral("SELECT id FROM transactions WHERE TRIM(device_id) = ? "
+                                                            "ORDER BY created_at ASC"));
+        if (!scope.all) ids.bind(1, scope.deviceId);
         while (ids.next()) {
             const QString id = readText(ids.value(0));
-            if (!id.trimmed().isEmpty()) saleIds_ << id;
+            if (!id.trimmed().isEmpty()) out << id;
         }
+        return out;
     }
 
     // A column of a table's rows as the reply writes them: one of the row's

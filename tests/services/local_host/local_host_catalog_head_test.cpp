@@ -222,5 +222,42 @@ TEST(LocalHostCatalogHead, TheHeadIsWrittenAsThroughTheMapsWhateverTheRowsHold) 
     }
 }
 
+// The sale ids are read beside the catalogue: a read that fails fails the
+// reply with the database's words, as one read first did, and the next
+// reply is whole.
+TEST(LocalHostCatalogHead, ASaleIdsReadThatFailsFailsTheReplyInItsWords) {
+    test::FreshDatabase fresh;
+    AppDatabase& db = fresh.db();
+    AuditTrailService audit(db);
+    TransactionRepository transactions(TransactionRepository::Dependencies{db});
+    CashierShiftRepository shifts(CashierShiftRepository::Dependencies{db, audit, [] { return QStringLiteral("host"); },
+                                                                       [] { return QStringLiteral("Host"); }});
+    LocalHostDataAccess access;
+    access.db = &db;
+    access.transactions = &transactions;
+    access.shifts = &shifts;
+    const FakeClock clock;
+    LocalHostDataRoutes routes(std::move(access), clock, [] { return QStringLiteral("https://10.0.0.2:8443"); });
+    storePlainCatalog(db);
+    const auto written = [&] {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        routes.writeBootstrap(out);
+        return out.data();
+    };
+
+    db.execute(QStringLiteral("ALTER TABLE transactions RENAME TO transactions_away"));
+    try {
+        written();
+        ADD_FAILURE() << "the reply was written without its sales";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("transactions"))) << e.what();
+    }
+    db.execute(QStringLiteral("ALTER TABLE transactions_away RENAME TO transactions"));
+    const QByteArray whole = written();
+    EXPECT_TRUE(whole.contains(R"("transactions":[])")) << whole.right(200).toStdString();
+    EXPECT_TRUE(whole.contains("Latte p3"));
+}
+
 }  // namespace
 }  // namespace qpos
