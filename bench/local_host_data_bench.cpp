@@ -197,14 +197,20 @@ const HostShop& hostShop() {
             QFile marker(ready);
             marker.open(QIODevice::WriteOnly);
         }
-        // The host keeps its sessions across restarts: one left by a run that
-        // stopped before signing out would refuse every later sign-in of the
-        // same user as already active elsewhere.
-        AppDatabase db(s.database);
-        db.initialize();
-        db.execute(QStringLiteral("DELETE FROM local_host_sessions"));
         return s;
     }();
+    return shop;
+}
+
+// The host keeps its sessions across restarts: one left by an earlier run
+// (a stopped one, or a bench whose displays stay signed in) would refuse
+// every later sign-in of the same user as already active elsewhere. Called
+// before each start of the host.
+const HostShop& hostShopWithoutSessions() {
+    const HostShop& shop = hostShop();
+    AppDatabase db(shop.database);
+    db.initialize();
+    db.execute(QStringLiteral("DELETE FROM local_host_sessions"));
     return shop;
 }
 
@@ -428,7 +434,7 @@ private:
 }  // namespace
 
 static void BM_LocalHostBootstrap10kProducts100kSales(benchmark::State& state) {
-    const HostShop& shop = hostShop();
+    const HostShop& shop = hostShopWithoutSessions();
     HostProcess host;
     if (!host.start(shop.database, shop.folder)) {
         state.SkipWithError("the host process did not start (is qpos_bench_local_host built?)");
@@ -591,7 +597,7 @@ static void BM_LocalHostWriteBootstrapReply(benchmark::State& state) {
 BENCHMARK(BM_LocalHostWriteBootstrapReply)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 static void BM_LocalHostKitchenPoll3Displays(benchmark::State& state) {
-    const HostShop& shop = hostShop();
+    const HostShop& shop = hostShopWithoutSessions();
     if (const QString fault = kitchenFeedPlanFault(shop.database); !fault.isEmpty()) {
         state.SkipWithError(fault.toUtf8().constData());
         return;
