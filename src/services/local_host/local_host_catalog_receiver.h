@@ -20,7 +20,8 @@ namespace qpos {
 // it member by member, and a second one stores the sales, a batch per
 // commit, on its own connection to the terminal's database file (the
 // batches parsed ahead on the worker pool); everything else of the
-// snapshot (categories, brands, products, settings) is kept for
+// snapshot (categories, brands, products, settings), parsed on the pool as
+// well, is kept for
 // LocalHostCatalogImport::store, which caches their media and writes them
 // once the reply is whole. So neither the reply nor a tree of it is ever held
 // whole, and the counter stays responsive while a year of sales comes in.
