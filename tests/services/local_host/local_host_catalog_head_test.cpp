@@ -65,19 +65,33 @@ void storePlainCatalog(AppDatabase& db) {
                    {QString::fromLatin1(id), QString::fromLatin1(id)});
 }
 
-TEST(LocalHostCatalogHead, TheHeadIsWrittenAsThroughTheMapsWhateverTheRowsHold) {
+// A host's data routes over a fresh database file.
+struct HostRoutes {
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
-    AuditTrailService audit(db);
-    TransactionRepository transactions(TransactionRepository::Dependencies{db});
-    CashierShiftRepository shifts(CashierShiftRepository::Dependencies{db, audit, [] { return QStringLiteral("host"); },
-                                                                       [] { return QStringLiteral("Host"); }});
-    LocalHostDataAccess access;
-    access.db = &db;
-    access.transactions = &transactions;
-    access.shifts = &shifts;
+    AuditTrailService audit{db};
+    TransactionRepository transactions{TransactionRepository::Dependencies{db}};
+    CashierShiftRepository shifts{CashierShiftRepository::Dependencies{
+        db, audit, [] { return QStringLiteral("host"); }, [] { return QStringLiteral("Host"); }}};
     const FakeClock clock;
-    LocalHostDataRoutes routes(std::move(access), clock, [] { return QStringLiteral("https://10.0.0.2:8443"); });
+    LocalHostDataRoutes routes{LocalHostDataAccess{.db = &db, .transactions = &transactions, .shifts = &shifts},
+                               clock, [] { return QStringLiteral("https://10.0.0.2:8443"); }};
+
+    // The whole catalogue reply.
+    QByteArray written() {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        routes.writeBootstrap(out);
+        return out.data();
+    }
+};
+
+TEST(LocalHostCatalogHead, TheHeadIsWrittenAsThroughTheMapsWhateverTheRowsHold) {
+    HostRoutes host;
+    AppDatabase& db = host.db;
+    const FakeClock& clock = host.clock;
+    const LocalHostDataRoutes& routes = host.routes;
+    const auto written = [&] { return host.written(); };
 
     const QDir images(AppDatabase::getWritableAppDataPath(QStringLiteral("product_images")));
     const auto file = [](const QString& path) {
@@ -87,15 +101,8 @@ TEST(LocalHostCatalogHead, TheHeadIsWrittenAsThroughTheMapsWhateverTheRowsHold) 
         return QStringLiteral("'%1'").arg(path);
     };
     const QString served = file(images.filePath(QStringLiteral("latte.png")));
-    const QString outside = file(QDir(fresh.appData().path()).filePath(QStringLiteral("outside.png")));
+    const QString outside = file(QDir(host.fresh.appData().path()).filePath(QStringLiteral("outside.png")));
     const QString missing = QStringLiteral("'%1'").arg(images.filePath(QStringLiteral("gone.png")));
-
-    const auto written = [&] {
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        routes.writeBootstrap(out);
-        return out.data();
-    };
 
     struct Case {
         const char* table;
@@ -226,35 +233,18 @@ TEST(LocalHostCatalogHead, TheHeadIsWrittenAsThroughTheMapsWhateverTheRowsHold) 
 // reply with the database's words, as one read first did, and the next
 // reply is whole.
 TEST(LocalHostCatalogHead, ASaleIdsReadThatFailsFailsTheReplyInItsWords) {
-    test::FreshDatabase fresh;
-    AppDatabase& db = fresh.db();
-    AuditTrailService audit(db);
-    TransactionRepository transactions(TransactionRepository::Dependencies{db});
-    CashierShiftRepository shifts(CashierShiftRepository::Dependencies{db, audit, [] { return QStringLiteral("host"); },
-                                                                       [] { return QStringLiteral("Host"); }});
-    LocalHostDataAccess access;
-    access.db = &db;
-    access.transactions = &transactions;
-    access.shifts = &shifts;
-    const FakeClock clock;
-    LocalHostDataRoutes routes(std::move(access), clock, [] { return QStringLiteral("https://10.0.0.2:8443"); });
-    storePlainCatalog(db);
-    const auto written = [&] {
-        QBuffer out;
-        out.open(QIODevice::WriteOnly);
-        routes.writeBootstrap(out);
-        return out.data();
-    };
+    HostRoutes host;
+    storePlainCatalog(host.db);
 
-    db.execute(QStringLiteral("ALTER TABLE transactions RENAME TO transactions_away"));
+    host.db.execute(QStringLiteral("ALTER TABLE transactions RENAME TO transactions_away"));
     try {
-        written();
+        host.written();
         ADD_FAILURE() << "the reply was written without its sales";
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("transactions"))) << e.what();
     }
-    db.execute(QStringLiteral("ALTER TABLE transactions_away RENAME TO transactions"));
-    const QByteArray whole = written();
+    host.db.execute(QStringLiteral("ALTER TABLE transactions_away RENAME TO transactions"));
+    const QByteArray whole = host.written();
     EXPECT_TRUE(whole.contains(R"("transactions":[])")) << whole.right(200).toStdString();
     EXPECT_TRUE(whole.contains("Latte p3"));
 }
