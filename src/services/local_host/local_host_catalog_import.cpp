@@ -7,12 +7,14 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 #include "local_db/app_database.h"
 #include "local_db/batch_statement.h"
@@ -161,6 +163,38 @@ void upsertAll(AppDatabase& db, const QString& table, const QList<QVariantMap>& 
         last->run(args);
     }
 }
+
+// The connection's commits wait for no disk and copy no log while it
+// lives; its settings before come back after.
+class ConnectionMode {
+public:
+    explicit ConnectionMode(AppDatabase& db) : db_(db) {
+        synchronous_ = setting(QStringLiteral("synchronous"));
+        autoCopy_ = setting(QStringLiteral("wal_autocheckpoint"));
+        db_.rawQuery(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        db_.rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    }
+    ~ConnectionMode() {
+        try {
+            db_.rawQuery(QStringLiteral("PRAGMA synchronous = %1").arg(synchronous_));
+            db_.rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(autoCopy_));
+        } catch (const std::exception& e) {
+            qCWarning(lcSync).noquote() << "LocalHost catalog: the connection's commit settings stayed:"
+                                        << errorText(e);
+        }
+    }
+    ConnectionMode(const ConnectionMode&) = delete;
+    ConnectionMode& operator=(const ConnectionMode&) = delete;
+
+private:
+    int setting(const QString& name) {
+        const QList<QVariantMap> rows = db_.rawQuery(QStringLiteral("PRAGMA ") + name);
+        return rows.isEmpty() ? 0 : rows.first().cbegin().value().toInt();
+    }
+    AppDatabase& db_;
+    int synchronous_ = 2;
+    int autoCopy_ = 1000;
+};
 
 const QStringList& moduleFlags() {
     static const QStringList list = {
@@ -506,11 +540,18 @@ std::optional<TransactionBundle> LocalHostCatalogImport::saleBundle(const QJsonO
     return bundle;
 }
 
-std::shared_ptr<LocalHostCatalogReceiver> LocalHostCatalogImport::receiver() const {
-    return std::make_shared<LocalHostCatalogReceiver>(deps_.db.databasePath());
+std::shared_ptr<LocalHostCatalogReceiver> LocalHostCatalogImport::receiver() {
+    if (logCopy_) logCopy_->open();
+    logCopy_ = std::make_shared<LocalHostCatalogReceiver::LogCopyGate>();
+    return std::make_shared<LocalHostCatalogReceiver>(deps_.db.databasePath(), logCopy_);
 }
 
 void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
+    // The last receiver's copy of the log goes on however this store ends.
+    const std::shared_ptr<LocalHostCatalogReceiver::LogCopyGate> logCopy = std::exchange(logCopy_, nullptr);
+    const auto copyLog = qScopeGuard([&] {
+        if (logCopy) logCopy->open();
+    });
     const QList<QJsonObject> categories = objects(snapshot.value(QLatin1String("categories")));
     const QList<QJsonObject> brands = objects(snapshot.value(QLatin1String("brands")));
     const QList<QJsonObject> products = objects(snapshot.value(QLatin1String("products")));
@@ -544,6 +585,14 @@ void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
             db.execute(QStringLiteral("ALTER TABLE settings ADD COLUMN %1 INTEGER NOT NULL DEFAULT 0")
                            .arg(SqlRunner::quoteIdentifier(column)));
 
+    // After a streamed reply the log still holds every sale of the import,
+    // until the receiver copies it into the file once this store is done:
+    // this commit neither waits for that log to reach the disk nor copies
+    // it, each of which held the counter for a third of a second or more. As
+    // for the import's sales, the copy makes the catalogue durable; a power
+    // cut before it leaves both to the next import.
+    std::optional<ConnectionMode> importMode;
+    if (logCopy && logCopy->holding()) importMode.emplace(db);
     bool dark = false;
     db.transaction([&] {
         for (const auto& [list, table] :

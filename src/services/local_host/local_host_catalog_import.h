@@ -72,8 +72,9 @@ public:
     // gone. A later call forgets what an earlier one fetched.
     QFuture<void> fetchMedia(const QJsonObject& snapshot, QObject* guard);
     // A receiver for a catalogue reply as it arrives: it stores the sales on
-    // the way; store() then takes the rest of the snapshot it kept.
-    std::shared_ptr<LocalHostCatalogReceiver> receiver() const;
+    // the way; store() then takes the rest of the snapshot it kept, and lets
+    // the receiver copy the log into the file once it is done.
+    std::shared_ptr<LocalHostCatalogReceiver> receiver();
     // The sale of a snapshot's sale object, its lines and payment tied to
     // it; none for a sale without an id.
     static std::optional<TransactionBundle> saleBundle(const QJsonObject& sale);
@@ -132,6 +133,8 @@ private:
     // rows, and takes these instead.
     QJsonValue listedProducts_;
     QList<QVariantMap> listedRows_;
+    // The last receiver's copy of the log, waiting for the next store().
+    std::shared_ptr<LocalHostCatalogReceiver::LogCopyGate> logCopy_;
 };
 
 }  // namespace qpos

@@ -5,6 +5,7 @@
 #include <QJsonParseError>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
 #include <deque>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -47,7 +48,26 @@ struct ParsedMember {
 
 }  // namespace
 
-LocalHostCatalogReceiver::LocalHostCatalogReceiver(QString databasePath) : databasePath_(std::move(databasePath)) {
+void LocalHostCatalogReceiver::LogCopyGate::open() {
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+    }
+    opened_.notify_all();
+}
+
+bool LocalHostCatalogReceiver::LogCopyGate::holding() const {
+    std::lock_guard lock(mutex_);
+    return holding_;
+}
+
+bool LocalHostCatalogReceiver::LogCopyGate::waitOpen(int ms) {
+    std::unique_lock lock(mutex_);
+    return opened_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return open_; });
+}
+
+LocalHostCatalogReceiver::LocalHostCatalogReceiver(QString databasePath, std::shared_ptr<LogCopyGate> gate)
+    : databasePath_(std::move(databasePath)), gate_(std::move(gate)) {
     done_.start();
     finished_ = done_.future();
     thread_ = QThread::create([this] {
@@ -431,14 +451,19 @@ void LocalHostCatalogReceiver::run() {
         wrote = storer->wrote();
         storer.reset();
     }
-    // The log is copied into the file beside what comes next (the catalogue
-    // stored by the UI thread's connection), never in its way: a PASSIVE copy
-    // blocks no writer, and the UI thread's own copy after its commit finds
-    // the log taken and skips it. The log is then emptied only if no writer
-    // or reader holds it at that moment; otherwise later commits copy what is
+    // The log is copied into the file on the pool, once the catalogue is
+    // stored after a whole reply (the gate), never in the way of a writer: a
+    // PASSIVE copy blocks none. The log is then emptied only if no writer or
+    // reader holds it at that moment; otherwise later commits copy what is
     // left.
     if (wrote) {
-        (void)QtConcurrent::run(&workerPool(), [path = databasePath_] {
+        const std::shared_ptr<LogCopyGate> gate = out.ok ? gate_ : nullptr;
+        if (gate) {
+            std::lock_guard lock(gate->mutex_);
+            gate->holding_ = true;
+        }
+        (void)QtConcurrent::run(&workerPool(), [path = databasePath_, gate] {
+            if (gate) gate->waitOpen(kLogCopyWaitMs);
             try {
                 AppDatabase copy(path);
                 copy.openForWorker();

@@ -28,9 +28,30 @@ namespace qpos {
 // The bytes waiting for the thread are bounded: a full queue holds the
 // download back. A cut or malformed reply stores no catalogue; the sales of
 // the batches already committed stay (each a complete copy of the host's,
-// stored again unchanged by the next import).
+// stored again unchanged by the next import). The log the sales were
+// written to is copied into the file on the pool afterwards (see LogCopyGate).
 class LocalHostCatalogReceiver : public LocalHostBodySink {
 public:
+    // Holds back the copy of the log into the file after a whole reply until
+    // the catalogue is stored too (open()), or kLogCopyWaitMs at the most: a
+    // copy beside the catalogue store made its commits wait for the disk.
+    class LogCopyGate {
+    public:
+        void open();
+        // Whether a copy waits for it (known once the outcome is told).
+        bool holding() const;
+        // Whether it opened within `ms`.
+        bool waitOpen(int ms);
+
+    private:
+        friend class LocalHostCatalogReceiver;
+        mutable std::mutex mutex_;
+        std::condition_variable opened_;
+        bool open_ = false;
+        bool holding_ = false;
+    };
+    static constexpr int kLogCopyWaitMs = 3000;
+
     static constexpr qint64 kQueueBytes = 8LL * 1024 * 1024;
     static constexpr int kSalesPerCommit = 2500;
     // Sales parsed per task on the worker pool, and the tasks waiting for
@@ -46,7 +67,8 @@ public:
     // described by the JSON parser's own words.
     static constexpr qint64 kKeptBytes = 64LL * 1024;
 
-    explicit LocalHostCatalogReceiver(QString databasePath);
+    // Without a gate the log is copied as soon as the outcome is told.
+    explicit LocalHostCatalogReceiver(QString databasePath, std::shared_ptr<LogCopyGate> gate = nullptr);
     ~LocalHostCatalogReceiver() override;
     LocalHostCatalogReceiver(const LocalHostCatalogReceiver&) = delete;
     LocalHostCatalogReceiver& operator=(const LocalHostCatalogReceiver&) = delete;
@@ -76,6 +98,7 @@ private:
     void run();
 
     const QString databasePath_;
+    const std::shared_ptr<LogCopyGate> gate_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<QByteArray> queue_;

@@ -118,22 +118,30 @@ TEST(LocalHostCatalogReceiver, TheMembersBesideTheSalesAreKeptOrFailTheReply) {
 }
 
 // The log the import wrote is copied into the file after the outcome is
-// told, on the worker pool, and emptied.
+// told, on the worker pool, and emptied; with a gate, once it opens.
 TEST(LocalHostCatalogReceiver, TheLogIsCopiedIntoTheFileAfterTheOutcome) {
     constexpr int kSales = LocalHostCatalogReceiver::kSalesPerCommit + 10;
-    test::FreshDatabase client;
-    QByteArray reply = R"({"success":true,"transactions":[)";
-    for (int i = 0; i < kSales; ++i) reply += (i ? "," : "") + sale(i);
-    reply += "]}";
-    LocalHostCatalogReceiver receiver(client.db().databasePath());
-    receiver.write(reply.constData(), reply.size());
-    receiver.finish(true);
-    const auto outcome = test::resultOf(receiver.outcome());
-    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
-    workerPool().waitForDone();
-    const QFileInfo log(client.db().databasePath() + QStringLiteral("-wal"));
-    EXPECT_TRUE(!log.exists() || log.size() == 0) << log.size();
-    EXPECT_EQ(salesOnFile(client.db()), kSales);
+    for (const bool gated : {false, true}) {
+        SCOPED_TRACE(gated ? "gated" : "at once");
+        test::FreshDatabase client;
+        QByteArray reply = R"({"success":true,"transactions":[)";
+        for (int i = 0; i < kSales; ++i) reply += (i ? "," : "") + sale(i);
+        reply += "]}";
+        const auto gate = gated ? std::make_shared<LocalHostCatalogReceiver::LogCopyGate>() : nullptr;
+        LocalHostCatalogReceiver receiver(client.db().databasePath(), gate);
+        receiver.write(reply.constData(), reply.size());
+        receiver.finish(true);
+        const auto outcome = test::resultOf(receiver.outcome());
+        ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+        const QFileInfo log(client.db().databasePath() + QStringLiteral("-wal"));
+        if (gated) {
+            EXPECT_GT(QFileInfo(log.filePath()).size(), 0);  // held back
+            gate->open();
+        }
+        workerPool().waitForDone();
+        EXPECT_TRUE(!log.exists() || QFileInfo(log.filePath()).size() == 0) << QFileInfo(log.filePath()).size();
+        EXPECT_EQ(salesOnFile(client.db()), kSales);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -23,6 +25,7 @@
 #include "support/event_loop.h"
 #include "utils/clock.h"
 #include "support/future_wait.h"
+#include "utils/background.h"
 
 namespace qpos {
 namespace {
@@ -895,8 +898,24 @@ TEST_F(LocalHostDataRoutesTest, AStreamedBootstrapStoresEverySaleAsItArrives) {
     EXPECT_EQ(client.db.rawQuery(QStringLiteral("SELECT terminal_id, sync_status FROM transactions WHERE id = 's0500'"))
                   .value(0),
               (QVariantMap{{"terminal_id", "002"}, {"sync_status", "synced"}}));
+    // The store after a streamed reply commits without waiting for the
+    // disk, leaves the connection as it found it, and lets the receiver copy
+    // the log into the file.
+    const auto setting = [&](const char* name) {
+        return client.db.rawQuery(QStringLiteral("PRAGMA ") + QLatin1String(name)).value(0).value(name).toInt();
+    };
+    const int synchronous = setting("synchronous"), autoCopy = setting("wal_autocheckpoint");
+    const QString log = client.db.databasePath() + QStringLiteral("-wal");
+    EXPECT_GT(QFileInfo(log).size(), 0);  // held back for the store
     client.import->store(outcome.rest);
     EXPECT_EQ(test::countRows(client.db, QStringLiteral("products")), 1);
+    EXPECT_EQ(setting("synchronous"), synchronous);
+    EXPECT_EQ(setting("wal_autocheckpoint"), autoCopy);
+    QElapsedTimer copied;
+    copied.start();
+    workerPool().waitForDone();
+    EXPECT_EQ(QFileInfo(log).size(), 0);
+    EXPECT_LT(copied.elapsed(), LocalHostCatalogReceiver::kLogCopyWaitMs);  // let go by the store, not by the wait
 
     // A host that fails in the middle drops the connection: the client never
     // takes the part it got for a whole reply.
