@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 #endif
 
+#include "local_db/sql_runner.h"
 #include "utils/app_error.h"
 
 namespace qpos {
@@ -151,7 +152,7 @@ struct BatchStatement::Impl {
             sqlite3_reset(stmt_);
             sqlite3_clear_bindings(stmt_);
         }
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql_));
+        throwDatabaseFailure(error, sql_);
     }
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
@@ -191,7 +192,7 @@ struct BatchStatement::Impl {
     [[noreturn]] void fail() {
         const QString error = query_.lastError().databaseText();
         query_.finish();
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql_));
+        throwDatabaseFailure(error, sql_);
     }
     QSqlQuery query_;
     QString sql_;
@@ -203,8 +204,10 @@ BoundRow::BoundRow(const QVariantList& values) {
     thread_local std::vector<char> scratch;
     qsizetype units = 0;
     for (const QVariant& v : values) {
-        if (v.typeId() == QMetaType::QString) units += static_cast<const QString*>(v.constData())->size() * 3;
-        else if (v.typeId() == QMetaType::QByteArray) units += static_cast<const QByteArray*>(v.constData())->size();
+        if (v.typeId() == QMetaType::QString)
+            units += static_cast<const QString*>(v.constData())->size() * 3;
+        else if (v.typeId() == QMetaType::QByteArray)
+            units += static_cast<const QByteArray*>(v.constData())->size();
     }
     if (qsizetype(scratch.size()) < units) scratch.resize(size_t(units));
     qsizetype used = 0;

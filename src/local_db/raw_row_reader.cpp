@@ -6,6 +6,7 @@
 #include <QSqlRecord>
 
 #include "local_db/app_database.h"
+#include "local_db/sql_runner.h"
 #include "utils/app_error.h"
 
 #ifdef QPOS_HAVE_SQLITE3
@@ -16,14 +17,6 @@
 
 namespace qpos {
 
-namespace {
-
-[[noreturn]] void failed(const QString& error, const QString& sql) {
-    throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql));
-}
-
-}  // namespace
-
 #ifdef QPOS_HAVE_SQLITE3
 
 struct RawRowReader::State {
@@ -33,7 +26,7 @@ struct RawRowReader::State {
     ~State() {
         if (stmt) sqlite3_finalize(stmt);
     }
-    [[noreturn]] void fail() const { failed(QString::fromUtf8(sqlite3_errmsg(db)), sql); }
+    [[noreturn]] void fail() const { throwDatabaseFailure(QString::fromUtf8(sqlite3_errmsg(db)), sql); }
 };
 
 RawRowReader::RawRowReader(AppDatabase& db, const QString& sql, const QVariantList& args)
@@ -42,7 +35,7 @@ RawRowReader::RawRowReader(AppDatabase& db, const QString& sql, const QVariantLi
     const QVariant handle = db.instance().connection().driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         d_->db = *static_cast<sqlite3* const*>(handle.constData());
-    if (!d_->db) failed(QStringLiteral("no open SQLite connection"), sql);
+    if (!d_->db) throwDatabaseFailure(QStringLiteral("no open SQLite connection"), sql);
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(d_->db, text.constData(), int(text.size()), &d_->stmt, nullptr) != SQLITE_OK) d_->fail();
     // Bound as the Qt driver binds them.
@@ -122,16 +115,16 @@ RawRowReader::RawRowReader(AppDatabase& db, const QString& sql, const QVariantLi
     : d_(std::make_unique<State>(State{QSqlQuery(db.instance().connection()), sql, {}, {}})) {
     QSqlQuery& q = d_->query;
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) failed(q.lastError().databaseText(), sql);
+    if (!q.prepare(sql)) throwDatabaseFailure(q.lastError().databaseText(), sql);
     for (int i = 0; i < args.size(); ++i) q.bindValue(i, args.at(i));
-    if (!q.exec()) failed(q.lastError().databaseText(), sql);
+    if (!q.exec()) throwDatabaseFailure(q.lastError().databaseText(), sql);
 }
 
 RawRowReader::~RawRowReader() = default;
 
 bool RawRowReader::next() {
     if (!d_->query.next()) {
-        if (d_->query.lastError().isValid()) failed(d_->query.lastError().databaseText(), d_->sql);
+        if (d_->query.lastError().isValid()) throwDatabaseFailure(d_->query.lastError().databaseText(), d_->sql);
         return false;
     }
     const int n = d_->query.record().count();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "local_db/app_database.h"
+#include "local_db/sql_runner.h"
 #include "utils/app_error.h"
 
 #ifdef QPOS_HAVE_SQLITE3
@@ -20,14 +21,6 @@
 #endif
 
 namespace qpos {
-
-namespace {
-
-[[noreturn]] void failed(const QString& error, const QString& sql) {
-    throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql));
-}
-
-}  // namespace
 
 #ifdef QPOS_HAVE_SQLITE3
 
@@ -97,7 +90,7 @@ struct ReadStatement::State {
         const QString error = QString::fromUtf8(sqlite3_errmsg(db));
         sqlite3_reset(stmt);
         running = false;
-        failed(error, sql);
+        throwDatabaseFailure(error, sql);
     }
 };
 
@@ -207,7 +200,7 @@ struct ReadConnection::State {
         if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
             const QString text = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
             sqlite3_free(error);
-            failed(text, QString::fromLatin1(sql));
+            throwDatabaseFailure(text, QString::fromLatin1(sql));
         }
     }
 };
@@ -247,7 +240,7 @@ ReadStatement& ReadConnection::statement(const QString& sql) {
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v3(d_->db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &state->stmt,
                            nullptr) != SQLITE_OK)
-        failed(QString::fromUtf8(sqlite3_errmsg(d_->db)), sql);
+        throwDatabaseFailure(QString::fromUtf8(sqlite3_errmsg(d_->db)), sql);
     d_->statements.emplace_back(sql, std::unique_ptr<ReadStatement>(new ReadStatement(std::move(state))));
     return *d_->statements.back().second;
 }
@@ -293,13 +286,13 @@ void ReadStatement::bindUtf8(int at, QByteArrayView text) {
 bool ReadStatement::next() {
     QSqlQuery& q = d_->query;
     if (!d_->running) {
-        if (!q.exec()) failed(q.lastError().databaseText(), d_->sql);
+        if (!q.exec()) throwDatabaseFailure(q.lastError().databaseText(), d_->sql);
         d_->running = true;
     }
     if (q.next()) return true;
     const QSqlError error = q.lastError();
     reset();
-    if (error.isValid()) failed(error.databaseText(), d_->sql);
+    if (error.isValid()) throwDatabaseFailure(error.databaseText(), d_->sql);
     return false;
 }
 
@@ -369,7 +362,7 @@ ReadStatement& ReadConnection::statement(const QString& sql) {
     state->query = QSqlQuery(d_->db->instance().connection());
     state->query.setForwardOnly(true);
     state->sql = sql;
-    if (!state->query.prepare(sql)) failed(state->query.lastError().databaseText(), sql);
+    if (!state->query.prepare(sql)) throwDatabaseFailure(state->query.lastError().databaseText(), sql);
     d_->statements.emplace_back(sql, std::unique_ptr<ReadStatement>(new ReadStatement(std::move(state))));
     return *d_->statements.back().second;
 }

@@ -9,10 +9,14 @@
 
 namespace qpos {
 
+void throwDatabaseFailure(const QString& engineMessage, const QString& sql) {
+    throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(engineMessage, sql));
+}
+
 namespace {
 
 [[noreturn]] void fail(const QSqlQuery& q, const QString& sql) {
-    throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(q.lastError().databaseText(), sql));
+    throwDatabaseFailure(q.lastError().databaseText(), sql);
 }
 
 // Statements after which the connection's schema may differ.
@@ -71,7 +75,7 @@ QSqlQuery& SqlRunner::run(const QString& sql, const QVariantList& args) {
     if (!q.exec()) {
         const QString error = q.lastError().databaseText();
         q.finish();
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(error, sql));
+        throwDatabaseFailure(error, sql);
     }
     return q;
 }

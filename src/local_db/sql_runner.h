@@ -11,6 +11,10 @@
 
 namespace qpos {
 
+// The failure of a statement, in the words every database error carries:
+// "DatabaseException(<engine's message>) sql '<statement>'" (AppError, plain).
+[[noreturn]] void throwDatabaseFailure(const QString& engineMessage, const QString& sql);
+
 // Runs statements on one open connection. Every value is bound; a failing
 // statement throws AppError (plain kind) with the engine's message.
 //
