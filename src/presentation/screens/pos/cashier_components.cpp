@@ -79,6 +79,9 @@ void StatusItem::paintEvent(QPaintEvent*) {
 ShiftStatusBadge::ShiftStatusBadge(bool isOpen, QWidget* parent)
     : StatusItem("lock-open", {}, CashierColors::goodTone, parent) {
     setObjectName(QStringLiteral("shiftStatusBadge"));
+    // The other pills let the pointer through; this one is a button while
+    // closed, so the window must hand it its presses.
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     setOpen(isOpen);
 }
 
