@@ -126,6 +126,9 @@ void ShiftStatusBadge::keyPressEvent(QKeyEvent* event) {
 CashierStatusBar::CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrinterReady, QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("cashierStatusBar"));
+    // The strip keeps no focus of its own: a click on it leaves the keys
+    // where they were (the scanner's field).
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
