@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "local_db/app_database.h"
 #include "models/product.h"
@@ -225,6 +228,36 @@ TEST_F(KioskScreenTest, TheKeyboardAddsAndOpensDetailsOnTheGrid) {
     EXPECT_EQ(screen->viewModel().cart().value(0).product.id, "demo-americano");
     QTest::keyClick(grid, Qt::Key_Space);
     EXPECT_NE(find<ModalPanel>("kioskDetailsPanel"), nullptr);
+}
+
+// A control beside the kiosk (a staff exit) does not take the focus when the
+// kiosk changes step: it would light up for every customer.
+TEST_F(KioskScreenTest, AChangeOfStepKeepsTheFocusInsideTheKiosk) {
+    QWidget window;
+    auto* v = new QVBoxLayout(&window);
+    auto* beside = new QPushButton(QStringLiteral("Staff Exit"));
+    v->addWidget(beside);
+    repository = std::make_unique<KioskRepository>(KioskRepository::Dependencies{.db = fresh.db()});
+    auto* kiosk = SelfServiceKioskScreen::create(*repository, true);
+    v->addWidget(kiosk, 1);
+    window.resize(1366, 768);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return kiosk->viewModel().menuState() != KioskViewModel::MenuState::loading; }));
+    QCoreApplication::processEvents();
+    KioskTile* dineIn = nullptr;
+    for (auto* card : kiosk->findChildren<KioskTile*>())
+        if (card->isVisibleTo(kiosk) && card->accessibleName() == QStringLiteral("Dine In")) dineIn = card;
+    ASSERT_NE(dineIn, nullptr);
+    dineIn->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dineIn, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(kiosk->viewModel().step(), QStringLiteral("menu"));
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, beside);
+    EXPECT_TRUE(focus == kiosk || kiosk->isAncestorOf(focus));
 }
 
 TEST_F(KioskScreenTest, QrMenuPreviewFromTheConfirmStepStartsWithAnEmptyCart) {

@@ -1,5 +1,6 @@
 #include "presentation/screens/kiosk/self_service_kiosk_screen.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -133,6 +134,9 @@ void SelfServiceKioskScreen::rebuild() {
     model_ = nullptr;
     delegate_ = nullptr;
     if (page_) {
+        // The focus stays with the kiosk: hiding the page that held it would
+        // hand it to the next control of the window, outside the kiosk.
+        if (page_->isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
         page_->hide();
         page_->deleteLater();
     }
