@@ -208,33 +208,16 @@ const QList<SearchEntry>& searchIndex() {
     return kIndex;
 }
 
-namespace {
-
-// Whether the lower-case query starts a word of text: "tin" starts "TIN",
-// not "settings".
-bool startsAWord(const QString& text, const QString& q) {
-    const QString t = text.toLower();
-    for (qsizetype i = t.indexOf(q); i >= 0; i = t.indexOf(q, i + 1))
-        if (i == 0 || !t.at(i - 1).isLetterOrNumber()) return true;
-    return false;
-}
-
-}  // namespace
-
 QList<SearchEntry> searchResults(const QString& query) {
     const QString q = lowerTrimmed(query);
     if (q.isEmpty()) return {};
-    QList<SearchEntry> wordStarts, inside;
+    QList<SearchEntry> out;
     for (const SearchEntry& e : searchIndex()) {
         const auto has = [&q](const QString& text) { return text.toLower().contains(q); };
         if (!has(e.title) && !has(e.section) && !has(e.description)) continue;
-        if (startsAWord(e.title, q) || startsAWord(e.section, q) || startsAWord(e.description, q))
-            wordStarts.append(e);
-        else
-            inside.append(e);
+        out.append(e);
+        if (out.size() == 6) break;
     }
-    QList<SearchEntry> out = wordStarts + inside;
-    if (out.size() > 6) out.resize(6);
     return out;
 }
 

@@ -95,9 +95,8 @@ struct SearchEntry {
 };
 const QList<SearchEntry>& searchIndex();
 // The entries whose title, section or description contains the trimmed query
-// (any case), at most six; none for a blank query. Entries where the query
-// starts a word come first, each group in index order ("ash" finds "Cash
-// drawer", and "tin" lists the TIN entry before "Store Settings").
+// (any case), the first six in index order; none for a blank query ("ash"
+// finds "Cash drawer").
 QList<SearchEntry> searchResults(const QString& query);
 // "No settings found for "query"."
 QString noResultText(const QString& query);

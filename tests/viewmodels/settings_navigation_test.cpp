@@ -74,19 +74,19 @@ TEST(SettingsNavigationTest, SearchFindsEntriesOfCategoriesTheUserLacks) {
         QStringList titles;
     };
     // A query is found anywhere in the title, section or description; the
-    // entries where it starts a word come first, each group in index order.
+    // first six found are listed in index order.
     for (const Case& c :
-         {Case{"bir", {"BIR profile and invoice"}}, Case{"TIN", {"BIR profile and invoice", "Store name and contact"}},
+         {Case{"bir", {"BIR profile and invoice"}}, Case{"TIN", {"Store name and contact", "BIR profile and invoice"}},
           Case{" GCASH ", {"Payment methods"}}, Case{"printer", {"Printer setup", "Cash drawer"}},
           Case{"ash", {"Users", "Payment methods", "Printer setup", "Cash drawer"}},
           Case{"queue", {"Queueing and kiosk"}}, Case{"kiosk", {"Queueing and kiosk", "Self-service kiosk"}},
           Case{"zzz", {}}, Case{"  ", {}},
           Case{"a",
-               {"Store name and contact", "Users", "Roles and permissions", "Business modules",
-                "Backup and restore", "BIR profile and invoice"}}}) {
+               {"Store name and contact", "Users", "Roles and permissions", "Payment methods", "Printer setup",
+                "Cash drawer"}}}) {
         EXPECT_EQ(navTitlesOf(nav::searchResults(QString::fromLatin1(c.query))), c.titles) << c.query;
     }
-    EXPECT_TRUE(nav::searchResults("TIN").first().description.contains("(shown in BIR-Ready mode)"));
+    EXPECT_TRUE(nav::searchResults("TIN").last().description.contains("(shown in BIR-Ready mode)"));
     // Queueing is switched on by the compliance configuration's store type:
     // its entry and its card open that drop-down, not the modules.
     const nav::SearchEntry queue = nav::searchResults("queue").first();
