@@ -720,7 +720,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::forceLogout(const QHttpSer
     const QJsonObject body = P::readBody(request.body());
     const bool ended = forceLogoutSession(bodyText(body, "device_id"), bodyText(body, "username"));
     Ordered o = P::reply(ended);
-    if (!ended) o["message"] = "No live session of that user on that device.";
+    if (!ended) o["message"] = "No session of that user on that device.";
     o["sessions"] = activeSessions();
     return {200, o};
 }

@@ -101,8 +101,8 @@ public:
     // The connected-device records in the order devices first appeared.
     LocalHostProtocol::Ordered connectedDevices() const;
     LocalHostProtocol::Ordered activeSessions() { return sessions_.publicSessions(); }
-    // Ends the live session of the user (on that device, when one is named);
-    // true when a session changed, false when none matched.
+    // Marks the user's session (on that device, when one is named) forced
+    // out, whatever its status; true when a session matched.
     bool forceLogoutSession(const QString& deviceId, const QString& username);
     LocalSessionBook& sessions() { return sessions_; }
 
