@@ -8,10 +8,10 @@
 #include "repositories/customer_repository.h"
 #include "repositories/electronics_repository.h"
 #include "repositories/user_repository.h"
-#include "services/manager_approver.h"
 #include "services/app_refresh_controller.h"
 #include "services/branch_terminal_service.h"
 #include "services/local_host/kds_local_network_service.h"
+#include "services/manager_approver.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
@@ -66,7 +66,9 @@ SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser) {
     w.capture.available = [s](const CartItem& line) {
         return s->electronics().availableSerialItemsForProduct(line.product.id, line.product.name);
     };
-    w.capture.isSold = [s](const QString& serial, const QString& imei) { return s->electronics().isSold(serial, imei); };
+    w.capture.isSold = [s](const QString& serial, const QString& imei) {
+        return s->electronics().isSold(serial, imei);
+    };
     w.capture.product = [s](const QString& id) -> std::optional<Product> {
         for (const Product& p : s->posViewModel().products())
             if (p.id == id) return p;

@@ -49,8 +49,8 @@ discount_approval::Dependencies discountApprovalDependencies(AppServices& servic
 struct SerialSaleWiring {
     std::function<bool()> on;
     SerialCapture::Dependencies capture;
-    std::function<void(const QString& customerId, const QList<ElectronicsSoldSerialInput>& units,
-                       const QString& soldAt, const QString& saleId)>
+    std::function<void(const QString& customerId, const QList<ElectronicsSoldSerialInput>& units, const QString& soldAt,
+                       const QString& saleId)>
         markSold;
 };
 SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser);

@@ -115,7 +115,8 @@ struct CounterDay {
             unit.createdAt = unit.updatedAt = QStringLiteral("2026-01-01T00:00:00.000");
             QVariantMap row = unit.toMap();
             for (auto it = row.begin(); it != row.end(); ++it)
-                if (it.value().typeId() == QMetaType::QString && it.value().toString().isNull()) it.value() = QString("");
+                if (it.value().typeId() == QMetaType::QString && it.value().toString().isNull())
+                    it.value() = QString("");
             db().insert(QStringLiteral("electronics_serial_items"), row, AppDatabase::Conflict::Abort);
         }
     }

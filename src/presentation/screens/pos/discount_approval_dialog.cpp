@@ -28,8 +28,8 @@ DiscountApprovalDialog::DiscountApprovalDialog(double discount, const QList<Disc
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
     v->addWidget(pos_ui::text(QStringLiteral("Approve Discount"), TextStyle::titleLarge, 800, false, this));
-    auto* why = pos_ui::text(QString::fromLatin1(PosViewModel::kDiscountNeedsApproval), TextStyle::bodyMedium, 500,
-                             true, this);
+    auto* why =
+        pos_ui::text(QString::fromLatin1(PosViewModel::kDiscountNeedsApproval), TextStyle::bodyMedium, 500, true, this);
     why->setObjectName(QStringLiteral("discountApprovalReason"));
     v->addWidget(why);
     QLabel* name = nullptr;
@@ -122,9 +122,8 @@ void ensureApproved(QWidget* host, PosViewModel& pos, const Dependencies& deps, 
             try {
                 vm->approveCartDiscounts(entry);
             } catch (const AppError& e) {
-                formGuard->showRefusal(e.kind() == AppError::Kind::State
-                                           ? e.message()
-                                           : QString::fromLatin1(ManagerApprover::kFailed));
+                formGuard->showRefusal(
+                    e.kind() == AppError::Kind::State ? e.message() : QString::fromLatin1(ManagerApprover::kFailed));
                 return;
             } catch (const std::exception& e) {
                 qCWarning(lcSales).noquote() << QStringLiteral("Discount approval failed: ") + errorText(e);
