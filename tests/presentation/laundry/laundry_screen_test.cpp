@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTest>
 
 #include "presentation/screens/laundry/laundry_board_list.h"
 #include "presentation/screens/laundry/laundry_history_section.h"
+#include "presentation/screens/laundry/laundry_order_details.h"
+#include "presentation/screens/laundry/laundry_order_screens.h"
 #include "presentation/shifts/shift_test_support.h"
 #include "repositories/laundry_fixture.h"
 #include "services/thermal_printer_service.h"
@@ -37,6 +40,8 @@ struct LaundryScreenTest : ::testing::Test, LaundryFixture {
     FakeClock screenClock{QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
     FakePrinterLink link;
     BluetoothPrinterService printer{{link}};
+    FakePrintService office;  // the system print dialog, given to the screen when useOffice is set
+    bool useOffice = false;
     StoreSettings store;
     std::optional<User> user;
     QStringList asked;
@@ -76,6 +81,18 @@ struct LaundryScreenTest : ::testing::Test, LaundryFixture {
         deps.printing.settings = [this] { return std::optional<StoreSettings>(store); };
         deps.printing.printer = &printer;
         deps.printing.visitCount = [this](const QString& id) { return laundry->customerOrderCount(id); };
+        if (useOffice) deps.printing.office = &office;
+        deps.hooks.settlePayment = [this](LaundryScreen& shown, const LaundryOrder& o) {
+            LaundryOrderScreenContext c;
+            c.laundry = &vm;
+            c.clock = &screenClock;
+            QPointer<LaundryScreen> alive(&shown);
+            c.hooks.isMoving = [alive](const QString& id) { return alive && alive->isMoving(id); };
+            c.hooks.setMoving = [alive](const QString& id, bool running) {
+                if (alive) alive->setMoving(id, running);
+            };
+            return showLaundrySettlePayment(&shown, c, o);
+        };
         deps.saveSmsSettings = [this](const LaundrySmsSettings& s) {
             savedMinutes = s.completedAutoRemoveMinutes;
             laundry->saveSmsSettings(s);
@@ -144,6 +161,12 @@ struct LaundryScreenTest : ::testing::Test, LaundryFixture {
         list->scrollTo(list->stageModel()->index(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->actionRect(row, key).center());
         return true;
+    }
+    // The settle-payment dialog now open over the window; none when none is.
+    LaundrySettlePaymentDialog* openSettleDialog() {
+        for (auto* d : host.findChildren<LaundrySettlePaymentDialog*>())
+            if (ModalPanel* p = ModalPanel::enclosing(d); p && !p->isClosed()) return d;
+        return nullptr;
     }
     bool errorBar() {
         QWidget* bar = AppMessenger::currentBar();
@@ -500,8 +523,8 @@ TEST_F(LaundryScreenTest, EachStageIsOnePaintedListOfItsCards) {
     EXPECT_EQ(find<QLabel>("laundryColumnCount-new")->text(), "2");
     EXPECT_EQ(card(id("L-1"))->texts(),
               (QStringList{"L-1", "New", "Bea", "09170000000", "Wash s1", "Kilos: 2 \u2022 PHP 100.00", "Partial",
-                           "Balance PHP 60.00", "Store Drop-off", "Note: Handle with care", "Start Washing", "Cancel",
-                           "Print Stub", "Details"}));
+                           "Balance PHP 60.00", "Store Drop-off", "Note: Handle with care", "Start Washing",
+                           "Pay Now / Settle Payment", "Cancel", "Print Stub", "Details"}));
     EXPECT_EQ(card(id("L-2"))->texts(),
               (QStringList{"L-2", "New", "Bea", "Wash s1", "Kilos: 3 \u2022 PHP 150.00", "Paid", "Store Drop-off",
                            "Start Washing", "Cancel", "Print Stub", "Details"}));
@@ -592,4 +615,99 @@ TEST_F(LaundryScreenTest, ASwitchOfThemeRecoloursTheColumnsTheirCountsAndTheCard
     applyTheme(true);
     QCoreApplication::processEvents();
     expect(true);
+}
+
+// The wide board takes the money: an owing order's card offers "Pay Now /
+// Settle Payment", and "To Complete" on it offers to settle first. A payment
+// in full completes the order (its sale is stored then); a part payment
+// leaves it ready, owing the rest. Paid in cash, the dialog shows what was
+// received and the change.
+TEST_F(LaundryScreenTest, TheWideCardTakesThePaymentAndCompletingOffersToSettleFirst) {
+    order(service, 2, 690, 0, "L-1");
+    order(service, 2, 100, 100, "L-2");
+    order(service, 2, 300, 0, "L-3");
+    for (const char* number : {"L-1", "L-2", "L-3"}) setStatus(number, "ready");
+    LaundryScreen& s = open(1366);
+    ASSERT_EQ(s.shownBody(), "board");
+    const QString owing = id("L-1");
+    EXPECT_EQ(buttonLabel(owing, "pay"), "Pay Now / Settle Payment");
+    EXPECT_EQ(buttonLabel(id("L-2"), "pay"), QString());  // paid: nothing to settle
+
+    // From the card: the dialog with the cash received and the change.
+    ASSERT_TRUE(press(owing, "pay"));
+    auto* dialog = openSettleDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->amountField()->text(), "690.00");
+    ASSERT_TRUE(dialog->payment().takesCash());
+    EXPECT_TRUE(dialog->cashField()->isVisibleTo(dialog));
+    dialog->cashField()->setText("1000");
+    EXPECT_EQ(dialog->changeLabel()->text(), "PHP 310.00");
+    auto* panel = ModalPanel::enclosing(dialog);
+    ASSERT_TRUE(panel);
+    panel->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(laundry->getOrder(owing)->paidAmount, 0);
+
+    // "To Complete" on the unpaid order: "Settle Payment", paid in full, completes it.
+    answer = 2;
+    ASSERT_TRUE(press(owing, "stage"));
+    EXPECT_EQ(asked, QStringList{"Unpaid Balance"});
+    dialog = openSettleDialog();
+    ASSERT_TRUE(dialog);
+    dialog->cashField()->setText("500");
+    EXPECT_EQ(dialog->changeLabel()->text(), "PHP 0.00");
+    EXPECT_FALSE(dialog->confirm());  // less cash than the payment
+    EXPECT_EQ(messageBarText(), "Cash received is less than the paid amount.");
+    dialog->cashField()->setText("700");
+    EXPECT_EQ(dialog->changeLabel()->text(), "PHP 10.00");
+    EXPECT_TRUE(dialog->confirm());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(laundry->getOrder(owing)->status, "completed");
+    EXPECT_EQ(laundry->getOrder(owing)->paymentStatus, "paid");
+    EXPECT_EQ(messageBarText(), "Laundry order completed.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 1);
+    EXPECT_DOUBLE_EQ(number("SELECT grand_total FROM transactions"), 690);
+
+    // A part payment leaves the order ready.
+    const QString part = id("L-3");
+    ASSERT_TRUE(press(part, "stage"));
+    dialog = openSettleDialog();
+    ASSERT_TRUE(dialog);
+    dialog->amountField()->setText("100");
+    EXPECT_TRUE(dialog->confirm());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(laundry->getOrder(part)->status, "ready");
+    EXPECT_DOUBLE_EQ(laundry->getOrder(part)->balance, 200);
+    // "Complete Anyway" still completes it owing, with no sale yet.
+    answer = 1;
+    ASSERT_TRUE(press(part, "stage"));
+    EXPECT_EQ(laundry->getOrder(part)->status, "completed");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 1);
+}
+
+// Without an ESC/POS printer ("System Printer Mode") the claim stub prints
+// through the system print dialog; closing the dialog prints nothing and says
+// nothing.
+TEST_F(LaundryScreenTest, WithoutAThermalPrinterTheStubPrintsThroughTheSystemDialog) {
+    order(service, 2, 100, 0, "L-1");
+    store.printerMacAddress.clear();
+    useOffice = true;
+    open();
+    const QString o = id("L-1");
+    ASSERT_TRUE(press(o, "print"));
+    EXPECT_EQ(office.jobNames, QStringList{"laundry_claim_stub_L-1.pdf"});
+    EXPECT_EQ(office.pageCounts, QList<int>{1});
+    EXPECT_EQ(messageBarText(), "Laundry claim stub printed.");
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(link.writes.isEmpty());
+    EXPECT_EQ(buttonLabel(o, "print"), "Print Stub");
+
+    AppMessenger::reset();
+    AppMessenger::attachHost(&host);
+    office.answer = false;
+    ASSERT_TRUE(press(o, "print"));
+    EXPECT_EQ(office.jobNames.size(), 2);
+    EXPECT_FALSE(AppMessenger::currentBar());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(routes.isEmpty());
 }

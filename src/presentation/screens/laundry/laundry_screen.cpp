@@ -508,6 +508,8 @@ void LaundryScreen::runCardAction(const QString& orderId, const QString& key) {
     if (!deps_.laundry->canOperateLaundry()) return;
     if (key == QLatin1String("stage")) {
         if (const auto action = stageAction(order)) moveOrder(order, action->target);
+    } else if (key == QLatin1String("pay")) {
+        if (isOwing(order)) settlePayment(order);
     } else if (key == QLatin1String("cancel")) {
         if (offersCancel(order)) confirmCancel(order);
     } else if (key == QLatin1String("print")) {
@@ -665,11 +667,27 @@ void LaundryScreen::moveOrder(const LaundryOrder& order, const QString& target) 
         self->moving_.remove(id);
         self->rebuild(true);
     };
-    if (asksBeforeCompleting(order, target) &&
-        ask(QStringLiteral("Unpaid Balance"), QStringLiteral("This order still has unpaid balance."),
-            {QStringLiteral("Cancel"), QStringLiteral("Complete Anyway")}) != 1) {
-        finish();
-        return;
+    if (asksBeforeCompleting(order, target)) {
+        const int chosen =
+            ask(QStringLiteral("Unpaid Balance"), QStringLiteral("This order still has unpaid balance."),
+                {QStringLiteral("Cancel"), QStringLiteral("Complete Anyway"), QStringLiteral("Settle Payment")});
+        if (chosen != 1) {
+            finish();
+            if (chosen == 2 && self) {
+                // Paid in full, the order completes as it was asked to; a part
+                // payment leaves it where it is, owing the rest.
+                self->settlePayment(order, [self, id] {
+                    if (!self) return;
+                    const QList<LaundryOrder>& all = self->deps_.laundry->orders();
+                    const auto paid =
+                        std::find_if(all.cbegin(), all.cend(), [&](const LaundryOrder& o) { return o.id == id; });
+                    if (paid == all.cend() || asksBeforeCompleting(*paid, laundry_vocab::completed())) return;
+                    const LaundryOrder settled = *paid;  // the move reloads the list
+                    self->moveOrder(settled, laundry_vocab::completed());
+                });
+            }
+            return;
+        }
     }
     if (!self) return;
     std::optional<QString> refused;
@@ -685,6 +703,17 @@ void LaundryScreen::moveOrder(const LaundryOrder& order, const QString& target) 
     else
         AppMessenger::showMessage(moveMessage(target));
     finish();
+}
+
+ModalPanel* LaundryScreen::settlePayment(const LaundryOrder& order, std::function<void()> paid) {
+    if (!deps_.hooks.settlePayment || moving_.contains(order.id) || !deps_.laundry->canOperateLaundry())
+        return nullptr;
+    ModalPanel* panel = deps_.hooks.settlePayment(*this, order);
+    if (panel && paid)
+        connect(panel, &ModalPanel::finished, this, [paid = std::move(paid)](int result) {
+            if (result == ModalPanel::Accepted) paid();
+        });
+    return panel;
 }
 
 void LaundryScreen::setMoving(const QString& orderId, bool running) {
@@ -725,6 +754,7 @@ void LaundryScreen::printed(LaundryTicketPrinter::Outcome outcome, bool finalRec
             deps_.openRoute(routes::printerSetup);
         break;
     case LaundryTicketPrinter::Outcome::busy:
+    case LaundryTicketPrinter::Outcome::cancelled:
     case LaundryTicketPrinter::Outcome::noSettings: break;
     }
 }
