@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
@@ -393,14 +394,35 @@ QWidget* LaundryScreen::buildBoard() {
     across->setFrameShape(QFrame::NoFrame);
     across->setWidgetResizable(true);
     across->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    across->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     across->setFixedHeight(kBoardHeight + 16);
     across->setWidget(row);
-    auto* section = new SectionCard(QStringLiteral("Stage Board"), across, nullptr, false, false, inner);
+    // The columns scroll across by a second bar at their top as well, in
+    // view with the board's first lines, not only at the board's bottom.
+    auto* band = new QWidget;
+    auto* bv = new QVBoxLayout(band);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->setSpacing(4);
+    auto* acrossTop = new QScrollBar(Qt::Horizontal, band);
+    acrossTop->setObjectName(QStringLiteral("laundryStageBoardTopBar"));
+    QScrollBar* acrossBottom = across->horizontalScrollBar();
+    connect(acrossBottom, &QScrollBar::rangeChanged, acrossTop, [acrossTop, acrossBottom](int min, int max) {
+        acrossTop->setRange(min, max);
+        acrossTop->setPageStep(acrossBottom->pageStep());
+        acrossTop->setSingleStep(acrossBottom->singleStep());
+        acrossTop->setVisible(max > min);
+    });
+    connect(acrossBottom, &QScrollBar::valueChanged, acrossTop, &QScrollBar::setValue);
+    connect(acrossTop, &QScrollBar::valueChanged, acrossBottom, &QScrollBar::setValue);
+    acrossTop->setVisible(false);
+    bv->addWidget(acrossTop);
+    bv->addWidget(across);
+    auto* section = new SectionCard(QStringLiteral("Stage Board"), band, nullptr, false, false, inner);
     section->setTitleIcon("view-dashboard");
     v->addWidget(section);
     v->addSpacing(kEndRoom);
     v->addStretch(1);
-    QWidget* scroller = verticalScroller(inner, nullptr);
+    QScrollArea* scroller = verticalScroller(inner, nullptr);
     fillBoard(model);
     return scroller;
 }
