@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "presentation/screens/laundry/laundry_board_list.h"
@@ -26,6 +28,7 @@
 #include "viewmodels/laundry_history_list.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/elided_label.h"
 #include "widgets/state_views.h"
 
 using namespace qpos;
@@ -710,4 +713,43 @@ TEST_F(LaundryScreenTest, WithoutAThermalPrinterTheStubPrintsThroughTheSystemDia
     EXPECT_FALSE(AppMessenger::currentBar());
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(routes.isEmpty());
+}
+
+// At 1024 wide the last columns lie past the right edge: a bar at the top of
+// the board scrolls across as the one at its bottom does. No dashboard tile
+// cuts its label.
+TEST_F(LaundryScreenTest, TheBoardScrollsAcrossFromItsTopAndNoTileCutsItsLabel) {
+    ThemeScope theme(false);  // the sheet's type sizes, as users see them
+    order(service, 2, 100, 100, "L-1");
+    setStatus("L-1", "ready");
+    LaundryScreen& s = open(1024);
+    ASSERT_EQ(s.shownBody(), "board");
+    QCoreApplication::processEvents();
+    auto* top = find<QScrollBar>("laundryStageBoardTopBar");
+    auto* board = find<QScrollArea>("laundryStageBoard");
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(board);
+    QScrollBar* bottom = board->horizontalScrollBar();
+    ASSERT_GT(bottom->maximum(), 0);
+    EXPECT_FALSE(top->isHidden());
+    EXPECT_EQ(top->maximum(), bottom->maximum());
+    EXPECT_LT(top->mapTo(screen, QPoint()).y(), board->mapTo(screen, QPoint()).y());
+    top->setValue(top->maximum());
+    EXPECT_EQ(bottom->value(), bottom->maximum());
+    QWidget* ready = find("laundryColumn-ready");
+    ASSERT_TRUE(ready);
+    const QRect inView(board->viewport()->mapTo(screen, QPoint()), board->viewport()->size());
+    EXPECT_TRUE(inView.contains(QRect(ready->mapTo(screen, QPoint()), ready->size())));
+    bottom->setValue(0);
+    EXPECT_EQ(top->value(), 0);
+
+    ModalPanel* dash = s.openDashboardSheet();
+    ASSERT_TRUE(dash);
+    QCoreApplication::processEvents();
+    const auto tiles = dash->findChildren<QWidget*>("laundryMetricTile");
+    ASSERT_EQ(tiles.size(), 9);
+    for (QWidget* tile : tiles)
+        for (auto* label : tile->findChildren<ElidedLabel*>())
+            EXPECT_FALSE(label->isElided()) << label->text().toStdString();
+    dash->reject();
 }

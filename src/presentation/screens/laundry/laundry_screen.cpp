@@ -92,10 +92,6 @@ QWidget* metricTile(const Metric& m, const char* icon, bool fullWidth, QWidget* 
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("laundryMetricTile"));
     setSurface(tile, Surface::outlined);
-    if (fullWidth)
-        tile->setMinimumWidth(kMetricWidth);
-    else
-        tile->setFixedWidth(kMetricWidth);
     auto* h = new QHBoxLayout(tile);
     h->setContentsMargins(12, 10, 12, 10);
     h->setSpacing(10);
@@ -113,6 +109,15 @@ QWidget* metricTile(const Metric& m, const char* icon, bool fullWidth, QWidget* 
     v->addWidget(label);
     v->addWidget(value);
     h->addLayout(v, 1);
+    // 190 wide, or as wide as its label needs ("Laundry Sales Today" is
+    // never cut); the value may still be cut as it grows.
+    label->ensurePolished();
+    const int needed = 12 + 22 + 10 + QFontMetrics(label->font()).horizontalAdvance(m.label) + 4 + 12;
+    const int width = std::max(kMetricWidth, needed);
+    if (fullWidth)
+        tile->setMinimumWidth(width);
+    else
+        tile->setFixedWidth(width);
     return tile;
 }
 
