@@ -716,8 +716,8 @@ TEST_F(LaundryScreenTest, WithoutAThermalPrinterTheStubPrintsThroughTheSystemDia
 }
 
 // At 1024 wide the last columns lie past the right edge: a bar at the top of
-// the board scrolls across as the one at its bottom does. No dashboard tile
-// cuts its label.
+// the board scrolls across as the one at its bottom does, and a move brings
+// the column the order went to into view. No dashboard tile cuts its label.
 TEST_F(LaundryScreenTest, TheBoardScrollsAcrossFromItsTopAndNoTileCutsItsLabel) {
     ThemeScope theme(false);  // the sheet's type sizes, as users see them
     order(service, 2, 100, 100, "L-1");
@@ -742,6 +742,23 @@ TEST_F(LaundryScreenTest, TheBoardScrollsAcrossFromItsTopAndNoTileCutsItsLabel) 
     EXPECT_TRUE(inView.contains(QRect(ready->mapTo(screen, QPoint()), ready->size())));
     bottom->setValue(0);
     EXPECT_EQ(top->value(), 0);
+    // A move brings the column the order went to into view.
+    order(service, 2, 100, 100, "L-2");
+    setStatus("L-2", "drying");
+    vm.load();
+    QCoreApplication::processEvents();
+    bottom->setValue(0);
+    QWidget* folding = find("laundryColumn-folding");
+    ASSERT_TRUE(folding);
+    auto shows = [&](QWidget* column) {
+        const QRect view(board->viewport()->mapTo(screen, QPoint()), board->viewport()->size());
+        return view.contains(QRect(column->mapTo(screen, QPoint()), column->size()));
+    };
+    ASSERT_FALSE(shows(folding));
+    s.moveOrder(*laundry->getOrder(id("L-2")), "folding");
+    EXPECT_EQ(stageOf(id("L-2")), "folding");
+    EXPECT_TRUE(shows(folding));
+    EXPECT_EQ(top->value(), bottom->value());
 
     ModalPanel* dash = s.openDashboardSheet();
     ASSERT_TRUE(dash);

@@ -730,6 +730,14 @@ void LaundryScreen::moveOrder(const LaundryOrder& order, const QString& target) 
     else
         AppMessenger::showMessage(moveMessage(target));
     finish();
+    if (!refused && self) self->bringStageIntoView(target);
+}
+
+void LaundryScreen::bringStageIntoView(const QString& stage) {
+    auto* board = findChild<QScrollArea*>(QStringLiteral("laundryStageBoard"));
+    QWidget* column = findChild<QWidget*>(QStringLiteral("laundryColumn-") + stage);
+    if (!board || !column || column->isHidden()) return;
+    board->ensureWidgetVisible(column, 0, 0);
 }
 
 ModalPanel* LaundryScreen::settlePayment(const LaundryOrder& order, std::function<void()> paid) {

@@ -106,6 +106,9 @@ public:
     // "Cancel", "Complete Anyway" or "Settle Payment", which takes the payment
     // and completes the order once it is paid in full.
     void moveOrder(const LaundryOrder& order, const QString& target);
+    // Scrolls the stage board across until the stage's column is in view
+    // (after a move, the column the order went to).
+    void bringStageIntoView(const QString& stage);
     // "Payment • <order number>"; `paid` runs once the payment was saved.
     ModalPanel* settlePayment(const LaundryOrder& order, std::function<void()> paid = {});
     void confirmCancel(const LaundryOrder& order);
