@@ -95,9 +95,11 @@ QString constraintReason(const QString& engine, bool deleting) {
     const auto columns = constrainedColumns(engine);
     const QString noun = columns.isEmpty() ? QStringLiteral("record") : recordNoun(columns.first().first);
     if (lowered.startsWith(QLatin1String("unique constraint failed")) && !columns.isEmpty()) {
+        // A terminal or branch is no record of this terminal's own.
+        const bool own = noun != QLatin1String("terminal") && noun != QLatin1String("branch");
         if (columns.size() == 1)
-            return QStringLiteral("its %1 is already used by another %2 on this terminal.")
-                .arg(columnWords(columns.first().second), noun);
+            return QStringLiteral("its %1 is already used by another %2%3.")
+                .arg(columnWords(columns.first().second), noun, own ? QStringLiteral(" on this terminal") : QString());
         QStringList words;
         for (const auto& c : columns) words << columnWords(c.second);
         const QString last = words.takeLast();

@@ -28,6 +28,8 @@ TEST(DatabaseFailureWords, EachEngineFailureReadsAsASentence) {
         {"UNIQUE constraint failed: transactions.invoice_number", "INSERT OR FAIL INTO transactions (id) VALUES (?)",
          D::Constraint,
          "The sale was not stored: its invoice number is already used by another sale on this terminal."},
+        {"UNIQUE constraint failed: terminals.code", "INSERT INTO terminals (id, code) VALUES (?, ?)", D::Constraint,
+         "The terminal was not stored: its code is already used by another terminal."},
         {"UNIQUE constraint failed: products.sku", "UPDATE products SET sku = ? WHERE id = ?", D::Constraint,
          "The product was not stored: its SKU is already used by another product on this terminal."},
         {"UNIQUE constraint failed: invoice_series.branch_id, invoice_series.terminal_id, invoice_series.prefix",
