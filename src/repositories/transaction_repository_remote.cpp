@@ -114,6 +114,19 @@ std::optional<QString> foreignRow(const TransactionBundle& bundle,
     return std::nullopt;
 }
 
+// Runs a received sale's transaction. A database failure in it (its commit
+// included) comes out told of the sale ("The received sale SI-1 was not
+// stored: ..."); any other refusal as it was.
+template <typename Store>
+auto storeTellingTheSale(AppDatabase& db, const PosTransaction& sale, Store&& store) {
+    try {
+        return db.transaction(std::forward<Store>(store));
+    } catch (const AppError& e) {
+        if (!e.isDatabaseFailure()) throw;
+        throw e.restated(QStringLiteral("The received sale %1 was not stored").arg(saleName(sale)));
+    }
+}
+
 // The lines and payment of a received sale are its own, whatever they name.
 TransactionBundle ownRows(TransactionBundle bundle) {
     for (TransactionItem& line : bundle.items) line.transactionId = bundle.transaction.id;
@@ -501,7 +514,7 @@ TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFr
     PosTransaction sale = received.transaction;
     sale.syncStatus = QStringLiteral("synced");
     AppDatabase& db = deps_.db;
-    return db.transaction([&] {
+    return storeTellingTheSale(db, received.transaction, [&] {
         const auto stored = db.rawQuery(QStringLiteral("SELECT sync_status, is_locked, z_reading_id, closed_at, "
                                                        "terminal_id, device_id FROM transactions WHERE id = ?"),
                                         {sale.id});

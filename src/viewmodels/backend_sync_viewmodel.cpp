@@ -21,6 +21,11 @@ QString failureMessage(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const AppError& e) {
+        // A failure of this terminal's database says so itself; the backend's words do not fit it.
+        if (e.isDatabaseFailure()) {
+            qCWarning(lcSync).noquote() << "A sync step failed in the local database:" << errorDetail(e);
+            return e.message();
+        }
         return AppConstants::safeBackendErrorMessage(e.message());
     } catch (const std::exception& e) {
         return AppConstants::safeBackendErrorMessage(errorText(e));

@@ -447,6 +447,11 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::replyOfError(const AppErro
     // anything else is the host's fault.
     const int status = e.httpStatus();
     if (status >= 400 && status < 500) return {status, failure(e.message())};
+    // The host's own database: its words stay in the host's log.
+    if (e.isDatabaseFailure()) {
+        qCWarning(lcSync).noquote() << "LocalHost request failed in the database:" << errorDetail(e);
+        return {500, failure(QStringLiteral("The host could not finish the request. ") + e.message())};
+    }
     return {500, failure(errorText(e))};
 }
 

@@ -33,6 +33,17 @@ struct ReplyTextError {
     QString message;
 };
 
+// A failure of storing the sales as the reply arrives. A database failure
+// that names no sale (a batch's statement, its commit) is told of the host's
+// sales; the engine's words go to the log.
+QString storeFailureText(const std::exception& e) {
+    const auto* app = dynamic_cast<const AppError*>(&e);
+    if (!app || !app->isDatabaseFailure()) return errorText(e);
+    qCWarning(lcSync).noquote() << "LocalHost catalog: the received sales were not stored:" << app->databaseDetail();
+    return app->namesRecord() ? app->message()
+                              : app->restated(QStringLiteral("The host's sales were not stored")).message();
+}
+
 QJsonValue parsedValue(const QByteArray& text) {
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &parse);
@@ -442,7 +453,7 @@ void LocalHostCatalogReceiver::run() {
         whole = ended_ && whole_;
     } catch (const std::exception& e) {
         if (storer) storer->abandon();
-        out.message = errorText(e);
+        out.message = storeFailureText(e);
         out.storeFailed = true;
     }
     bool wrote = false;
