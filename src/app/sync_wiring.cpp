@@ -275,6 +275,7 @@ BackendSyncViewModel& AppServices::backendSync() {
                 });
         };
         steps.pullSales = [this] { return sync_->remoteSales->pullRemoteTransactions(); };
+        steps.pullLeftOut = [this] { return sync_->remoteSales->lastSalesLeftOut(); };
         steps.accountAccessLastSyncAt = [this] { return core_->session->getAccountAccessLastSyncAt(); };
         steps.offline = compliance_->offlineCompliance.get();
         steps.sendHeartbeat = [this](const QString& endpoint) {
