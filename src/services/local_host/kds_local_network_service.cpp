@@ -997,7 +997,25 @@ QFuture<void> KdsLocalNetworkService::submitRemoteTransaction(const TransactionB
                                                               int port) const {
     if (!deps_.http || !deps_.session) return notConfigured();
     LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("local/transactions"));
-    r.jsonBody = QJsonDocument(QJsonObject::fromVariantMap(bundle.toMap())).toJson(QJsonDocument::Compact);
+    QJsonObject body = QJsonObject::fromVariantMap(bundle.toMap());
+    // The sale's refunds and void go with it, so the host's copy counts
+    // what this terminal counts.
+    if (access_.db) {
+        for (const auto& [key, table] : {std::pair{"refunds", "refund_transactions"}, std::pair{"voids", "void_transactions"}}) {
+            QJsonArray rows;
+            try {
+                for (const QVariantMap& row :
+                     access_.db->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE sale_id = ? ORDER BY rowid")
+                                              .arg(QLatin1String(table)),
+                                          {bundle.transaction.id}))
+                    rows.append(QJsonObject::fromVariantMap(row));
+            } catch (const std::exception&) {
+                // A terminal that never corrected a sale has no such table yet.
+            }
+            if (!rows.isEmpty()) body.insert(QLatin1String(key), rows);
+        }
+    }
+    r.jsonBody = QJsonDocument(body).toJson(QJsonDocument::Compact);
     return sendToPinnedHost(r).then([](const LocalHostAnswer& a) {
         // A sale the host cannot take as it is carries the host's own words.
         if (a.status == 409) {

@@ -445,12 +445,17 @@ TEST_F(LocalHostDataRoutesTest, AReceivedSaleKeepsItsSenderAndNeverRewritesASett
     ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(anonymous)).status, 200);
     EXPECT_EQ(saleRow("c2").value("device_id").toString(), "till-2");
 
-    // Voided or Z-read here: answered, left as it is.
+    // Voided here: a later copy that would undo the void is refused and
+    // named; the host's copy stays as it is. Z-read: left as it is.
     auth.db.execute(QStringLiteral("UPDATE transactions SET status = 'voided' WHERE id = 'c1'"));
     auth.db.execute(QStringLiteral("UPDATE transactions SET z_reading_id = 'z-1' WHERE id = 'c2'"));
     QVariantMap resend = saleMap(QStringLiteral("c1"), QStringLiteral("2025-01-02T10:00:00.000"),
                                  QStringLiteral("completed"), QStringLiteral("new"), {"l30"});
-    EXPECT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(resend)).status, 200);
+    const auto undone = call("POST", QStringLiteral("/local/transactions"), jsonOf(resend));
+    EXPECT_EQ(undone.status, 409);
+    EXPECT_EQ(undone.object.value("code").toString(), "SALE_STATUS_REFUSED");
+    EXPECT_TRUE(undone.object.value("message").toString().contains("cannot go from \"voided\" to \"completed\""))
+        << undone.body.toStdString();
     EXPECT_EQ(saleRow("c1").value("status").toString(), "voided");
     EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 'c1'")),
               2);
@@ -642,6 +647,118 @@ TEST_F(LocalHostDataRoutesTest, ReadsFollowTheSessionsRole) {
         EXPECT_EQ(a.object.value(QStringLiteral("products")).toArray().size(), 1) << device.toStdString();
         EXPECT_EQ(a.object.value(QStringLiteral("store_settings")).toArray().size(), 1) << device.toStdString();
     }
+}
+
+// A received copy that only carries a correction of the sale (a void, a
+// refund, the refund that completes a partly refunded sale) is stored with
+// its records; any other change of a paid sale's status is refused and
+// named, and stores nothing.
+TEST_F(LocalHostDataRoutesTest, ASalesCorrectionReachesTheHostAndNoOtherStatusChangeDoes) {
+    const auto copyOf = [&](const QString& id, const QString& status, const QString& at,
+                            const QVariantList& refunds = {}) {
+        QVariantMap m = saleMap(id, QStringLiteral("2025-01-01T10:00:00.000"), status, QStringLiteral("new"),
+                                {QStringLiteral("l-") + id});
+        auto t = m.value("transaction").toMap();
+        t.insert("updated_at", at);
+        t.insert("grand_total", 112.0);
+        m.insert("transaction", t);
+        if (!refunds.isEmpty()) m.insert("refunds", refunds);
+        return m;
+    };
+    const auto refund = [](const QString& id, const QString& reference, double amount) {
+        return QVariantMap{{"id", id},
+                           {"refund_reference", reference},
+                           {"sale_id", "forged"},
+                           {"refund_amount", amount},
+                           {"refund_method", "Cash"},
+                           {"reason", "Spilled"},
+                           {"approved_by", "Owner"},
+                           {"terminal_id", "till-2"},
+                           {"refunded_at", "2025-01-01T11:00:00.000"}};
+    };
+    const struct {
+        const char* from;
+        const char* to;
+        int status;
+    } cases[] = {
+        {"completed", "voided", 200},           {"completed", "partially_refunded", 200},
+        {"completed", "refunded", 200},         {"partially_refunded", "refunded", 200},
+        {"partially_refunded", "voided", 409},  {"refunded", "completed", 409},
+        {"refunded", "partially_refunded", 409}, {"voided", "refunded", 409},
+        {"completed", "unpaid", 409},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("t%1").arg(++n);
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                       jsonOf(copyOf(id, QString::fromLatin1(c.from), QStringLiteral("2025-01-01T10:05:00.000"))))
+                      .status,
+                  200);
+        const QVariantMap before = saleRow(id);
+        const auto a = call("POST", QStringLiteral("/local/transactions"),
+                            jsonOf(copyOf(id, QString::fromLatin1(c.to), QStringLiteral("2025-01-01T11:00:00.000"))));
+        EXPECT_EQ(a.status, c.status) << a.body.toStdString();
+        if (c.status == 200) {
+            EXPECT_EQ(saleRow(id).value("status").toString(), QString::fromLatin1(c.to));
+        } else {
+            EXPECT_EQ(a.object.value("code").toString(), "SALE_STATUS_REFUSED");
+            EXPECT_TRUE(a.object.value("message").toString().startsWith("Sale INV-" + id + " was not stored"))
+                << a.body.toStdString();
+            EXPECT_EQ(saleRow(id), before);
+        }
+    }
+
+    // Two refunds, each sent with the copy it made: both on the host, each
+    // once, the second reference (another terminal's has it) told apart.
+    auth.db.ensureCorrectionSchema();
+    auth.db.execute(QStringLiteral(
+        "INSERT INTO refund_transactions (id, refund_reference, sale_id, invoice_number, refund_amount, reason, "
+        "approved_by, refunded_at) VALUES ('r-other', 'REF-2025-000002', 'elsewhere', 'INV-9', 5, 'x', 'y', '')"));
+    const QVariantMap first = refund("r-1", "REF-2025-000001", 50);
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(copyOf("r", "completed", "2025-01-01T10:05:00.000")))
+                  .status,
+              200);
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(copyOf("r", "partially_refunded", "2025-01-01T11:00:00.000", {first})))
+                  .status,
+              200);
+    const auto both = QVariantList{first, refund("r-2", "REF-2025-000002", 62)};
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(copyOf("r", "refunded", "2025-01-01T12:00:00.000", both)))
+                  .status,
+              200);
+    EXPECT_EQ(saleRow("r").value("status").toString(), "refunded");
+    const auto stored = auth.db.rawQuery(QStringLiteral(
+        "SELECT id, refund_reference, sale_id, refund_amount FROM refund_transactions WHERE sale_id = 'r' ORDER BY id"));
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored.at(0).value("refund_reference").toString(), "REF-2025-000001");
+    EXPECT_EQ(stored.at(1).value("refund_reference").toString(), "REF-2025-000002-002");
+    EXPECT_DOUBLE_EQ(stored.at(0).value("refund_amount").toDouble() + stored.at(1).value("refund_amount").toDouble(),
+                     112.0);
+    // The same copy again stores nothing more.
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(copyOf("r", "refunded", "2025-01-01T12:00:00.000", both)))
+                  .status,
+              200);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("refund_transactions"), QStringLiteral("sale_id = 'r'")), 2);
+
+    // Refunds above the sale's total: refused, nothing stored.
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(copyOf("over", "completed", "2025-01-01T10:05:00.000")))
+                  .status,
+              200);
+    const QVariantMap beforeOver = saleRow("over");
+    const auto over = call("POST", QStringLiteral("/local/transactions"),
+                           jsonOf(copyOf("over", "refunded", "2025-01-01T11:00:00.000",
+                                         {refund("o-1", "REF-X-1", 100), refund("o-2", "REF-X-2", 12.01)})));
+    EXPECT_EQ(over.status, 409);
+    EXPECT_EQ(over.object.value("code").toString(), "REFUND_ABOVE_TOTAL");
+    EXPECT_EQ(over.object.value("message").toString(),
+              "Sale INV-over was not stored: its refunds come to PHP 112.01, more than its total of PHP 112.00.");
+    EXPECT_EQ(saleRow("over"), beforeOver);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("refund_transactions"), QStringLiteral("sale_id = 'over'")), 0);
 }
 
 // Numbers issued before each terminal had its own series: a received sale
