@@ -227,6 +227,7 @@ LocalHostJoinViewModel& AppServices::localHostJoin() {
 }
 
 KdsLocalNetworkService& AppServices::localNetwork() { return *host_->localNetwork; }
+LocalHostCatalogImport& AppServices::localHostCatalog() { return *host_->localHostCatalog; }
 BranchTerminalService& AppServices::branchTerminals() { return *host_->branchTerminals; }
 
 }  // namespace qpos

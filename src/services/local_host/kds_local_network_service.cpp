@@ -20,6 +20,7 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/failed_attempt_throttle.h"
+#include "services/offline_compliance_service.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_request_gate.h"
 #include "services/local_host/local_host_sign_in.h"
@@ -959,7 +960,7 @@ QFuture<LocalHostSendReport> startBulk(QObject* context, std::shared_ptr<BulkSen
 }
 
 // The kind of sync conflict a sale the host refused as it is waits under.
-constexpr const char* kHostSaleConflict = "host_sale_conflict";
+constexpr const char* kHostSaleConflict = kHostSaleConflictType;
 
 // Sale id to the host's words, for every sale with an unresolved conflict.
 QHash<QString, QString> heldSaleConflicts(AppDatabase& db) {
