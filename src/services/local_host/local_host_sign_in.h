@@ -76,7 +76,11 @@ private:
     QFuture<Result<User>> finishSignIn(const LocalHostAnswer& answer, const std::optional<QString>& password,
                                        QObject* guard);
     bool hasCachedProducts();
-    void adoptTerminal(const QJsonObject& terminal);
+    // Takes the terminal code of a host's reply; whether it held one.
+    bool adoptTerminal(const QJsonObject& terminal);
+    // Registers this signed-in device as a counter of the host, which hands
+    // it its terminal code; finishes (never fails) once that is done or not.
+    QFuture<void> registerAsCounter(QObject* guard);
     // The catalogue download; its failures start with `prefix`.
     QFuture<Result<void>> catalogFromHost(const QString& prefix, QObject* guard);
     // The snapshot of a whole reply, its media fetched first, handed to storeCatalog.

@@ -94,6 +94,10 @@ protected:
         host.startHost(0);
         ASSERT_TRUE(host.isRunning());
         cashierToken = login(QStringLiteral("4321"), QStringLiteral("till-2"));
+        // Ana's till registers as a counter: terminal 002.
+        ASSERT_EQ(call("POST", QStringLiteral("local/terminals/register"), QByteArray(R"({"device_name":"Till"})"))
+                      .status,
+                  200);
         kitchenToken = login(QStringLiteral("5555"), QStringLiteral("kds-1"));
         viewerToken = login(QStringLiteral("7777"), QStringLiteral("view-1"));
         otherCashierToken = login(QStringLiteral("1357"), QStringLiteral("till-3"));
@@ -825,23 +829,56 @@ TEST_F(LocalHostDataRoutesTest, AZReadCopyTakesItsLockAndThenNoLaterChange) {
     EXPECT_EQ(post("voided", "2025-01-01T18:00:00.000", true, 120).status, 200);
 }
 
-// Each device that signs in to sell gets a terminal code of its own on the
-// host (the host keeps "001"), and the same code whenever it signs in again.
-TEST_F(LocalHostDataRoutesTest, EachSellingDeviceSigningInGetsItsOwnTerminalCodeBack) {
+// A device gets a terminal code of its own on the host (the host keeps
+// "001") when it registers as a counter after its sign-in, never by a
+// sign-in alone; the same code whenever it signs in or registers again. The
+// host's row goes by the counter's own name, or by its code while the
+// counter has none of its own.
+TEST_F(LocalHostDataRoutesTest, ADeviceGetsItsTerminalCodeWhenItRegistersAsACounter) {
     auth.addUser(QStringLiteral("Ben"), QStringLiteral("ben"), QStringLiteral("cashier"), QStringLiteral("secret-4"),
                  QStringLiteral("6001"));
-    const auto codeOf = [&](const QString& pin, const QString& device) {
-        const auto a = call(
-            "POST", QStringLiteral("local/auth/login"),
-            QStringLiteral(R"({"pin":"%1","device_id":"%2","device_name":"Till"})").arg(pin, device).toUtf8(), {}, {});
+    const auto signIn = [&](const QString& pin, const QString& device, const QString& name) {
+        const auto a = call("POST", QStringLiteral("local/auth/login"),
+                            QStringLiteral(R"({"pin":"%1","device_id":"%2","device_name":"%3"})")
+                                .arg(pin, device, name)
+                                .toUtf8(),
+                            {}, {});
         EXPECT_EQ(a.status, 200) << a.body.toStdString();
         const QJsonObject t = a.object.value("terminal").toObject();
         EXPECT_TRUE(t.isEmpty() || t.value("branch_code").toString() == "MAIN");
-        return t.value("terminal_code").toString();
+        return std::pair{t.value("terminal_code").toString(),
+                         a.object.value("session").toObject().value("session_token").toString()};
     };
-    EXPECT_EQ(codeOf("6001", "till-3"), "003");     // till-2 took 002 when Ana signed in
-    EXPECT_EQ(codeOf("4321", "till-2"), "002");     // again: its own code back
-    EXPECT_EQ(codeOf("5555", "kds-1"), QString());  // a kitchen screen numbers nothing
+    const auto registerAs = [&](const QString& device, const QString& token, const QString& name) {
+        const auto a = call("POST", QStringLiteral("local/terminals/register"),
+                            QStringLiteral(R"({"device_name":"%1"})").arg(name).toUtf8(), device, token);
+        return std::pair{a.status, a.object.value("terminal").toObject().value("terminal_code").toString()};
+    };
+    const auto nameOf = [&](const QString& device) {
+        return auth.db.rawQuery(QStringLiteral("SELECT name FROM terminals WHERE device_id = ?"), {device})
+            .value(0)
+            .value("name")
+            .toString();
+    };
+    // Cora's sign-in on till-3 in the set-up took no code; Ben's takes none either.
+    const auto [none, ben] = signIn("6001", "till-3", "POS Device (001)");
+    EXPECT_EQ(none, QString());
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("terminals"), QStringLiteral("device_id = 'till-3'")), 0);
+    EXPECT_EQ(registerAs("till-3", ben, "POS Device (001)"), (std::pair{200, QStringLiteral("003")}));
+    EXPECT_EQ(nameOf("till-3"), "POS Device (003)");  // not the name it had before it joined
+    const auto [again, benAgain] = signIn("6001", "till-3", "POS Device (003)");
+    EXPECT_EQ(again, "003");
+    EXPECT_EQ(registerAs("till-3", benAgain, "Front Counter"), (std::pair{200, QStringLiteral("003")}));
+    EXPECT_EQ(nameOf("till-3"), "Front Counter");
+    EXPECT_EQ(signIn("4321", "till-2", "Till").first, "002");
+    EXPECT_EQ(nameOf("till-2"), "Till");
+    // Neither a kitchen screen nor an account that does not sell registers one.
+    EXPECT_EQ(registerAs("kds-1", kitchenToken, "Kitchen").first, 403);
+    EXPECT_EQ(registerAs("mgr-1", managerToken, "Office").first, 403);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("terminals"), QStringLiteral("device_id IN ('kds-1', 'mgr-1')")),
+              0);
+    // Without a session nothing registers.
+    EXPECT_EQ(registerAs("till-9", QString(), "Till 9").first, 401);
     EXPECT_EQ(test::countRows(auth.db, QStringLiteral("terminals"), QStringLiteral("device_id = 'till-3'")), 1);
 }
 
