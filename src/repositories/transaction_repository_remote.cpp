@@ -136,8 +136,10 @@ TransactionBundle ownRows(TransactionBundle bundle) {
 }
 
 // A sale's terminal as people read it: "this terminal", "terminal 002"
-// where a terminal row names the device, else "another terminal".
-QString terminalOfDevice(AppDatabase& db, const QString& deviceId, const QString& ownDeviceId) {
+// where a terminal row names the device, else the device's name the sale
+// carries, else "another terminal".
+QString terminalOfDevice(AppDatabase& db, const QString& deviceId, const QString& ownDeviceId,
+                         const QString& deviceName = {}) {
     const QString device = deviceId.trimmed();
     if (!device.isEmpty() && device == ownDeviceId.trimmed()) return QStringLiteral("this terminal");
     if (!device.isEmpty()) {
@@ -151,6 +153,7 @@ QString terminalOfDevice(AppDatabase& db, const QString& deviceId, const QString
             // A file without the terminals table names no code.
         }
     }
+    if (!deviceName.trimmed().isEmpty()) return deviceName.trimmed();
     return QStringLiteral("another terminal");
 }
 
@@ -171,15 +174,18 @@ QString TransactionRepository::invoiceNumberClashText(const PosTransaction& rece
     const QString own = deps_.ownDeviceId ? deps_.ownDeviceId() : QString();
     const QString number = saleName(received);
     const auto held = deps_.db.rawQuery(
-        QStringLiteral("SELECT invoice_number, device_id, created_at FROM transactions WHERE id = ?"), {holderId});
+        QStringLiteral("SELECT invoice_number, device_id, device_name, created_at FROM transactions WHERE id = ?"),
+        {holderId});
     const QVariantMap holder = held.isEmpty() ? QVariantMap() : held.first();
-    const QString receivedTerminal = terminalOfDevice(deps_.db, received.deviceId.value_or(QString()), own);
+    const QString receivedTerminal =
+        terminalOfDevice(deps_.db, received.deviceId.value_or(QString()), own, received.deviceName.value_or(QString()));
     const QString holderNumber = readText(holder.value(QStringLiteral("invoice_number"))).trimmed();
     QString text = describedSale(number, receivedTerminal, madeAt(received.createdAt));
     text[0] = text.at(0).toUpper();
     return text + QStringLiteral(" was not stored: ") +
            describedSale(holderNumber.isEmpty() ? number : holderNumber,
-                         terminalOfDevice(deps_.db, readText(holder.value(QStringLiteral("device_id"))), own),
+                         terminalOfDevice(deps_.db, readText(holder.value(QStringLiteral("device_id"))), own,
+                                          readText(holder.value(QStringLiteral("device_name")))),
                          madeAt(readText(holder.value(QStringLiteral("created_at"))))) +
            QStringLiteral(" already holds its invoice number. Nothing of either sale was changed.");
 }
