@@ -232,9 +232,8 @@ QList<QPair<QString, QString>> hostBannerValues(const HostLinkSummary& link, boo
     return {
         {QStringLiteral("Mode"), QStringLiteral("Local Host")},
         {QStringLiteral("Status"), status},
-        {QStringLiteral("Still to Send"),
-         counted(link.salesToSend, "sale", "sales") + QStringLiteral(", ") +
-             counted(link.shiftsToSend, "shift", "shifts")},
+        {QStringLiteral("Sales to Send"), QString::number(link.salesToSend)},
+        {QStringLiteral("Shifts to Send"), QString::number(link.shiftsToSend)},
         {QStringLiteral("Refused"), QString::number(link.lastRefused)},
         {QStringLiteral("Conflicts"), QString::number(link.conflicts)},
         {QStringLiteral("Last Sync Host"), link.lastSyncAt.isEmpty() ? QStringLiteral("-") : timeText(link.lastSyncAt)},

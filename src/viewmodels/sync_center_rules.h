@@ -82,11 +82,11 @@ bool retryEnabled(const QVariantMap& summary);
 
 // What the owner can do about a sale the host refused, kept here.
 extern const QString kHostConflictAdvice;
-// The banner's six labelled values on a joined terminal, in order: "Mode"
+// The banner's seven labelled values on a joined terminal, in order: "Mode"
 // ("Local Host"), "Status" (the last "Sync Host" as it began: "Sync
 // complete", "Sync finished with 1 conflict", "Sync failed"; "Syncing with
-// the host..." while one runs), "Still to Send" ("2 sales, 1 shift"),
-// "Refused" (records the last run refused, kept or left out), "Conflicts"
+// the host..." while one runs), "Sales to Send" and "Shifts to Send" (each a
+// count, so the tiles stay narrow), "Refused" (records the last run refused, kept or left out), "Conflicts"
 // (sales the host refused, kept here) and "Last Sync Host".
 QList<QPair<QString, QString>> hostBannerValues(const HostLinkSummary& link, bool syncing);
 // "online" after a run without failure, "syncing" while one runs, else

@@ -105,8 +105,9 @@ TEST(SyncCenterRules, AJoinedTerminalsBannerTellsItsLinkWithTheHost) {
     const auto fresh = hostBannerValues(none, false);
     EXPECT_EQ(fresh.value(0), (QPair<QString, QString>{"Mode", "Local Host"}));
     EXPECT_EQ(fresh.value(1).second, "Not synced with the host yet");
-    EXPECT_EQ(fresh.value(2), (QPair<QString, QString>{"Still to Send", "1 sale, 0 shifts"}));
-    EXPECT_EQ(fresh.value(5), (QPair<QString, QString>{"Last Sync Host", "-"}));
+    EXPECT_EQ(fresh.value(2), (QPair<QString, QString>{"Sales to Send", "1"}));
+    EXPECT_EQ(fresh.value(3), (QPair<QString, QString>{"Shifts to Send", "0"}));
+    EXPECT_EQ(fresh.value(6), (QPair<QString, QString>{"Last Sync Host", "-"}));
     EXPECT_EQ(hostBannerMode(none, false), "offline");
     EXPECT_TRUE(hostLinkText(none).startsWith("No Sync Host yet."));
 
@@ -120,10 +121,10 @@ TEST(SyncCenterRules, AJoinedTerminalsBannerTellsItsLinkWithTheHost) {
     ran.conflicts = 1;
     const auto after = hostBannerValues(ran, false);
     EXPECT_EQ(after.value(1).second, "Sync finished with 1 conflict");
-    EXPECT_EQ(after.value(2).second, "0 sales, 2 shifts");
-    EXPECT_EQ(after.value(3), (QPair<QString, QString>{"Refused", "1"}));
-    EXPECT_EQ(after.value(4), (QPair<QString, QString>{"Conflicts", "1"}));
-    EXPECT_NE(after.value(5).second, "-");
+    EXPECT_EQ(after.value(3).second, "2");
+    EXPECT_EQ(after.value(4), (QPair<QString, QString>{"Refused", "1"}));
+    EXPECT_EQ(after.value(5), (QPair<QString, QString>{"Conflicts", "1"}));
+    EXPECT_NE(after.value(6).second, "-");
     EXPECT_EQ(hostBannerMode(ran, false), "online");
     EXPECT_EQ(hostBannerMode(ran, true), "syncing");
     EXPECT_EQ(hostBannerValues(ran, true).value(1).second, "Syncing with the host...");

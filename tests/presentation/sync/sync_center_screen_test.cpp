@@ -294,6 +294,13 @@ TEST(SyncCenterScreen, AJoinedCounterShowsItsLinkWithTheHost) {
     EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("syncQueueEmpty")), nullptr);
     EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("syncLogsEmpty")), nullptr);  // the backend run is not shown
     EXPECT_TRUE(label(QStringLiteral("syncHostLink")).startsWith("No Sync Host yet."));
+    // Each banner value fits its card on one line (a count, not a sentence).
+    for (int i = 0; i < 7; ++i) {
+        auto* value = screen.findChild<QLabel*>(QStringLiteral("syncBanner%1Value").arg(i));
+        ASSERT_NE(value, nullptr) << i;
+        EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->width()) << value->text().toStdString();
+    }
+    EXPECT_EQ(label(QStringLiteral("syncBanner2Value")), "2");  // sales to send
     // Oldest first: the refused sale, then the one not sent yet.
     EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 0).contains("SI-MAIN-001-0000004"));
     EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 0).contains("Nothing is lost"));

@@ -228,18 +228,22 @@ QWidget* SyncCenterScreen::banner(QWidget* parent) {
     h->addWidget(icon, 0, Qt::AlignTop | Qt::AlignLeft);
     QList<QWidget*> cards;
     int i = 0;
-    // Mode, status, queue, failed, conflicts, last sync: the status and the time
-    // need room; on phones two cards share a row.
-    static const int widths[] = {150, 300, 150, 120, 120, 230};
+    // Mode, status, queue, failed, conflicts, last sync (a joined terminal:
+    // mode, status, sales and shifts to send, refused, conflicts, last Sync
+    // Host): the status and the time need room; on phones two cards share a
+    // row, and the status and the time take a row each.
+    static const QList<int> backendWidths = {150, 300, 150, 120, 120, 230};
+    static const QList<int> hostWidths = {150, 300, 130, 130, 110, 110, 200};
+    const QList<int>& widths = hostBanner ? hostWidths : backendWidths;
+    const int last = int(widths.size()) - 1;
     // The page padding, the gap between the two and room for the scroll bar.
     const int phoneWidth = std::max(120, (width() - 2 * 12 - 12 - 20) / 2);
-    // On phones the status and the time take a row each.
-    const bool wide[] = {false, true, false, false, false, true};
     const auto values =
         hostBanner ? rules::hostBannerValues(link_, hostSyncing) : rules::bannerValues(summary_, online, status);
     for (const auto& [caption, value] : values) {
-        const int phoneCard = wide[i] ? 2 * phoneWidth + 12 : phoneWidth;
-        cards << parts::statusCard(caption, value, phone_ ? phoneCard : widths[i], false,
+        const bool wide = i == 1 || i == last;
+        const int phoneCard = wide ? 2 * phoneWidth + 12 : phoneWidth;
+        cards << parts::statusCard(caption, value, phone_ ? phoneCard : widths.value(i, 120), false,
                                    QStringLiteral("syncBanner%1").arg(i), nullptr);
         ++i;
     }
