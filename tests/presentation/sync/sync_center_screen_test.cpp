@@ -294,12 +294,17 @@ TEST(SyncCenterScreen, AJoinedCounterShowsItsLinkWithTheHost) {
     EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("syncQueueEmpty")), nullptr);
     EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("syncLogsEmpty")), nullptr);  // the backend run is not shown
     EXPECT_TRUE(label(QStringLiteral("syncHostLink")).startsWith("No Sync Host yet."));
-    // Each banner value fits its card on one line (a count, not a sentence).
-    for (int i = 0; i < 7; ++i) {
-        auto* value = screen.findChild<QLabel*>(QStringLiteral("syncBanner%1Value").arg(i));
-        ASSERT_NE(value, nullptr) << i;
-        EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->width()) << value->text().toStdString();
-    }
+    // Each banner value fits its card on one line: counts, not sentences, and
+    // room for the time of the last Sync Host.
+    const auto bannerFits = [&] {
+        for (int i = 0; i < 7; ++i) {
+            auto* value = screen.findChild<QLabel*>(QStringLiteral("syncBanner%1Value").arg(i));
+            ASSERT_NE(value, nullptr) << i;
+            EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->width())
+                << value->text().toStdString();
+        }
+    };
+    bannerFits();
     EXPECT_EQ(label(QStringLiteral("syncBanner2Value")), "2");  // sales to send
     // Oldest first: the refused sale, then the one not sent yet.
     EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 0).contains("SI-MAIN-001-0000004"));
@@ -324,6 +329,8 @@ TEST(SyncCenterScreen, AJoinedCounterShowsItsLinkWithTheHost) {
     EXPECT_TRUE(label(QStringLiteral("syncHostLink")).contains("Sync finished with 1 conflict"));
     EXPECT_TRUE(label(QStringLiteral("syncHostLink")).contains("Uploaded: 2"));
     EXPECT_EQ(label(QStringLiteral("syncBanner0Value")), "Local Host");
+    EXPECT_NE(label(QStringLiteral("syncBanner6Value")), "-");
+    bannerFits();
     EXPECT_EQ(screen.logRows().size(), 1);
     EXPECT_TRUE(tileText(QStringLiteral("syncLogTile"), 0).contains("Sync Host"));
     // Only the refused sale still waits.

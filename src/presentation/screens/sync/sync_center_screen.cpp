@@ -233,7 +233,7 @@ QWidget* SyncCenterScreen::banner(QWidget* parent) {
     // Host): the status and the time need room; on phones two cards share a
     // row, and the status and the time take a row each.
     static const QList<int> backendWidths = {150, 300, 150, 120, 120, 230};
-    static const QList<int> hostWidths = {150, 300, 130, 130, 110, 110, 200};
+    static const QList<int> hostWidths = {150, 300, 130, 130, 110, 110, 250};
     const QList<int>& widths = hostBanner ? hostWidths : backendWidths;
     const int last = int(widths.size()) - 1;
     // The page padding, the gap between the two and room for the scroll bar.
