@@ -414,6 +414,8 @@ private:
     void setupSyncExchange();
     void setupCounter();
     void setupLocalHost();
+    // Says and logs the received sales a sign-in's catalogue import left out.
+    void tellSignInLeftOut();
     // The modules' parts, made on first use.
     LaundryPart& laundryPart();
     CoffeePart& coffeePart();

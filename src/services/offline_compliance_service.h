@@ -46,6 +46,9 @@ struct HostLinkSummary {
 inline constexpr const char* kHostSaleConflictType = "host_sale_conflict";
 // The sync log action of a run with the local host.
 inline constexpr const char* kHostSyncAction = "HOST_SYNC";
+// The sync log action of a sign-in's catalogue import that left received
+// sales out.
+inline constexpr const char* kHostImportAction = "HOST_IMPORT";
 
 // The local record of what this terminal still owes the backend and of how
 // its sync runs went: the queue of compliance records ("offline_transactions",
@@ -106,8 +109,8 @@ public:
     // is blank; gives the number deleted.
     int clearSyncLogs(const QString& status);
 
-    // Keeps one finished run (a run with the local host, kHostSyncAction) as
-    // a log: "success" or "failed", its message and counts, now.
+    // Keeps one finished run (a run with the local host, kHostSyncAction, or
+    // a sign-in's catalogue import, kHostImportAction) as a log: "success" or "failed", its message and counts, now.
     void recordFinishedRun(const QString& action, bool success, const QString& message, int pendingCount,
                            int successCount, int failedCount);
     // Up to 500 logs, newest start first.

@@ -127,8 +127,10 @@ Tile conflictTile(const QVariantMap& row) {
 Tile logTile(const QVariantMap& row) {
     Tile t;
     const QString action = textOf(row, "action");
-    t.title = (action == QLatin1String(kHostSyncAction) ? QStringLiteral("Sync Host") : action) + kBullet +
-              textOf(row, "status");
+    const QString named = action == QLatin1String(kHostSyncAction)     ? QStringLiteral("Sync Host")
+                          : action == QLatin1String(kHostImportAction) ? QStringLiteral("Host Catalogue")
+                                                                       : action;
+    t.title = named + kBullet + textOf(row, "status");
     t.subtitle = textOf(row, "message") + QStringLiteral("\nPending: ") +
                  QString::number(asInt(row.value(QStringLiteral("pending_count")))) +
                  QStringLiteral(" \u2022 Success: ") +
@@ -272,7 +274,9 @@ QList<QVariantMap> joinedTerminalLogs(const QList<QVariantMap>& logs, bool backe
     if (backendSync) return logs;
     QList<QVariantMap> out;
     for (const QVariantMap& row : logs)
-        if (textOf(row, "action") == QLatin1String(kHostSyncAction)) out << row;
+        if (textOf(row, "action") == QLatin1String(kHostSyncAction) ||
+            textOf(row, "action") == QLatin1String(kHostImportAction))
+            out << row;
     return out;
 }
 

@@ -138,10 +138,11 @@ TEST(SyncCenterRules, AJoinedTerminalsBannerTellsItsLinkWithTheHost) {
     EXPECT_EQ(refused.trailing, "Refused by the host");
     EXPECT_EQ(waitingTile({{"kind", "shift"}, {"reference_number", "Ana"}}).trailing, "Not sent yet");
 
-    const QList<QVariantMap> logs = {{{"action", "AUTO_SYNC"}}, {{"action", "HOST_SYNC"}}};
-    EXPECT_EQ(joinedTerminalLogs(logs, false).size(), 1);
-    EXPECT_EQ(joinedTerminalLogs(logs, true).size(), 2);
+    const QList<QVariantMap> logs = {{{"action", "AUTO_SYNC"}}, {{"action", "HOST_SYNC"}}, {{"action", "HOST_IMPORT"}}};
+    EXPECT_EQ(joinedTerminalLogs(logs, false).size(), 2);
+    EXPECT_EQ(joinedTerminalLogs(logs, true).size(), 3);
     EXPECT_EQ(logTile({{"action", "HOST_SYNC"}, {"status", "success"}}).title, "Sync Host \u2022 success");
+    EXPECT_EQ(logTile({{"action", "HOST_IMPORT"}, {"status", "success"}}).title, "Host Catalogue \u2022 success");
     EXPECT_EQ(syncHostButton(false).text, "Sync Host");
     EXPECT_FALSE(syncHostButton(true).enabled);
 }

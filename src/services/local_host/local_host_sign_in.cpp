@@ -144,6 +144,14 @@ bool LocalHostSignIn::hasCachedProducts() {
     }
 }
 
+void LocalHostSignIn::tellCatalogStored() {
+    try {
+        deps_.catalogStoredAtSignIn();
+    } catch (const std::exception& e) {
+        qCWarning(lcSync).noquote() << "What the sign-in's catalogue left out was not told:" << errorText(e);
+    }
+}
+
 QFuture<Result<User>> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, const std::optional<QString>& password,
                                                    QObject* guard) {
     const auto failed = [](const std::exception& e) {
@@ -181,6 +189,7 @@ QFuture<Result<User>> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, co
                           const Result<void> catalog = loaded.result();
                           if (!catalog.isSuccess() && !hasCachedProducts())
                               return ready(Result<User>::failure(catalog.message()));
+                          if (catalog.isSuccess() && deps_.catalogStoredAtSignIn) tellCatalogStored();
                           if (!credential) return ready(Result<User>::success(deps_.users.saveUserLocally(copy, stored)));
                       } catch (const std::exception& e) {
                           return ready(failed(e));
