@@ -242,9 +242,13 @@ HostLinkSummary OfflineComplianceService::hostLink() {
         link.lastUploaded = row.value(QStringLiteral("success_count")).toInt();
         link.lastRefused = row.value(QStringLiteral("failed_count")).toInt();
     }
+    // A sale the host refused is not sent again: it counts as a conflict, not
+    // as still to send.
     link.salesToSend = deps_.db.instance()
-                           .scalar(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE sync_status IS NULL OR "
-                                                  "sync_status <> 'synced'"))
+                           .scalar(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE (sync_status IS NULL OR "
+                                                  "sync_status <> 'synced') AND id NOT IN (SELECT source_id FROM "
+                                                  "sync_conflicts WHERE conflict_type = ? AND status = 'pending')"),
+                                   {QString::fromLatin1(kHostSaleConflictType)})
                            .toInt();
     try {
         link.shiftsToSend = deps_.db.instance()

@@ -36,7 +36,7 @@ struct HostLinkSummary {
     bool lastSucceeded = false;
     int lastUploaded = 0;  // sales and shifts that run uploaded
     int lastRefused = 0;   // records of that run refused, kept or left out
-    int salesToSend = 0;   // this terminal's sales not yet on the host
+    int salesToSend = 0;   // this terminal's sales not yet on the host, but those it refused
     int shiftsToSend = 0;
     int conflicts = 0;  // open conflicts of sales the host refused
 };

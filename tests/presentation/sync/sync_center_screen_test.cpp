@@ -305,7 +305,7 @@ TEST(SyncCenterScreen, AJoinedCounterShowsItsLinkWithTheHost) {
         }
     };
     bannerFits();
-    EXPECT_EQ(label(QStringLiteral("syncBanner2Value")), "2");  // sales to send
+    EXPECT_EQ(label(QStringLiteral("syncBanner2Value")), "1");  // sales to send: the refused one is a conflict
     // Oldest first: the refused sale, then the one not sent yet.
     EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 0).contains("SI-MAIN-001-0000004"));
     EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 0).contains("Nothing is lost"));

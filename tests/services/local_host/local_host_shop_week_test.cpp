@@ -735,7 +735,7 @@ TEST_F(LocalHostShopWeekTest, AnInvoiceNumberTwoTerminalsIssuedNeverStopsTheCata
     const HostLinkSummary link = logs.hostLink();
     EXPECT_EQ(link.lastRefused, 2);
     EXPECT_EQ(link.conflicts, 1);
-    EXPECT_EQ(link.salesToSend, 1);  // the owner's sale the host refused, still counted here
+    EXPECT_EQ(link.salesToSend, 0);  // the owner's sale the host refused is a conflict, not sent again
     for (const QString& text : QStringList{said.first(), link.lastMessage, sales.firstConflict, leftOut.first()}) {
         EXPECT_FALSE(text.contains("sql", Qt::CaseInsensitive)) << text.toStdString();
         EXPECT_FALSE(text.contains("DatabaseException")) << text.toStdString();
