@@ -20,6 +20,7 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/failed_attempt_throttle.h"
+#include "services/offline_compliance_service.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_request_gate.h"
 #include "services/local_host/local_host_sign_in.h"
@@ -521,6 +522,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
         r.json = std::move(data->json);
         return r;
     }
+    if (post && path == QLatin1String("/local/terminals/register")) return registerCounter(request, *caller);
     if (get && path == QLatin1String("/local/devices")) {
         if (!LocalHostDataRoutes::readsShopRecords(caller->role))
             return {403, failure(QStringLiteral("Only an owner, administrator or manager can view the devices."))};
@@ -668,22 +670,41 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::finishLogin(const LoginAtt
     Ordered o = P::reply(true);
     o["user"] = publicUserMap(user);
     o["session"] = Ordered{{"session_token", s(opened.token)}, {"expires_at", s(opened.expiresAt)}};
-    // The terminal code this device numbers its sales under: its own in the
-    // host's branch, so no two terminals of the shop issue one number. Only
-    // a device signed in by someone who sells gets one (not a kitchen screen).
-    const QString normalizedRole = RoleRegistry::normalize(user.role);
-    const bool sells = normalizedRole == QLatin1String("owner") || normalizedRole == QLatin1String("admin") ||
-                       (access_.may && access_.may(user.id, user.role, QStringLiteral("sales.complete")));
-    if (access_.db && !a.deviceId.isEmpty() && sells) {
+    // The terminal code this device numbers its sales under, when it holds
+    // one here: codes are handed out when a device registers as a counter
+    // (POST /local/terminals/register, after its first sign-in), never by a
+    // sign-in alone.
+    if (access_.db && !a.deviceId.isEmpty()) {
         try {
-            const AssignedTerminal t =
-                assignTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(), a.deviceId,
-                                   keptText(body, "device_name"), isoTimestamp(deps_.clock.nowDateTime()));
-            o["terminal"] = Ordered{{"branch_code", s(t.branchCode)}, {"terminal_code", s(t.terminalCode)}};
+            if (const auto t = issuedTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(),
+                                                  a.deviceId, keptText(body, "device_name"),
+                                                  isoTimestamp(deps_.clock.nowDateTime())))
+                o["terminal"] = Ordered{{"branch_code", s(t->branchCode)}, {"terminal_code", s(t->terminalCode)}};
         } catch (const std::exception& e) {
-            qCWarning(lcSync).noquote() << "No terminal code for the joining device:" << errorText(e);
+            qCWarning(lcSync).noquote() << "The signing-in device's terminal code was not read:" << errorText(e);
         }
     }
+    return {200, o};
+}
+
+KdsLocalNetworkService::Reply KdsLocalNetworkService::registerCounter(const QHttpServerRequest& request,
+                                                                      const LocalSession& caller) {
+    // Only a session of someone who sells makes its device a counter (not a
+    // kitchen or order display), so no two terminals of the shop issue one
+    // number.
+    const QString role = RoleRegistry::normalize(caller.role);
+    const bool sells = role == QLatin1String("owner") || role == QLatin1String("admin") ||
+                       (access_.may && access_.may(caller.userId, caller.role, QStringLiteral("sales.complete")));
+    if (!sells) return {403, failure(QStringLiteral("Only an account that sells can register this device as a counter."))};
+    if (!access_.db || caller.deviceId.trimmed().isEmpty())
+        return {503, failure(QStringLiteral("The local host cannot register counters yet."))};
+    const QJsonObject body = P::readBody(request.body());
+    const AssignedTerminal t =
+        assignTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(), caller.deviceId,
+                           keptText(body, "device_name"), isoTimestamp(deps_.clock.nowDateTime()));
+    emit changed();
+    Ordered o = P::reply(true);
+    o["terminal"] = Ordered{{"branch_code", s(t.branchCode)}, {"terminal_code", s(t.terminalCode)}};
     return {200, o};
 }
 
@@ -968,7 +989,7 @@ QFuture<LocalHostSendReport> startBulk(QObject* context, std::shared_ptr<BulkSen
 }
 
 // The kind of sync conflict a sale the host refused as it is waits under.
-constexpr const char* kHostSaleConflict = "host_sale_conflict";
+constexpr const char* kHostSaleConflict = kHostSaleConflictType;
 
 // Sale id to the host's words, for every sale with an unresolved conflict.
 QHash<QString, QString> heldSaleConflicts(AppDatabase& db) {
@@ -1006,7 +1027,25 @@ QFuture<void> KdsLocalNetworkService::submitRemoteTransaction(const TransactionB
                                                               int port) const {
     if (!deps_.http || !deps_.session) return notConfigured();
     LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("local/transactions"));
-    r.jsonBody = QJsonDocument(QJsonObject::fromVariantMap(bundle.toMap())).toJson(QJsonDocument::Compact);
+    QJsonObject body = QJsonObject::fromVariantMap(bundle.toMap());
+    // The sale's refunds and void go with it, so the host's copy counts
+    // what this terminal counts.
+    if (access_.db) {
+        for (const auto& [key, table] : {std::pair{"refunds", "refund_transactions"}, std::pair{"voids", "void_transactions"}}) {
+            QJsonArray rows;
+            try {
+                for (const QVariantMap& row :
+                     access_.db->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE sale_id = ? ORDER BY rowid")
+                                              .arg(QLatin1String(table)),
+                                          {bundle.transaction.id}))
+                    rows.append(QJsonObject::fromVariantMap(row));
+            } catch (const std::exception&) {
+                // A terminal that never corrected a sale has no such table yet.
+            }
+            if (!rows.isEmpty()) body.insert(QLatin1String(key), rows);
+        }
+    }
+    r.jsonBody = QJsonDocument(body).toJson(QJsonDocument::Compact);
     return sendToPinnedHost(r).then([](const LocalHostAnswer& a) {
         // A sale the host cannot take as it is carries the host's own words.
         if (a.status == 409) {

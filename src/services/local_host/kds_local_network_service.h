@@ -145,6 +145,9 @@ private:
     QList<FailedAttemptThrottle*> loginThrottles(const LoginAttempt& attempt);
     Reply finishLogin(const LoginAttempt& attempt);
     Reply heartbeat(const QHttpServerRequest& request);
+    // POST /local/terminals/register: the signed-in device becomes a counter
+    // of this host and gets its terminal code (the same one again later).
+    Reply registerCounter(const QHttpServerRequest& request, const LocalSession& caller);
     Reply logout(const QHttpServerRequest& request);
     Reply forceLogout(const QHttpServerRequest& request, const LocalSession& caller);
     Reply ping() const;

@@ -543,12 +543,17 @@ std::optional<TransactionBundle> LocalHostCatalogImport::saleBundle(const QJsonO
 std::shared_ptr<LocalHostCatalogReceiver> LocalHostCatalogImport::receiver() {
     if (logCopy_) logCopy_->open();
     logCopy_ = std::make_shared<LocalHostCatalogReceiver::LogCopyGate>();
-    return std::make_shared<LocalHostCatalogReceiver>(deps_.db.databasePath(), logCopy_);
+    receivedLeftOut_ = std::make_shared<QStringList>();
+    return std::make_shared<LocalHostCatalogReceiver>(deps_.db.databasePath(), logCopy_,
+                                                      deps_.session.getOrCreateDeviceId(), receivedLeftOut_);
 }
 
 void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
     // The last receiver's copy of the log goes on however this store ends.
     const std::shared_ptr<LocalHostCatalogReceiver::LogCopyGate> logCopy = std::exchange(logCopy_, nullptr);
+    const std::shared_ptr<QStringList> receivedLeftOut = std::exchange(receivedLeftOut_, nullptr);
+    lastSalesLeftOut_.clear();
+    QStringList leftOut = receivedLeftOut ? *receivedLeftOut : QStringList();
     const auto copyLog = qScopeGuard([&] {
         if (logCopy) logCopy->open();
     });
@@ -606,9 +611,15 @@ void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
         if (sales.isArray())
             for (const QJsonValue& v : sales.toArray()) {
                 if (!v.isObject()) continue;
-                // A copy with changes of this terminal not yet sent is kept.
-                if (const auto bundle = saleBundle(v.toObject()))
-                    deps_.transactions.saveTransactionBundleFromRemote(*bundle);
+                // A copy with changes of this terminal not yet sent is kept,
+                // and so is this terminal's own sale; one whose number
+                // another sale holds is left out, the rest stored.
+                if (const auto bundle = saleBundle(v.toObject())) {
+                    QString why;
+                    if (deps_.transactions.saveTransactionBundleFromRemote(*bundle, &why) ==
+                        TransactionRepository::RemoteSave::InvoiceNumberInUse)
+                        leftOut << why;
+                }
             }
         if (hostSettings) {
             const auto first = db.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1);
@@ -627,6 +638,7 @@ void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
             }
         }
     });
+    lastSalesLeftOut_ = std::move(leftOut);
     if (hostSettings) deps_.session.saveThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
     // A catalogue's rows are let go on the pool: freeing ten thousand of
     // them held the counter for a tenth of a second.

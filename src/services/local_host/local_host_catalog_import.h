@@ -75,6 +75,10 @@ public:
     // the way; store() then takes the rest of the snapshot it kept, and lets
     // the receiver copy the log into the file once it is done.
     std::shared_ptr<LocalHostCatalogReceiver> receiver();
+    // Why each received sale the last store() left out was left out (its
+    // invoice number held by another sale here): one sentence each, naming
+    // both sales. Empty when every sale was stored or store() failed.
+    const QStringList& lastSalesLeftOut() const { return lastSalesLeftOut_; }
     // The sale of a snapshot's sale object, its lines and payment tied to
     // it; none for a sale without an id.
     static std::optional<TransactionBundle> saleBundle(const QJsonObject& sale);
@@ -135,6 +139,9 @@ private:
     QList<QVariantMap> listedRows_;
     // The last receiver's copy of the log, waiting for the next store().
     std::shared_ptr<LocalHostCatalogReceiver::LogCopyGate> logCopy_;
+    // What the last receiver left out, waiting for the next store().
+    std::shared_ptr<QStringList> receivedLeftOut_;
+    QStringList lastSalesLeftOut_;
 };
 
 }  // namespace qpos

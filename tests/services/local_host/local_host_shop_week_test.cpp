@@ -31,11 +31,16 @@
 #include "services/compliance_configuration_service.h"
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
+#include "models/store_settings.h"
 #include "services/invoice_number_service.h"
 #include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_address.h"
+#include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/offline_compliance_service.h"
+#include "utils/app_error.h"
+#include "viewmodels/pos_host_sync.h"
 #include "services/sale_recorder.h"
 #include "services/session_service.h"
 #include "services/x_reading_service.h"
@@ -104,7 +109,8 @@ struct Counter {
         db.ensureCorrectionSchema();
         users = std::make_unique<UserRepository>(db, trail, authStore, hasher, UserRepository::Options{});
         const auto deviceId = [this] { return session.getOrCreateDeviceId(); };
-        sales = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{.db = db, .clock = &clock});
+        sales = std::make_unique<TransactionRepository>(
+            TransactionRepository::Dependencies{.db = db, .clock = &clock, .ownDeviceId = deviceId});
         numbers = std::make_unique<InvoiceNumberService>(
             InvoiceNumberService::Dependencies{.db = db, .audit = &trail, .deviceId = deviceId, .clock = &clock});
         deduction = std::make_unique<SaleStockDeduction>(SaleStockDeduction::Dependencies{
@@ -161,10 +167,16 @@ struct Counter {
         access.transactions = sales.get();
         access.shifts = shifts.get();
         network->setDataAccess(access);
+        // The host's catalogue and sales come down at each sign-in and with
+        // every catalogue reload, as the application wires it.
+        catalog = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
+            db, *sales, session, http, [this] { return LocalHostAddress::clientTarget(users->localSettings()); },
+            [folder] { return folder; }});
         signIn = std::make_unique<LocalHostSignIn>(LocalHostSignIn::Dependencies{
-            db, *users, session, http, {}, {}, [this](const QString& branch, const QString& code) {
-                terminals->registerAssignedTerminal(branch, code);
-            }});
+            db, *users, session, http, [this](const QJsonObject& o) { catalog->store(o); },
+            [this] { return catalog->receiver(); },
+            [this](const QString& branch, const QString& code) { terminals->registerAssignedTerminal(branch, code); },
+            [this](const QJsonObject& o, QObject* guard) { return catalog->fetchMedia(o, guard); }});
 
         if (db.rawQuery(QStringLiteral("SELECT 1 FROM products WHERE id = 'p-coffee'")).isEmpty())
             db.insert(QStringLiteral("products"), coffee().toMap(), AppDatabase::Conflict::Abort);
@@ -199,11 +211,11 @@ struct Counter {
 
     // A checkout of `cups` coffees paid with the method given, linked to the
     // open shift as the counter links it.
-    TransactionBundle sell(double cups, const QString& method) {
+    TransactionBundle sell(double cups, const QString& method, double price = coffee().sellingPrice) {
         const bool credit = method == QLatin1String("utang_credit");
         const QString id = newUuidV4();
         clock.advance(7min);
-        const double total = roundMoney(cups * coffee().sellingPrice);
+        const double total = roundMoney(cups * price);
         PosTransaction t;
         t.id = id;
         t.invoiceNumber = recorder->nextInvoiceNumber();
@@ -248,8 +260,7 @@ struct Counter {
         pay.cashierId = cashierId;
         TaxBreakdown tax;
         tax.grossSales = tax.nonVatSales = tax.netDue = total;
-        recorder->saveTransaction({CartItem{.product = coffee(), .quantity = cups, .unitPrice = coffee().sellingPrice}},
-                                  pay, tax, t);
+        recorder->saveTransaction({CartItem{.product = coffee(), .quantity = cups, .unitPrice = price}}, pay, tax, t);
         shifts->attachTransactionToActiveShift(cashierId, id);
         return *sales->getTransactionBundle(id);
     }
@@ -323,6 +334,7 @@ struct Counter {
     std::unique_ptr<XReadingService> x;
     std::unique_ptr<ZReadingService> z;
     std::unique_ptr<KdsLocalNetworkService> network;
+    std::unique_ptr<LocalHostCatalogImport> catalog;
     std::unique_ptr<LocalHostSignIn> signIn;
     CashierShift shift;
 };
@@ -514,6 +526,221 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
                 "locked there, %d conflicts, %d failed sends\n",
                 salesOnCounters, static_cast<long long>(numbers.size()),
                 test::countRows(auth.db, QStringLiteral("transactions")), zReadOnCounters, conflicts, failures);
+}
+
+}  // namespace
+}  // namespace qpos
+
+namespace qpos {
+namespace {
+
+// The host's copy of a sale and its refunds, as comparable text.
+QString hostCopy(AppDatabase& db, const QString& saleId) {
+    const auto sale = db.rawQuery(
+        QStringLiteral("SELECT status, is_locked, z_reading_id FROM transactions WHERE id = ?"), {saleId});
+    if (sale.isEmpty()) return QStringLiteral("missing");
+    qint64 refunded = 0;
+    int refunds = 0;
+    try {
+        for (const QVariantMap& r :
+             db.rawQuery(QStringLiteral("SELECT refund_amount FROM refund_transactions WHERE sale_id = ?"), {saleId})) {
+            refunded += toCentavos(r.value("refund_amount").toDouble());
+            ++refunds;
+        }
+    } catch (const std::exception&) {
+    }
+    return QStringLiteral("%1 locked=%2 refunds=%3 (%4)")
+        .arg(sale.first().value("status").toString())
+        .arg(sale.first().value("is_locked").toInt())
+        .arg(refunds)
+        .arg(fromCentavos(refunded), 0, 'f', 2);
+}
+
+QString statusOf(AppDatabase& db, const QString& saleId) {
+    return db.rawQuery(QStringLiteral("SELECT status FROM transactions WHERE id = ?"), {saleId})
+        .value(0)
+        .value("status")
+        .toString();
+}
+
+// A refund in two steps (50.00, then the remaining 62.00 of a 112.00 sale)
+// reaches the host with both refund records, and the next catalogue import
+// leaves the counter's own sale as the counter made it. A third step after
+// the Z reading is refused on the counter, and a copy that tries it anyway
+// is refused by the host, which keeps the lock.
+TEST_F(LocalHostShopWeekTest, ARefundInTwoStepsReachesTheHostAndAStepAfterTheZDoesNot) {
+    hostTerminals.ensureCurrentDeviceRegistration();
+    auth.addUser(QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("cashier"), QStringLiteral("secret-a"),
+                 QStringLiteral("4101"));
+    startHost();
+    QTemporaryDir folder;
+    Counter ana(folder.path(), QStringLiteral("Ana"), QStringLiteral("4101"), clock, http);
+    ana.join(host->certificateFingerprint(), port);
+    ana.openShift();
+
+    const QString sale = ana.sell(1, QStringLiteral("cash"), 112.00).transaction.id;
+    ASSERT_TRUE(ana.syncHost(port).second.complete());
+    EXPECT_EQ(hostCopy(auth.db, sale), "completed locked=0 refunds=0 (0.00)");
+
+    clock.advance(5min);
+    ana.corrections->refundSale(*ana.sales->getTransactionBundle(sale), {}, QStringLiteral("Cold"),
+                                QStringLiteral("cash"), 50.00, kOwnerId, QStringLiteral("Owner"));
+    EXPECT_EQ(ana.syncHost(port).second.sent, 1);
+    EXPECT_EQ(hostCopy(auth.db, sale), "partially_refunded locked=0 refunds=1 (50.00)");
+
+    clock.advance(5min);
+    ana.corrections->refundSale(*ana.sales->getTransactionBundle(sale), {}, QStringLiteral("Returned"),
+                                QStringLiteral("cash"), 62.00, kOwnerId, QStringLiteral("Owner"));
+    EXPECT_EQ(statusOf(ana.db, sale), "refunded");
+    const auto [shifts, sales] = ana.syncHost(port);
+    EXPECT_EQ(sales.sent, 1);
+    EXPECT_EQ(sales.conflicts, 0);
+    EXPECT_EQ(hostCopy(auth.db, sale), "refunded locked=0 refunds=2 (112.00)");
+
+    // The next catalogue import brings the host's copy down: the counter's
+    // own sale stays as it made it.
+    const Result<void> imported = test::resultOf(ana.signIn->syncCatalogFromConfiguredLocalHost(&ana.signInGuard));
+    ASSERT_TRUE(imported.isSuccess()) << imported.message().toStdString();
+    EXPECT_EQ(statusOf(ana.db, sale), "refunded");
+    EXPECT_EQ(hostCopy(ana.db, sale), "refunded locked=0 refunds=2 (112.00)");
+
+    // A second sale, partly refunded, then the Z reading locks it.
+    const QString later = ana.sell(1, QStringLiteral("cash"), 100.00).transaction.id;
+    clock.advance(5min);
+    ana.corrections->refundSale(*ana.sales->getTransactionBundle(later), {}, QStringLiteral("Cold"),
+                                QStringLiteral("cash"), 30.00, kOwnerId, QStringLiteral("Owner"));
+    ana.readings_();
+    ASSERT_TRUE(ana.syncHost(port).second.complete());
+    EXPECT_EQ(hostCopy(auth.db, later), "partially_refunded locked=1 refunds=1 (30.00)");
+    // The third step, after the Z: refused on the counter.
+    clock.advance(5min);
+    try {
+        ana.corrections->refundSale(*ana.sales->getTransactionBundle(later), {}, QStringLiteral("Late"),
+                                    QStringLiteral("cash"), 70.00, kOwnerId, QStringLiteral("Owner"));
+        ADD_FAILURE() << "a refund after the Z reading was taken";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "This transaction is locked by a Z-Reading.");
+    }
+    // A copy that carries it anyway (a file changed by hand) is refused by
+    // the host and kept on the counter as a conflict; the host keeps its lock.
+    clock.advance(1min);
+    ana.db.execute(QStringLiteral("UPDATE transactions SET status = 'refunded', sync_status = 'pending', "
+                                  "updated_at = ? WHERE id = ?"),
+                   {clock.now().toIso(), later});
+    ana.db.execute(QStringLiteral("INSERT INTO refund_transactions (id, refund_reference, sale_id, invoice_number, "
+                                  "refund_amount, reason, approved_by, refunded_at) SELECT 'r-late', 'REF-LATE', id, "
+                                  "invoice_number, 70, 'Late', 'Owner', ? FROM transactions WHERE id = ?"),
+                   {clock.now().toIso(), later});
+    const LocalHostSendReport refused = ana.syncHost(port).second;
+    EXPECT_EQ(refused.conflicts, 1);
+    EXPECT_TRUE(refused.firstConflict.contains("locked by its Z reading")) << refused.firstConflict.toStdString();
+    EXPECT_EQ(hostCopy(auth.db, later), "partially_refunded locked=1 refunds=1 (30.00)");
+}
+
+// A number issued before each terminal had its own series, held by a sale
+// of two terminals: the host keeps the first and refuses the second, which
+// its counter keeps as a conflict; the owner's catalogue then carries the
+// other terminal's sale of that number, which the counter leaves out with a
+// warning naming both sales while it stores the rest; "Sync Host" begins
+// with what happened; no text shown is the database's.
+TEST_F(LocalHostShopWeekTest, AnInvoiceNumberTwoTerminalsIssuedNeverStopsTheCatalogue) {
+    hostTerminals.ensureCurrentDeviceRegistration();
+    auth.addUser(QStringLiteral("Olive"), QStringLiteral("olive"), QStringLiteral("owner"), QStringLiteral("secret-o"),
+                 QStringLiteral("4199"));
+    auth.addUser(QStringLiteral("Ben"), QStringLiteral("ben"), QStringLiteral("cashier"), QStringLiteral("secret-b"),
+                 QStringLiteral("4102"));
+    startHost();
+    QTemporaryDir ownerFolder, benFolder;
+    Counter owner(ownerFolder.path(), QStringLiteral("Olive"), QStringLiteral("4199"), clock, http);
+    Counter ben(benFolder.path(), QStringLiteral("Ben"), QStringLiteral("4102"), clock, http);
+    owner.join(host->certificateFingerprint(), port);
+    ben.join(host->certificateFingerprint(), port);
+    // Registered as counters: their own codes, and their own names on the host.
+    EXPECT_EQ(owner.terminals->currentDeviceRegistration().value("terminal_code").toString(), "002");
+    EXPECT_EQ(ben.terminals->currentDeviceRegistration().value("terminal_code").toString(), "003");
+    for (const auto& [device, name] : {std::pair{owner.deviceId(), QStringLiteral("POS Device (002)")},
+                                       std::pair{ben.deviceId(), QStringLiteral("POS Device (003)")}})
+        EXPECT_EQ(auth.db.rawQuery(QStringLiteral("SELECT name FROM terminals WHERE device_id = ?"), {device})
+                      .value(0)
+                      .value("name")
+                      .toString(),
+                  name);
+    owner.openShift();
+    ben.openShift();
+
+    const QString old = QStringLiteral("SI-0000041");
+    const auto oldNumber = [&](Counter& c, const QString& id) {
+        c.db.execute(QStringLiteral("UPDATE transactions SET invoice_number = ? WHERE id = ?"), {old, id});
+    };
+    const QString bens = ben.sell(2, QStringLiteral("cash")).transaction.id;
+    oldNumber(ben, bens);
+    const QString bensOther = ben.sell(1, QStringLiteral("gcash")).transaction.id;
+    ASSERT_TRUE(ben.syncHost(port).second.complete());
+    const QString mine = owner.sell(1, QStringLiteral("cash")).transaction.id;
+    oldNumber(owner, mine);
+    const QString mineOther = owner.sell(3, QStringLiteral("cash")).transaction.id;
+
+    // The host refuses the owner's sale of that number; the rest goes up.
+    const auto [shifts, sales] = owner.syncHost(port);
+    EXPECT_EQ(sales.conflicts, 1);
+    EXPECT_EQ(sales.sent, 1);
+    EXPECT_TRUE(sales.firstConflict.startsWith("Invoice number SI-0000041 is already used on the host by a sale of "
+                                               "terminal 003"))
+        << sales.firstConflict.toStdString();
+    EXPECT_EQ(statusOf(auth.db, mineOther), "completed");
+
+    // The owner's catalogue carries Ben's sale of that number: it is left
+    // out, named with the owner's own, and everything else is stored.
+    const Result<void> imported = test::resultOf(owner.signIn->syncCatalogFromConfiguredLocalHost(&owner.signInGuard));
+    ASSERT_TRUE(imported.isSuccess()) << imported.message().toStdString();
+    const QStringList leftOut = owner.catalog->lastSalesLeftOut();
+    ASSERT_EQ(leftOut.size(), 1);
+    EXPECT_TRUE(leftOut.first().startsWith("Sale SI-0000041 of Ben's counter (")) << leftOut.first().toStdString();
+    EXPECT_TRUE(leftOut.first().contains("sale SI-0000041 of this terminal")) << leftOut.first().toStdString();
+    EXPECT_EQ(statusOf(owner.db, bens), QString());         // left out
+    EXPECT_EQ(statusOf(owner.db, bensOther), "completed");  // the rest of the reply is stored
+    EXPECT_EQ(owner.db.rawQuery(QStringLiteral("SELECT device_id, sync_status FROM transactions WHERE id = ?"), {mine})
+                  .value(0),
+              (QVariantMap{{"device_id", owner.deviceId()}, {"sync_status", "local"}}));
+
+    // "Sync Host" as the counter runs it: it begins with what happened, and
+    // the Sync Center's log counts what was refused and left out.
+    StoreSettings joined;
+    joined.kdsConnectionMode = QStringLiteral("local_network");
+    joined.kdsHostIp = QStringLiteral("127.0.0.1");
+    joined.kdsPort = port;
+    OfflineComplianceService logs{{.db = owner.db, .clock = &clock}};
+    PosHostSync::Dependencies deps;
+    deps.settings = [&joined]() -> const StoreSettings* { return &joined; };
+    deps.sendShifts = [&](const QString& h, int p) { return owner.network->submitPendingShiftsToHost(h, p); };
+    deps.sendSales = [&](const QString& h, int p) { return owner.network->submitPendingTransactionsToHost(h, p); };
+    deps.reloadProducts = [&] {
+        return owner.signIn->syncCatalogFromConfiguredLocalHost(&owner.signInGuard)
+            .then([](const Result<void>& r) { return r.isSuccess(); });
+    };
+    deps.importLeftOut = [&] { return owner.catalog->lastSalesLeftOut(); };
+    deps.recordRun = [&](const pos_host_sync::Outcome& o, const QString& message) {
+        const HostLinkSummary link = logs.hostLink();
+        logs.recordFinishedRun(QString::fromLatin1(kHostSyncAction), !o.failed(), message,
+                               link.salesToSend + link.shiftsToSend, o.sales.sent + o.shifts.sent, o.conflicts());
+    };
+    PosHostSync hostSync(deps);
+    QStringList said;
+    QObject::connect(&hostSync, &PosHostSync::message, [&](const QString& m) { said << m; });
+    hostSync.sync(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !said.isEmpty(); }, 30000));
+    EXPECT_TRUE(said.first().startsWith("Sync finished with 2 conflicts: 1 sale kept on this terminal")) << said.first().toStdString();
+    EXPECT_TRUE(said.first().contains("1 received sale was left out: Sale SI-0000041 of Ben's counter"))
+        << said.first().toStdString();
+    const HostLinkSummary link = logs.hostLink();
+    EXPECT_EQ(link.lastRefused, 2);
+    EXPECT_EQ(link.conflicts, 1);
+    EXPECT_EQ(link.salesToSend, 0);  // the owner's sale the host refused is a conflict, not sent again
+    for (const QString& text : QStringList{said.first(), link.lastMessage, sales.firstConflict, leftOut.first()}) {
+        EXPECT_FALSE(text.contains("sql", Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains("DatabaseException")) << text.toStdString();
+        EXPECT_FALSE(text.contains("UNIQUE constraint")) << text.toStdString();
+    }
 }
 
 }  // namespace
