@@ -21,7 +21,7 @@
 #include "repositories/user_repository.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/local_host/local_host_http.h"
-#include "services/local_host/local_host_request_gate.h"
+#include "services/local_host/local_host_listener.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/local_host/local_host_terminal_codes.h"
 #include "services/local_host/local_network_auth.h"
@@ -150,8 +150,9 @@ void KdsLocalNetworkService::startHost(int port) {
         server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             handle(request, std::move(responder));
         });
-        // Every request passes the request limits before the server reads it.
-        auto* listener = new LocalHostGatedServer(server.get());
+        // Every connection is held to the connection limits, and every
+        // request passes the request limits before the server reads it.
+        auto* listener = new LocalHostListener(deps_.connectionLimits, server.get());
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setLocalCertificate(identity_->certificate);
         tls.setPrivateKey(identity_->key);
@@ -160,12 +161,13 @@ void KdsLocalNetworkService::startHost(int port) {
         // Qt binds without sharing the address: a port another program holds
         // is refused rather than split between the two.
         quint16 bound = 0;
-        if (listener->listen(deps_.bindAddress, static_cast<quint16>(port))) {
+        if (listener->listenOn(deps_.bindAddress, static_cast<quint16>(port))) {
             server->bind(listener);
             bound = listener->serverPort();
         }
         ok = bound != 0;
         if (ok) {
+            listener_ = listener;
             server_ = std::move(server);
             port_ = bound;
             hostIp_ = deps_.localIp();
@@ -179,6 +181,10 @@ void KdsLocalNetworkService::startHost(int port) {
         qCWarning(lcSync) << "The local host could not listen on port" << port;
     }
     emit changed();
+}
+
+LocalHostListener::Counts KdsLocalNetworkService::connectionCounts() const {
+    return listener_ ? listener_->counts() : LocalHostListener::Counts{};
 }
 
 void KdsLocalNetworkService::stopHost() {
