@@ -60,13 +60,18 @@ QString LocalHostListener::addressKey(const QHostAddress& address) {
 }
 
 LocalHostListener::Counts LocalHostListener::counts() const {
-    return Counts{static_cast<int>(connections_.size()), handshakes_, static_cast<int>(waiting_.size()), refused_,
-                  expired_};
+    return Counts{static_cast<int>(connections_.size()),
+                  handshakes_,
+                  static_cast<int>(waiting_.size()),
+                  refused_,
+                  expired_,
+                  acceptFailures_};
 }
 
 int LocalHostListener::openFrom(const QString& address) const { return perAddress_.value(address).open; }
 
 void LocalHostListener::incomingConnection(qintptr descriptor) {
+    acceptFailing_ = false;
     auto* socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
@@ -294,23 +299,51 @@ void LocalHostListener::forget(QObject* gone) {
                        waiting_.end());
     startWaiting();
     // A descriptor is free again: accepting goes on at once.
-    if (acceptPaused_) {
-        acceptPaused_ = false;
-        resumeAccepting();
-    }
+    if (acceptPaused_) retryAccepting();
 }
 
 void LocalHostListener::acceptRefused() {
+    // Met while retrying: retryAccepting decides.
+    if (retrying_) {
+        acceptPaused_ = true;
+        return;
+    }
     // Qt stops accepting after a refused accept (most often no file
     // descriptor left); it is tried again shortly, or as soon as a
     // connection closes.
-    if (!acceptPaused_) qCWarning(lcSync).noquote() << "The local host could not accept a connection:" << errorString();
+    ++acceptFailures_;
+    if (!acceptFailing_)
+        qCWarning(lcSync).noquote() << "The local host could not accept a connection:" << errorString();
+    acceptFailing_ = true;
+    scheduleRetry();
+}
+
+void LocalHostListener::scheduleRetry() {
     acceptPaused_ = true;
     QTimer::singleShot(limits_.acceptRetryMs, this, [this] {
-        if (!acceptPaused_) return;
+        if (acceptPaused_) retryAccepting();
+    });
+}
+
+void LocalHostListener::retryAccepting() {
+    // Qt's socket engine keeps the first error it met: after a refused
+    // accept, the "nothing more to accept" that ends every later round reads
+    // as that refusal and stops accepting again. A wait of no time that
+    // finds nothing waiting clears it; connections found waiting are taken.
+    retrying_ = true;
+    acceptPaused_ = false;
+    bool timedOut = false;
+    for (int round = 0; round < 4 && !timedOut; ++round)
+        if (!waitForNewConnection(0, &timedOut)) break;
+    retrying_ = false;
+    if (timedOut) {
         acceptPaused_ = false;
         resumeAccepting();
-    });
+    } else if (acceptPaused_) {
+        scheduleRetry();
+    } else {
+        resumeAccepting();
+    }
 }
 
 }  // namespace qpos

@@ -77,11 +77,12 @@ public:
     bool listenOn(const QHostAddress& address, quint16 port);
 
     struct Counts {
-        int open = 0;         // connections open, in any state
-        int handshakes = 0;   // in their TLS handshake
-        int waiting = 0;      // accepted, waiting for a handshake turn
-        quint64 refused = 0;  // closed at once, over a limit
-        quint64 expired = 0;  // closed for a deadline (handshake, head, body, idle)
+        int open = 0;                // connections open, in any state
+        int handshakes = 0;          // in their TLS handshake
+        int waiting = 0;             // accepted, waiting for a handshake turn
+        quint64 refused = 0;         // closed at once, over a limit
+        quint64 expired = 0;         // closed for a deadline (handshake, head, body, idle)
+        quint64 acceptFailures = 0;  // accepts the system refused
     };
     Counts counts() const;
     int openFrom(const QString& address) const;
@@ -108,6 +109,8 @@ private:
     void closeWithin(QSslSocket* socket, int lingerMs);
     void forget(QObject* socket);
     void acceptRefused();
+    void scheduleRetry();
+    void retryAccepting();
 
     LocalHostConnectionLimits limits_;
     QSslConfiguration tls_;
@@ -117,7 +120,10 @@ private:
     int handshakes_ = 0;
     quint64 refused_ = 0;
     quint64 expired_ = 0;
+    quint64 acceptFailures_ = 0;
     bool acceptPaused_ = false;
+    bool acceptFailing_ = false;  // since the last accept that worked
+    bool retrying_ = false;
 };
 
 }  // namespace qpos
