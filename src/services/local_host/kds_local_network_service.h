@@ -143,7 +143,8 @@ private:
     static Reply guarded(const std::function<Reply()>& answer);
     static Reply replyOfError(const AppError& error);
     static void respond(QHttpServerResponder&& responder, Reply reply);
-    Reply route(const QHttpServerRequest& request, const QString& method, const QString& path);
+    Reply route(const QHttpServerRequest& request, const QString& method, const QString& path,
+                const QString& mediaBase);
     struct LoginAttempt {
         QString username, password, pin, deviceId, address;
         QJsonObject body;
