@@ -4,10 +4,10 @@
 // comes from 127.0.0.50, the pings from 127.0.0.2 and the counter (its
 // sign-in and "Sync Host") from 127.0.0.1.
 //
-// BM_LocalHostSilentStorm: 60 TCP connections from one address that send
+// BM_ShopHostSilentStorm: 60 TCP connections from one address that send
 //   nothing, each reopened as soon as the host drops it, held 10 s and then
 //   released.
-// BM_LocalHostTricklingStorm: 1,100 TLS connections from one address, each
+// BM_ShopHostTricklingStorm: 1,100 TLS connections from one address, each
 //   sending an unfinished request head one byte every 2 s and reopened a
 //   second after the host drops it, for 45 s, then released.
 // Throughout, a ping every 250 ms and a sign-in and a "Sync Host" (one new
@@ -482,12 +482,12 @@ void runStorm(benchmark::State& state, Storm::Plan plan, int stormMs) {
 
 }  // namespace
 
-static void BM_LocalHostSilentStorm(benchmark::State& state) {
+static void BM_ShopHostSilentStorm(benchmark::State& state) {
     runStorm(state, Storm::Plan{.connections = 60, .trickle = false, .retryMs = 100}, 10000);
 }
-BENCHMARK(BM_LocalHostSilentStorm)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ShopHostSilentStorm)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-static void BM_LocalHostTricklingStorm(benchmark::State& state) {
+static void BM_ShopHostTricklingStorm(benchmark::State& state) {
     runStorm(state, Storm::Plan{.connections = 1100, .trickle = true, .retryMs = 1000}, 45000);
 }
-BENCHMARK(BM_LocalHostTricklingStorm)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ShopHostTricklingStorm)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
