@@ -100,8 +100,10 @@ void LocalHostListener::incomingConnection(qintptr descriptor) {
     // The gate reads each request before the HTTP server does: it connects
     // to the socket later, once the handshake is done.
     connect(socket, &QIODevice::readyRead, this, [this, socket] { received(socket); });
-    connect(socket, &QIODevice::bytesWritten, this, [this, socket] { wrote(socket); });
-    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket] { wrote(socket); });
+    // The answer's own bytes end Answering; any bytes on the wire (the
+    // handshake's and TLS's own too) are traffic.
+    connect(socket, &QIODevice::bytesWritten, this, [this, socket] { wrote(socket, true); });
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, [this, socket] { wrote(socket, false); });
     connect(socket, &QSslSocket::encrypted, this, [this, socket] { encrypted(socket); });
     // Before the HTTP server has it, a connection that fails or closes is
     // this listener's to delete; after, the server deletes it once closed.
@@ -199,7 +201,7 @@ void LocalHostListener::received(QSslSocket* socket) {
     arm(socket, c);
 }
 
-void LocalHostListener::wrote(QSslSocket* socket) {
+void LocalHostListener::wrote(QSslSocket* socket, bool answer) {
     const auto it = connections_.constFind(socket);
     if (it == connections_.cend()) return;
     Connection& c = *it.value();
@@ -207,7 +209,7 @@ void LocalHostListener::wrote(QSslSocket* socket) {
         c.phase == Connection::Phase::Closing)
         return;
     c.quietSince.restart();
-    if (c.phase == Connection::Phase::Answering) {
+    if (answer && c.phase == Connection::Phase::Answering) {
         c.answered = c.gate.requestsRead();
         c.readingBody = false;
         c.phase = Connection::Phase::Quiet;

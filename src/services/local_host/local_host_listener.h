@@ -103,7 +103,7 @@ private:
     void startWaiting();
     void encrypted(QSslSocket* socket);
     void received(QSslSocket* socket);
-    void wrote(QSslSocket* socket);
+    void wrote(QSslSocket* socket, bool answer);
     void arm(QSslSocket* socket, Connection& c);
     void expire(QSslSocket* socket);
     void closeWithin(QSslSocket* socket, int lingerMs);
