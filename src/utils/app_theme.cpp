@@ -441,8 +441,10 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             "QPushButton[variant=\"icon\"] { background: %1; color: %2; border-radius: @radius-md; min-width: 44px; "
             "min-height: 44px; padding: 0; font-family: \"%3\"; font-size: 22px; font-weight: 400; }"
             " QPushButton[variant=\"icon\"]:hover { background: %4; }"
+            " QPushButton[variant=\"icon\"]:disabled { color: %5; }"
             " QPushButton[variant=\"icon\"]::menu-indicator { image: none; width: 0px; }")
-            .arg(rgba(t.iconButtonBackground), rgba(t.accentText), iconFamily, rgba(withAlpha(t.primary, 0.13))));
+            .arg(rgba(t.iconButtonBackground), rgba(t.accentText), iconFamily, rgba(withAlpha(t.primary, 0.13)),
+                 rgba(t.buttonDisabledText)));
     // An icon button whose action takes something away (a void): its glyph in the error colour.
     add(QStringLiteral("QPushButton[variant=\"icon\"][tone=\"error\"] { color: %1; }").arg(rgba(t.error)));
     // Filter chips: a checked chip is the selected one.
