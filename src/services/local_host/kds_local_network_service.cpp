@@ -22,7 +22,7 @@
 #include "services/failed_attempt_throttle.h"
 #include "services/offline_compliance_service.h"
 #include "services/local_host/local_host_http.h"
-#include "services/local_host/local_host_request_gate.h"
+#include "services/local_host/local_host_listener.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/local_host/local_host_terminal_codes.h"
 #include "services/local_host/local_network_auth.h"
@@ -81,6 +81,50 @@ QString sourceAddress(const QHttpServerRequest& request) {
     const quint32 v4 = a.toIPv4Address(&ok);
     if (ok) a = QHostAddress(v4);
     return a.toString();
+}
+
+// Whether a Host header's name can stand in a URL as it is: an IPv4
+// address or a DNS name.
+bool isPlainHostName(const QString& name) {
+    if (name.isEmpty() || name.size() > 253 || name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return false;
+    return true;
+}
+
+// The base of the media URLs in a reply: the address and port this client
+// reached the host at. That is the request's Host header when it names this
+// host's port (an IP address or a name, as the client joined), else the
+// address the connection came in on; "" when neither is known. A host with
+// several network adapters thus gives every client URLs it can reach.
+QString mediaBaseOf(const QHttpServerRequest& request, const QTcpSocket* socket) {
+    if (!socket) return {};
+    const quint16 port = socket->localPort();
+    const QString host = QString::fromLatin1(request.value("Host")).trimmed();
+    QString name;
+    QString portText;
+    if (host.startsWith(QLatin1Char('['))) {
+        const qsizetype close = host.indexOf(QLatin1Char(']'));
+        if (close > 0) {
+            name = host.mid(1, close - 1);
+            if (host.mid(close + 1).startsWith(QLatin1Char(':'))) portText = host.mid(close + 2);
+            if (QHostAddress(name).protocol() != QAbstractSocket::IPv6Protocol) name.clear();
+        }
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        name = host.section(QLatin1Char(':'), 0, 0);
+        portText = host.section(QLatin1Char(':'), 1);
+        if (!isPlainHostName(name)) name.clear();
+    }
+    bool portOk = false;
+    if (!name.isEmpty() && portText.toUInt(&portOk) == port && portOk) return LocalHostHttp::baseUrl(name, port);
+    QHostAddress local = socket->localAddress();
+    bool v4 = false;
+    const quint32 ip = local.toIPv4Address(&v4);
+    if (v4) local = QHostAddress(ip);
+    if (local.isNull() || local == QHostAddress(QHostAddress::AnyIPv4)) return {};
+    return LocalHostHttp::baseUrl(local.toString(), port);
 }
 
 // Sign-in limits: a device, an address and the whole host each lock after
@@ -151,8 +195,9 @@ void KdsLocalNetworkService::startHost(int port) {
         server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             handle(request, std::move(responder));
         });
-        // Every request passes the request limits before the server reads it.
-        auto* listener = new LocalHostGatedServer(server.get());
+        // Every connection is held to the connection limits, and every
+        // request passes the request limits before the server reads it.
+        auto* listener = new LocalHostListener(deps_.connectionLimits, server.get());
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setLocalCertificate(identity_->certificate);
         tls.setPrivateKey(identity_->key);
@@ -161,12 +206,13 @@ void KdsLocalNetworkService::startHost(int port) {
         // Qt binds without sharing the address: a port another program holds
         // is refused rather than split between the two.
         quint16 bound = 0;
-        if (listener->listen(deps_.bindAddress, static_cast<quint16>(port))) {
+        if (listener->listenOn(deps_.bindAddress, static_cast<quint16>(port))) {
             server->bind(listener);
             bound = listener->serverPort();
         }
         ok = bound != 0;
         if (ok) {
+            listener_ = listener;
             server_ = std::move(server);
             port_ = bound;
             hostIp_ = deps_.localIp();
@@ -180,6 +226,10 @@ void KdsLocalNetworkService::startHost(int port) {
         qCWarning(lcSync) << "The local host could not listen on port" << port;
     }
     emit changed();
+}
+
+LocalHostListener::Counts KdsLocalNetworkService::connectionCounts() const {
+    return listener_ ? listener_->counts() : LocalHostListener::Counts{};
 }
 
 void KdsLocalNetworkService::stopHost() {
@@ -428,7 +478,8 @@ void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServ
         login(request, std::move(responder));
         return;
     }
-    respond(std::move(responder), guarded([&] { return route(request, method, path); }));
+    const QString mediaBase = mediaBaseOf(request, responder.socket());
+    respond(std::move(responder), guarded([&] { return route(request, method, path, mediaBase); }));
 }
 
 KdsLocalNetworkService::Reply KdsLocalNetworkService::guarded(const std::function<Reply()>& answer) {
@@ -482,7 +533,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::ping() const {
 }
 
 KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerRequest& request, const QString& method,
-                                                            const QString& path) {
+                                                            const QString& path, const QString& mediaBase) {
     const bool get = method == QLatin1String("GET");
     const bool post = method == QLatin1String("POST");
     if (get && (path == QLatin1String("/kds/ping") || path == QLatin1String("/local/ping"))) return ping();
@@ -514,7 +565,8 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
         const QString role = RoleRegistry::normalize(caller->role);
         return role == QLatin1String("owner") || role == QLatin1String("admin");
     }();
-    if (auto data = data_->route(method, path, request.url().path(QUrl::FullyEncoded), request.body(), *caller)) {
+    if (auto data =
+            data_->route(method, path, request.url().path(QUrl::FullyEncoded), request.body(), *caller, mediaBase)) {
         Reply r{data->status, std::move(data->body)};
         r.stream = std::move(data->stream);
         r.contentType = data->contentType;

@@ -93,6 +93,13 @@ bool isUrl(const QString& t) {
            t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+// The paths a local host serves its media files at.
+bool isHostMediaPath(const QString& path) {
+    return path.startsWith(QLatin1String("/local/media/product-image/")) ||
+           path.startsWith(QLatin1String("/local/media/product-variant-image/")) ||
+           path.startsWith(QLatin1String("/local/media/order-display-promotion/"));
+}
+
 QString quotedList(const QStringList& columns) {
     QStringList q;
     for (const QString& c : columns) q << SqlRunner::quoteIdentifier(c);
@@ -231,11 +238,18 @@ QString LocalHostCatalogImport::cacheMedia(const QString& address, const QString
                                            const QString& folder, qint64 maxBytes) {
     const QString t = address.trimmed();
     if (t.isEmpty()) return t;
-    if (!isUrl(t)) return isOwnMediaFile(t) ? t : QString(QLatin1String(""));
+    // A media path relative to the host.
+    const bool relative = t.startsWith(QLatin1String("/local/media/"));
+    if (!relative && !isUrl(t)) return isOwnMediaFile(t) ? t : QString(QLatin1String(""));
     const QUrl url(t, QUrl::StrictMode);
     const auto target = deps_.target ? deps_.target() : std::nullopt;
-    // Only the pinned host is asked, and only it gets the session headers.
-    if (!url.isValid() || !target || url.host() != target->host.trimmed() || url.port(-1) != target->port) return t;
+    // Only the pinned host is asked, at the address and port this terminal
+    // joined it at, and only it gets the session headers: a URL on that
+    // address, and a media path of the host's under any address (a host
+    // with two network adapters, or an older one, writes the address it
+    // found first). Any other address is kept as it is.
+    const bool onTarget = target && url.host() == target->host.trimmed() && url.port(-1) == target->port;
+    if (!url.isValid() || !target || !(onTarget || isHostMediaPath(url.path()))) return t;
     try {
         LocalHostHttp::Request r;
         r.host = target->host;

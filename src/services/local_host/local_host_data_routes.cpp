@@ -200,13 +200,14 @@ QString LocalHostDataRoutes::servablePath(const QString& storedPath) const {
     return {};
 }
 
-QString LocalHostDataRoutes::mediaUrl(const QString& kind, const QStringList& ids) const {
-    QString url = baseUrl_() + QStringLiteral("/local/media/") + kind;
+QString LocalHostDataRoutes::mediaUrl(const QString& kind, const QStringList& ids, const QString& mediaBase) const {
+    QString url = (mediaBase.isEmpty() ? baseUrl_() : mediaBase) + QStringLiteral("/local/media/") + kind;
     for (const QString& id : ids) url += QLatin1Char('/') + QString::fromUtf8(QUrl::toPercentEncoding(id));
     return url;
 }
 
-QString LocalHostDataRoutes::variantImageUrls(const QString& productId, const QString& text) const {
+QString LocalHostDataRoutes::variantImageUrls(const QString& productId, const QString& text,
+                                              const QString& mediaBase) const {
     if (productId.isEmpty() || text.trimmed().isEmpty()) return text;
     QStringList made;
     for (const QString& raw : text.split(QLatin1Char('|'))) {
@@ -216,26 +217,27 @@ QString LocalHostDataRoutes::variantImageUrls(const QString& productId, const QS
         const QString name = entry.left(sep).trimmed();
         const QString path = entry.mid(sep + 2).trimmed();
         if (name.isEmpty() || servablePath(path).isEmpty()) continue;
-        made << name + QStringLiteral("::") + mediaUrl(QStringLiteral("product-variant-image"), {productId, name});
+        made << name + QStringLiteral("::") +
+                    mediaUrl(QStringLiteral("product-variant-image"), {productId, name}, mediaBase);
     }
     return made.isEmpty() ? text : made.join(QLatin1Char('|'));
 }
 
-QVariantMap LocalHostDataRoutes::catalogProductMap(const QVariantMap& row) const {
+QVariantMap LocalHostDataRoutes::catalogProductMap(const QVariantMap& row, const QString& mediaBase) const {
     QVariantMap out = row;
     const QString id = readText(row.value(QStringLiteral("id")));
     const QString image = readText(row.value(QStringLiteral("image_path")));
     if (!id.isEmpty() && !servablePath(image).isEmpty()) {
-        const QString url = mediaUrl(QStringLiteral("product-image"), {id});
+        const QString url = mediaUrl(QStringLiteral("product-image"), {id}, mediaBase);
         out.insert(QStringLiteral("image_url"), url);
         out.insert(QStringLiteral("image_path"), url);
     }
     out.insert(QStringLiteral("variant_images"),
-               variantImageUrls(id, readText(row.value(QStringLiteral("variant_images")))));
+               variantImageUrls(id, readText(row.value(QStringLiteral("variant_images"))), mediaBase));
     return out;
 }
 
-QVariantMap LocalHostDataRoutes::catalogSettingsMap(const QVariantMap& row) const {
+QVariantMap LocalHostDataRoutes::catalogSettingsMap(const QVariantMap& row, const QString& mediaBase) const {
     QVariantMap out;
     for (const QString& column : clientSettingsColumns())
         if (row.contains(column)) out.insert(column, row.value(column));
@@ -246,7 +248,7 @@ QVariantMap LocalHostDataRoutes::catalogSettingsMap(const QVariantMap& row) cons
         QVariantMap m = item.toMap();
         const QString id = item.id.trimmed();
         if (!id.isEmpty() && !servablePath(item.filePath).isEmpty()) {
-            const QString url = mediaUrl(QStringLiteral("order-display-promotion"), {id});
+            const QString url = mediaUrl(QStringLiteral("order-display-promotion"), {id}, mediaBase);
             m.insert(QStringLiteral("media_url"), url);
             m.insert(QStringLiteral("file_path"), url);
         }
@@ -293,7 +295,7 @@ void LocalHostDataRoutes::bump() {
 
 std::optional<LocalHostRouteReply> LocalHostDataRoutes::route(const QString& method, const QString& path,
                                                               const QString& encodedPath, const QByteArray& body,
-                                                              const LocalSession& caller) {
+                                                              const LocalSession& caller, const QString& mediaBase) {
     const bool get = method == QLatin1String("GET");
     const bool post = method == QLatin1String("POST");
     static const QStringList bootstrapPaths = {"/local/catalog/bootstrap", "/api/local/catalog/bootstrap",
@@ -317,7 +319,7 @@ std::optional<LocalHostRouteReply> LocalHostDataRoutes::route(const QString& met
     if (isDisplayRole(role) && !isMedia && !kitchenRoute && !(get && bootstrapPaths.contains(path)))
         return json(403, failure(displayOnlyMessage()));
     if (isMedia) return media(segments.at(2), segments);
-    if (get && bootstrapPaths.contains(path)) return bootstrap(caller);
+    if (get && bootstrapPaths.contains(path)) return bootstrap(caller, mediaBase);
     if (get && path == QLatin1String("/local/products")) return list("products", "products");
     if (get && path == QLatin1String("/local/categories")) return list("categories", "categories");
     if (get && path == QLatin1String("/local/brands")) return list("brands", "brands");
@@ -353,8 +355,12 @@ class LocalHostDataRoutes::BootstrapWriter {
 public:
     enum class Step { Piece, Waiting, Done };
 
-    BootstrapWriter(LocalHostDataRoutes& routes, SalesScope scope)
-        : routes_(routes), db_(*routes.access_.db), path_(db_.databasePath()), scope_(std::move(scope)) {}
+    BootstrapWriter(LocalHostDataRoutes& routes, SalesScope scope, QString mediaBase)
+        : routes_(routes),
+          db_(*routes.access_.db),
+          path_(db_.databasePath()),
+          scope_(std::move(scope)),
+          mediaBase_(std::move(mediaBase)) {}
     // A slice still being written reads nothing of this writer, but its
     // clock and file must stay: the writer waits for them.
     ~BootstrapWriter() {
@@ -549,7 +555,7 @@ private:
         if (imageColumn >= 0 && !noImage(q.stored(imageColumn))) {
             const QString image = readText(q.value(imageColumn));
             if (!productId().isEmpty() && !routes_.servablePath(image).isEmpty())
-                appendCompactJson(url, routes_.mediaUrl(QStringLiteral("product-image"), {productId()}));
+                appendCompactJson(url, routes_.mediaUrl(QStringLiteral("product-image"), {productId()}, mediaBase_));
         }
         bool first = true;
         for (const Key& k : keys) {
@@ -569,8 +575,9 @@ private:
                     appendJsonText(out, cell.text);
                 } else {
                     QByteArray text;
-                    appendCompactJson(text, routes_.variantImageUrls(
-                                                productId(), k.column < 0 ? QString() : readText(q.value(k.column))));
+                    appendCompactJson(
+                        text, routes_.variantImageUrls(
+                                  productId(), k.column < 0 ? QString() : readText(q.value(k.column)), mediaBase_));
                     out += text;
                 }
             } else {
@@ -598,7 +605,7 @@ private:
                     q.reset();
                     QList<QVariantMap> list = db_.query(table, {}, {}, {}, QStringLiteral("name ASC"));
                     if (products)
-                        for (QVariantMap& row : list) row = routes_.catalogProductMap(row);
+                        for (QVariantMap& row : list) row = routes_.catalogProductMap(row, mediaBase_);
                     rows(out, name, list);
                     return;
                 }
@@ -695,7 +702,7 @@ private:
         out += ']';
         QList<QVariantMap> settings;
         for (const QVariantMap& row : db_.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1))
-            settings << routes_.catalogSettingsMap(row);
+            settings << routes_.catalogSettingsMap(row, mediaBase_);
         rows(out, "store_settings", settings);
         out += '}';
         stage_ = Stage::Done;
@@ -705,6 +712,7 @@ private:
     AppDatabase& db_;
     const QString path_;
     const SalesScope scope_;
+    const QString mediaBase_;
     Stage stage_ = Stage::Head;
     QStringList saleIds_;
     qsizetype saleAt_ = 0;
@@ -777,8 +785,8 @@ private:
 
 void LocalHostDataRoutes::writeBootstrap(QIODevice& out) { writeBootstrap(out, SalesScope{}); }
 
-void LocalHostDataRoutes::writeBootstrap(QIODevice& out, const SalesScope& scope) {
-    BootstrapWriter writer(*this, scope);
+void LocalHostDataRoutes::writeBootstrap(QIODevice& out, const SalesScope& scope, const QString& mediaBase) {
+    BootstrapWriter writer(*this, scope, mediaBase);
     QByteArray piece;
     piece.reserve(2 * 1024 * 1024);
     for (;;) {
@@ -789,9 +797,9 @@ void LocalHostDataRoutes::writeBootstrap(QIODevice& out, const SalesScope& scope
     }
 }
 
-LocalHostRouteReply LocalHostDataRoutes::bootstrap(const LocalSession& caller) {
+LocalHostRouteReply LocalHostDataRoutes::bootstrap(const LocalSession& caller, const QString& mediaBase) {
     LocalHostRouteReply r;
-    r.stream = std::make_unique<PulledBody>(std::make_shared<BootstrapWriter>(*this, salesScope(caller)));
+    r.stream = std::make_unique<PulledBody>(std::make_shared<BootstrapWriter>(*this, salesScope(caller), mediaBase));
     r.contentType = QByteArrayLiteral("application/json; charset=utf-8");
     return r;
 }

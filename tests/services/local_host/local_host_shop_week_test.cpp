@@ -8,14 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
+#include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "models/cart_item.h"
+#include "models/order_display_media_item.h"
 #include "models/payment.h"
 #include "models/pos_transaction.h"
 #include "models/product.h"
@@ -526,6 +531,283 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
                 "locked there, %d conflicts, %d failed sends\n",
                 salesOnCounters, static_cast<long long>(numbers.size()),
                 test::countRows(auth.db, QStringLiteral("transactions")), zReadOnCounters, conflicts, failures);
+}
+
+// The shop's network as the counters meet it: a host PC with more than one
+// network adapter, and a device on the shop's network that opens connections
+// and sends nothing, or a request head a byte at a time.
+class LocalHostShopNetworkTest : public LocalHostShopWeekTest {
+protected:
+    // The host as startHost() makes it, with these connection limits, and
+    // `firstAddress` as the LAN address it finds first.
+    void startHostWith(const LocalHostConnectionLimits& limits, const QString& firstAddress) {
+        host.reset();
+        KdsLocalNetworkService::Dependencies d{
+            *auth.users, clock, identity, &auth.audit, &http, QHostAddress(QHostAddress::LocalHost), [firstAddress] {
+                return firstAddress;
+            }};
+        d.connectionLimits = limits;
+        host = std::make_unique<KdsLocalNetworkService>(std::move(d));
+        LocalHostDataAccess access;
+        access.db = &auth.db;
+        access.transactions = &hostSales;
+        access.shifts = &hostShifts;
+        access.may = [](const QString&, const QString& role, const QString& permission) {
+            return permission == QLatin1String("sales.complete") && role == QLatin1String("cashier");
+        };
+        access.deviceId = [this] { return hostSession.getOrCreateDeviceId(); };
+        host->setDataAccess(std::move(access));
+        host->startHost(0);
+        ASSERT_TRUE(host->isRunning());
+        port = host->port();
+    }
+
+    void addCashiers(int n) {
+        for (int i = 0; i < n; ++i)
+            auth.addUser(QStringLiteral("Cashier %1").arg(i), QStringLiteral("cashier%1").arg(i),
+                         QStringLiteral("cashier"), QStringLiteral("secret-%1").arg(i),
+                         QStringLiteral("51%1%1").arg(i));
+    }
+};
+
+// A counter's own catalogue import and the sign-in that runs it, wired as
+// the application wires them, joined at `address`.
+struct ShopMediaCounter {
+    ShopMediaCounter(Counter& counter, const QString& folder, const LocalHostHttp& http, const QString& address,
+                     int port)
+        : c(counter) {
+        c.db.execute(QStringLiteral("UPDATE settings SET kds_connection_mode = 'local_network', kds_host_ip = ?, "
+                                    "kds_port = ?, kds_local_host_enabled = 0, enable_backend_sync = 0"),
+                     {address, port});
+        import = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
+            c.db, *c.sales, c.session, http, [address, port] { return LocalHostTarget{address, port};
+    }
+    , [folder] { return folder; }});
+signIn = std::make_unique<LocalHostSignIn>(LocalHostSignIn::Dependencies{
+    c.db,
+    *c.users,
+    c.session,
+    http,
+    [this](const QJsonObject& o) { import->store(o); },
+    [this] { return import->receiver(); },
+    {},
+    [this](const QJsonObject& o, QObject* guard) { return import->fetchMedia(o, guard); }});
+}  // namespace
+Counter& c;
+std::unique_ptr<LocalHostCatalogImport> import;
+std::unique_ptr<LocalHostSignIn> signIn;
+QObject guard;
+};  // namespace qpos
+
+QByteArray shopFileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(LocalHostShopNetworkTest, PicturesAndPromotionsReachCountersJoinedAtAnyAddressOfTheHost) {
+    addCashiers(2);
+    // The first adapter the host PC lists is one no counter reaches.
+    startHostWith({}, QStringLiteral("10.255.0.9"));
+    const QDir pictures(AppDatabase::getWritableAppDataPath(QStringLiteral("product_images")));
+    const QDir promotions(AppDatabase::getWritableAppDataPath(QStringLiteral("order_display_media")));
+    const auto write = [](const QDir& dir, const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QByteArray latte("\x89PNG-latte", 10), small("small-cup"), promo("promo-still");
+    const QString lattePath = write(pictures, QStringLiteral("latte.png"), latte);
+    const QString smallPath = write(pictures, QStringLiteral("small.jpg"), small);
+    const QString promoPath = write(promotions, QStringLiteral("promo.jpg"), promo);
+    auth.db.execute(QStringLiteral("INSERT INTO products (id, name, image_path, variant_images, unit, cost_price, "
+                                   "selling_price, stock_qty, low_stock_level) VALUES ('p-latte', 'Latte', ?, ?, "
+                                   "'cup', 40, 120, 50, 5)"),
+                    {lattePath, QStringLiteral("Small::%1").arg(smallPath)});
+    auth.db.execute(
+        QStringLiteral("UPDATE settings SET order_display_media = ?"),
+        {QStringLiteral(R"([{"id":"promo-1","file_path":"%1","media_type":"image","is_active":1}])").arg(promoPath)});
+
+    // One counter joined at the host's loopback address, one by its name.
+    const QStringList joinedAt{QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(joinedAt[i].toStdString());
+        QTemporaryDir folder;
+        Counter counter(folder.path(), QStringLiteral("Cashier %1").arg(i), QStringLiteral("51%1%1").arg(i), clock,
+                        http);
+        LocalHostSignIn::pinFingerprint(counter.session, host->certificateFingerprint());
+        ShopMediaCounter media(counter, folder.path(), http, joinedAt[i], port);
+        auto pending = media.signIn->tryLocalHostPinLogin(counter.cashierPin, &media.guard);
+        ASSERT_TRUE(pending.has_value());
+        const Result<User> signedIn = test::resultOf(*pending);
+        ASSERT_TRUE(signedIn.isSuccess()) << signedIn.message().toStdString();
+
+        const auto rows =
+            counter.db.rawQuery(QStringLiteral("SELECT image_path, variant_images FROM products WHERE id = 'p-latte'"));
+        ASSERT_EQ(rows.size(), 1);
+        const QString picture = rows.first().value("image_path").toString();
+        EXPECT_TRUE(picture.startsWith(QDir(folder.path()).filePath(LocalHostCatalogImport::kProductFolder)))
+            << picture.toStdString();
+        EXPECT_EQ(shopFileBytes(picture), latte);
+        const QString variants = rows.first().value("variant_images").toString();
+        ASSERT_TRUE(variants.startsWith(QLatin1String("Small::"))) << variants.toStdString();
+        EXPECT_EQ(shopFileBytes(variants.mid(7)), small);
+        const auto items = OrderDisplayMediaItem::decodeList(
+            counter.db.rawQuery(QStringLiteral("SELECT order_display_media FROM settings LIMIT 1"))
+                .value(0)
+                .value("order_display_media")
+                .toString());
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_TRUE(items.first().filePath.startsWith(folder.path())) << items.first().filePath.toStdString();
+        EXPECT_EQ(shopFileBytes(items.first().filePath), promo);
+    }
+}
+
+// A connection of the shop's network to the host from `from`: silent (TCP
+// only) or trickling (TLS, then a request head one byte every 100 ms), and
+// reopened 50 ms after the host drops it while `reopen` holds.
+struct ShopStormConnection {
+    ShopStormConnection(const QHostAddress& from, int port, bool trickle, const bool& reopen)
+        : from_(from), port_(port), trickle_(trickle), reopen_(reopen) {
+        open();
+    }
+    ~ShopStormConnection() {
+        if (socket_) socket_->disconnect();
+    }
+    int opened = 0;
+    bool pastHandshake = false;
+
+private:
+    void open() {
+        ++opened;
+        socket_ = std::make_unique<QSslSocket>();
+        QSslSocket* s = socket_.get();
+        s->setPeerVerifyMode(QSslSocket::VerifyNone);
+        QObject::connect(s, &QSslSocket::encrypted, s, [this, s] {
+            pastHandshake = true;
+            auto* drip = new QTimer(s);
+            QObject::connect(drip, &QTimer::timeout, s, [s, at = 0]() mutable {
+                static const QByteArray head = "GET /local/products HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+                s->write(at < head.size() ? head.mid(at, 1) : QByteArray("a"));
+                ++at;
+            });
+            drip->start(100);
+        });
+        QObject::connect(s, &QAbstractSocket::disconnected, s, [this] {
+            if (!reopen_) return;
+            socket_.release()->deleteLater();
+            QTimer::singleShot(50, &guard_, [this] {
+                if (reopen_) open();
+            });
+        });
+        s->bind(from_);
+        if (trickle_)
+            s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port_));
+        else
+            s->connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port_));
+    }
+    QHostAddress from_;
+    int port_;
+    bool trickle_;
+    const bool& reopen_;
+    QObject guard_;
+    std::unique_ptr<QSslSocket> socket_;
+};
+
+// A ping from `from` on a connection of its own: whether it was answered.
+bool shopPingFrom(const QHostAddress& from, int port) {
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    QByteArray got;
+    QObject::connect(&socket, &QSslSocket::encrypted,
+                     [&] { socket.write("GET /kds/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); });
+    QObject::connect(&socket, &QIODevice::readyRead, [&] { got += socket.readAll(); });
+    socket.bind(from);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    return test::waitUntil([&] { return got.contains("quorvel_pos_local_host"); }, 10000);
+}
+
+TEST_F(LocalHostShopNetworkTest, SilentAndTricklingConnectionsOfOneDeviceLeaveTheCountersServed) {
+    hostTerminals.ensureCurrentDeviceRegistration();
+    addCashiers(3);
+    // The shop's limits with deadlines short enough for a test.
+    LocalHostConnectionLimits limits;
+    limits.handshakeMs = 600;
+    limits.headMs = 900;
+    startHostWith(limits, QString());
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    std::vector<std::unique_ptr<Counter>> counters;
+    for (int i = 0; i < 3; ++i) {
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        counters.push_back(std::make_unique<Counter>(folders[i]->path(), QStringLiteral("Cashier %1").arg(i),
+                                                     QStringLiteral("51%1%1").arg(i), clock, http));
+        counters[i]->join(host->certificateFingerprint(), port);
+        counters[i]->openShift();
+    }
+
+    // One device opens 60 connections and sends nothing, reopening each one
+    // the host drops; another holds 40 that trickle an unfinished head.
+    bool storming = true;
+    std::vector<std::unique_ptr<ShopStormConnection>> storm;
+    for (int i = 0; i < 60; ++i)
+        storm.push_back(
+            std::make_unique<ShopStormConnection>(QHostAddress(QStringLiteral("127.0.0.50")), port, false, storming));
+    for (int i = 0; i < 40; ++i)
+        storm.push_back(
+            std::make_unique<ShopStormConnection>(QHostAddress(QStringLiteral("127.0.0.51")), port, true, storming));
+    int mostOpen = 0, mostHandshakes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        mostOpen = std::max(mostOpen, host->connectionCounts().open);
+        mostHandshakes = std::max(mostHandshakes, host->connectionCounts().handshakes);
+    });
+    watch.start(5);
+    // Two rounds of the storm's deadlines pass while every counter signs in,
+    // sells and runs "Sync Host", and pings come from a device of their own.
+    QElapsedTimer held;
+    held.start();
+    int rounds = 0;
+    while (held.elapsed() < 2 * limits.headMs || rounds < 2) {
+        ++rounds;
+        for (auto& c : counters) {
+            c->signInAgain();
+            c->sell(1, QStringLiteral("cash"));
+            const auto [sentShifts, sentSales] = c->syncHost(port);
+            EXPECT_TRUE(sentShifts.complete()) << sentShifts.firstFailure.toStdString();
+            EXPECT_TRUE(sentSales.complete() && sentSales.sent == 1) << sentSales.firstFailure.toStdString();
+        }
+        EXPECT_TRUE(shopPingFrom(QHostAddress(QStringLiteral("127.0.0.2")), port));
+    }
+    const auto during = host->connectionCounts();
+    // Each storming device held only its share: 8 handshakes, 32 connections.
+    EXPECT_LE(mostHandshakes, 2 * 8 + 3);
+    EXPECT_LE(mostOpen, 2 * 32 + 3);
+    EXPECT_GT(during.refused, 0u);
+    EXPECT_GT(during.expired, 0u);
+    int reopened = 0, trickledPast = 0;
+    for (const auto& s : storm) {
+        reopened += s->opened - 1;
+        trickledPast += s->pastHandshake ? 1 : 0;
+    }
+    EXPECT_GT(reopened, 0);
+    EXPECT_GT(trickledPast, 0);
+
+    // Released: the host lets every connection go and serves at once.
+    storming = false;
+    storm.clear();
+    ASSERT_TRUE(test::waitUntil([&] { return host->connectionCounts().open == 0; }));
+    EXPECT_TRUE(shopPingFrom(QHostAddress(QStringLiteral("127.0.0.2")), port));
+    for (auto& c : counters) {
+        c->sell(1, QStringLiteral("cash"));
+        const auto [sentShifts, sentSales] = c->syncHost(port);
+        EXPECT_TRUE(sentSales.complete() && sentSales.sent == 1) << sentSales.firstFailure.toStdString();
+    }
+    for (auto& c : counters) EXPECT_EQ(salesOf(auth.db, c->deviceId()).rows, salesOf(c->db, c->deviceId()).rows);
+    std::printf(
+        "storm: %d rounds of sign-in, sale and sync per counter; host held at most %d connections and %d "
+        "handshakes; %llu refused, %llu closed at their deadline\n",
+        rounds, mostOpen, mostHandshakes, static_cast<unsigned long long>(during.refused),
+        static_cast<unsigned long long>(during.expired));
 }
 
 }  // namespace
