@@ -11,7 +11,9 @@
 #include "services/app_refresh_controller.h"
 #include "services/branch_terminal_service.h"
 #include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_catalog_import.h"
 #include "services/manager_approver.h"
+#include "services/offline_compliance_service.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
@@ -146,6 +148,13 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
     };
     deps.reloadProducts = [app] { return app->auth().reloadProductsFromHost(); };
     deps.reloadError = [app] { return app->auth().errorMessage(); };
+    deps.importLeftOut = [app] { return app->localHostCatalog().lastSalesLeftOut(); };
+    deps.recordRun = [app](const pos_host_sync::Outcome& outcome, const QString& message) {
+        const HostLinkSummary link = app->offlineCompliance().hostLink();
+        app->offlineCompliance().recordFinishedRun(
+            QString::fromLatin1(kHostSyncAction), !outcome.failed(), message, link.salesToSend + link.shiftsToSend,
+            outcome.sales.sent + outcome.shifts.sent, outcome.sales.failed + outcome.shifts.failed + outcome.conflicts());
+    };
     deps.reloadAll = [app] {
         app->settings().loadSettings();
         app->posViewModel().initialize();
