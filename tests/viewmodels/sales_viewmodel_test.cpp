@@ -188,6 +188,19 @@ TEST(SalesHistoryRules, RefusedCorrectionsSayWhy) {
     sale.status = "voided";  // nothing to correct: no reason either
     const auto none = history_rules::correctionsFor(sale, CorrectionGates{});
     EXPECT_TRUE(none.voidWhy.isEmpty() && none.refundWhy.isEmpty());
+
+    // A sale a Z-Reading locked says so on each correction its status
+    // allows, whatever the user may do.
+    sale.isLocked = true;
+    for (const char* status : {"completed", "partially_refunded", "refunded"}) {
+        SCOPED_TRACE(status);
+        sale.status = status;
+        const auto locked = history_rules::correctionsFor(sale, CorrectionGates{true, true, true, true});
+        EXPECT_FALSE(locked.voidable);
+        EXPECT_FALSE(locked.refundable);
+        EXPECT_EQ(locked.voidWhy, sale.status == "completed" ? "Locked by Z-Reading" : "");
+        EXPECT_EQ(locked.refundWhy, sale.status == "refunded" ? "" : "Locked by Z-Reading");
+    }
 }
 
 TEST(SalesHistoryRules, TextsOfRowsSheetsDetailsAndDialogs) {
