@@ -23,6 +23,7 @@
 
 #include "presentation/screens/home/home_shell_context.h"
 #include "presentation/shell/drawer_groups.h"
+#include "presentation/shell/screen_search.h"
 #include "utils/app_theme.h"
 #include "utils/role_groups.h"
 #include "viewmodels/route_catalog.h"
@@ -205,13 +206,30 @@ std::vector<MoreMenuAction> searchEntries(const ShellInputs& in) {
     return out;
 }
 
+std::vector<MoreMenuAction> moreSearchEntries(const ShellInputs& in) {
+    QStringList listed;
+    for (const MoreMenuAction& a : searchEntries(in)) listed << a.route;
+    std::vector<MoreMenuAction> out;
+    for (const QString& route : screensOpenNow(in))
+        if (!listed.contains(route)) out.push_back(routeAction(route));
+    return out;
+}
+
 QString normalizedSearchQuery(const QString& fieldText) { return fieldText.trimmed().toLower(); }
 
 std::vector<MoreMenuAction> matchSearchEntries(const std::vector<MoreMenuAction>& entries, const QString& fieldText) {
     const QString query = normalizedSearchQuery(fieldText);
     std::vector<MoreMenuAction> out;
     for (const MoreMenuAction& a : entries)
-        if (query.isEmpty() || a.label.toLower().contains(query)) out.push_back(a);
+        if (screenMatches(a.route, a.label, query)) out.push_back(a);
+    return out;
+}
+
+std::vector<MoreMenuAction> searchResults(const std::vector<MoreMenuAction>& entries,
+                                          const std::vector<MoreMenuAction>& more, const QString& fieldText) {
+    std::vector<MoreMenuAction> out = matchSearchEntries(entries, fieldText);
+    if (normalizedSearchQuery(fieldText).isEmpty()) return out;
+    for (MoreMenuAction& a : matchSearchEntries(more, fieldText)) out.push_back(std::move(a));
     return out;
 }
 
@@ -617,11 +635,12 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     QObject::connect(close, &QPushButton::clicked, panel, &ModalPanel::reject);
 
     const auto entries = std::make_shared<const std::vector<MoreMenuAction>>(searchEntries(in));
+    const auto more = std::make_shared<const std::vector<MoreMenuAction>>(moreSearchEntries(in));
     QPointer<ModalPanel> guard(panel);
     HomeShellContext* ctx = &context;
     auto* keys = new SearchResultKeys(field, list, panel);
     field->installEventFilter(keys);
-    auto refill = [entries, rows, list, guard, ctx, keys](const QString& text) {
+    auto refill = [entries, more, rows, list, guard, ctx, keys](const QString& text) {
         while (QLayoutItem* item = rows->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
@@ -629,7 +648,7 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
             }
             delete item;
         }
-        const auto matches = matchSearchEntries(*entries, text);
+        const auto matches = searchResults(*entries, *more, text);
         for (const MoreMenuAction& action : matches) {
             auto* tile = new MenuEntryButton(action, MenuEntryButton::Form::tile, list);
             tile->setObjectName(menuObjectName(QStringLiteral("searchEntry"), action.label));
