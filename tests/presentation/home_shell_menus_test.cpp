@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -382,6 +383,8 @@ TEST(HomeShellMenuRulesTest, SearchFindsEveryScreenTheUserMayOpenByItsTitle) {
         {"Reading", "X Reading,Z Reading"},
         {"rep", "Reports Center,Reprint History,Compliance Reports"},
         {"audit", "Audit Trail"},
+        {"End of Day", "Z Reading"},
+        {"users & permissions", "Users"},
         {"history", "Sales History,Reprint History,Shift History"},
         {"kitchen", ""},
     };
@@ -720,6 +723,18 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchOpensTheZReadingByItsTitle) {
     auto* field = panel->findChild<QLineEdit*>("globalSearchField");
     ASSERT_NE(field, nullptr);
     EXPECT_FALSE(searchTiles(panel).contains("Z Reading")) << "the list of an empty search stays the search's own";
+    const int fullHeight = panel->panelRect().height();
+    field->setText("s");
+    EXPECT_GT(searchTiles(panel).size(), 12);
+    EXPECT_EQ(panel->panelRect().height(), fullHeight) << "more matches scroll inside the list's height";
+    auto* scroll = panel->findChild<QScrollArea*>("globalSearchScroll");
+    ASSERT_NE(scroll, nullptr);
+    field->setFocus();
+    for (int i = 0; i < 12; ++i) QTest::keyClick(panel->focusWidget(), Qt::Key_Down);
+    QWidget* focused = panel->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(scroll->viewport()->rect().contains(focused->mapTo(scroll->viewport(), QPoint(1, 1))))
+        << "the focused match is scrolled into view";
     field->setText("Z-Reading");
     EXPECT_EQ(searchTiles(panel), QStringList{"Z Reading"});
     EXPECT_EQ(panel->findChild<QLabel*>("globalSearchEmpty"), nullptr);

@@ -209,7 +209,7 @@ std::optional<DrawerGroupData> filterDrawerGroup(const DrawerGroupData& group, c
     DrawerGroupData kept = group;
     kept.items.clear();
     for (const DrawerItemData& i : group.items)
-        if (searchMatches(i.label, q)) kept.items.append(i);
+        if (screenMatches(i.route, i.label, q)) kept.items.append(i);
     if (kept.items.isEmpty()) return std::nullopt;
     return kept;
 }

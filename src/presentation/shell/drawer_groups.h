@@ -89,7 +89,8 @@ QList<DrawerItemData> drawerScreensBeyond(const QList<DrawerGroupData>& groups, 
 
 // Applies a search query (trimmed and lower-cased here, matched as
 // searchMatches does): a group whose title matches stays whole, any other
-// keeps the entries whose label matches; groups left empty are dropped. Then
+// keeps the entries whose screen matches (screenMatches); groups left empty
+// are dropped. Then
 // each of `beyond` that matches joins its group (drawerGroupOfScreen), the
 // group added when the search left none. An empty query changes nothing.
 std::optional<DrawerGroupData> filterDrawerGroup(const DrawerGroupData& group, const QString& query);

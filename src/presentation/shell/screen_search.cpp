@@ -17,10 +17,21 @@ QString compact(const QString& text) {
     return out;
 }
 
-// Names a screen's page heads itself with besides its menu label.
+// The titles a screen's own page shows where they differ from its
+// catalogue label.
 QStringList headingsOf(const QString& route) {
-    if (route == routes::complianceCommandCenter) return {QStringLiteral("Compliance Command Center")};
-    return {};
+    static const QList<std::pair<QLatin1String, const char*>> headings = {
+        {routes::complianceCommandCenter, "Compliance Command Center"},
+        {routes::zReading, "Z-Reading / End of Day"},
+        {routes::complianceReports, "Reports & Business Intelligence"},
+        {routes::userManagement, "Users & Permissions"},
+        {routes::productForm, "Add Product"},
+        {routes::customerForm, "Add Customer"},
+    };
+    QStringList out;
+    for (const auto& [r, heading] : headings)
+        if (route == r) out << QString::fromUtf8(heading);
+    return out;
 }
 
 }  // namespace
@@ -62,6 +73,7 @@ bool searchMatches(const QString& title, const QString& query) {
 
 bool screenMatches(const QString& route, const QString& label, const QString& query) {
     if (searchMatches(label, query)) return true;
+    if (const RouteDefinition* r = findRoute(route); r && searchMatches(r->label, query)) return true;
     for (const QString& heading : headingsOf(route))
         if (searchMatches(heading, query)) return true;
     return false;

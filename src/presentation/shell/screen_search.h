@@ -31,8 +31,9 @@ QStringList screensOpenNow(const ShellInputs& inputs);
 // matches every title.
 bool searchMatches(const QString& title, const QString& query);
 
-// Whether a catalogued screen matches a search text: its menu label, or a
-// name its own page heads itself with ("Compliance Command Center").
+// Whether a catalogued screen matches a search text: the label a menu shows
+// for it, its catalogue label, or a title its own page shows ("Compliance
+// Command Center", "Z-Reading / End of Day", "Users & Permissions").
 bool screenMatches(const QString& route, const QString& label, const QString& query);
 
 }  // namespace qpos

@@ -445,7 +445,8 @@ private:
 // or the first one while the field has the focus.
 class SearchResultKeys : public QObject {
 public:
-    SearchResultKeys(QLineEdit* field, QWidget* list, QObject* parent) : QObject(parent), field_(field), list_(list) {}
+    SearchResultKeys(QLineEdit* field, QWidget* list, QScrollArea* scroll, QObject* parent)
+        : QObject(parent), field_(field), list_(list), scroll_(scroll) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -457,13 +458,17 @@ protected:
             if (!b->isHidden()) matches.append(b);
         if (matches.isEmpty()) return key == Qt::Key_Return || key == Qt::Key_Enter;
         const qsizetype at = matches.indexOf(qobject_cast<QAbstractButton*>(watched));
+        auto focus = [this](QAbstractButton* b, Qt::FocusReason reason) {
+            b->setFocus(reason);
+            if (scroll_) scroll_->ensureWidgetVisible(b, 0, 0);
+        };
         if (key == Qt::Key_Down) {
-            matches.at(std::min<qsizetype>(at + 1, matches.size() - 1))->setFocus(Qt::TabFocusReason);
+            focus(matches.at(std::min<qsizetype>(at + 1, matches.size() - 1)), Qt::TabFocusReason);
         } else if (key == Qt::Key_Up) {
             if (at <= 0)
                 field_->setFocus(Qt::BacktabFocusReason);
             else
-                matches.at(at - 1)->setFocus(Qt::BacktabFocusReason);
+                focus(matches.at(at - 1), Qt::BacktabFocusReason);
         } else {
             matches.at(at < 0 ? 0 : at)->click();
         }
@@ -473,6 +478,7 @@ protected:
 private:
     QPointer<QLineEdit> field_;
     QPointer<QWidget> list_;
+    QPointer<QScrollArea> scroll_;
 };
 
 }  // namespace
@@ -616,7 +622,15 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     rows->setAlignment(Qt::AlignTop);  // the matches stay at the top of the list's kept height
-    v->addWidget(list);
+    // More matches than the full list holds scroll inside its height, the field in view above them.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("globalSearchScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(list);
+    v->addWidget(scroll);
     v->addSpacing(12);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -638,7 +652,7 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     const auto more = std::make_shared<const std::vector<MoreMenuAction>>(moreSearchEntries(in));
     QPointer<ModalPanel> guard(panel);
     HomeShellContext* ctx = &context;
-    auto* keys = new SearchResultKeys(field, list, panel);
+    auto* keys = new SearchResultKeys(field, list, scroll, panel);
     field->installEventFilter(keys);
     auto refill = [entries, more, rows, list, guard, ctx, keys](const QString& text) {
         while (QLayoutItem* item = rows->takeAt(0)) {
@@ -676,6 +690,7 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     refill(QString());
     // The dialog keeps the height of the full list while the list filters.
     list->setMinimumHeight(list->sizeHint().height());
+    scroll->setFixedHeight(list->sizeHint().height());
     QObject::connect(field, &QLineEdit::textChanged, panel, refill);
     panel->open();
     field->setFocus(Qt::PopupFocusReason);
