@@ -729,6 +729,10 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchOpensTheZReadingByItsTitle) {
     EXPECT_EQ(panel->panelRect().height(), fullHeight) << "more matches scroll inside the list's height";
     auto* scroll = panel->findChild<QScrollArea*>("globalSearchScroll");
     ASSERT_NE(scroll, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (auto* b : panel->findChildren<QAbstractButton*>())
+        if (b->objectName().startsWith(QLatin1String("searchEntry-")))
+            EXPECT_EQ(b->height(), b->sizeHint().height()) << "a match keeps its height: " << b->text().toStdString();
     field->setFocus();
     for (int i = 0; i < 12; ++i) QTest::keyClick(panel->focusWidget(), Qt::Key_Down);
     QWidget* focused = panel->focusWidget();

@@ -689,7 +689,6 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     };
     refill(QString());
     // The dialog keeps the height of the full list while the list filters.
-    list->setMinimumHeight(list->sizeHint().height());
     scroll->setFixedHeight(list->sizeHint().height());
     QObject::connect(field, &QLineEdit::textChanged, panel, refill);
     panel->open();
