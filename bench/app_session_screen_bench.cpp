@@ -509,17 +509,29 @@ void BM_AppReport(benchmark::State& state) {
     const auto type = static_cast<ComplianceReportType>(state.range(0));
     ThreadedComplianceReportRunner runner(path);
     qsizetype rows = 0;
+    QString failure;
     resetPeakMemory();
     for (auto _ : state) {
         bool done = false;
         runner.run(
             type, {},
             [&](ComplianceReportResult result) {
-                rows = result.rows.size();
+                // A long answer keeps its records in `held`: count them either way.
+                rows = result.rowCount();
                 done = true;
             },
-            [&](const QString&) { done = true; });
-        waitFor([&] { return done; });
+            [&](const QString& message) {
+                failure = message.isEmpty() ? QStringLiteral("the report failed") : message;
+                done = true;
+            });
+        if (!waitFor([&] { return done; })) {
+            state.SkipWithError("the report did not answer");
+            return;
+        }
+        if (!failure.isEmpty()) {
+            state.SkipWithError(failure.toStdString().c_str());
+            return;
+        }
     }
     state.SetLabel(complianceReportName(type).toStdString());
     state.counters["rows"] = double(rows);

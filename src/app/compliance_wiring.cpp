@@ -123,6 +123,7 @@
 #include "services/role_permission_service.h"
 #include "services/sale_document_printer.h"
 #include "services/sale_recorder.h"
+#include "services/session_service.h"
 #include "services/stock_transfer_sync.h"
 #include "services/sync/change_push.h"
 #include "services/sync/device_heartbeat.h"
@@ -237,8 +238,8 @@ InspectionModeService& AppServices::inspectionMode() {
         compliance_->inspectionMode = std::make_unique<InspectionModeService>(
             InspectionModeService::Dependencies{.db = database_,
                                                 .audit = *core_->audit,
-                                                .profiles = *compliance_->birProfiles,
-                                                .signedIn = core_->permissionChecker.get()});
+                                                .signedIn = core_->permissionChecker.get(),
+                                                .deviceId = [this] { return core_->session->getOrCreateDeviceId(); }});
     return *compliance_->inspectionMode;
 }
 

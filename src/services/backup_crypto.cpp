@@ -11,7 +11,12 @@ namespace qpos::backup {
 namespace {
 
 const QString kPasswordInvalid = QStringLiteral("Backup password is invalid.");
-const QString kDamaged = QStringLiteral("Backup file is damaged: its protected contents were changed or cut short.");
+// The first sealed chunk opens with the right key unless the file was
+// changed, so its failure reads as a wrong password; only a later chunk (or
+// a header out of the limits) shows the file itself was changed.
+const QString kDamaged = QStringLiteral(
+    "Backup file is damaged: its protected contents fail their seal check, so they were changed after the backup "
+    "was made. Use another copy of the backup.");
 constexpr unsigned long long kOpsLimit = 3;
 constexpr size_t kMemLimit = 64u * 1024u * 1024u;
 // Limits a reader accepts from a file, so a crafted header cannot make the
@@ -203,7 +208,7 @@ PayloadKey::~PayloadKey() = default;
 
 bool PayloadKey::fits(const ojson& encryption) const { return s_->header == encryption; }
 
-const QString& damagedMessage() { return kDamaged; }
+const QString& sealFailedMessage() { return kDamaged; }
 
 struct PayloadDecryptor::State {
     std::shared_ptr<const PayloadKey> key;

@@ -77,8 +77,8 @@ private:
 // uses it. Held in memory only and wiped when the last user lets go of it.
 class PayloadKey {
 public:
-    // Throws "Backup file is damaged: ..." for a header out of the accepted
-    // limits, and AppError when the derivation fails.
+    // Throws sealFailedMessage() for a header out of the accepted limits, and
+    // AppError when the derivation fails.
     PayloadKey(const ojson& encryption, const QString& password);
     ~PayloadKey();
     PayloadKey(const PayloadKey&) = delete;
@@ -92,14 +92,14 @@ private:
     std::unique_ptr<State> s_;
 };
 
-// "Backup file is damaged: its protected contents were changed or cut short."
-const QString& damagedMessage();
+// "Backup file is damaged: its protected contents fail their seal check, ...":
+// a protected backup changed after it was made.
+const QString& sealFailedMessage();
 
 // Opens either envelope piece by piece: Base64 text in, the plain document out.
 // Throws AppError "Backup password is invalid." when the first sealed chunk
 // does not open (wrong password) or the legacy checksum does not match, and
-// "Backup file is damaged: its protected contents were changed or cut short."
-// when a later chunk fails or the end is missing.
+// sealFailedMessage() when a later chunk fails or the last one is missing.
 class PayloadDecryptor {
 public:
     PayloadDecryptor(const ojson& encryption, const QString& password, ByteSink plainOut);

@@ -145,12 +145,40 @@ void walkTopLevel(QFile& file, const std::function<bool(CharReader&, const std::
     }
 }
 
+const QString kEmptyFile = QStringLiteral(
+    "This is not a Quorvel POS backup: the file is empty. Choose the backup file (.json) the app saved.");
+const QString kNotBackup = QStringLiteral(
+    "This is not a Quorvel POS backup: the file does not hold a backup's text. Choose the backup file (.json) the "
+    "app saved.");
+const QString kCutShort = QStringLiteral(
+    "Backup file is damaged: it was cut short, and its end is missing. Copy the backup again from where it was "
+    "saved.");
+const QString kUnreadable = QStringLiteral(
+    "Backup file is damaged: its text was changed and can no longer be read. Use another copy of the backup.");
+
+// Whether the file holds nothing but blanks (it stops at the first other byte).
+bool blankFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    for (;;) {
+        const QByteArray block = file.read(4096);
+        if (block.isEmpty()) return true;
+        for (const char c : block)
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return false;
+    }
+}
+
 void openFile(QFile& file) {
     if (!file.open(QIODevice::ReadOnly))
         throw AppError::plain(QStringLiteral("Unable to read the backup file: ") + file.errorString());
 }
 
 }  // namespace
+
+const QString& emptyFileMessage() { return kEmptyFile; }
+const QString& notBackupMessage() { return kNotBackup; }
+const QString& cutShortMessage() { return kCutShort; }
+const QString& unreadableMessage() { return kUnreadable; }
 
 EnvelopeProbe probeEnvelope(const QString& path) {
     EnvelopeProbe probe;
@@ -257,9 +285,8 @@ public:
         openFile(file_);
         size_ = std::max<double>(1.0, static_cast<double>(file_.size() - std::max<qint64>(0, offset)));
         if (offset < 0) {
-            // No payload text at all: opens as an empty payload would.
-            decryptor_.finish();
-            ended_ = true;
+            // The envelope ends before its payload's text begins.
+            throw AppError::state(cutShortMessage());
         } else if (!file_.seek(offset)) {
             throw AppError::plain(QStringLiteral("Unable to read the backup file: ") + file_.errorString());
         }
@@ -274,7 +301,7 @@ protected:
             if (control_.cancelled()) throw AppError::state(BackupService::kCancelledMessage);
             const QByteArray block = file_.read(kReadBlock);
             // The payload's text stops before its closing quote: the file was cut.
-            if (block.isEmpty()) throw AppError::state(damagedMessage());
+            if (block.isEmpty()) throw AppError::state(cutShortMessage());
             read_ += block.size();
             control_.report(stage_, from_ + (to_ - from_) * std::min(1.0, static_cast<double>(read_) / size_));
             feed(block);
@@ -414,6 +441,7 @@ public:
 
     QString error;
     bool notObject = false;
+    bool begun = false;  // the document's object has opened
 
 private:
     enum class Kind { Root, Tables, Rows, Files, Items, Missing, Skip };
@@ -434,6 +462,7 @@ private:
                 return Sink::None;
             }
             frames_.push_back({Kind::Root, {}, false, {}});
+            begun = true;
             return Sink::None;
         }
         Frame& f = frames_.back();
@@ -587,9 +616,15 @@ DocumentShape readDocument(const PlainBackup& plain, const DocumentEvents& event
     DocumentSax sax(shape, events);
     const bool ok = json::sax_parse(in, &sax);
     if (sax.notObject) throw AppError::state(QStringLiteral("Invalid backup file."));
-    // The parser's own words (a byte offset, a token) tell a user nothing.
-    if (!ok) throw AppError::state(damagedMessage());
-    return shape;
+    if (ok) return shape;
+    // The parser's own words (a byte offset, a token) tell a user nothing:
+    // the message says what is wrong with the file. The parser read to the
+    // end of the text (eof) when the text stopped before the document did.
+    if (!sax.begun) {
+        if (!plain.encrypted() && blankFile(plain.path())) throw AppError::state(emptyFileMessage());
+        throw AppError::state(notBackupMessage());
+    }
+    throw AppError::state(in.eof() ? cutShortMessage() : unreadableMessage());
 }
 
 }  // namespace qpos::backup

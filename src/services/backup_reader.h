@@ -39,6 +39,7 @@ public:
                 std::shared_ptr<const PayloadKey> key = {});
     ~PlainBackup();
     bool encrypted() const { return encrypted_; }
+    const QString& path() const { return path_; }
     const QString& storedChecksum() const { return storedChecksum_; }
     // The key this backup is opened with; none for a plain file.
     const std::shared_ptr<const PayloadKey>& key() const { return key_; }
@@ -83,9 +84,19 @@ struct DocumentShape {
 // file damaged: no backup has them, and they would only cost stack and memory.
 inline constexpr int kMaxJsonDepth = 256;
 
-// Throws "Invalid backup file." for a value that is not an object, and
-// "Backup file is damaged: ..." for text that is not JSON, cut short, or
-// nested deeper than kMaxJsonDepth.
+// What a file that cannot be read as a backup is refused with, by what is
+// wrong with it.
+const QString& emptyFileMessage();   // the file holds nothing but blanks
+const QString& notBackupMessage();   // the file does not begin as a backup document
+const QString& cutShortMessage();    // the text (or a protected payload) ends before the document does
+const QString& unreadableMessage();  // a backup's text breaks off in its middle: it was changed
+
+// Throws "Invalid backup file." for a value that is not an object,
+// emptyFileMessage() or notBackupMessage() for a file that holds no JSON
+// document, cutShortMessage() for one that ends before its document does, and
+// unreadableMessage() for one that is not JSON further on or is nested deeper
+// than kMaxJsonDepth. A protected payload that fails its seal throws
+// sealFailedMessage() (backup_crypto.h).
 DocumentShape readDocument(const PlainBackup& plain, const DocumentEvents& events, const BackupControl& control,
                            double from, double to);
 

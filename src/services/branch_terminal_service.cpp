@@ -825,6 +825,25 @@ QString BranchTerminalService::currentTerminalDeviceType() {
     return terminal ? text(*terminal, "device_type") : QString();
 }
 
+bool BranchTerminalService::setCurrentTerminalDeviceType(const std::optional<User>& actor, const QString& deviceType) {
+    ensureTables();
+    requireManager(actor);
+    if (!deviceTypes().contains(deviceType)) throw AppError::plain(QStringLiteral("Unsupported device type."));
+    const auto before = ownTerminal(deps_.session.getOrCreateDeviceId());
+    if (!before) return false;
+    const QString id = text(*before, "id");
+    QVariantMap after = *before;
+    after.insert(QStringLiteral("device_type"), deviceType);
+    after.insert(QStringLiteral("updated_at"), now());
+    deps_.db.transaction([&] {
+        deps_.db.execute(QStringLiteral("UPDATE terminals SET device_type = ?, updated_at = ? WHERE id = ?"),
+                         bindableList({deviceType, after.value(QStringLiteral("updated_at")), id}));
+        queueForSync({id});
+        audit(QStringLiteral("TERMINAL_UPDATED"), id, actor, before, after);
+    });
+    return true;
+}
+
 // ---------------------------------------------------------------- status log and audit
 
 void BranchTerminalService::status(const QString& terminalId, const QString& statusWord, const QString& action,

@@ -5,20 +5,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <cmath>
 
 #include "local_db/app_database.h"
-#include "models/bir_profile.h"
-#include "models/terminal_status.h"
 #include "repositories/audit_recorder.h"
-#include "repositories/branch_lookup.h"
 #include "repositories/permission_checker.h"
-#include "services/bir_profile_service.h"
 #include "services/signed_in_audit.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
-#include "utils/log_categories.h"
 
 namespace qpos {
 
@@ -61,17 +55,10 @@ QVariantList sampleSales() {
                         {"payment_method", "GCash"}}};
 }
 
-QString text(const QVariantMap& row, const char* key) { return row.value(QString::fromLatin1(key)).toString(); }
-
-QString firstNonBlank(std::initializer_list<QString> values, const QString& fallback = {}) {
-    for (const QString& v : values)
-        if (!v.trimmed().isEmpty()) return v;
-    return fallback;
-}
-
 }  // namespace
 
-InspectionModeService::InspectionModeService(Dependencies deps) : deps_(std::move(deps)) {}
+InspectionModeService::InspectionModeService(Dependencies deps)
+    : deps_(std::move(deps)), summaries_(deps_.db, deps_.signedIn, deps_.deviceId) {}
 
 void InspectionModeService::ensure() {
     deps_.db.ensureInspectionSchema();
@@ -188,12 +175,18 @@ QString InspectionModeService::sampleDocument(const QStringList& body, const QSt
 }
 
 QByteArray InspectionModeService::sampleInvoice(const QString& paperName) {
-    const QVariantMap terminal = terminalInformation();
-    const QVariant branch = terminal.value(QStringLiteral("branch_code"));
-    const QVariant code = terminal.value(QStringLiteral("terminal_code"));
+    // The codes the terminal information reports; a sample names "MAIN" and
+    // "001" where it reports none.
+    QString branch = QStringLiteral("MAIN");
+    QString code = QStringLiteral("001");
+    for (const auto& [key, value] : summaries_.terminalInformation()) {
+        if (value.trimmed().isEmpty()) continue;
+        if (key == QLatin1String("branch_code")) branch = value;
+        if (key == QLatin1String("terminal_code")) code = value;
+    }
     const QStringList body{QStringLiteral("Invoice No.: SI-SAMPLE-001-0000001"),
-                           QStringLiteral("Branch: ") + (branch.isValid() ? branch.toString() : QStringLiteral("MAIN")),
-                           QStringLiteral("Terminal: ") + (code.isValid() ? code.toString() : QStringLiteral("001")),
+                           QStringLiteral("Branch: ") + branch,
+                           QStringLiteral("Terminal: ") + code,
                            QStringLiteral("Cashier: Demo User"),
                            QString(),
                            QStringLiteral("Customer: ") + QString::fromLatin1(kFirstCustomer),
@@ -269,100 +262,6 @@ QByteArray InspectionModeService::exportDemoReportPack() {
                     AppDatabase::Conflict::Abort);
     audit(QStringLiteral("SAMPLE_REPORTS_EXPORTED"), {{"file_name", fileName}}, id);
     return bytes;
-}
-
-QList<QVariantMap> InspectionModeService::sessions() {
-    ensure();
-    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM inspection_sessions ORDER BY opened_at DESC, rowid DESC"));
-}
-
-QList<QVariantMap> InspectionModeService::exports() {
-    ensure();
-    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM inspection_exports ORDER BY created_at DESC, rowid DESC"));
-}
-
-QList<QVariantMap> InspectionModeService::demoDataSets() {
-    ensure();
-    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM demo_data_sets ORDER BY created_at DESC, rowid DESC"));
-}
-
-QList<QVariantMap> InspectionModeService::trainingSessions() {
-    ensure();
-    return deps_.db.rawQuery(QStringLiteral("SELECT * FROM training_sessions ORDER BY started_at DESC, rowid DESC"));
-}
-
-qint64 InspectionModeService::count(const QString& sql) {
-    // A table another step has not created yet counts as empty.
-    try {
-        const QList<QVariantMap> rows = deps_.db.rawQuery(sql);
-        return rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("n")).toLongLong();
-    } catch (const std::exception& e) {
-        qCDebug(lcDb) << "inspection checklist count failed:" << e.what();
-        return 0;
-    }
-}
-
-QList<QPair<QString, QString>> InspectionModeService::complianceChecklist() {
-    ensure();
-    const BirProfile profile = deps_.profiles.getProfile();
-    const auto state = [](bool complete, const char* otherwise) {
-        return complete ? QStringLiteral("Complete") : QString::fromLatin1(otherwise);
-    };
-    const bool profileComplete =
-        !profile.registeredBusinessName.trimmed().isEmpty() && !profile.tin.trimmed().isEmpty();
-    return {{QStringLiteral("BIR Profile"), state(profileComplete, "Incomplete")},
-            {QStringLiteral("Invoice Series"),
-             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM invoice_series WHERE status = 'active'")) > 0,
-                   "Incomplete")},
-            {QStringLiteral("VAT Settings"), state(!profile.vatType.trimmed().isEmpty(), "Incomplete")},
-            {QStringLiteral("X Reading"),
-             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM x_readings")) > 0, "Warning")},
-            {QStringLiteral("Z Reading"),
-             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM z_readings")) > 0, "Warning")},
-            {QStringLiteral("Audit Trail"),
-             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM audit_logs")) > 0, "Warning")},
-            {QStringLiteral("Backup Status"),
-             state(count(QStringLiteral("SELECT COUNT(*) AS n FROM backup_logs WHERE status NOT IN ('failed')")) > 0,
-                   "Warning")},
-            {QStringLiteral("Terminal Setup"), state(branch_lookup::usableTerminalExists(deps_.db), "Incomplete")}};
-}
-
-QVariantMap InspectionModeService::dashboardSummary() {
-    const QList<QPair<QString, QString>> checklist = complianceChecklist();
-    int complete = 0;
-    for (const auto& item : checklist) complete += item.second == QStringLiteral("Complete") ? 1 : 0;
-    const QList<QVariantMap> all = sessions();
-    bool open = false;
-    for (const QVariantMap& s : all) open = open || text(s, "status") == QStringLiteral("opened");
-    const int total = static_cast<int>(checklist.size());
-    return {{"status", open ? QStringLiteral("Open") : QStringLiteral("Ready")},
-            {"readiness", total == 0 ? 0 : static_cast<int>(std::lround(100.0 * complete / total))},
-            {"last_session", all.isEmpty() ? QString() : text(all.first(), "opened_at")},
-            {"warnings", total - complete}};
-}
-
-QVariantMap InspectionModeService::terminalInformation() {
-    ensure();
-    const BirProfile profile = deps_.profiles.getProfile();
-    const QList<QVariantMap> terminals = deps_.db.rawQuery(
-        QStringLiteral("SELECT * FROM terminals ORDER BY CASE WHEN LOWER(TRIM(status)) IN %1 THEN 0 ELSE 1 END, "
-                       "updated_at DESC LIMIT 1")
-            .arg(QLatin1String(terminal_status::kUsableSqlList)));
-    const QList<QVariantMap> series = deps_.db.rawQuery(QStringLiteral(
-        "SELECT * FROM invoice_series ORDER BY CASE status WHEN 'active' THEN 0 ELSE 1 END, updated_at DESC LIMIT 1"));
-    const QVariantMap t = terminals.isEmpty() ? QVariantMap{} : terminals.first();
-    const QVariantMap s = series.isEmpty() ? QVariantMap{} : series.first();
-    const QString seriesText = firstNonBlank({text(s, "prefix")}, QStringLiteral("SI")) + QLatin1Char('-') +
-                               firstNonBlank({text(s, "branch_id")}, QStringLiteral("MAIN")) + QLatin1Char('-') +
-                               firstNonBlank({text(s, "terminal_id")}, QStringLiteral("001"));
-    return {{"branch", profile.branchName},
-            {"branch_code", firstNonBlank({text(t, "branch_id"), profile.branchCode}, QStringLiteral("MAIN"))},
-            {"terminal", text(t, "name")},
-            {"terminal_code", firstNonBlank({text(t, "code"), text(s, "terminal_id")}, QStringLiteral("001"))},
-            {"min", firstNonBlank({text(t, "machine_id"), profile.machineIdentificationNumber})},
-            {"serial_number", firstNonBlank({text(t, "serial_number"), profile.terminalSerialNumber})},
-            {"invoice_series", seriesText},
-            {"version", firstNonBlank({text(t, "pos_version")}, QStringLiteral("current"))}};
 }
 
 }  // namespace qpos

@@ -7,13 +7,13 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "services/inspection_summary_service.h"
 #include "utils/service_support.h"
 
 namespace qpos {
 
 class AppDatabase;
 class AuditRecorder;
-class BirProfileService;
 class Clock;
 class PermissionChecker;
 
@@ -22,6 +22,8 @@ class PermissionChecker;
 // sample content marked "SAMPLE ONLY". Nothing here reads or changes sales,
 // stock, settings or receipts. Ids are the prefix, the clock's microseconds
 // and eight characters of a UUID; rows are inserted plainly, never replaced.
+// What the screen reads (the lists, the terminal, the checklist and its
+// summary) comes from `summaries()`, the one reader of these tables.
 class InspectionModeService {
 public:
     static constexpr const char* kSampleOnly = "SAMPLE ONLY";
@@ -32,11 +34,12 @@ public:
     struct Dependencies {
         AppDatabase& db;
         AuditRecorder& audit;
-        BirProfileService& profiles;
         const PermissionChecker* signedIn = nullptr;  // the user named on audit entries; none: "System"
         const Clock* clock = nullptr;                 // none: the system clock
         UuidFn uuid = newUuidV4;
         QString exportFolder{};  // empty: "exports/inspection" in the app-data folder
+        // This device's id: the terminal the summaries name first.
+        std::function<QString()> deviceId = {};
     };
 
     explicit InspectionModeService(Dependencies deps);
@@ -54,15 +57,8 @@ public:
     QByteArray sampleVoidDocument();
     QByteArray sampleRefundDocument();
 
-    QList<QVariantMap> sessions();
-    QList<QVariantMap> exports();
-    QList<QVariantMap> demoDataSets();
-    QList<QVariantMap> trainingSessions();
-    // Item name to "Complete", "Incomplete" or "Warning", in the checklist's order.
-    QList<QPair<QString, QString>> complianceChecklist();
-    // status, readiness, last_session, warnings.
-    QVariantMap dashboardSummary();
-    QVariantMap terminalInformation();
+    // The read side, as the signed-in user (who needs its permission).
+    InspectionSummaryService& summaries() { return summaries_; }
 
     // The payloads as compact JSON texts keep these member orders.
     static QString demoPayloadJson();
@@ -75,9 +71,9 @@ private:
     QString newId(const QString& prefix) const;
     void audit(const QString& action, const QVariantMap& after, const QString& reference);
     QString writeFile(const QString& fileName, const QByteArray& bytes);
-    qint64 count(const QString& sql);
 
     Dependencies deps_;
+    InspectionSummaryService summaries_;
 };
 
 }  // namespace qpos

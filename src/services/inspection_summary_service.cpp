@@ -51,22 +51,22 @@ bool InspectionSummaryService::tableExists(const QString& name) {
 
 QList<QVariantMap> InspectionSummaryService::sessions() {
     ensure();
-    return db_.rawQuery(QStringLiteral("SELECT * FROM inspection_sessions ORDER BY opened_at DESC"));
+    return db_.rawQuery(QStringLiteral("SELECT * FROM inspection_sessions ORDER BY opened_at DESC, rowid DESC"));
 }
 
 QList<QVariantMap> InspectionSummaryService::trainingSessions() {
     ensure();
-    return db_.rawQuery(QStringLiteral("SELECT * FROM training_sessions ORDER BY started_at DESC"));
+    return db_.rawQuery(QStringLiteral("SELECT * FROM training_sessions ORDER BY started_at DESC, rowid DESC"));
 }
 
 QList<QVariantMap> InspectionSummaryService::demoDataSets() {
     ensure();
-    return db_.rawQuery(QStringLiteral("SELECT * FROM demo_data_sets ORDER BY created_at DESC"));
+    return db_.rawQuery(QStringLiteral("SELECT * FROM demo_data_sets ORDER BY created_at DESC, rowid DESC"));
 }
 
 QList<QVariantMap> InspectionSummaryService::exports() {
     ensure();
-    return db_.rawQuery(QStringLiteral("SELECT * FROM inspection_exports ORDER BY created_at DESC"));
+    return db_.rawQuery(QStringLiteral("SELECT * FROM inspection_exports ORDER BY created_at DESC, rowid DESC"));
 }
 
 QList<QPair<QString, QString>> InspectionSummaryService::terminalInformation() {

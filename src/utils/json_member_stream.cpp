@@ -25,8 +25,10 @@ std::optional<QString> keyText(const QByteArray& raw) {
 JsonMemberStream::JsonMemberStream(QStringList split, Member member, Element element)
     : split_(std::move(split)), member_(std::move(member)), element_(std::move(element)) {}
 
-bool JsonMemberStream::fail(const char* why) {
-    if (error_.isEmpty()) error_ = QString::fromLatin1(why);
+bool JsonMemberStream::fail(const char* why) { return fail(QString::fromLatin1(why)); }
+
+bool JsonMemberStream::fail(const QString& why) {
+    if (error_.isEmpty()) error_ = why;
     return false;
 }
 
@@ -174,6 +176,13 @@ bool JsonMemberStream::feed(const char* data, qsizetype size) {
             break;
         case State::Value:
             if (c == '}' || c == ']' || c == ',' || c == ':') return fail("a value was expected");
+            if (split_.contains(currentKey_)) {
+                // Its elements are handed over as they come, so a second one
+                // cannot replace the first as it would in a whole parse.
+                if (splitSeen_.contains(currentKey_))
+                    return fail(QStringLiteral("the member \"%1\" appears more than once").arg(currentKey_));
+                splitSeen_.insert(currentKey_);
+            }
             if (c == '[' && split_.contains(currentKey_)) {
                 state_ = State::Element;
                 firstEntry_ = true;

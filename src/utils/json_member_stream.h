@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,7 +13,11 @@ namespace qpos {
 // the value of a member named in `split` that is an array is handed over one
 // element at a time. The stream checks the object's own frame (braces, keys,
 // colons, commas, nothing after the end); the value texts are checked by
-// whoever parses them. A handler may throw to stop the reading.
+// whoever parses them. A member named in `split` that comes twice fails the
+// text: a whole parse would keep only the last, but the elements of the first
+// are already handed over. Other repeated members are handed over each time
+// (the last one read is the one a whole parse keeps). A handler may throw to
+// stop the reading.
 class JsonMemberStream {
 public:
     using Member = std::function<void(const QString& key, const QByteArray& valueText)>;
@@ -32,6 +37,7 @@ private:
     enum class State { Start, Key, KeyText, Colon, Value, AfterValue, Element, AfterElement, End };
 
     bool fail(const char* why);
+    bool fail(const QString& why);
     void beginCapture(char first);
     // Consumes bytes of a value or element from `data[i]`; true once it ended
     // (then `i` is at the first byte after it).
@@ -39,6 +45,7 @@ private:
     void completed();
 
     QStringList split_;
+    QSet<QString> splitSeen_;  // the split members met so far
     Member member_;
     Element element_;
     State state_ = State::Start;

@@ -24,6 +24,9 @@ QString xmlText(const QString& text) {
         case '>': out += QStringLiteral("&gt;"); break;
         case '"': out += QStringLiteral("&quot;"); break;
         case '\'': out += QStringLiteral("&apos;"); break;
+        // A reader turns a raw carriage return into a line feed; the
+        // reference reads back as the carriage return it was.
+        case '\r': out += QStringLiteral("&#13;"); break;
         default: out += QChar(c); break;
         }
     }

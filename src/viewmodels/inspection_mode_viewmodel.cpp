@@ -41,7 +41,9 @@ QList<QPair<QString, QString>> summaryCards(const QVariantMap& summary) {
             {QStringLiteral("Last Demo Session"), last.isEmpty() ? QStringLiteral("-") : last}};
 }
 
-QList<QPair<QString, QString>> terminalFields(const QVariantMap& t) {
+QList<QPair<QString, QString>> terminalFields(const QList<QPair<QString, QString>>& terminal) {
+    QVariantMap t;
+    for (const auto& [key, value] : terminal) t.insert(key, value);
     const QList<QPair<QString, QString>> keys{{"Branch", "branch"},
                                               {"Branch Code", "branch_code"},
                                               {"Terminal", "terminal"},
@@ -88,19 +90,11 @@ void InspectionModeViewModel::selectTab(int tab) {
 void InspectionModeViewModel::load() {
     busy_ = true;
     emit changed();
-    try {
-        InspectionData next;
-        next.summary = service_.dashboardSummary();
-        next.checklist = service_.complianceChecklist();
-        next.terminal = service_.terminalInformation();
-        next.sessions = service_.sessions();
-        next.exports = service_.exports();
-        next.demoSets = service_.demoDataSets();
-        next.training = service_.trainingSessions();
-        data_ = std::move(next);
-    } catch (const std::exception& e) {
-        say(QStringLiteral("Unable to load Inspection Mode: ") + shownErrorText(e), true);
-    }
+    inspection_rules::InspectionLoad loaded = inspection_rules::loadInspection(service_.summaries());
+    if (loaded.data)
+        data_ = std::move(*loaded.data);
+    else
+        say(loaded.error, true);
     busy_ = false;
     emit changed();
 }

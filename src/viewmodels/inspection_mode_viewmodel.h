@@ -11,19 +11,13 @@
 #include <optional>
 
 #include "services/inspection_mode_service.h"
+#include "viewmodels/inspection_summary_rules.h"
 
 namespace qpos {
 
 struct InspectionRowView {
     QString title;
     QString subtitle;
-};
-
-struct InspectionData {
-    QVariantMap summary;
-    QList<QPair<QString, QString>> checklist;
-    QVariantMap terminal;
-    QList<QVariantMap> sessions, exports, demoSets, training;
 };
 
 namespace inspection_rules {
@@ -37,8 +31,8 @@ QString fieldValue(const QVariant& value);
 // of created_at, opened_at, started_at, else "SAMPLE ONLY".
 QList<InspectionRowView> rows(const QList<QVariantMap>& list, const QString& titleColumn);
 QList<QPair<QString, QString>> summaryCards(const QVariantMap& summary);
-// The terminal panel's labels and values.
-QList<QPair<QString, QString>> terminalFields(const QVariantMap& terminal);
+// The terminal panel's labels and values, from the summaries' terminal information.
+QList<QPair<QString, QString>> terminalFields(const QList<QPair<QString, QString>>& terminal);
 bool checklistComplete(const QString& state);
 QString checklistChip(const QString& item, const QString& state);
 
@@ -52,8 +46,10 @@ const QList<SampleButton>& sampleButtons();
 
 }  // namespace inspection_rules
 
-// The Inspection Mode screen's state and actions. The save dialog, the
-// sample preview and the messages are effects the screen or a test gives.
+// The Inspection Mode screen's state and actions: the actions of the
+// service, the seven reads of its summaries (all of them stored together, or
+// none). The save dialog, the sample preview and the messages are effects the
+// screen or a test gives.
 class InspectionModeViewModel : public QObject {
     Q_OBJECT
 public:
@@ -75,7 +71,7 @@ public:
 
     bool busy() const { return busy_; }
     int tab() const { return tab_; }
-    const InspectionData& data() const { return data_; }
+    const inspection_rules::InspectionData& data() const { return data_; }
     InspectionModeService& service() { return service_; }
 
 signals:
@@ -87,7 +83,7 @@ private:
 
     InspectionModeService& service_;
     Effects effects_;
-    InspectionData data_;
+    inspection_rules::InspectionData data_;
     bool busy_ = false;
     int tab_ = 0;
 };

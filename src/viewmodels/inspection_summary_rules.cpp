@@ -1,6 +1,7 @@
 #include "viewmodels/inspection_summary_rules.h"
 
-#include "utils/app_error.h"
+#include "utils/log_categories.h"
+#include "utils/shown_text.h"
 
 namespace qpos::inspection_rules {
 
@@ -16,10 +17,9 @@ InspectionLoad loadInspection(InspectionSummaryService& service) {
         d.demoDataSets = service.demoDataSets();
         d.trainingSessions = service.trainingSessions();
         out.data = std::move(d);
-    } catch (const AppError& e) {
-        out.error = kLoadFailedPrefix + e.message();
     } catch (const std::exception& e) {
-        out.error = kLoadFailedPrefix + QString::fromUtf8(e.what());
+        qCWarning(lcDb).noquote() << "Inspection Mode could not load:" << e.what();
+        out.error = kLoadFailedPrefix + shownErrorText(e);
     }
     return out;
 }

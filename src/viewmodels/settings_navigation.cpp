@@ -100,8 +100,10 @@ QList<HubCard> hubCards(bool adminView) {
         {"appearance_notifications", "KDS / Display",
          "Kitchen host, order display, sounds, timing, and local display behavior.", "monitor", local,
          "kds kitchen display order display host ip sound timer"},
-        {"modules", "Queueing", "Queue counter, customer display, kiosk, and ticketing access.", "ticket", cloud,
-         "queue queueing counter kiosk ticket customer display"},
+        // Queueing is switched on by the store type "Queueing System" of the
+        // compliance configuration, not by a module switch.
+        {"compliance", "Queueing", "Queue counter, customer display, kiosk, and ticketing access.", "ticket", cloud,
+         "queue queueing counter kiosk ticket customer display", QString(kStoreTypeControl)},
         {"users_permissions", "Users & Security", "Users, roles, permissions, approvals, sessions, and access control.",
          "security", cloud, "users roles security permission pin session approval"},
         {"devices_terminals", "Devices", "Branches, terminals, device assignment, and device monitoring.",
@@ -117,7 +119,7 @@ QList<HubCard> hubCards(bool adminView) {
     };
     if (!adminView)
         out.erase(std::remove_if(out.begin(), out.end(),
-                                 [](const HubCard& c) { return c.category == QLatin1String("compliance"); }),
+                                 [](const HubCard& c) { return c.title == QLatin1String("Compliance"); }),
                   out.end());
     return out;
 }
@@ -183,7 +185,12 @@ const QList<SearchEntry>& searchIndex() {
          "Laundry, restaurant supplies, recipes, and module access.",
          "modules",
          {}},
-        {"Queueing and kiosk", "Modules", "Queue counter, ticket display, and self-service kiosk.", "modules", {}},
+        {"Queueing and kiosk",
+         "Compliance",
+         "Queue counter and ticket display: Store Type \"Queueing System\" in Compliance Configuration.",
+         "compliance",
+         {},
+         QString(kStoreTypeControl)},
         {"Order Display and KDS",
          "Appearance / UI",
          "Kitchen display, order display, screen behavior.",
@@ -192,29 +199,23 @@ const QList<SearchEntry>& searchIndex() {
         {"Device terminals", "Devices & Terminals", "Branches, terminals, device assignment.", "devices_terminals",
          QString(routes::branchTerminals)},
         {"Advanced actions", "Advanced", "Danger zone, data reset, debug/test utilities.", "advanced", {}},
+        {"Self-service kiosk",
+         "Devices & Terminals",
+         "A terminal whose Device Type is Kiosk (Edit Terminal) runs the self-service kiosk.",
+         "devices_terminals",
+         QString(routes::branchTerminals)},
     };
     return kIndex;
 }
 
-namespace {
-
-// Whether the lower-case query starts a word of text: "tin" finds "TIN",
-// not the middle of "settings".
-bool startsAWord(const QString& text, const QString& q) {
-    const QString t = text.toLower();
-    for (qsizetype i = t.indexOf(q); i >= 0; i = t.indexOf(q, i + 1))
-        if (i == 0 || !t.at(i - 1).isLetterOrNumber()) return true;
-    return false;
-}
-
-}  // namespace
-
 QList<SearchEntry> searchResults(const QString& query) {
     const QString q = lowerTrimmed(query);
+    if (q.isEmpty()) return {};
     QList<SearchEntry> out;
-    if (q.isEmpty()) return out;
     for (const SearchEntry& e : searchIndex()) {
-        if (startsAWord(e.title, q) || startsAWord(e.section, q) || startsAWord(e.description, q)) out.append(e);
+        const auto has = [&q](const QString& text) { return text.toLower().contains(q); };
+        if (!has(e.title) && !has(e.section) && !has(e.description)) continue;
+        out.append(e);
         if (out.size() == 6) break;
     }
     return out;

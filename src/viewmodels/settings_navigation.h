@@ -48,6 +48,10 @@ inline const QString kAdvancedGateSubtitle =
 // categories open "/printer-setup", the one printer screen.
 QString categoryRoute(const QString& key);
 
+// The compliance configuration's store type drop-down: the store type
+// "Queueing System" is what switches queueing on.
+inline constexpr const char* kStoreTypeControl = "complianceStoreTypeCombo";
+
 // One card of the settings hub.
 struct HubCard {
     QString category;
@@ -56,6 +60,9 @@ struct HubCard {
     const char* icon;
     Scope scope;
     QString keywords;
+    // The control the card's setting is (an objectName in its category),
+    // shown and focused when the card opens; empty: the category's top.
+    QString focus = {};
 };
 // The cards in hub order (Compliance in the admin view only).
 QList<HubCard> hubCards(bool adminView);
@@ -83,10 +90,13 @@ struct SearchEntry {
     QString description;
     QString category;
     QString route;  // empty: the entry selects its category
+    // As a hub card's focus: the control the entry's setting is.
+    QString focus = {};
 };
 const QList<SearchEntry>& searchIndex();
-// The first six entries where the trimmed query (any case) starts a word of
-// the title, section or description; none for a blank query.
+// The entries whose title, section or description contains the trimmed query
+// (any case), the first six in index order; none for a blank query ("ash"
+// finds "Cash drawer").
 QList<SearchEntry> searchResults(const QString& query);
 // "No settings found for "query"."
 QString noResultText(const QString& query);

@@ -52,7 +52,7 @@ QString tileUserName(const QString& username);  // "Unknown user" when empty
 QString roleLine(const SessionRow& row);        // role " • " device name
 QString confirmText(const QString& username, const QString& deviceName);
 QString clearedMessage(const QString& username);
-inline const QString kNothingCleared = QStringLiteral("No active session of this user on that device was found.");
+inline const QString kNothingCleared = QStringLiteral("No session of this user on that device was found.");
 inline const QString kEmpty = QStringLiteral("No active local host user sessions yet.");
 inline const QString kNote = QStringLiteral(
     "Online status depends on device heartbeat. A connected device may show Idle during brief network delays, and "

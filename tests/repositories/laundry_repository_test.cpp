@@ -256,6 +256,32 @@ TEST(LaundryRepository, AnUnpaidCompletionWaitsForItsPayment) {
     EXPECT_EQ(f.sql().scalar("SELECT device_id FROM transactions").toString(), "device-A");
 }
 
+// The cash of a laundry sale goes into this terminal's drawer: the sale joins
+// the signed-in cashier's own shift here, else the shift open here, and
+// never a shift of another terminal.
+TEST(LaundryRepository, APaidCompletionJoinsTheShiftOpenOnThisTerminal) {
+    LaundryFixture f;
+    f.device = "device-B";
+    f.repo.openShift("Dan", "u-dan", std::nullopt, "", 100);  // another terminal's
+    f.device = "device-A";
+    const CashierShift here = f.repo.openShift("Carla", "u-carla", std::nullopt, "", 500);
+    const LaundryService service = f.addService("s1");
+    const LaundryOrder first = f.order(service, 2, 690, 690, "L-1");
+    ASSERT_EQ(f.moveTo(first.id, "completed"), std::nullopt);
+    QVariantMap sale = f.sql().select("SELECT * FROM transactions").first();
+    EXPECT_EQ(sale["shift_id"], here.id);  // Ana has no shift: Carla's drawer takes it
+    EXPECT_EQ(sale["cashier_id"], "u-ana");
+    EXPECT_EQ(f.repo.getActiveShiftForCashier("u-carla")->cashSalesTotal, 690);
+
+    // Once Ana opens her own shift here, her sales are hers.
+    const CashierShift own = f.repo.openShift("Ana", "u-ana", std::nullopt, "", 0);
+    const LaundryOrder second = f.order(service, 1, 100, 100, "L-2");
+    ASSERT_EQ(f.moveTo(second.id, "completed"), std::nullopt);
+    sale = f.sql().select("SELECT * FROM transactions WHERE id = ?", {*f.laundry->getOrder(second.id)->salesTransactionId})
+               .first();
+    EXPECT_EQ(sale["shift_id"], own.id);
+}
+
 TEST(LaundryRepository, AMoveWritesTheOrderAsStoredNow) {
     LaundryFixture f;
     const LaundryService service = f.addService("s1");

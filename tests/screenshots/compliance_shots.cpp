@@ -35,9 +35,9 @@ void renderComplianceShots(const QString& folder, const QString& suffix) {
     rig.queue.exportInvoice(EInvoiceExportFormat::csv, "s2");
     const auto noSave = [](const QString&, const QString&, const QString&) { return std::optional<QString>(); };
 
+    rig.user.rights.insert(InspectionSummaryService::kPermission);
     InspectionModeService inspection{{.db = rig.db,
                                       .audit = rig.trail,
-                                      .profiles = rig.profiles,
                                       .signedIn = &rig.user,
                                       .clock = &rig.clock,
                                       .exportFolder = rig.folder.filePath("inspection")}};

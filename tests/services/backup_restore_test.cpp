@@ -6,6 +6,7 @@
 
 #include "services/backup_crypto.h"
 #include "services/backup_format.h"
+#include "services/backup_reader.h"
 #include "services/backup_test_support.h"
 #include "services/shortcut_service.h"
 #include "support/qt_printers.h"
@@ -486,16 +487,46 @@ TEST_F(BackupRestoreTest, TheKeyIsMadeOnceForAPreviewAndItsRestore) {
     EXPECT_EQ(errorOf([&] { s.importFile(other, options, control); }), QStringLiteral("Backup password is invalid."));
 }
 
-TEST_F(BackupRestoreTest, DamagedFilesAreRefusedWithOneClearMessage) {
-    const QString damaged = backup::damagedMessage();
-    EXPECT_TRUE(damaged.startsWith(QLatin1String("Backup file is damaged")));
+// A file that cannot be read says what is wrong with it: not a backup at all,
+// cut short, changed in the middle, or (protected) failing its seal.
+TEST_F(BackupRestoreTest, DamagedFilesAreRefusedNamingWhatIsWrong) {
+    const QString notBackup = backup::notBackupMessage();
+    const QString empty = backup::emptyFileMessage();
+    const QString cutShort = backup::cutShortMessage();
+    const QString changed = backup::unreadableMessage();
+    const QString sealFails = backup::sealFailedMessage();
+    EXPECT_TRUE(notBackup.startsWith(QLatin1String("This is not a Quorvel POS backup")));
+    EXPECT_TRUE(empty.startsWith(QLatin1String("This is not a Quorvel POS backup")));
+    for (const QString& m : {cutShort, changed, sealFails})
+        EXPECT_TRUE(m.startsWith(QLatin1String("Backup file is damaged: "))) << m.toStdString();
+    EXPECT_EQ(QSet<QString>({notBackup, empty, cutShort, changed, sealFails}).size(), 5);
+
     const QString good = exported(QStringLiteral("sales_only"));
     const QByteArray goodBytes = good.toUtf8();
+    QByteArray changedInTheMiddle = goodBytes;
+    changedInTheMiddle.insert(goodBytes.size() / 2, '\x01');
     BackupExportOptions protect;
     protect.backupType = QStringLiteral("sales_only");
     protect.encrypted = true;
     protect.password = QStringLiteral("pw");
     const QByteArray sealed = service().exportJson(protect).toUtf8();
+    ojson header = ojson::parse(sealed.toStdString());
+    header["encryption"]["opslimit"] = 1000;
+    // A protected backup of more than one sealed chunk (1 MiB each), changed
+    // in its second chunk: the first opens, so the password is right.
+    db.transaction([&] {
+        for (int i = 0; i < 700; ++i)
+            addProduct(db, QStringLiteral("big-%1").arg(i), QString(2000, QLatin1Char('a' + i % 26)));
+    });
+    protect.backupType = QStringLiteral("inventory_only");
+    ojson large = ojson::parse(service().exportJson(protect).toStdString());
+    db.execute(QStringLiteral("DELETE FROM products"));
+    QByteArray payload = QByteArray::fromBase64(QByteArray::fromStdString(large["payload_base64"].get<std::string>()));
+    const qsizetype inSecond = backup::PayloadEncryptor::kChunkSize + 16 + 100;
+    ASSERT_GT(payload.size(), inSecond);
+    payload[inSecond] = static_cast<char>(payload[inSecond] ^ 0x01);
+    large["payload_base64"] = payload.toBase64().toStdString();
+
     auto nested = [](int depth, const QByteArray& inner) {
         return QByteArray(depth, '[') + inner + QByteArray(depth, ']');
     };
@@ -506,18 +537,29 @@ TEST_F(BackupRestoreTest, DamagedFilesAreRefusedWithOneClearMessage) {
         QString message;
     };
     const QList<Case> cases{
-        {"app nested 200,000 arrays deep", "{\"app\": " + nested(200000, "1") + ", \"tables\": {}}", {}, damaged},
+        {"an empty file", {}, {}, empty},
+        {"a file of blanks", " \r\n\t ", {}, empty},
+        {"text that is not JSON", "quorvel backup", {}, notBackup},
+        {"a picture", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, '\0'), {}, notBackup},
+        {"a plain file cut short", goodBytes.left(goodBytes.size() / 2), {}, cutShort},
+        {"a plain file of its first brace", "{", {}, cutShort},
+        {"a plain file changed in its middle", changedInTheMiddle, {}, changed},
+        {"app nested 200,000 arrays deep", "{\"app\": " + nested(200000, "1") + ", \"tables\": {}}", {}, changed},
         {"a row value past the limit",
          "{\"tables\": {\"customers\": [{\"id\": " + nested(300, "") + "}]}}",
          {},
-         damaged},
+         changed},
         {"nesting within the limit",
          "{\"app\": " + nested(200, "") + ", \"tables\": {}}",
          {},
          QStringLiteral("This is not a Quorvel POS backup.")},
-        {"a plain file cut short", goodBytes.left(goodBytes.size() / 2), {}, damaged},
-        {"text that is not JSON", "quorvel backup", {}, damaged},
-        {"a protected file cut short", sealed.left(sealed.size() - 200), QStringLiteral("pw"), damaged},
+        {"a protected file cut short", sealed.left(sealed.size() - 200), QStringLiteral("pw"), cutShort},
+        {"a protected file cut before its payload", sealed.left(sealed.indexOf("\"payload_base64\"")),
+         QStringLiteral("pw"), cutShort},
+        {"a protected file changed after its first chunk", QByteArray::fromStdString(large.dump(2)),
+         QStringLiteral("pw"), sealFails},
+        {"a protected header out of its limits", QByteArray::fromStdString(header.dump(2)), QStringLiteral("pw"),
+         sealFails},
     };
     addProduct(db, QStringLiteral("p-1"), QStringLiteral("Soap"));
     int n = 0;

@@ -5,7 +5,6 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "services/bir_profile_service.h"
 #include "services/inspection_mode_service.h"
 #include "support/catalog_fixture.h"
 #include "support/recording_audit_trail.h"
@@ -16,20 +15,23 @@ using namespace qpos;
 
 namespace {
 
+test::FakePermissions withInspectionRight() {
+    test::FakePermissions user;
+    user.rights.insert(InspectionSummaryService::kPermission);
+    return user;
+}
+
 struct Inspection : ::testing::Test {
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
     FakeClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 5))};
-    AuditTrailService trail{db};
     test::RecordingAuditTrail recorded{db};
-    BirProfileService profiles{{.db = db, .audit = trail}};
-    test::FakePermissions user;
+    test::FakePermissions user = withInspectionRight();
     QTemporaryDir folder;
     int uuids = 0;
     InspectionModeService service{
         {.db = db,
          .audit = recorded,
-         .profiles = profiles,
          .signedIn = &user,
          .clock = &clock,
          .uuid = [this] { return QStringLiteral("abcdef%1-0000").arg(++uuids, 2, 10, QChar('0')); },
@@ -37,14 +39,14 @@ struct Inspection : ::testing::Test {
 };
 
 TEST_F(Inspection, OpeningASessionTurnsTheStatusOpenAndIsAuditedWithTheUser) {
-    EXPECT_EQ(service.dashboardSummary()["status"], "Ready");
+    EXPECT_EQ(service.summaries().dashboardSummary()["status"], "Ready");
     const QString id = service.openInspectionSession();
     EXPECT_TRUE(QRegularExpression("^INS-\\d{16}-abcdef01$").match(id).hasMatch()) << qPrintable(id);
-    const QList<QVariantMap> sessions = service.sessions();
+    const QList<QVariantMap> sessions = service.summaries().sessions();
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(sessions[0]["session_type"], "inspection");
     EXPECT_EQ(sessions[0]["status"], "opened");
-    const QVariantMap summary = service.dashboardSummary();
+    const QVariantMap summary = service.summaries().dashboardSummary();
     EXPECT_EQ(summary["status"], "Open");
     EXPECT_EQ(summary["last_session"], "2026-03-04T09:05:00.000");
     ASSERT_EQ(recorded.calls.size(), 1);
@@ -55,7 +57,7 @@ TEST_F(Inspection, OpeningASessionTurnsTheStatusOpenAndIsAuditedWithTheUser) {
 
     // Same clock tick, different ids.
     EXPECT_NE(service.startTrainingSession(), service.startTrainingSession());
-    const QList<QVariantMap> training = service.trainingSessions();
+    const QList<QVariantMap> training = service.summaries().trainingSessions();
     ASSERT_EQ(training.size(), 2);
     EXPECT_EQ(training[0]["session_name"], "Training Session");
     EXPECT_TRUE(training[0]["payload"].toString().startsWith("{\"mode\":\"isolated\",\"note\":"));
@@ -75,7 +77,7 @@ TEST_F(Inspection, DemoDataKeepsItsMemberOrderAndTwoCallsStoreTwoRows) {
     const QVariantMap second = service.generateDemoDataSet();
     EXPECT_TRUE(first["id"].toString().startsWith("DEMO-"));
     EXPECT_EQ(first["label"], "SAMPLE ONLY");
-    const QList<QVariantMap> sets = service.demoDataSets();
+    const QList<QVariantMap> sets = service.summaries().demoDataSets();
     ASSERT_EQ(sets.size(), 2);
     EXPECT_NE(sets[0]["id"], sets[1]["id"]);
     EXPECT_EQ(sets[0]["payload"], payload);
@@ -126,7 +128,7 @@ TEST_F(Inspection, TheReportPackHoldsSevenSampleDocumentsAndIsWrittenToItsOwnFil
     EXPECT_TRUE(documents[6].contains("Payment Breakdown: Cash PHP 700.00 | GCash PHP 550.00"));
     for (const QString& d : documents) EXPECT_TRUE(d.endsWith("SAMPLE ONLY - No live business data affected."));
 
-    const QList<QVariantMap> exports = service.exports();
+    const QList<QVariantMap> exports = service.summaries().exports();
     ASSERT_EQ(exports.size(), 1);
     EXPECT_EQ(exports[0]["export_type"], "demo_report_pack");
     EXPECT_EQ(exports[0]["file_name"], "inspection_demo_report_pack_" + exports[0]["id"].toString() + ".txt");
@@ -137,7 +139,7 @@ TEST_F(Inspection, TheReportPackHoldsSevenSampleDocumentsAndIsWrittenToItsOwnFil
 }
 
 TEST_F(Inspection, ChecklistHasEightItemsAndDrivesTheSummary) {
-    const auto checklist = service.complianceChecklist();
+    const auto checklist = service.summaries().complianceChecklist();
     QStringList names;
     int complete = 0;
     for (const auto& [name, state] : checklist) {
@@ -147,10 +149,11 @@ TEST_F(Inspection, ChecklistHasEightItemsAndDrivesTheSummary) {
     }
     EXPECT_EQ(names, QStringList({"BIR Profile", "Invoice Series", "VAT Settings", "X Reading", "Z Reading",
                                   "Audit Trail", "Backup Status", "Terminal Setup"}));
-    const QVariantMap summary = service.dashboardSummary();
+    const QVariantMap summary = service.summaries().dashboardSummary();
     EXPECT_EQ(summary["warnings"].toInt(), 8 - complete);
     EXPECT_EQ(summary["readiness"].toInt(), qRound(100.0 * complete / 8));
-    const QVariantMap terminal = service.terminalInformation();
+    QVariantMap terminal;
+    for (const auto& [key, value] : service.summaries().terminalInformation()) terminal.insert(key, value);
     EXPECT_EQ(terminal["invoice_series"], "SI-MAIN-001");
     EXPECT_EQ(terminal["version"], "current");
 }

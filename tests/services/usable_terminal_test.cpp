@@ -9,7 +9,6 @@
 #include "platform/in_memory_secret_store.h"
 #include "repositories/expiry_repository.h"
 #include "repositories/sale_stock_deduction.h"
-#include "services/bir_profile_service.h"
 #include "services/branch_terminal_service.h"
 #include "services/compliance_command_center_service.h"
 #include "services/inspection_mode_service.h"
@@ -32,14 +31,11 @@ struct UsableTerminalRig {
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
     FakeClock clock{QDateTime(QDate(2026, 3, 4), QTime(9, 5))};
-    AuditTrailService trail{db};
     test::RecordingAuditTrail recorded{db};
-    BirProfileService profiles{{.db = db, .audit = trail}};
     test::FakePermissions user;
     QTemporaryDir folder;
     InspectionModeService mode{{.db = db,
                                 .audit = recorded,
-                                .profiles = profiles,
                                 .signedIn = &user,
                                 .clock = &clock,
                                 .exportFolder = folder.path()}};
@@ -48,8 +44,8 @@ struct UsableTerminalRig {
 
     UsableTerminalRig() {
         user.grantAll();
+        user.rights.insert(InspectionSummaryService::kPermission);
         summary.sessions();  // the schemas first
-        mode.sessions();
         db.execute("DELETE FROM terminals");
     }
     void terminal(const QString& id, const QString& status, const QString& updatedAt) {
@@ -84,9 +80,9 @@ TEST(UsableTerminal, ChecklistsTerminalInformationAndTheAssignmentAlert) {
         const QString setup = c.usable ? "Complete" : "Incomplete";
         const QString shown = c.usable ? "Counter" : "Retired";
         EXPECT_EQ(itemOf(rig.summary.complianceChecklist(), "Terminal Setup"), setup);
-        EXPECT_EQ(itemOf(rig.mode.complianceChecklist(), "Terminal Setup"), setup);
+        EXPECT_EQ(itemOf(rig.mode.summaries().complianceChecklist(), "Terminal Setup"), setup);
         EXPECT_EQ(itemOf(rig.summary.terminalInformation(), "terminal"), shown);
-        EXPECT_EQ(rig.mode.terminalInformation().value("terminal").toString(), shown);
+        EXPECT_EQ(itemOf(rig.mode.summaries().terminalInformation(), "terminal"), shown);
         const CommandCenterSnapshot s = rig.center.snapshot();
         EXPECT_EQ(s.alerts.contains("Missing Terminal Assignment"), !c.usable);
         EXPECT_EQ(orderedValue(s.compliance, "terminal_registration").toString(), setup);

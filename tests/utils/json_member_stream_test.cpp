@@ -3,6 +3,7 @@
 #include "utils/json_member_stream.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace qpos;
 
@@ -10,7 +11,7 @@ namespace {
 
 struct MemberLog {
     QStringList entries;
-    JsonMemberStream stream{{QStringLiteral("sales")},
+    JsonMemberStream stream{{QStringLiteral("sales"), QStringLiteral("more")},
                             [this](const QString& key, const QByteArray& text) {
                                 entries << key + QStringLiteral("=") + QString::fromUtf8(text);
                             },
@@ -31,7 +32,7 @@ struct MemberLog {
 TEST(JsonMemberStreamTest, HandsOverMembersAndSplitElementsWhateverThePieces) {
     const QByteArray text = R"( {"success" : true, "n":-1.5e3,"s":"a,}]\"b","cats":[{"id":"c"}],)"
                             R"("sales":[ {"id":"x","t":"[{,"} , [1,2] ,7,"q\"]"],"e\u0073c":null,)"
-                            R"("sales":[],"o":{"k":[1,{"m":"}"}]}} )";
+                            R"("more":[],"o":{"k":[1,{"m":"}"}]}} )";
     const QStringList expected = {
         "success=true",
         "n=-1.5e3",
@@ -93,4 +94,35 @@ TEST(JsonMemberStreamTest, RefusesMemberNamesAWholeParseRefuses) {
             EXPECT_FALSE(log.stream.error().isEmpty()) << text;
         }
     }
+}
+
+// A split member met twice: a whole parse keeps the last, but the elements of
+// the first have been handed over already, so the text is refused. Another
+// member met twice is handed over each time, the last as a whole parse keeps it.
+TEST(JsonMemberStreamTest, ASplitMemberMetTwiceRefusesTheText) {
+    struct Case {
+        const char* text;
+        bool refused;
+        QStringList handed;  // up to the refusal
+    };
+    const Case cases[] = {
+        {R"({"sales":[{"id":"a"}],"sales":[{"id":"b"}]})", true, {R"(sales[]{"id":"a"})"}},
+        {R"({"sales":[],"sales":[{"id":"b"}]})", true, {}},
+        {R"({"sales":null,"sales":[1]})", true, {"sales=null"}},
+        {R"({"sales":[1],"n":2,"sales":null})", true, {"sales[]1", "n=2"}},
+        {R"({"sales":[1],"more":[2],"more":[3]})", true, {"sales[]1", "more[]2"}},
+        {R"({"n":1,"sales":[1],"n":2})", false, {"n=1", "sales[]1", "n=2"}},
+    };
+    for (const Case& c : cases) {
+        for (const qsizetype step : {qsizetype(1), qsizetype(5), qsizetype(4096)}) {
+            MemberLog log;
+            EXPECT_EQ(log.read(QByteArray(c.text), step), !c.refused) << c.text << " " << step;
+            EXPECT_EQ(log.entries, c.handed) << c.text << " " << step;
+            if (c.refused)
+                EXPECT_TRUE(log.stream.error().contains(QLatin1String("appears more than once")))
+                    << log.stream.error().toStdString();
+        }
+    }
+    // The last of a member met twice is what a whole parse keeps.
+    EXPECT_EQ(QJsonDocument::fromJson(R"({"n":1,"sales":[1],"n":2})").object().value("n").toInt(), 2);
 }

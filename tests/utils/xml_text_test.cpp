@@ -18,7 +18,8 @@ QList<Case> cases() {
     return {
         {QStringLiteral("A&B <C> \"q\" 'a'"), QStringLiteral("A&B <C> \"q\" 'a'")},
         {QStringLiteral("Coke\x1Bp\x00\x19Zero").append(QChar(0)), QStringLiteral("CokepZero")},
-        {QStringLiteral("tab\tline\nreturn\r."), QStringLiteral("tab\tline\nreturn\n.")},
+        {QStringLiteral("tab\tline\nreturn\r."), QStringLiteral("tab\tline\nreturn\r.")},
+        {QStringLiteral("crlf\r\nlone\r\r"), QStringLiteral("crlf\r\nlone\r\r")},
         {QStringLiteral("bell\x07 vt\x0B bs\x08 ff\x0C del\x7F"), QStringLiteral("bell vt bs ff del\x7F")},
         {QStringLiteral("Niña ₱ 😀"), QStringLiteral("Niña ₱ 😀")},
         {QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral(" low ") + QChar(0xDC00) + QStringLiteral(" end"),

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "services/bir_profile_service.h"
+#include "services/audit_trail_service.h"
 #include "support/catalog_fixture.h"
 #include "support/temp_app_data.h"
 #include "utils/clock.h"
@@ -13,15 +13,19 @@ using namespace qpos;
 
 namespace {
 
+test::FakePermissions inspectionViewer() {
+    test::FakePermissions user;
+    user.rights.insert(InspectionSummaryService::kPermission);
+    return user;
+}
+
 struct InspectionScreenRules : ::testing::Test {
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
     AuditTrailService trail{db};
-    BirProfileService profiles{{.db = db, .audit = trail}};
-    test::FakePermissions user;
+    test::FakePermissions user = inspectionViewer();
     QTemporaryDir folder;
-    InspectionModeService service{
-        {.db = db, .audit = trail, .profiles = profiles, .signedIn = &user, .exportFolder = folder.path()}};
+    InspectionModeService service{{.db = db, .audit = trail, .signedIn = &user, .exportFolder = folder.path()}};
     std::optional<QString> chosen;
     QStringList messages, previews;
     InspectionModeViewModel vm{
@@ -73,6 +77,9 @@ TEST(InspectionRules, RowsFieldsAndChecklistChips) {
     EXPECT_EQ(inspection_rules::fieldValue(QString("  ")), "-");
     EXPECT_EQ(inspection_rules::terminalFields({}).size(), 8);
     EXPECT_EQ(inspection_rules::terminalFields({})[0].second, "-");
+    const auto named = inspection_rules::terminalFields({{"terminal", "Counter 1"}, {"branch_code", ""}});
+    EXPECT_EQ(named[2], qMakePair(QString("Terminal"), QString("Counter 1")));
+    EXPECT_EQ(named[1].second, "-");
     for (const char* state : {"Warning", "Incomplete", "complete"})
         EXPECT_FALSE(inspection_rules::checklistComplete(state));
     EXPECT_TRUE(inspection_rules::checklistComplete("Complete"));

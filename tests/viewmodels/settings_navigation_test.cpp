@@ -73,16 +73,32 @@ TEST(SettingsNavigationTest, SearchFindsEntriesOfCategoriesTheUserLacks) {
         const char* query;
         QStringList titles;
     };
-    for (const Case& c : {Case{"bir", {"BIR profile and invoice"}}, Case{"TIN", {"BIR profile and invoice"}},
-                          Case{" GCASH ", {"Payment methods"}},
-                          Case{"printer", {"Printer setup", "Cash drawer"}}, Case{"zzz", {}}, Case{"  ", {}},
-                          Case{"a",
-                               {"Store name and contact", "Users", "Roles and permissions", "Business modules",
-                                "Backup and restore", "BIR profile and invoice"}}}) {
+    // A query is found anywhere in the title, section or description; the
+    // first six found are listed in index order.
+    for (const Case& c :
+         {Case{"bir", {"BIR profile and invoice"}}, Case{"TIN", {"Store name and contact", "BIR profile and invoice"}},
+          Case{" GCASH ", {"Payment methods"}}, Case{"printer", {"Printer setup", "Cash drawer"}},
+          Case{"ash", {"Users", "Payment methods", "Printer setup", "Cash drawer"}},
+          Case{"queue", {"Queueing and kiosk"}}, Case{"kiosk", {"Queueing and kiosk", "Self-service kiosk"}},
+          Case{"zzz", {}}, Case{"  ", {}},
+          Case{"a",
+               {"Store name and contact", "Users", "Roles and permissions", "Payment methods", "Printer setup",
+                "Cash drawer"}}}) {
         EXPECT_EQ(navTitlesOf(nav::searchResults(QString::fromLatin1(c.query))), c.titles) << c.query;
     }
-    // A query finds words, not the middle of one ("tin" in "settings").
-    EXPECT_TRUE(nav::searchResults("TIN").first().description.contains("(shown in BIR-Ready mode)"));
+    EXPECT_TRUE(nav::searchResults("TIN").last().description.contains("(shown in BIR-Ready mode)"));
+    // Queueing is switched on by the compliance configuration's store type:
+    // its entry and its card open that drop-down, not the modules.
+    const nav::SearchEntry queue = nav::searchResults("queue").first();
+    EXPECT_EQ(queue.category, "compliance");
+    EXPECT_EQ(queue.section, "Compliance");
+    EXPECT_EQ(queue.focus, QString(nav::kStoreTypeControl));
+    for (const nav::HubCard& card : nav::hubCardsFor(nav::hubCards(true), "queue")) {
+        EXPECT_EQ(card.title, "Queueing");
+        EXPECT_EQ(card.category, "compliance");
+        EXPECT_EQ(card.focus, QString(nav::kStoreTypeControl));
+    }
+    EXPECT_EQ(nav::entryRoute(nav::searchResults("kiosk").last()), "/branch-terminals");
     const nav::SearchEntry bir = nav::searchResults("bir").first();
     EXPECT_EQ(bir.category, "compliance");
     EXPECT_EQ(nav::shownCategory(bir.category, nav::categories({false, false})), "overview");

@@ -50,7 +50,9 @@ DrawerFlags drawerFlags(const ShellInputs& in) {
     f.coffeeOn = routeModuleOn(in, routes::coffeeShop);
     f.laundryOn = routeModuleOn(in, routes::laundryShop);
     f.electronicsOn = routeModuleOn(in, routes::electronics);
-    f.orderDisplayOn = s && s->enableOrderDisplay && f.restaurantOn && in.module(QStringLiteral("order_display"));
+    // The order display follows the store's restaurant switch and its own module, as its route does.
+    f.orderDisplayOn = s && s->enableOrderDisplay && s->enableRestaurantFeatures &&
+                       in.module(QStringLiteral("order_display"));
     f.queueingOn = in.module(QStringLiteral("queueing_system")) && in.complianceStoreType &&
                    *in.complianceStoreType == QLatin1String("queueing_system");
     f.kioskOn = in.module(QStringLiteral("self_service_kiosk")) &&

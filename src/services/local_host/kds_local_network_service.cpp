@@ -720,7 +720,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::forceLogout(const QHttpSer
     const QJsonObject body = P::readBody(request.body());
     const bool ended = forceLogoutSession(bodyText(body, "device_id"), bodyText(body, "username"));
     Ordered o = P::reply(ended);
-    if (!ended) o["message"] = "No live session of that user on that device.";
+    if (!ended) o["message"] = "No session of that user on that device.";
     o["sessions"] = activeSessions();
     return {200, o};
 }
@@ -818,6 +818,10 @@ QFuture<QList<TransactionBundle>> KdsLocalNetworkService::fetchRemoteOrders(cons
     return sendToPinnedHost(sessionRequest("GET", host, port, QStringLiteral("kds/orders")))
         .then([clock](const LocalHostAnswer& a) {
             if (a.pinRefused || !a.answered()) throw noAnswer(a);
+            // A refused session is not an empty kitchen: the board must say so and
+            // ask for a sign-in instead of showing no orders.
+            if (a.status == 401 || a.status == 403)
+                throw AppError::http(QStringLiteral("The host did not accept this display's session."), a.status);
             if (!a.bodyIsObject)
                 throw AppError::format(QStringLiteral("The host's kitchen orders are not a JSON object."));
             QList<TransactionBundle> out;

@@ -101,8 +101,8 @@ public:
     // The connected-device records in the order devices first appeared.
     LocalHostProtocol::Ordered connectedDevices() const;
     LocalHostProtocol::Ordered activeSessions() { return sessions_.publicSessions(); }
-    // Ends the live session of the user (on that device, when one is named);
-    // true when a session changed, false when none matched.
+    // Marks the user's session (on that device, when one is named) forced
+    // out, whatever its status; true when a session matched.
     bool forceLogoutSession(const QString& deviceId, const QString& username);
     LocalSessionBook& sessions() { return sessions_; }
 
@@ -188,10 +188,11 @@ public:
     // sent), no answer within 4 s, a certificate other than the pinned one
     // (these three are transport failures), or a refusal as the call says.
 
-    // GET /kds/orders: the `orders` of the reply that are objects, as bundles.
-    // The status is not looked at: a host that refuses the session answers
-    // without `orders`, which is an empty list. Fails when the body is not a
-    // JSON object or `orders` is not a list.
+    // GET /kds/orders: the `orders` of the reply that are objects, as bundles
+    // (no `orders`: an empty list). A refused session (401 or 403) fails with
+    // an HTTP error of that status, so a display that lost its sign-in never
+    // reads as an empty kitchen. Fails too when the body is not a JSON object
+    // or `orders` is not a list.
     QFuture<QList<TransactionBundle>> fetchRemoteOrders(const QString& host, int port) const;
     // POST /kds/status; a refusal (status above 399) fails with "Unable to
     // update remote kitchen status".

@@ -193,8 +193,6 @@ bool LocalSessionBook::forceLogout(const QString& deviceId, const QString& usern
     if (!s) return false;
     const QString device = deviceId.trimmed();
     if (!device.isEmpty() && device != s->deviceId.trimmed()) return false;
-    // Only a live session ends: one already ended or expired stays as it is.
-    if (s->status != kActive || isExpired(*s)) return false;
     s->status = kForced;
     s->logoutAt = now();
     s->lastSeenAt = s->logoutAt;

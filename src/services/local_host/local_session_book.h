@@ -64,8 +64,10 @@ public:
     std::optional<QString> heartbeat(const QString& username, const QString& deviceId, const QString& token);
     // Logs out when device and token match; anything else changes nothing.
     void logout(const QString& username, const QString& deviceId, const QString& token);
-    // Ends a live session; an empty device id matches any device. False when
-    // nothing changed (no such user, another device, an ended session).
+    // Marks the user's session "force_logged_out" whatever its status (a live
+    // one ends at once: its token authorises nothing more and its heartbeat
+    // is refused); an empty device id matches any device. False when no
+    // session matched (no such user, another device).
     bool forceLogout(const QString& deviceId, const QString& username);
     // The live session of this device and token, which the call keeps alive.
     std::optional<LocalSession> authorize(const QString& deviceId, const QString& token);

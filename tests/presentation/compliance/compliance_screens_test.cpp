@@ -22,7 +22,11 @@ using namespace qpos;
 namespace {
 
 struct ComplianceScreens : ::testing::Test, test::EInvoiceRig {
-    void SetUp() override { AppMessenger::reset(); }
+    void SetUp() override {
+        AppMessenger::reset();
+        // The inspection mode's reads are the sales viewer's.
+        user.rights.insert(InspectionSummaryService::kPermission);
+    }
     void TearDown() override {
         AppMessenger::attachHost(nullptr);
         AppMessenger::reset();
@@ -63,7 +67,6 @@ TEST_F(ComplianceScreens, TheCenterExportsFromARowAndCancelsAfterConfirmation) {
 TEST_F(ComplianceScreens, InspectionOpensASessionAndPreviewsASample) {
     InspectionModeService inspection{{.db = db,
                                       .audit = trail,
-                                      .profiles = profiles,
                                       .signedIn = &user,
                                       .clock = &clock,
                                       .exportFolder = folder.filePath("inspection")}};
@@ -94,7 +97,6 @@ TEST_F(ComplianceScreens, ASwitchOfThemeRecoloursTheCardsAndTheChecklist) {
     center->show();
     InspectionModeService inspection{{.db = db,
                                       .audit = trail,
-                                      .profiles = profiles,
                                       .signedIn = &user,
                                       .clock = &clock,
                                       .exportFolder = folder.filePath("inspection")}};

@@ -25,6 +25,7 @@
 #include "support/theme_scope.h"
 #include "app/quorvel_pos_app.h"
 #include "utils/app_theme.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/item_limit_dropdown.h"
@@ -317,6 +318,11 @@ TEST_F(InventoryScreenFlow, AlertSettingsSaveOnlyTheFiveSwitchesAndCancelSavesNo
     sheet = screen->openAlertSettings();
     auto* form = sheet->findChild<InventoryAlertSettingsForm*>();
     ASSERT_NE(form, nullptr);
+    // "Save" carries the save icon.
+    auto* saveButton = qobject_cast<AppButton*>(form->saveButton());
+    ASSERT_NE(saveButton, nullptr);
+    EXPECT_STREQ(saveButton->glyph(), "content-save");
+    EXPECT_FALSE(saveButton->icon().isNull());
     // A change saved by another path while the sheet is open is kept.
     changedElsewhere.storeName = "Renamed Meanwhile";
     f.settings.save(changedElsewhere);

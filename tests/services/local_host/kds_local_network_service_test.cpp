@@ -244,7 +244,9 @@ TEST_F(LocalHostServiceTest, AForcedLogoutReportsWhetherASessionEnded) {
     EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("owner"), QStringLiteral("dev-x"), QStringLiteral("ana")),
               F::unchanged);
     EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("Owner"), {}, QStringLiteral("ana")), F::changed);
-    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("admin"), {}, QStringLiteral("ana")), F::unchanged);
+    // A session already forced out is marked again; only a user without one changes nothing.
+    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("admin"), {}, QStringLiteral("ana")), F::changed);
+    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("admin"), {}, QStringLiteral("zed")), F::unchanged);
 }
 
 TEST_F(LocalHostServiceTest, RefusedSignInsAreThrottledAndAuditedOneRowPerBurst) {

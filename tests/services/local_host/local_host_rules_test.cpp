@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <chrono>
+#include <functional>
 
 #include "models/store_settings.h"
 #include "services/local_host/local_host_address.h"
@@ -12,6 +13,7 @@
 #include "services/local_host_control.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
+#include "utils/iso_time.h"
 
 namespace qpos {
 namespace {
@@ -234,22 +236,54 @@ TEST(LocalHostCertificateRules, FingerprintsAreShownAsTheirFirst16HexDigits) {
 }
 
 
-TEST_F(LocalSessionBookTest, AForcedLogoutEndsOnlyALiveSession) {
-    openOnA();
+TEST_F(LocalSessionBookTest, AForcedLogoutMarksTheSessionWhateverItsStatus) {
+    // Each case brings Ana's session to a status, then forces her out.
     struct Case {
-        const char* device;
-        const char* user;
-        bool changed;
-    } cases[] = {
-        {"dev-b", "ana", false},   // another device
-        {"", "nobody", false},     // no such user
-        {" dev-a ", "ANA", true},  // the live session
-        {"", "ana", false},        // already forced out: nothing changes
+        const char* before;
+        std::function<void(LocalSessionBook&, const QString& token, FakeClock&)> reach;
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(book.forceLogout(QString::fromLatin1(c.device), QString::fromLatin1(c.user)), c.changed)
-            << c.device << c.user;
-    EXPECT_EQ(book.sessions().first().status, QStringLiteral("force_logged_out"));
+    const Case cases[] = {
+        {"active", [](LocalSessionBook&, const QString&, FakeClock&) {}},
+        {"logged_out",
+         [](LocalSessionBook& b, const QString& token, FakeClock&) {
+             b.logout(QStringLiteral("ana"), QStringLiteral("dev-a"), token);
+         }},
+        {"expired",
+         [](LocalSessionBook& b, const QString&, FakeClock& c) {
+             c.advance(8h + 1s);
+             b.expireStale();
+         }},
+        {"force_logged_out",
+         [](LocalSessionBook& b, const QString&, FakeClock&) {
+             b.forceLogout(QString(), QStringLiteral("ana"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        FakeClock caseClock;
+        LocalSessionBook caseBook{caseClock};
+        const QString token = caseBook
+                                  .open(QStringLiteral("Ana"), QStringLiteral("u1"), QStringLiteral("cashier"),
+                                        QStringLiteral("dev-a"), QStringLiteral("Till A"))
+                                  .token;
+        c.reach(caseBook, token, caseClock);
+        ASSERT_EQ(caseBook.sessions().first().status, QString::fromLatin1(c.before));
+        caseClock.advance(1min);
+        // Another device, or a user without a session, matches nothing.
+        EXPECT_FALSE(caseBook.forceLogout(QStringLiteral("dev-b"), QStringLiteral("ana")));
+        EXPECT_FALSE(caseBook.forceLogout(QString(), QStringLiteral("nobody")));
+        EXPECT_EQ(caseBook.sessions().first().status, QString::fromLatin1(c.before));
+
+        EXPECT_TRUE(caseBook.forceLogout(QStringLiteral(" dev-a "), QStringLiteral("ANA")));
+        const LocalSession forced = caseBook.sessions().first();
+        EXPECT_EQ(forced.status, QStringLiteral("force_logged_out"));
+        EXPECT_EQ(forced.logoutAt, isoTimestamp(caseClock.nowDateTime()));
+        EXPECT_EQ(forced.lastSeenAt, forced.logoutAt);
+        // A live session ends at once: its token and its heartbeat are refused.
+        EXPECT_FALSE(caseBook.authorize(QStringLiteral("dev-a"), token));
+        EXPECT_FALSE(caseBook.heartbeat(QStringLiteral("ana"), QStringLiteral("dev-a"), token));
+        EXPECT_EQ(caseBook.publicSessions()[0]["status"], "force_logged_out");
+    }
 }
 
 }  // namespace

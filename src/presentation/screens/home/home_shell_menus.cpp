@@ -99,7 +99,6 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
     auto route = [](QLatin1String name, MoreActionOptions options = {}, const char* label = nullptr) {
         return routeAction(QString(name), std::move(options), label ? QString::fromUtf8(label) : QString());
     };
-    const bool restaurant = m("restaurant_features") && s && s->enableRestaurantFeatures;
     const bool kioskDevice = s && s->syncDeviceRole.toLower().contains(QLatin1String("kiosk"));
     const RecordScreensListed records = recordScreensListed(in);
 
@@ -116,7 +115,8 @@ std::vector<MoreMenuSection> moreMenuSections(const ShellInputs& in, const Shell
           route(routes::electronics,
                 {.visible = on(routes::electronics) && (advanced || type == QLatin1String("computer_shop"))}),
           route(routes::orderDisplay, {.enabled = on(routes::orderDisplay),
-                                   .visible = m("order_display") && s && s->enableOrderDisplay && restaurant}),
+                                   .visible = m("order_display") && s && s->enableOrderDisplay &&
+                                              s->enableRestaurantFeatures}),
           route(routes::queueingSystem,
                 {.visible = in.complianceStoreType && *in.complianceStoreType == QLatin1String("queueing_system") &&
                             on(routes::queueingSystem)},

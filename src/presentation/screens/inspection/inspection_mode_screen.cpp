@@ -114,7 +114,7 @@ void InspectionModeScreen::resizeEvent(QResizeEvent* event) {
 
 QWidget* InspectionModeScreen::tabPanel(QWidget* parent) {
     const bool busy = inspection_->busy();
-    const InspectionData& d = inspection_->data();
+    const inspection_rules::InspectionData& d = inspection_->data();
     auto actionButton = [this, busy](const QString& text, const QString& name, void (InspectionModeViewModel::*op)()) {
         auto* b = new QPushButton(text);
         b->setObjectName(name);
@@ -202,13 +202,14 @@ QWidget* InspectionModeScreen::tabPanel(QWidget* parent) {
             QStringLiteral("Demo Data Generator"), {},
             actionButton(QStringLiteral("Generate Demo Data"), QStringLiteral("inspectionDemoDataButton"),
                          &InspectionModeViewModel::generateDemoData),
-            rowList(d.demoSets, QStringLiteral("dataset_name"), QStringLiteral("No demo data sets yet."), nullptr),
+            rowList(d.demoDataSets, QStringLiteral("dataset_name"), QStringLiteral("No demo data sets yet."), nullptr),
             box));
         v->addWidget(parts::panelCard(
             QStringLiteral("Training Mode"), {},
             actionButton(QStringLiteral("Start Training"), QStringLiteral("inspectionTrainingButton"),
                          &InspectionModeViewModel::startTraining),
-            rowList(d.training, QStringLiteral("session_name"), QStringLiteral("No training sessions yet."), nullptr),
+            rowList(d.trainingSessions, QStringLiteral("session_name"), QStringLiteral("No training sessions yet."),
+                    nullptr),
             box));
         v->addWidget(parts::panelCard(
             QStringLiteral("Inspection Sessions"), {}, nullptr,

@@ -88,9 +88,8 @@ InventoryAlertSettingsForm::InventoryAlertSettingsForm(SettingsViewModel& settin
     cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("alertSettingsCancel"), QStringLiteral("Cancel"),
                             nullptr, this);
     cancel_->setProperty("variant", QStringLiteral("outlined"));
-    save_ = new AppButton(AppButton::Role::filled, QStringLiteral("alertSettingsSave"), QStringLiteral("Save"), nullptr,
-                          this);
-    save_->setIcon({});
+    save_ = new AppButton(AppButton::Role::filled, QStringLiteral("alertSettingsSave"), QStringLiteral("Save"),
+                          "content-save", this);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addWidget(cancel_, 1);

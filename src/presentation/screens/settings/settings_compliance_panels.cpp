@@ -22,6 +22,7 @@
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_compliance_rules.h"
+#include "viewmodels/settings_navigation.h"
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -61,7 +62,7 @@ QString groupName(sc::SwitchGroup group) {
 QString comboName(sc::ModeField field) {
     switch (field) {
     case sc::ModeField::compliance: return QStringLiteral("complianceModeCombo");
-    case sc::ModeField::storeType: return QStringLiteral("complianceStoreTypeCombo");
+    case sc::ModeField::storeType: return QString::fromLatin1(settings_nav::kStoreTypeControl);
     case sc::ModeField::invoice: return QStringLiteral("complianceInvoiceModeCombo");
     case sc::ModeField::audit: return QStringLiteral("complianceAuditModeCombo");
     case sc::ModeField::xReading: return QStringLiteral("complianceXReadingCombo");

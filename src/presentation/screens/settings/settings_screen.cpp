@@ -2,10 +2,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "presentation/screens/settings/settings_blocks.h"
@@ -331,6 +333,20 @@ void SettingsScreen::showCategory(const QString& key) {
     rebuildSystemParts();
 }
 
+void SettingsScreen::revealControl(const QString& objectName) {
+    if (objectName.isEmpty()) return;
+    auto* scroll = qobject_cast<QScrollArea*>(pages_.value(selected_));
+    if (!scroll || !scroll->widget()) return;
+    // After the page has laid out (it may just have been built).
+    QTimer::singleShot(0, this, [scroll = QPointer<QScrollArea>(scroll), objectName] {
+        if (!scroll || !scroll->widget()) return;
+        QWidget* control = scroll->widget()->findChild<QWidget*>(objectName);
+        if (!control || !control->isVisibleTo(scroll->widget())) return;
+        scroll->ensureWidgetVisible(control, 24, 48);
+        control->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 QWidget* SettingsScreen::pageFor(const QString& key) {
     if (QWidget* page = pages_.value(key)) return page;
     Builder build = &SettingsScreen::buildOverview;
@@ -493,6 +509,7 @@ void SettingsScreen::chooseSearchResult(const QString& title) {
         if (const auto section = nav::phoneSectionTitle(e.category)) expanded_.insert(*section);
         search_->clear();
         showCategory(e.category);
+        if (selected_ == e.category) revealControl(e.focus);
         return;
     }
 }

@@ -175,6 +175,9 @@ private:
     void updateLayout();
     void placeSearch();
     void showCategory(const QString& key);
+    // Brings the named control of the shown category into view and gives it
+    // the focus (a search result or hub card that names its setting's control).
+    void revealControl(const QString& objectName);
     QWidget* pageFor(const QString& key);
     QWidget* categoryHeader(const settings_nav::Category& category, QWidget* parent);
     void refreshSearch();

@@ -60,9 +60,11 @@ QWidget* SettingsScreen::buildOverview() {
     for (const nav::HubCard& c : nav::hubCards(viewer().adminView)) {
         auto* card = new SettingsHubCard(c);
         const QString key = c.category;
-        connect(card, &SettingsHubCard::activated, this, [this, key] {
+        const QString focus = c.focus;
+        connect(card, &SettingsHubCard::activated, this, [this, key, focus] {
             search_->clear();
             selectCategory(key);
+            if (selected_ == key) revealControl(focus);
         });
         hub_->addCard(card);
     }

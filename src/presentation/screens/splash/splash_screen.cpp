@@ -57,6 +57,11 @@ void SplashScreen::routeNext() {
         // Recorded, and routed on as nobody restored: the splash never stays as the only page.
         AppCrashLogger::logZoneError(errorText(e));
     }
+    if (actions_.kioskTerminal && actions_.openKiosk && actions_.kioskTerminal()) {
+        if (access_->isSignedIn() && actions_.logout) actions_.logout();
+        actions_.openKiosk();
+        return;
+    }
     const StartRoute next = decideStartRoute(*access_);
     if (next.signOut && actions_.logout) actions_.logout();
     const QString unattended =
