@@ -359,8 +359,8 @@ TEST(HomeShellMenuRulesTest, SearchEntriesAndMatching) {
     EXPECT_EQ(normalizedSearchQuery("  REP  "), "rep");
 }
 
-// Beyond its own entries, search finds for a query every other screen the
-// shell lets the user open, by its title however it is written.
+// Where none of its own entries holds the text, search finds every other
+// screen the shell lets the user open, by its title however it is written.
 TEST(HomeShellMenuRulesTest, SearchFindsEveryScreenTheUserMayOpenByItsTitle) {
     ShellInputs in = owner().modules({"pos_sales", "customers", "products", "inventory", "reports", "settings",
                                       "sales_history"});
@@ -381,7 +381,8 @@ TEST(HomeShellMenuRulesTest, SearchFindsEveryScreenTheUserMayOpenByItsTitle) {
         {"Compliance Center", "Compliance Center"},
         {"Compliance Command Center", "Compliance Center"},
         {"Reading", "X Reading,Z Reading"},
-        {"rep", "Reports Center,Reprint History,Compliance Reports"},
+        {"rep", "Reports Center"},
+        {"reprint", "Reprint History"},
         {"audit", "Audit Trail"},
         {"End of Day", "Z Reading"},
         {"users & permissions", "Users"},
@@ -675,8 +676,7 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
 
     const int fullHeight = panel->panelRect().height();
     field->setText("  REP  ");
-    // The search's own entry first, then the other screens the owner may open.
-    EXPECT_EQ(searchTiles(panel), (QStringList{"Reports Center", "Reprint History", "Compliance Reports"}));
+    EXPECT_EQ(searchTiles(panel), QStringList{"Reports Center"});
     EXPECT_EQ(panel->panelRect().height(), fullHeight) << "the dialog keeps its height while the list filters";
     EXPECT_EQ(panel->panelRect().center().y(), panel->rect().center().y());
     auto* close = panel->findChild<QPushButton*>("globalSearchClose");
@@ -724,7 +724,7 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchOpensTheZReadingByItsTitle) {
     ASSERT_NE(field, nullptr);
     EXPECT_FALSE(searchTiles(panel).contains("Z Reading")) << "the list of an empty search stays the search's own";
     const int fullHeight = panel->panelRect().height();
-    field->setText("s");
+    field->setText("l");  // in no entry of the search's own: every screen with an l
     EXPECT_GT(searchTiles(panel).size(), 12);
     EXPECT_EQ(panel->panelRect().height(), fullHeight) << "more matches scroll inside the list's height";
     auto* scroll = panel->findChild<QScrollArea*>("globalSearchScroll");

@@ -207,14 +207,29 @@ QList<DrawerItemData> drawerScreensBeyond(const QList<DrawerGroupData>& groups, 
 
 std::optional<DrawerGroupData> filterDrawerGroup(const DrawerGroupData& group, const QString& query) {
     const QString q = query.trimmed().toLower();
-    if (q.isEmpty() || searchMatches(group.title, q)) return group;
+    if (q.isEmpty() || group.title.toLower().contains(q)) return group;
     DrawerGroupData kept = group;
     kept.items.clear();
     for (const DrawerItemData& i : group.items)
-        if (screenMatches(i.route, i.label, q)) kept.items.append(i);
+        if (i.label.toLower().contains(q)) kept.items.append(i);
     if (kept.items.isEmpty()) return std::nullopt;
     return kept;
 }
+
+namespace {
+
+void orderGroups(QList<DrawerGroupData>& groups) {
+    const QStringList& order = drawerGroupOrder();
+    std::stable_sort(groups.begin(), groups.end(), [&order](const DrawerGroupData& a, const DrawerGroupData& b) {
+        auto rank = [&order](const QString& key) {
+            const qsizetype i = order.indexOf(key);
+            return i < 0 ? order.size() : i;
+        };
+        return rank(a.key) < rank(b.key);
+    });
+}
+
+}  // namespace
 
 QList<DrawerGroupData> filterDrawerGroups(const QList<DrawerGroupData>& groups, const QString& query,
                                           const QList<DrawerItemData>& beyond) {
@@ -222,24 +237,30 @@ QList<DrawerGroupData> filterDrawerGroups(const QList<DrawerGroupData>& groups, 
     QList<DrawerGroupData> out;
     for (const DrawerGroupData& g : groups)
         if (auto kept = filterDrawerGroup(g, query)) out.append(*kept);
-    for (const DrawerItemData& screen : beyond) {
-        if (!screenMatches(screen.route, screen.label, query)) continue;
-        const QString key = drawerGroupOfScreen(screen.route);
-        auto group = std::find_if(out.begin(), out.end(), [&key](const DrawerGroupData& g) { return g.key == key; });
-        if (group == out.end()) {
-            out.append(drawerGroupHeading(key));
-            group = out.end() - 1;
+    if (out.isEmpty()) {
+        // Nothing in the menu holds the text: every screen the user may open
+        // is looked up by its titles, however the text is written.
+        const QString q = query.trimmed().toLower();
+        for (const DrawerGroupData& g : groups) {
+            DrawerGroupData kept = g;
+            kept.items.clear();
+            for (const DrawerItemData& i : g.items)
+                if (screenMatches(i.route, i.label, q)) kept.items.append(i);
+            if (!kept.items.isEmpty()) out.append(kept);
         }
-        if (!group->find(screen.route)) group->items.append(screen);
+        for (const DrawerItemData& screen : beyond) {
+            if (!screenMatches(screen.route, screen.label, q)) continue;
+            const QString key = drawerGroupOfScreen(screen.route);
+            auto group =
+                std::find_if(out.begin(), out.end(), [&key](const DrawerGroupData& g) { return g.key == key; });
+            if (group == out.end()) {
+                out.append(drawerGroupHeading(key));
+                group = out.end() - 1;
+            }
+            if (!group->find(screen.route)) group->items.append(screen);
+        }
     }
-    const QStringList& order = drawerGroupOrder();
-    std::stable_sort(out.begin(), out.end(), [&order](const DrawerGroupData& a, const DrawerGroupData& b) {
-        auto rank = [&order](const QString& key) {
-            const qsizetype i = order.indexOf(key);
-            return i < 0 ? order.size() : i;
-        };
-        return rank(a.key) < rank(b.key);
-    });
+    orderGroups(out);
     return out;
 }
 

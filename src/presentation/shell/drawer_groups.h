@@ -87,12 +87,13 @@ QString drawerGroupOfScreen(const QString& route);
 // list, as entries under their catalogue label and icon, in catalogue order.
 QList<DrawerItemData> drawerScreensBeyond(const QList<DrawerGroupData>& groups, const ShellInputs& inputs);
 
-// Applies a search query (trimmed and lower-cased here, matched as
-// searchMatches does): a group whose title matches stays whole, any other
-// keeps the entries whose screen matches (screenMatches); groups left empty
-// are dropped. Then
-// each of `beyond` that matches joins its group (drawerGroupOfScreen), the
-// group added when the search left none. An empty query changes nothing.
+// Applies a search query (trimmed and lower-cased here): a group whose title
+// contains it stays whole, any other keeps the entries whose label contains
+// it; groups left empty are dropped. When that leaves no group, the screens
+// are looked up by their titles instead (screenMatches, so "Z-Reading" and
+// "Compliance Center" are found): the groups' entries that match, and each
+// of `beyond` that matches under its group (drawerGroupOfScreen), the group
+// added when none is left. An empty query changes nothing.
 std::optional<DrawerGroupData> filterDrawerGroup(const DrawerGroupData& group, const QString& query);
 QList<DrawerGroupData> filterDrawerGroups(const QList<DrawerGroupData>& groups, const QString& query,
                                           const QList<DrawerItemData>& beyond = {});

@@ -311,8 +311,9 @@ TEST(DrawerGroupsTest, SearchKeepsMatchingTitlesOrEntriesInTheFixedOrder) {
               describe(filterDrawerGroups(groups, QStringLiteral("s"))));
 }
 
-// A user reaches by search every screen the shell lets in, the ones the
-// drawer does not list as entries among them, each under its group.
+// A user reaches by search every screen the shell lets in: where nothing in
+// the menu holds the text, the screens the drawer does not list are looked
+// up by their titles too, each under its group.
 TEST(DrawerGroupsTest, SearchFindsEveryScreenTheUserMayOpenByItsTitle) {
     ShellInputs owner = ownerWithEverything();
     owner.routeOpens = [](const QString& route) { return route != QLatin1String("/kitchen-display"); };
@@ -333,7 +334,7 @@ TEST(DrawerGroupsTest, SearchFindsEveryScreenTheUserMayOpenByItsTitle) {
         {"Reading", "reports: X Reading; Z Reading"},
         {"Compliance Center", "reports: Compliance Center"},
         {"compliance command center", "reports: Compliance Center"},
-        {"compliance", "reports: Compliance Reports; Compliance Center"},
+        {"compliance", "reports: Compliance Reports"},
         {"audit", "reports: Audit Trail"},
         {"end of day", "reports: Z Reading"},
         {"Reports & Business Intelligence", "reports: Compliance Reports"},

@@ -221,15 +221,20 @@ std::vector<MoreMenuAction> matchSearchEntries(const std::vector<MoreMenuAction>
     const QString query = normalizedSearchQuery(fieldText);
     std::vector<MoreMenuAction> out;
     for (const MoreMenuAction& a : entries)
-        if (screenMatches(a.route, a.label, query)) out.push_back(a);
+        if (query.isEmpty() || a.label.toLower().contains(query)) out.push_back(a);
     return out;
 }
 
 std::vector<MoreMenuAction> searchResults(const std::vector<MoreMenuAction>& entries,
                                           const std::vector<MoreMenuAction>& more, const QString& fieldText) {
     std::vector<MoreMenuAction> out = matchSearchEntries(entries, fieldText);
-    if (normalizedSearchQuery(fieldText).isEmpty()) return out;
-    for (MoreMenuAction& a : matchSearchEntries(more, fieldText)) out.push_back(std::move(a));
+    const QString query = normalizedSearchQuery(fieldText);
+    if (!out.empty() || query.isEmpty()) return out;
+    // None of the search's own entries holds the text: every screen the user
+    // may open is looked up by its titles, however the text is written.
+    for (const std::vector<MoreMenuAction>* list : {&entries, &more})
+        for (const MoreMenuAction& a : *list)
+            if (screenMatches(a.route, a.label, query)) out.push_back(a);
     return out;
 }
 
