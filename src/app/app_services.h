@@ -33,6 +33,7 @@ class ModuleBranchInventoryService;
 class StockTransferRepository;
 class StockTransferSync;
 class AuditExportService;
+class LocalHostCatalogImport;
 class AuditTrailService;
 class AuthViewModel;
 class BackendSyncViewModel;
@@ -189,6 +190,8 @@ public:
     LoginService& login();
     // This terminal's part in the shop's local network (host and join checks).
     KdsLocalNetworkService& localNetwork();
+    // A joined terminal's copy of its host's catalogue and sales.
+    LocalHostCatalogImport& localHostCatalog();
     // Joining this terminal to a local host, from the login screen.
     LocalHostJoinViewModel& localHostJoin();
     // The check in front of pairing, joining or leaving a network and the
@@ -411,6 +414,8 @@ private:
     void setupSyncExchange();
     void setupCounter();
     void setupLocalHost();
+    // Says and logs the received sales a sign-in's catalogue import left out.
+    void tellSignInLeftOut();
     // The modules' parts, made on first use.
     LaundryPart& laundryPart();
     CoffeePart& coffeePart();

@@ -333,7 +333,8 @@ private:
 // The stored sales and the stock a sale takes, needed by the sync exchange.
 void AppServices::setupSalesRecords() {
     const auto deviceId = deviceIdReader();
-    counter_->transactions = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{database_});
+    counter_->transactions = std::make_unique<TransactionRepository>(
+        TransactionRepository::Dependencies{.db = database_, .ownDeviceId = deviceId});
     counter_->stockDeduction = std::make_unique<SaleStockDeduction>(SaleStockDeduction::Dependencies{
         .db = database_, .expiry = *office_->expiry, .offline = *compliance_->offlineCompliance, .deviceId = deviceId});
 }

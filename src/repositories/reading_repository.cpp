@@ -117,7 +117,7 @@ std::optional<ReadingRepository::SeriesIdentity> ReadingRepository::activeSeries
                                   readText(own.first().value(QStringLiteral("terminal_id")))};
     } catch (const AppError& e) {
         // A database without the terminals table reads the series alone.
-        if (!e.message().startsWith(QLatin1String("DatabaseException"))) throw;
+        if (!e.isDatabaseFailure()) throw;
     }
     const auto rows =
         db_.rawQuery(QStringLiteral("SELECT branch_id, terminal_id FROM invoice_series WHERE status = 'active' "

@@ -1,5 +1,7 @@
 #include "services/branch_terminal_service.h"
 
+#include "models/terminal_name.h"
+
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -388,8 +390,9 @@ QVariantMap BranchTerminalService::registerAssignedTerminal(const QString& branc
     TerminalRegistrationOptions options;
     options.branchId = branch;
     options.terminalCode = code;
-    // The terminal takes this device's name, which the registration keeps.
-    options.terminalName = mine.value(QStringLiteral("device_name")).toString().trimmed();
+    // The terminal takes this device's name, which the registration keeps; a
+    // name the system gave it follows the new code.
+    options.terminalName = terminalNameFor(mine.value(QStringLiteral("device_name")).toString(), code);
     options.deviceType = mine.value(QStringLiteral("device_role")).toString().isEmpty()
                              ? options.deviceType
                              : mine.value(QStringLiteral("device_role")).toString();
