@@ -129,6 +129,7 @@ private:
 PosScreen::PosScreen(Dependencies deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("posScreen"));
+    if (deps_.pos) saleShown_ = deps_.pos->lastTransactionId();
     cartContext_ = cartContext();
     if (!deps_.notify) deps_.notify = [](const QString& text) { AppMessenger::showMessage(text); };
     hostSync_ = new PosHostSync(deps_.hostSync, this);
@@ -605,6 +606,14 @@ void PosScreen::refresh() {
     lastGates_ = g;
     PosViewModel* pos = deps_.pos;
     QPointer<PosScreen> self(this);
+    if (pos->lastTransactionId() != saleShown_) {
+        // A sale was stored: its table and note texts go with it.
+        saleShown_ = pos->lastTransactionId();
+        tableText_.clear();
+        noteText_.clear();
+        band_->clearOrderTexts();
+        mobileControls_->clearOrderTexts();
+    }
     // Resets the view model may need, run just after this redraw.
     if (!g.wholesale && pos->wholesaleMode())
         QTimer::singleShot(0, this, [self] {

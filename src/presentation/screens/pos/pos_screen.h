@@ -229,6 +229,7 @@ private:
     QSet<QString> favoriteIds_;
     QString tableText_;
     QString noteText_;
+    std::optional<QString> saleShown_;  // the last stored sale the order controls were cleared for
     std::optional<QList<PromoRule>> promos_;
     QList<Product> displayed_;
     int filteredCount_ = 0;
