@@ -669,7 +669,16 @@ void PosScreen::refreshCart() {
 
 void PosScreen::refreshCategories() {
     if (!deps_.catalog) return;
-    const QStringList names = pos_rules::categoryNames(deps_.catalog->products());
+    // The names follow the catalogue, read again only when it changed in a
+    // way that may move them: a patch of stock or prices keeps them.
+    QStringList names = categoryNames_;
+    const int version = deps_.catalog->catalogueVersion();
+    if (version != categoriesVersion_) {
+        const auto patch = deps_.catalog->patchToCurrent();
+        if (!(categoriesVersion_ >= 0 && patch && patch->from == categoriesVersion_ && !patch->categoriesMoved))
+            names = pos_rules::categoryNames(deps_.catalog->products());
+        categoriesVersion_ = version;
+    }
     const QString selected = deps_.catalog->selectedCategory();
     if (names == categoryNames_ && selected == selectedCategory_) return;
     const bool sameNames = names == categoryNames_;

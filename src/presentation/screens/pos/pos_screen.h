@@ -234,6 +234,7 @@ private:
     QList<Product> displayed_;
     int filteredCount_ = 0;
     QStringList categoryNames_;
+    int categoriesVersion_ = -1;  // the catalogue version categoryNames_ were read from
     QString selectedCategory_ = pos_rules::kFilterAll;
     pos_rules::PosGates lastGates_;
     bool pricedWholesale_ = false;
