@@ -188,49 +188,6 @@ BENCHMARK(BM_PosGridSearchKeystroke)
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
 
-static void BM_PosAddToFiftyLineCart(benchmark::State& state) {
-    Shop& s = shop();
-    s.screen->setItemLimit(10);
-    s.pos().clearCart();
-    const QList<Product>& all = s.catalog->products();
-    for (int i = 0; i < 50; ++i) s.pos().addToCartWithQuantity(all.at(i), 1);
-    QCoreApplication::processEvents();
-    int i = 0;
-    for (auto _ : state) {
-        s.pos().addToCartWithQuantity(all.at(i++ % 50), 1);
-        s.screen->cartPanel()->repaint();
-    }
-    state.counters["lines"] = static_cast<double>(s.pos().cart().size());
-    s.pos().clearCart();
-}
-BENCHMARK(BM_PosAddToFiftyLineCart)->Unit(benchmark::kMillisecond);
-
-// A product joining the cart as a new line (a scan's usual end) into a cart
-// of `lines` lines, until the screen has laid it out and repainted; the line
-// is taken out again between iterations.
-static void BM_PosAddNewLine(benchmark::State& state) {
-    Shop& s = shop();
-    s.screen->setItemLimit(10);
-    s.pos().clearCart();
-    const QList<Product>& all = s.catalog->products();
-    const int lines = static_cast<int>(state.range(0));
-    for (int i = 0; i < lines; ++i) s.pos().addToCartWithQuantity(all.at(i), 1);
-    for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
-    int i = 0;
-    for (auto _ : state) {
-        const Product& p = all.at(100 + (i++ * 7919) % 19000);
-        s.pos().addToCartWithQuantity(p, 1);
-        for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
-        state.PauseTiming();
-        s.pos().removeFromCart(p.id, std::nullopt);
-        for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
-        state.ResumeTiming();
-    }
-    s.pos().clearCart();
-    QCoreApplication::processEvents();
-}
-BENCHMARK(BM_PosAddNewLine)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
-
 namespace {
 
 double threadCpuMs() { return task_timing::TaskTimedApplication::threadCpuMs(); }
@@ -245,9 +202,14 @@ void typeKey(QWidget* into, int key, const QString& text) {
     QCoreApplication::sendEvent(into, &release);
 }
 
-// The event loop until nothing is left to do now (paints included).
+// The event loop until nothing is left to do now (paints included), and
+// the objects let go meanwhile deleted, as the application's loop deletes
+// them (a bare processEvents outside a running loop never does).
 void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 int cartUnits(PosViewModel& pos) {
@@ -257,6 +219,51 @@ int cartUnits(PosViewModel& pos) {
 }
 
 }  // namespace
+
+static void BM_PosAddToFiftyLineCart(benchmark::State& state) {
+    Shop& s = shop();
+    s.screen->setItemLimit(10);
+    s.pos().clearCart();
+    const QList<Product>& all = s.catalog->products();
+    for (int i = 0; i < 50; ++i) s.pos().addToCartWithQuantity(all.at(i), 1);
+    QCoreApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        s.pos().addToCartWithQuantity(all.at(i++ % 50), 1);
+        s.screen->cartPanel()->repaint();
+    }
+    state.counters["lines"] = static_cast<double>(s.pos().cart().size());
+    s.pos().clearCart();
+    settle();
+}
+BENCHMARK(BM_PosAddToFiftyLineCart)->Unit(benchmark::kMillisecond);
+
+// A product joining the cart as a new line (a scan's usual end) into a cart
+// of `lines` lines, until the screen has laid it out and repainted; the line
+// is taken out again between iterations.
+static void BM_PosAddNewLine(benchmark::State& state) {
+    Shop& s = shop();
+    s.screen->setItemLimit(10);
+    s.pos().clearCart();
+    const QList<Product>& all = s.catalog->products();
+    const int lines = static_cast<int>(state.range(0));
+    for (int i = 0; i < lines; ++i) s.pos().addToCartWithQuantity(all.at(i), 1);
+    settle();
+    int i = 0;
+    for (auto _ : state) {
+        const Product& p = all.at(100 + (i++ * 7919) % 19000);
+        s.pos().addToCartWithQuantity(p, 1);
+        settle();
+        state.PauseTiming();
+        s.pos().removeFromCart(p.id, std::nullopt);
+        settle();
+        state.ResumeTiming();
+    }
+    s.pos().clearCart();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_PosAddNewLine)->Arg(0)->Arg(5)->Unit(benchmark::kMillisecond);
+
 
 // A barcode scanner typing into the focused search field: 13 digits, each
 // followed by a turn of the event loop (as the scanner's keys arrive a few
@@ -410,7 +417,7 @@ static void BM_PosAfterSalePatch(benchmark::State& state) {
         const double cpu0 = threadCpuMs();
         s.catalog->patchProductsInBackground(ids, fresh);
         QTimer wake;
-        wake.start(5);
+        wake.start(50);  // the worker's answer wakes the loop itself
         QElapsedTimer t;
         t.start();
         while (s.catalog->catalogueVersion() == version && t.elapsed() < 5000)

@@ -136,8 +136,9 @@ TEST_F(PosScreenTest, CatalogStartsWithTenAndCountsWhatItShows) {
     screen->toggleFavorite("p003");
     EXPECT_EQ(screen->catalogCountText(), "Showing 1 of 25");
     screen->setQuickFilter("All");
-    // A search that matches nothing shows "No products".
+    // A search that matches nothing shows "No products" (once the typing pauses).
     QTest::keyClicks(screen->searchField(), "zzz");
+    ASSERT_TRUE(test::waitUntil([&] { return fx.products->searchQuery() == "zzz"; }));
     EXPECT_TRUE(screen->catalogEmptyState()->isVisible());
     screen->searchField()->clear();
     EXPECT_FALSE(screen->catalogEmptyState()->isVisible());
