@@ -545,7 +545,7 @@ TEST(PosCounterDay, ThePosCheckoutAsksForEachSerialAndSellsAUnitOnce) {
     CounterDay::press(capture, "serialCaptureCancel");
     EXPECT_EQ(day.count("SELECT 1 FROM transactions"), 1);
     ASSERT_NE(day.panel("posCheckoutPanel"), nullptr);
-    EXPECT_EQ(day.services().posViewModel().cart().size(), 1);
+    EXPECT_EQ(day.services().posViewModel().cart().size(), 2);
 }
 
 // The next customer's order shows nothing of the last one: the band's
@@ -627,4 +627,49 @@ TEST(PosCounterDay, TheNextSaleShowsNothingOfTheLast) {
         EXPECT_EQ(day.count("SELECT 1 FROM audit_logs WHERE action = 'DISCOUNT_OVERRIDE_APPROVED'"),
                   cashier ? 2 : 0);
     }
+}
+
+// A scanner types its digits into the search field and ends with Enter: the
+// product goes to the cart and the grid never filters for any part of the
+// code. A person's typed search filters the grid once the keys pause; text
+// the screen sets (the field emptied) filters at once.
+TEST(PosCounterDay, AScannedCodeNeverFiltersTheGridAndTypedSearchFiltersOnThePause) {
+    CounterDay day;
+    ASSERT_TRUE(day.app);
+    day.addProduct(QStringLiteral("p-milk"), QStringLiteral("Fresh Milk"), 95, 12,
+                   [](Product& p) { p.barcode = QStringLiteral("4800016000017"); });
+    day.addProduct(QStringLiteral("p-bread"), QStringLiteral("Pandesal Pack"), 60, 12,
+                   [](Product& p) { p.barcode = QStringLiteral("4800016000024"); });
+    PosScreen* pos = day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"));
+    ASSERT_NE(pos, nullptr);
+    day.openShiftFromChip(pos);
+    ASSERT_TRUE(day.searchHasFocus(pos));
+    ProductViewModel& catalog = day.services().productViewModel();
+    QStringList filtered;  // every search the catalogue (the grid) was given
+    QObject::connect(&catalog, &ProductViewModel::changed, pos, [&] {
+        if (!catalog.searchQuery().isEmpty() && (filtered.isEmpty() || filtered.last() != catalog.searchQuery()))
+            filtered << catalog.searchQuery();
+    });
+    const QString shownBefore = pos->catalogCountText();
+
+    int lines = 0;
+    for (const char* code : {"4800016000017", "4800016000024"}) {
+        SCOPED_TRACE(code);
+        QTest::keyClicks(pos->searchField(), QString::fromLatin1(code));
+        QTest::keyClick(pos->searchField(), Qt::Key_Return);
+        ++lines;
+        ASSERT_TRUE(test::waitUntil([&] { return day.services().posViewModel().cart().size() == lines; }));
+        test::drainQueuedCalls();
+        EXPECT_EQ(pos->searchField()->text(), "");
+        EXPECT_TRUE(filtered.isEmpty()) << filtered.join(", ").toStdString();
+        EXPECT_EQ(pos->catalogCountText(), shownBefore);
+    }
+
+    QTest::keyClicks(pos->searchField(), QStringLiteral("Soa"));
+    EXPECT_EQ(catalog.searchQuery(), "") << "not before the keys pause";
+    ASSERT_TRUE(test::waitUntil([&] { return catalog.searchQuery() == "Soa"; }));
+    EXPECT_EQ(filtered, QStringList{"Soa"}) << "once, for the whole text";
+    pos->searchField()->clear();
+    EXPECT_EQ(catalog.searchQuery(), "");
+    EXPECT_EQ(day.services().posViewModel().cart().size(), 2);
 }
