@@ -895,6 +895,16 @@ void QuorvelPosApp::registerShiftScreens() {
     dialogs.logout = [](QWidget* host) {
         if (auto* shell = qobject_cast<HomeShellScreen*>(host)) shell->logoutToLogin();
     };
+    dialogs.zReadingRoles = [this] {
+        try {
+            return services_->rolePermissions().roleNamesHolding(QStringLiteral("compliance.z_reading"));
+        } catch (const std::exception& e) {
+            qCWarning(lcUi) << "roles holding the Z-Reading right unread:" << e.what();
+            return QStringList{};
+        }
+    };
+    dialogs.mayRunZReading = [this] { return navigator_->opensFor(routes::zReading); };
+    dialogs.openZReading = [this](QWidget*) { navigator_->push(routes::zReading); };
     homeDialogs_ = shiftDialogs(dialogs);
 
     auto readingScreen = [this, chooseSavePath](bool z) {

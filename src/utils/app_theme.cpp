@@ -257,6 +257,9 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QDialog, QMenu { background: %1; border-radius: @radius-lg; }").arg(rgba(t.dialog)));
     add(QStringLiteral("QMenu::item { padding: 8px 20px; } QMenu::item:selected { background: %1; }")
             .arg(rgba(withAlpha(t.primary, 0.08))));
+    // A disabled entry of any menu reads as disabled: faded text, no hover.
+    add(QStringLiteral("QMenu::item:disabled { color: %1; } QMenu::item:disabled:selected { background: transparent; }")
+            .arg(rgba(withAlpha(t.onSurfaceVariant, 0.7))));
     add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: @radius-lg; border: 1px solid %2; }")
             .arg(rgba(t.card), rgba(t.dark ? t.outline : t.outlineVariant)));
     add(QStringLiteral("QFrame[appBar=\"true\"] { background: %1; } QFrame[appBar=\"true\"] QLabel[role=\"title\"] { "
