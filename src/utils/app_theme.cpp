@@ -357,10 +357,14 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " QComboBox::down-arrow:disabled { image: url(%2); }"
                        " QComboBox[glyphMark=\"true\"]::down-arrow { image: none; width: 0px; height: 0px; }")
             .arg(comboArrowFile(t.onSurfaceVariant), comboArrowFile(t.buttonDisabledText)));
+    // The focus border's extra pixel comes out of the padding: a field is as
+    // tall focused as not, so no layout that measured it unfocused holds it
+    // shorter than it asks to be once it takes the focus.
     add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, "
                        "QDoubleSpinBox:focus {"
-                       " border: 2px solid %1; }")
-            .arg(rgba(t.fieldFocus)));
+                       " border: 2px solid %1; padding-top: %2px; padding-bottom: %2px; }")
+            .arg(rgba(t.fieldFocus))
+            .arg(Spacing::sm - 1));
     // A field that takes no typing shows it: no fill, a dashed border and muted text.
     add(QStringLiteral("QLineEdit:read-only, QPlainTextEdit[readOnly=\"true\"] {"
                        " background: transparent; border: 1px dashed %1; color: %2; }")
@@ -513,6 +517,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     // the buttons' own rules so that the smaller shape wins.
     add(QStringLiteral("QLineEdit[density=\"compact\"], QComboBox[density=\"compact\"] { padding: 4px 10px;"
                        " min-height: 24px; }"
+                       " QLineEdit[density=\"compact\"]:focus, QComboBox[density=\"compact\"]:focus {"
+                       " padding-top: 3px; padding-bottom: 3px; }"
                        " QPushButton[density=\"compact\"] { min-height: 40px; border-radius: @radius-md;"
                        " padding: 0 14px; }"
                        " QPushButton[variant=\"icon\"][density=\"compact\"] { min-width: 34px; min-height: 34px;"
