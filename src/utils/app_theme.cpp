@@ -354,6 +354,18 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " QComboBox::down-arrow:disabled { image: url(%2); }"
                        " QComboBox[glyphMark=\"true\"]::down-arrow { image: none; width: 0px; height: 0px; }")
             .arg(comboArrowFile(t.onSurfaceVariant), comboArrowFile(t.buttonDisabledText)));
+    // A drop-down's open list (its rows drawn by an item delegate the
+    // application sets, widgets/field_input_policy.h): the dialog's fill, a
+    // thin outline, roomy rounded rows, the current one on the primary tint.
+    add(QStringLiteral("QComboBoxPrivateContainer { background: %1; border: 1px solid %3; }"
+                       " QComboBox QAbstractItemView { background: %1; color: %2; border: none;"
+                       " border-radius: 0px; padding: 2px 4px; outline: 0px; }"
+                       " QComboBox QAbstractItemView::item { min-height: 34px; padding: 0px 10px; border: none;"
+                       " border-radius: 8px; color: %2; }"
+                       " QComboBox QAbstractItemView::item:hover { background: %4; }"
+                       " QComboBox QAbstractItemView::item:selected { background: %5; color: %6; }")
+            .arg(rgba(t.dialog), rgba(t.onSurface), rgba(t.dark ? t.outline : t.outlineVariant),
+                 rgba(withAlpha(t.primary, 0.08)), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
     add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, "
                        "QDoubleSpinBox:focus {"
                        " border: 2px solid %1; }")
