@@ -366,13 +366,19 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " QComboBox QAbstractItemView::item:selected { background: %5; color: %6; }")
             .arg(rgba(t.dialog), rgba(t.onSurface), rgba(t.dark ? t.outline : t.outlineVariant),
                  rgba(withAlpha(t.primary, 0.08)), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
+    // The focus ring is one pixel wider than the resting border and takes
+    // that pixel from the padding: a field is as large focused as not (a
+    // layout never hears of the change, so a larger field would be squeezed)
+    // and its text stays where it was.
     add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, "
                        "QDoubleSpinBox:focus {"
-                       " border: 2px solid %1; }")
-            .arg(rgba(t.fieldFocus)));
+                       " border: 2px solid %1; padding: %2px %3px; } QComboBox:focus { padding-right: 31px; }")
+            .arg(rgba(t.fieldFocus))
+            .arg(Spacing::sm - 1)
+            .arg(Spacing::md - 1));
     // A field that takes no typing shows it: no fill, a dashed border and muted text.
     add(QStringLiteral("QLineEdit:read-only, QPlainTextEdit[readOnly=\"true\"] {"
-                       " background: transparent; border: 1px dashed %1; color: %2; }")
+                       " background: transparent; border: 1px dashed %1; padding: @space-sm @space-md; color: %2; }")
             .arg(rgba(t.outline), rgba(t.onSurfaceVariant)));
     add(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: @radius-lg; min-height: 48px; "
                        "padding: 0 20px; font-weight: 600; }")
@@ -509,6 +515,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     // the buttons' own rules so that the smaller shape wins.
     add(QStringLiteral("QLineEdit[density=\"compact\"], QComboBox[density=\"compact\"] { padding: 4px 10px;"
                        " min-height: 24px; }"
+                       " QLineEdit[density=\"compact\"]:focus, QComboBox[density=\"compact\"]:focus { padding: 3px 9px; }"
+                       " QLineEdit[density=\"compact\"]:read-only { padding: 4px 10px; }"
                        " QPushButton[density=\"compact\"] { min-height: 40px; border-radius: @radius-md;"
                        " padding: 0 14px; }"
                        " QPushButton[variant=\"icon\"][density=\"compact\"] { min-width: 34px; min-height: 34px;"
