@@ -359,7 +359,7 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     // thin outline, roomy rounded rows, the current one on the primary tint.
     add(QStringLiteral("QComboBoxPrivateContainer { background: %1; border: 1px solid %3; }"
                        " QComboBox QAbstractItemView { background: %1; color: %2; border: none;"
-                       " border-radius: 0px; padding: 2px 4px; outline: 0px; }"
+                       " border-radius: 0px; padding: 0px 4px; outline: 0px; }"
                        " QComboBox QAbstractItemView::item { min-height: 34px; padding: 0px 10px; border: none;"
                        " border-radius: 8px; color: %2; }"
                        " QComboBox QAbstractItemView::item:hover { background: %4; }"
@@ -369,10 +369,14 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     // The focus ring is one pixel wider than the resting border and takes
     // that pixel from the padding: a field is as large focused as not (a
     // layout never hears of the change, so a larger field would be squeezed)
-    // and its text stays where it was.
+    // and its text stays where it was. A drop-down keeps its padding: its
+    // open list is as tall as the rows plus that padding, counted once
+    // focused and laid out once not, and would come out short.
     add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, "
                        "QDoubleSpinBox:focus {"
-                       " border: 2px solid %1; padding: %2px %3px; } QComboBox:focus { padding-right: 31px; }")
+                       " border: 2px solid %1; }"
+                       " QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus {"
+                       " padding: %2px %3px; }")
             .arg(rgba(t.fieldFocus))
             .arg(Spacing::sm - 1)
             .arg(Spacing::md - 1));
@@ -515,7 +519,7 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     // the buttons' own rules so that the smaller shape wins.
     add(QStringLiteral("QLineEdit[density=\"compact\"], QComboBox[density=\"compact\"] { padding: 4px 10px;"
                        " min-height: 24px; }"
-                       " QLineEdit[density=\"compact\"]:focus, QComboBox[density=\"compact\"]:focus { padding: 3px 9px; }"
+                       " QLineEdit[density=\"compact\"]:focus { padding: 3px 9px; }"
                        " QLineEdit[density=\"compact\"]:read-only { padding: 4px 10px; }"
                        " QPushButton[density=\"compact\"] { min-height: 40px; border-radius: @radius-md;"
                        " padding: 0 14px; }"

@@ -38,11 +38,13 @@ protected:
         const ColorTokens& t = currentTokens();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(t.outlineVariant, 1));
-        p.setBrush(t.surface);
+        // Raised over the chips it covers: in the dark theme the plain
+        // surface would melt into the page.
+        p.setPen(QPen(t.dark ? t.outline : t.outlineVariant, 1));
+        p.setBrush(t.dark ? t.surfaceHighest : t.surface);
         p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         p.setFont(iconFont(20));
-        p.setPen(t.onSurfaceVariant);
+        p.setPen(t.dark ? t.onSurface : t.onSurfaceVariant);
         p.drawText(rect(), Qt::AlignCenter, iconText(side_ < 0 ? "chevron-left" : "chevron-right"));
     }
     void mousePressEvent(QMouseEvent* event) override {

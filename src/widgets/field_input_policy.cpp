@@ -5,8 +5,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
+#include <QHelpEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
+#include <typeinfo>
 
 #include "widgets/modal_panel.h"
 
@@ -36,6 +42,25 @@ void passWheelUp(QWidget* field, const QWheelEvent* wheel) {
         QCoreApplication::sendEvent(w, &up);
         if (up.isAccepted()) return;
     }
+}
+
+// The drop-down's own style option (QComboBox keeps the filling protected).
+struct ComboOption : QComboBox {
+    using QComboBox::initStyleOption;
+};
+
+QStyleOptionComboBox comboOption(QComboBox* box) {
+    QStyleOptionComboBox opt;
+    (box->*(&ComboOption::initStyleOption))(&opt);
+    return opt;
+}
+
+// The width the current text may take, or -1 when the toolkit's own drawing
+// is kept (an editable box draws its text in its line edit; a placeholder).
+int textRoom(QComboBox* box, const QStyleOptionComboBox& opt) {
+    if (box->isEditable() || box->currentIndex() < 0) return -1;
+    const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+    return field.width() - (opt.currentIcon.isNull() ? 0 : opt.iconSize.width() + 4) - 2;
 }
 
 void fitPopup(QWidget* popup, QComboBox* box) {
@@ -72,6 +97,25 @@ bool FieldInputPolicy::takesWheel(const QWidget* field) {
     return focus && field->isAncestorOf(focus);
 }
 
+bool FieldInputPolicy::textIsCut(QComboBox* box) {
+    const QStyleOptionComboBox opt = comboOption(box);
+    const int room = textRoom(box, opt);
+    return room >= 0 && box->fontMetrics().horizontalAdvance(opt.currentText) > room;
+}
+
+bool FieldInputPolicy::paintCutText(QComboBox* box) {
+    QStyleOptionComboBox opt = comboOption(box);
+    const int room = textRoom(box, opt);
+    if (room < 0 || box->fontMetrics().horizontalAdvance(opt.currentText) <= room) return false;
+    // As QComboBox paints itself, with the text cut to the room.
+    QStylePainter painter(box);
+    painter.setPen(box->palette().color(QPalette::Text));
+    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+    opt.currentText = box->fontMetrics().elidedText(opt.currentText, Qt::ElideRight, std::max(0, room));
+    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    return true;
+}
+
 bool FieldInputPolicy::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::Polish:
@@ -105,9 +149,23 @@ bool FieldInputPolicy::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     }
+    case QEvent::Paint:
+        // A subclass paints on its own (and calls paintCutText itself).
+        if (auto* box = qobject_cast<QComboBox*>(watched); box && typeid(*box) == typeid(QComboBox))
+            return paintCutText(box);
+        break;
+    case QEvent::ToolTip:
+        if (auto* box = qobject_cast<QComboBox*>(watched); box && box->toolTip().isEmpty() && textIsCut(box)) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), box->currentText(), box);
+            return true;
+        }
+        break;
     case QEvent::Show:
         if (auto* popup = qobject_cast<QWidget*>(watched); popup && popup->isWindow())
-            if (auto* box = qobject_cast<QComboBox*>(popup->parentWidget())) fitPopup(popup, box);
+            // The drop-down's list, not another window it owns (its tooltip).
+            if (auto* box = qobject_cast<QComboBox*>(popup->parentWidget()); box && box->view() &&
+                box->view()->window() == popup)
+                fitPopup(popup, box);
         break;
     default: break;
     }

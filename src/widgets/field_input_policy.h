@@ -4,6 +4,7 @@
 #include <QPointF>
 
 class QApplication;
+class QComboBox;
 class QWidget;
 
 namespace qpos {
@@ -20,6 +21,9 @@ namespace qpos {
 //   Width    inside a modal panel a drop-down's list opens as wide as the
 //            drop-down, never past the panel's edge: a longer row is cut with
 //            an ellipsis and shows whole as its tooltip.
+//   Text     a drop-down too narrow for its current text shows it cut with
+//            an ellipsis (the toolkit would clip it mid-letter), and whole
+//            as its tooltip when it has none of its own.
 class FieldInputPolicy : public QObject {
 public:
     // Installs the policy on `app` (once; later calls do nothing).
@@ -28,6 +32,14 @@ public:
 
     // Whether a wheel turn over `field` would change it now.
     static bool takesWheel(const QWidget* field);
+
+    // Whether `box` is too narrow for its current text.
+    static bool textIsCut(QComboBox* box);
+    // Paints `box` with its current text cut to fit and an ellipsis, and
+    // returns true; returns false, painting nothing, when the text fits (or
+    // the box is editable or shows its placeholder). For a drop-down class
+    // that paints more of its own (GlyphComboBox).
+    static bool paintCutText(QComboBox* box);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

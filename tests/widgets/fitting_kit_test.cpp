@@ -12,6 +12,7 @@
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -309,6 +310,61 @@ TEST(FieldInputPolicyTest, ADropDownListFollowsTheThemeAndStaysInsideItsPanel) {
     EXPECT_LE(popup->width(), box->width());
     EXPECT_GE(popup->geometry().left(), box->mapToGlobal(QPoint(0, 0)).x());
     EXPECT_EQ(box->itemData(1, Qt::ToolTipRole).toString(), longRow);
+    box->hidePopup();
+    panel->reject();
+}
+
+// A drop-down narrower than its current text shows it cut (the toolkit would
+// clip it mid-letter) and whole as its tooltip, a tooltip as wide as its
+// text; its open list, focused as it is once clicked, shows every row with
+// no scroll arrow over the last one.
+TEST(FieldInputPolicyTest, ACutDropDownTextShowsWholeAsItsTooltipAndTheListShowsEveryRow) {
+    test::ThemeScope theme;
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    auto* box = new QComboBox(content);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(16);
+    box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    const QString shortRow = QStringLiteral("Quorvel Admin");
+    const QString longRow =
+        QStringLiteral("Quorvel Admin • POS Device (001) • Opened Dec 18, 2026 01:02 AM • Counter 2 Front Register");
+    box->addItems({shortRow, longRow, QStringLiteral("Cash"), QStringLiteral("GCash"), QStringLiteral("Maya"),
+                   QStringLiteral("Card")});
+    v->addWidget(box);
+    auto* panel = new ModalPanel(&window, content, ModalPanel::Placement::centredDialog);
+    panel->setContentWidth(420);
+    panel->open();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(FieldInputPolicy::textIsCut(box));
+    box->setCurrentIndex(1);
+    EXPECT_TRUE(FieldInputPolicy::textIsCut(box));
+    EXPECT_FALSE(box->grab().isNull());  // paints through the cut path
+
+    const QPoint at(box->width() / 2, box->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, box->mapToGlobal(at));
+    QCoreApplication::sendEvent(box, &help);
+    ASSERT_TRUE(test::waitUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), longRow);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("QTipLabel") && top->isVisible())
+            EXPECT_GE(top->width(), top->sizeHint().width()) << "the tooltip is cut";
+    QToolTip::hideText();
+
+    box->setFocus();
+    QCoreApplication::processEvents();
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(test::waitUntil([view] { return view->window()->isVisible(); }));
+    QCoreApplication::processEvents();
+    int rows = 0;
+    for (int i = 0; i < box->count(); ++i) rows += view->visualRect(box->model()->index(i, 0)).height();
+    EXPECT_GE(view->viewport()->height(), rows);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), view->verticalScrollBar()->minimum());
     box->hidePopup();
     panel->reject();
 }
