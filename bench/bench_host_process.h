@@ -7,21 +7,23 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace qpos::bench {
 
 // The local host as its own process (qpos_bench_local_host beside the bench),
 // serving `database` with its files in `folder`; it stops when its standard
 // input closes. start() waits for its "ready <port> <fingerprint>" line.
+// `options` follow the two paths (see the host's own usage line).
 class HostProcess {
 public:
     int port = 0;
     QString fingerprint;
 
-    bool start(const QString& database, const QString& folder) {
+    bool start(const QString& database, const QString& folder, const QStringList& options = {}) {
         process_.setProgram(
             QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qpos_bench_local_host")));
-        process_.setArguments({database, folder});
+        process_.setArguments(QStringList{database, folder} + options);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         if (!process_.waitForStarted(10000)) return false;
@@ -31,6 +33,7 @@ public:
         fingerprint = QString::fromLatin1(ready.at(2));
         return port > 0;
     }
+    qint64 pid() const { return process_.processId(); }
     // One command line; the numbers of the host's answer line.
     QList<double> command(const QByteArray& text) {
         process_.write(text + '\n');

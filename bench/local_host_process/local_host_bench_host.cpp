@@ -3,8 +3,10 @@
 // database, serving on 127.0.0.1 (a free port) with its own self-signed
 // certificate, as the application's host does.
 //
-//   qpos_bench_local_host <database> <application-data folder>
+//   qpos_bench_local_host <database> <application-data folder> [--open-files N]
 //
+// --open-files N: the process's open-file limit lowered to N first (the
+// usual 1,024 of a desktop session, where the bench's own limit is higher).
 // Prints "ready <port> <certificate SHA-256>" once it serves, then answers
 // one line per command read from standard input:
 //   reset      starts a new resident high-water mark      -> "ok"
@@ -29,6 +31,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "local_db/app_database.h"
 #include "repositories/auth_session_store.h"
 #include "repositories/cashier_shift_repository.h"
@@ -36,6 +40,7 @@
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
 #include "services/local_host/kds_local_network_service.h"
+#include "services/role_permission_service.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
 
@@ -77,9 +82,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // Each request would print a debug line.
     QLoggingCategory::setFilterRules(QStringLiteral("qpos.*.debug=false"));
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: qpos_bench_local_host <database> <application-data folder>\n");
+    if (argc != 3 && !(argc == 5 && qstrcmp(argv[3], "--open-files") == 0)) {
+        std::fprintf(stderr, "usage: qpos_bench_local_host <database> <application-data folder> [--open-files N]\n");
         return 2;
+    }
+    if (argc == 5) {
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = static_cast<rlim_t>(QByteArray(argv[4]).toLongLong());
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) {
+            std::fprintf(stderr, "the open-file limit could not be set\n");
+            return 2;
+        }
     }
     const QString appData = QString::fromLocal8Bit(argv[2]);
     qputenv("APPDATA", appData.toUtf8());
@@ -96,8 +110,13 @@ int main(int argc, char** argv) {
     KdsLocalNetworkService host(KdsLocalNetworkService::Dependencies{
         users, Clock::system(), QDir(appData).filePath(QStringLiteral("local_host_identity")), &audit, nullptr,
         QHostAddress(QHostAddress::LocalHost), [] { return QStringLiteral("127.0.0.1"); }});
+    RolePermissionService roles(db, audit, hasher);
     LocalHostDataAccess access;
     access.db = &db;
+    // As the application decides who may post sales: by the user's rights.
+    access.may = [&roles](const QString& userId, const QString&, const QString& permission) {
+        return roles.userCan(userId, permission);
+    };
     access.transactions = &transactions;
     access.shifts = &shifts;
     access.deviceId = [] { return QStringLiteral("bench-host-device"); };

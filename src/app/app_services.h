@@ -33,6 +33,7 @@ class ModuleBranchInventoryService;
 class StockTransferRepository;
 class StockTransferSync;
 class AuditExportService;
+class LocalHostCatalogImport;
 class AuditTrailService;
 class AuthViewModel;
 class BackendSyncViewModel;
@@ -91,7 +92,7 @@ class PrintService;
 class PrinterLink;
 class PrinterStatus;
 class PrivilegedPinVerifier;
-class ProductRecipeRepository;
+class ProductFormRecipes;
 class ProductRepository;
 class ProductViewModel;
 class PurchaseOrderRepository;
@@ -189,6 +190,8 @@ public:
     LoginService& login();
     // This terminal's part in the shop's local network (host and join checks).
     KdsLocalNetworkService& localNetwork();
+    // A joined terminal's copy of its host's catalogue and sales.
+    LocalHostCatalogImport& localHostCatalog();
     // Joining this terminal to a local host, from the login screen.
     LocalHostJoinViewModel& localHostJoin();
     // The check in front of pairing, joining or leaving a network and the
@@ -202,7 +205,7 @@ public:
     PreferenceStore& preferences();
     ProductRepository& products();
     // The coffee and laundry recipes of the product form.
-    ProductRecipeRepository& productRecipes();
+    ProductFormRecipes& productRecipes();
     InventoryAlertService& inventoryAlerts();
     TransactionRepository& transactions();
     // Storing a sale: the one recorder over the shared helpers below.
@@ -411,6 +414,8 @@ private:
     void setupSyncExchange();
     void setupCounter();
     void setupLocalHost();
+    // Says and logs the received sales a sign-in's catalogue import left out.
+    void tellSignInLeftOut();
     // The modules' parts, made on first use.
     LaundryPart& laundryPart();
     CoffeePart& coffeePart();

@@ -140,6 +140,7 @@ StartupResult bootstrap(const StartupHooks& hooks) {
     StartupResult result;
     bool failed = false;
     std::optional<DatabaseOpenError> fileProblem;
+    QString logged;
     StartupStep step = StartupStep::LoadSqlite;
     auto enter = [&](StartupStep next) {
         step = next;
@@ -197,17 +198,21 @@ StartupResult bootstrap(const StartupHooks& hooks) {
     } catch (const DatabaseOpenError& e) {
         failed = true;
         result.error = errorText(e);
+        logged = errorDetail(e);
         fileProblem = e;
     } catch (const std::exception& e) {
         failed = true;
         result.error = errorText(e);
+        logged = errorDetail(e);
     } catch (...) {
         failed = true;
         result.error = QStringLiteral("unknown exception");
+        logged = result.error;
     }
     if (failed) {
-        qCCritical(lcApp).noquote() << "Start-up stopped while" << startupStepDescription(step) << ":" << result.error;
-        AppCrashLogger::logZoneError(result.error);
+        // The log gets the database's own words too; the message shows the sentence.
+        qCCritical(lcApp).noquote() << "Start-up stopped while" << startupStepDescription(step) << ":" << logged;
+        AppCrashLogger::logZoneError(logged);
         result.window.reset();
         result.services.reset();
         result.failedStep = step;

@@ -202,6 +202,7 @@ void QuorvelPosApp::registerLaundryScreen() {
         deps.registerContext = {&services_->cashierShifts(), [auth] { return auth->currentUser(); }};
         deps.printing.settings = [settings] { return settings->settings(); };
         deps.printing.printer = &services_->thermalPrinter();
+        deps.printing.office = &services_->printService();
         deps.printing.recipe = [laundry](const QString& serviceId) { return laundry->getRecipe(serviceId); };
         deps.printing.supplies = [laundry] { return laundry->supplies(); };
         deps.printing.visitCount = [store](const QString& customerId) { return store->customerOrderCount(customerId); };
@@ -263,6 +264,9 @@ void QuorvelPosApp::registerLaundryScreen() {
         hooks.canSendSms = [auth] {
             return auth->isModuleEnabled(QStringLiteral("laundry_sms_alerts")) ||
                    auth->isModuleEnabled(QStringLiteral("messenger_sms_alerts"));
+        };
+        hooks.settlePayment = [orderContext](LaundryScreen& screen, const LaundryOrder& order) {
+            return showLaundrySettlePayment(&screen, orderContext(screen), order);
         };
         hooks.openSmsSettings = [orderContext](LaundryScreen& screen) {
             showLaundrySmsSettings(&screen, orderContext(screen));

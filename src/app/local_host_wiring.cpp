@@ -47,7 +47,6 @@
 #include "repositories/laundry_repository.h"
 #include "repositories/open_bill_repository.h"
 #include "repositories/product_image_store.h"
-#include "repositories/product_recipe_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_order_repository.h"
 #include "repositories/queueing_repository.h"
@@ -131,8 +130,10 @@
 #include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/kitchen_viewmodel.h"
+#include "viewmodels/left_out_sales_text.h"
 #include "viewmodels/local_host_join_viewmodel.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/product_form_recipes.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/queueing_viewmodel.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
@@ -186,7 +187,8 @@ void AppServices::setupLocalHost() {
                                           [this](const QJsonObject& o, QObject* guard) {
                                               if (!host_->localHostCatalog) return QtFuture::makeReadyFuture();
                                               return host_->localHostCatalog->fetchMedia(o, guard);
-                                          }});
+                                          },
+                                          [this] { tellSignInLeftOut(); }});
         accounts_->login->setLocalHostClient(host_->localHostSignIn.get());
     }
     host_->localHostCatalog = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
@@ -219,6 +221,19 @@ void AppServices::setupLocalHost() {
     }
 }
 
+void AppServices::tellSignInLeftOut() {
+    // The received sales a sign-in's import left out (their invoice numbers
+    // held by other sales here) are said on the message bar and kept in the
+    // sync logs, where the Sync Center counts them.
+    if (!host_->localHostCatalog) return;
+    const QStringList leftOut = host_->localHostCatalog->lastSalesLeftOut();
+    if (leftOut.isEmpty()) return;
+    const QString text = QStringLiteral("Products loaded from the host. ") + leftOutSalesSentence(leftOut);
+    offlineCompliance().recordFinishedRun(QString::fromLatin1(kHostImportAction), true, text, 0, 0,
+                                          int(leftOut.size()));
+    AppMessenger::showMessage(text);
+}
+
 LocalHostJoinViewModel& AppServices::localHostJoin() {
     if (!host_->localHostJoin)
         host_->localHostJoin = std::make_unique<LocalHostJoinViewModel>(LocalHostJoinViewModel::Dependencies{
@@ -227,6 +242,7 @@ LocalHostJoinViewModel& AppServices::localHostJoin() {
 }
 
 KdsLocalNetworkService& AppServices::localNetwork() { return *host_->localNetwork; }
+LocalHostCatalogImport& AppServices::localHostCatalog() { return *host_->localHostCatalog; }
 BranchTerminalService& AppServices::branchTerminals() { return *host_->branchTerminals; }
 
 }  // namespace qpos

@@ -200,11 +200,14 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
             actions.restoreSession = [this] { services_->auth().restoreSession(); };
             actions.logout = [this] { services_->auth().logout(); };
             actions.restoredRoute = [this] { return services_->auth().restoredRoute(); };
+            actions.kioskTerminal = [this] { return services_->auth().onKioskTerminal(); };
+            actions.openKiosk = [this] { openKioskMode(); };
         }
         return new SplashScreen(access_, navigator_, actions);
     });
 
     if (services_) {
+        navigator_->setSignOutAction([this] { services_->auth().logout(); });
         registerSignInScreens();
         // Each area registers its screens (and the home shell's bodies it
         // provides) in its own file, app/<area>_wiring.cpp.
@@ -247,7 +250,20 @@ void QuorvelPosApp::registerSignInScreens() {
         services_->auth().loadUsers();
         auto* login = new LoginScreen(
             services_->auth(), &services_->settings(),
-            [this] { navigator_->pushAndRemoveAll(decideStartRoute(*access_).route); },
+            [this] {
+                const StartRoute next = decideStartRoute(*access_);
+                if (next.signOut) {
+                    // A display user whose display this store does not run is not left
+                    // signed in on the login screen: signed out, told why.
+                    services_->auth().logout();
+                    AppMessenger::showMessage(
+                        QStringLiteral("This display is not turned on for this store. An owner or admin can turn "
+                                       "it on in Settings."),
+                        true);
+                    return;
+                }
+                navigator_->pushAndRemoveAll(next.route);
+            },
             [this] { services_->refresh().bump(); });
         // Not offered while the dialog itself is open: its frame would show around the dialog.
         login->setAdminSetup({[this] {
@@ -291,6 +307,7 @@ void QuorvelPosApp::registerHomeShell() {
             deps.route = route;
             deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance(),
                                 &services_->uxPreferences(), &services_->printerStatus()};
+            deps.environment.routeOpens = [this](const QString& r) { return navigator_->opensFor(r); };
             deps.shifts = &services_->cashierShifts();
             deps.sync = &services_->backendSync();
             deps.pos = &services_->posViewModel();

@@ -36,6 +36,11 @@ public:
     void setDarkMode(bool dark);
     bool isDarkMode() const { return dark_; }
 
+    // The unattended self-service kiosk, with nobody signed in, as the only
+    // page; its staff exit asks for the administrator password or an owner
+    // or admin PIN and can set this terminal's type back.
+    void openKioskMode();
+
 private:
     // Each area's screens, registered by its own part (app/<area>_wiring.cpp).
     void registerSignInScreens();

@@ -13,6 +13,7 @@
 #include "app/pos_flow_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "app/window_wiring.h"
+#include "viewmodels/pos_layout_rules.h"
 #include "models/module_visibility.h"
 #include "platform/settings_preference_store.h"
 #include "platform/widgets/tray_system_notifier.h"
@@ -275,6 +276,7 @@ BackendSyncViewModel& AppServices::backendSync() {
                 });
         };
         steps.pullSales = [this] { return sync_->remoteSales->pullRemoteTransactions(); };
+        steps.pullLeftOut = [this] { return sync_->remoteSales->lastSalesLeftOut(); };
         steps.accountAccessLastSyncAt = [this] { return core_->session->getAccountAccessLastSyncAt(); };
         steps.offline = compliance_->offlineCompliance.get();
         steps.sendHeartbeat = [this](const QString& endpoint) {
@@ -329,6 +331,16 @@ void QuorvelPosApp::registerSyncScreens() {
         SyncCenterScreen::Dependencies deps;
         deps.offline = &services_->offlineCompliance();
         deps.sync = &services_->backendSync();
+        AppServices* app = services_;
+        deps.joinedToHost = [app] {
+            const auto& loaded = app->settings().settings();
+            return loaded && pos_rules::isHostClient(&*loaded);
+        };
+        deps.backendSync = [app] {
+            const auto& loaded = app->settings().settings();
+            return loaded && loaded->enableBackendSync;
+        };
+        deps.hostSync = posHostSyncDependencies(*services_);
         return new SyncCenterScreen(std::move(deps));
     });
 }

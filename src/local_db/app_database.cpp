@@ -57,6 +57,14 @@ QString& newFileTemplatePath() {
 // repair or a worker's open of a missing file builds only what it builds.
 thread_local bool openingForStartup = false;
 
+// The engine's own text of a failure (a database failure's detail), which
+// names the problem in SQLite's words.
+QString engineWords(const std::exception& e) {
+    const auto* app = dynamic_cast<const AppError*>(&e);
+    if (app && app->isDatabaseFailure()) return app->databaseDetail();
+    return app ? app->message() : errorText(e);
+}
+
 }  // namespace
 
 void setNewDatabaseFileTemplate(const QString& path) { newFileTemplatePath() = path; }
@@ -181,16 +189,17 @@ void AppDatabase::open() {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(path_);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kStartupBusyTimeoutMs));
-    auto fail = [&](const QString& why) {
+    // `why` is told; the engine's own words (`engine`) decide the problem.
+    auto fail = [&](const QString& why, const QString& engine) {
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
         const QString text = QStringLiteral("Cannot open database %1: %2").arg(path_, why);
-        const DatabaseFileProblem problem = problemOfEngineMessage(why);
+        const DatabaseFileProblem problem = problemOfEngineMessage(engine);
         if (problem != DatabaseFileProblem::None) throw DatabaseOpenError(problem, path_, text);
         throw AppError::plain(text);
     };
-    if (!db.open()) fail(db.lastError().text());
+    if (!db.open()) fail(db.lastError().text(), db.lastError().text());
     // The engine opens (or creates) the file lazily; its journal files take
     // the file's mode, so owner-only here keeps them the owner's too.
     auto runner = std::make_unique<SqlRunner>(db);
@@ -226,7 +235,7 @@ void AppDatabase::open() {
         }
     } catch (const std::exception& e) {
         runner.reset();
-        fail(errorText(e));
+        fail(errorText(e), engineWords(e));
     }
     runner_ = std::move(runner);
 }
@@ -272,7 +281,7 @@ void AppDatabase::initialize() {
         throw;
     } catch (const AppError& e) {
         // Another program's lock met during the start-up writes.
-        if (problemOfEngineMessage(e.message()) == DatabaseFileProblem::Locked)
+        if (problemOfEngineMessage(engineWords(e)) == DatabaseFileProblem::Locked)
             throw DatabaseOpenError(DatabaseFileProblem::Locked, path_, e.message());
         throw;
     }

@@ -27,8 +27,7 @@ struct BatchStatement::Impl {
         const QVariant handle = connection.driver()->handle();
         if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
             db_ = *static_cast<sqlite3* const*>(handle.constData());
-        if (!db_)
-            throw AppError::plain(QStringLiteral("DatabaseException(no open SQLite connection) sql '%1'").arg(sql_));
+        if (!db_) throwDatabaseFailure(QStringLiteral("no open SQLite connection"), sql_);
         const QByteArray text = sql_.toUtf8();
         if (sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
             SQLITE_OK)

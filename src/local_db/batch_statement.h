@@ -47,8 +47,9 @@ private:
 // a number; a byte array as a blob; any other value as its text), but
 // straight to SQLite where the build has it, without the driver's copies of
 // every value and names of every placeholder: an import binds millions.
-// A failure throws AppError "DatabaseException(<engine's words>) sql '<sql>'"
-// and leaves the statement ready for the next row.
+// A failure throws the database failure of throwDatabaseFailure (its detail
+// "DatabaseException(<engine's words>) sql '<sql>'") and leaves the statement
+// ready for the next row.
 class BatchStatement {
 public:
     BatchStatement(QSqlDatabase& connection, QString sql);

@@ -13,6 +13,8 @@
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
 #include "utils/app_error.h"
+#include "utils/database_failure.h"
+#include "utils/log_categories.h"
 
 #ifdef QPOS_HAVE_SQLITE3
 #include <sqlite3.h>
@@ -21,6 +23,20 @@
 #endif
 
 namespace qpos {
+
+namespace {
+
+// A reader that cannot open the file: told in a sentence, the path and the
+// engine's words kept for the log.
+[[noreturn]] void failToOpen(const QString& databasePath, const QString& why) {
+    const QString detail = QStringLiteral("Cannot open database %1: %2").arg(databasePath, why);
+    qCDebug(lcDb).noquote() << detail;
+    const AppError::Database kind = databaseFailureOf(why);
+    throw AppError::database(kind, QStringLiteral("The database file could not be opened"),
+                             databaseFailureReason(kind, why, QString()), detail);
+}
+
+}  // namespace
 
 #ifdef QPOS_HAVE_SQLITE3
 
@@ -213,7 +229,7 @@ ReadConnection::ReadConnection(const QString& databasePath) : d_(std::make_uniqu
     if (rc != SQLITE_OK) {
         const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
-        throw AppError::plain(QStringLiteral("Cannot open database %1: %2").arg(databasePath, why));
+        failToOpen(databasePath, why);
     }
     d_->db = db;
     d_->owned = true;
@@ -224,7 +240,7 @@ ReadConnection::ReadConnection(AppDatabase& db) : d_(std::make_unique<State>()) 
     const QVariant handle = db.instance().connection().driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         d_->db = *static_cast<sqlite3* const*>(handle.constData());
-    if (!d_->db) throw AppError::plain(QStringLiteral("DatabaseException(no open SQLite connection)"));
+    if (!d_->db) throwDatabaseFailure(QStringLiteral("no open SQLite connection"), QString());
 }
 
 ReadConnection::~ReadConnection() = default;
@@ -341,8 +357,7 @@ struct ReadConnection::State {
 
 ReadConnection::ReadConnection(const QString& databasePath) : d_(std::make_unique<State>()) {
     // AppDatabase would make a missing file; a reader only opens one.
-    if (!QFileInfo(databasePath).isFile())
-        throw AppError::plain(QStringLiteral("Cannot open database %1: no such file").arg(databasePath));
+    if (!QFileInfo(databasePath).isFile()) failToOpen(databasePath, QStringLiteral("no such file"));
     d_->own = std::make_unique<AppDatabase>(databasePath);
     d_->own->openForWorker();
     d_->own->instance().exec(QStringLiteral("PRAGMA query_only = ON"));

@@ -13,8 +13,9 @@ class AppDatabase;
 // bind its values, then next() until it gives false (or reset() to stop
 // early). Its cells are read as SQLite stores them, without a QVariant and a
 // UTF-16 copy of each; value() gives a cell exactly as QSqlQuery::value does.
-// A failure throws AppError "DatabaseException(<engine's words>) sql '<sql>'"
-// and leaves the statement ready for new values.
+// A failure throws the database failure of throwDatabaseFailure (its detail
+// "DatabaseException(<engine's words>) sql '<sql>'") and leaves the statement
+// ready for new values.
 class ReadStatement {
 public:
     enum class Cell { null, integer, real, text, blob };

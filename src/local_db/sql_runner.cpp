@@ -6,11 +6,20 @@
 #include <algorithm>
 
 #include "utils/app_error.h"
+#include "utils/database_failure.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
 void throwDatabaseFailure(const QString& engineMessage, const QString& sql) {
-    throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(engineMessage, sql));
+    // The engine's words go to the log here, once, whoever catches the
+    // failure; a statement of many rows is cut to its start.
+    constexpr qsizetype kLoggedStatement = 400;
+    qCDebug(lcDb).noquote() << QStringLiteral("Statement failed: %1 sql '%2'")
+                                   .arg(engineMessage, sql.size() <= kLoggedStatement
+                                                           ? sql
+                                                           : sql.left(kLoggedStatement) + QStringLiteral("..."));
+    throw databaseFailure(engineMessage, sql);
 }
 
 namespace {

@@ -11,12 +11,14 @@
 
 namespace qpos {
 
-// The failure of a statement, in the words every database error carries:
-// "DatabaseException(<engine's message>) sql '<statement>'" (AppError, plain).
+// The failure of a statement: an AppError (plain kind) that says in the
+// system's words what was not stored or read and why (utils/database_failure.h),
+// and keeps "DatabaseException(<engine's message>) sql '<statement>'" as its
+// databaseDetail() for the log. The engine's message is logged here as well.
 [[noreturn]] void throwDatabaseFailure(const QString& engineMessage, const QString& sql);
 
 // Runs statements on one open connection. Every value is bound; a failing
-// statement throws AppError (plain kind) with the engine's message.
+// statement throws the database failure above.
 //
 // Each distinct SQL text is prepared once and kept (the most recently used
 // kStatementCacheSize of them), so a statement run again is only bound and

@@ -153,6 +153,14 @@ std::optional<CashierShift> CashierShiftRepository::getActiveShiftOnOtherDevice(
     return CashierShift::fromMap(rows.first());
 }
 
+std::optional<CashierShift> CashierShiftRepository::getNewestOpenShiftHere() {
+    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE device_id = ? AND "
+                                                       "status = 'open' ORDER BY opened_at DESC LIMIT 1"),
+                                        {deviceId()});
+    if (rows.isEmpty()) return std::nullopt;
+    return CashierShift::fromMap(rows.first());
+}
+
 CashierShift CashierShiftRepository::requireActiveShiftForCashier(const QString& cashierUserId) {
     auto shift = getActiveShiftForCashier(cashierUserId);
     if (!shift) throw AppError::state(QString::fromLatin1(kNoActiveShift));

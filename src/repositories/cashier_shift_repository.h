@@ -75,6 +75,8 @@ public:
     std::optional<CashierShift> getAnyActiveShiftForCashier(const QString& cashierUserId);
     // The cashier's newest open shift on another terminal, as stored.
     std::optional<CashierShift> getActiveShiftOnOtherDevice(const QString& cashierUserId);
+    // The newest open shift on this terminal, whoever's it is, as stored.
+    std::optional<CashierShift> getNewestOpenShiftHere();
     // As getActiveShiftForCashier; the state error kNoActiveShift without one.
     CashierShift requireActiveShiftForCashier(const QString& cashierUserId);
     // The same shift with its totals as stored (no recount, no write), for a

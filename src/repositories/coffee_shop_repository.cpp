@@ -45,11 +45,35 @@ const char* const kQualifyingLineRows =
     "WHERE u.created_at >= ? AND u.created_at <= ? AND u.ingredient_id <> '' "
     "AND LOWER(TRIM(COALESCE(t.status, ''))) = 'completed' ";
 
-// What one line's rows used, by the exact logged unit.
-const char* const kUnitSums =
-    "SUM(CASE WHEN u.ingredient_unit = 'g' THEN u.quantity_used ELSE 0 END) AS grams, "
-    "SUM(CASE WHEN u.ingredient_unit = 'ml' THEN u.quantity_used ELSE 0 END) AS ml, "
-    "SUM(CASE WHEN u.ingredient_unit = 'pcs' THEN u.quantity_used ELSE 0 END) AS pcs ";
+// What rows used, summed by the kind of their logged unit: grams (g, kg,
+// ...), millilitres (ml, liter, cup, ...) and pieces, each converted to its
+// base. The select list and the values it binds, which come before the
+// bounds of the rows.
+struct UnitSums {
+    QString select;
+    QVariantList values;
+};
+
+UnitSums unitSums() {
+    UnitSums sums;
+    QStringList parts;
+    for (const char* base : {"grams", "ml", "pcs"}) {
+        QString cases;
+        for (const auto& [spelling, factor] : CoffeeUnitConverter::baseSpellings(QString::fromLatin1(base))) {
+            cases += QStringLiteral("WHEN ? THEN ? ");
+            sums.values << spelling << factor;
+        }
+        parts << QStringLiteral("SUM(u.quantity_used * CASE LOWER(TRIM(u.ingredient_unit)) %1ELSE 0 END) AS %2")
+                     .arg(cases, QLatin1String(base));
+    }
+    sums.select = parts.join(QStringLiteral(", ")) + QLatin1Char(' ');
+    return sums;
+}
+
+QVariantList withBounds(QVariantList values, const QString& from, const QString& to) {
+    values << from << to;
+    return values;
+}
 
 }  // namespace
 
@@ -296,13 +320,14 @@ CoffeeUsageReport CoffeeShopRepository::getReport(const QDateTime& start, const 
             .value(0);
     report.totalSales = number(col(totals, "total"));
     report.orderCount = readInt(col(totals, "orders"), 0);
+    const UnitSums sums = unitSums();
 
     for (const QVariantMap& row : deps_.db.rawQuery(
              QStringLiteral("SELECT u.product_name, MAX(u.quantity) AS quantity, MAX(ti.total) AS sales, %2%1"
                             "GROUP BY u.transaction_id, u.transaction_item_id, u.product_name "
                             "ORDER BY sales DESC, MIN(u.rowid) ASC")
-                 .arg(QLatin1String(kQualifyingLineRows), QLatin1String(kUnitSums)),
-             {from, to}))
+                 .arg(QLatin1String(kQualifyingLineRows), sums.select),
+             withBounds(sums.values, from, to)))
         report.items.append(CoffeeUsageItem{.productName = text(col(row, "product_name")),
                                             .quantity = number(col(row, "quantity")),
                                             .sales = number(col(row, "sales")),
@@ -337,8 +362,8 @@ CoffeeUsageReport CoffeeShopRepository::getReport(const QDateTime& start, const 
                             "FROM (SELECT SUBSTR(u.created_at, 1, 10) AS day, MAX(ti.total) AS amount, %2%1"
                             "GROUP BY day, u.transaction_id, u.transaction_item_id) "
                             "GROUP BY day ORDER BY day DESC")
-                 .arg(QLatin1String(kQualifyingLineRows), QLatin1String(kUnitSums)),
-             {trendFrom, to}))
+                 .arg(QLatin1String(kQualifyingLineRows), sums.select),
+             withBounds(sums.values, trendFrom, to)))
         report.dailyUsage.append(CoffeeDailyUsage{.dateLabel = text(col(row, "day")),
                                                   .sales = number(col(row, "sales")),
                                                   .coffeeGrams = number(col(row, "grams")),

@@ -113,8 +113,7 @@ QList<Product> ProductRepository::getProducts() {
     QSqlQuery q(deps_.db.instance().connection());
     q.setForwardOnly(true);
     if (!q.prepare(productSelectSql()) || !q.exec())
-        throw AppError::plain(
-            QStringLiteral("DatabaseException(%1) sql '%2'").arg(q.lastError().databaseText(), productSelectSql()));
+        throwDatabaseFailure(q.lastError().databaseText(), productSelectSql());
     const int n = static_cast<int>(Product::columns().size());
     QList<Product> products;
     products.reserve(deps_.db.rawQuery(QStringLiteral("SELECT COUNT(*) AS n FROM products"))

@@ -25,9 +25,7 @@ template <typename OnRow>
 void forEachQueryRow(AppDatabase& db, const QString& sql, const QVariantList& args, OnRow&& onRow) {
     QSqlQuery q(db.instance().connection());
     q.setForwardOnly(true);
-    const auto fail = [&] {
-        throw AppError::plain(QStringLiteral("DatabaseException(%1) sql '%2'").arg(q.lastError().databaseText(), sql));
-    };
+    const auto fail = [&] { throwDatabaseFailure(q.lastError().databaseText(), sql); };
     if (!q.prepare(sql)) fail();
     for (int i = 0; i < args.size(); ++i) q.bindValue(i, args.at(i));
     if (!q.exec()) fail();

@@ -337,8 +337,10 @@ private:
                 deps_.expiry.deductFefoForCoffeeIngredient(ingredientId, line_.reference, amount);
             }
 
-            const auto amountIf = [&](const char* unit) {
-                return ingredientUnit == QLatin1String(unit) ? amount : 0.0;
+            // The coffee, milk and cup figures of the row: the amount in grams,
+            // millilitres or pieces when the ingredient's unit is of that kind.
+            const auto amountIf = [&](const char* base) {
+                return CoffeeUnitConverter::amountInBase(ingredientUnit, amount, QLatin1String(base)).value_or(0.0);
             };
             db_.insert(QStringLiteral("coffee_usage_logs"),
                        withEmptyTexts({{QStringLiteral("id"), newId()},
@@ -347,7 +349,7 @@ private:
                                        {QStringLiteral("product_id"), line_.productId},
                                        {QStringLiteral("product_name"), line_.productName},
                                        {QStringLiteral("quantity"), line_.quantity},
-                                       {QStringLiteral("coffee_grams"), amountIf("g")},
+                                       {QStringLiteral("coffee_grams"), amountIf("grams")},
                                        {QStringLiteral("milk_ml"), amountIf("ml")},
                                        {QStringLiteral("cups"), amountIf("pcs")},
                                        {QStringLiteral("ingredient_id"), ingredientId},

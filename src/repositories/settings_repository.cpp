@@ -59,7 +59,7 @@ void writeCompat(QVariantMap row, Write&& write) {
             write(row);
             return;
         } catch (const AppError& e) {
-            const QString column = missingColumn(e.message());
+            const QString column = missingColumn(e.isDatabaseFailure() ? e.databaseDetail() : e.message());
             if (column.isEmpty() || !row.contains(column)) throw;
             row.remove(column);
         }

@@ -29,6 +29,9 @@ public:
     struct Dependencies {
         AppDatabase& db;
         const Clock* clock = nullptr;  // default: Clock::system()
+        // This terminal's device id: a received copy of one of its own sales
+        // never replaces the stored row. Absent: no sale is taken as its own.
+        std::function<QString()> ownDeviceId = {};
     };
     explicit TransactionRepository(Dependencies deps);
     TransactionRepository(const TransactionRepository&) = delete;
@@ -57,6 +60,8 @@ public:
     enum class RemoteSave {
         Stored,            // stored "synced", new or replacing a synced copy
         KeptLocalChanges,  // the local copy has changes not yet pushed: untouched
+        KeptOwnSale,       // a copy of this terminal's own sale: the stored row stays
+        InvoiceNumberInUse,  // another stored sale holds its invoice number: left out
     };
     // Stores the sale with its lines and payment, marked "synced", in one
     // database transaction: a failure stores nothing of it. A stored copy is
@@ -69,7 +74,15 @@ public:
     // payment are stored as the sale's own; one whose id another sale holds
     // refuses the whole sale (AppError state, rowOfAnotherSale's message)
     // and leaves the other sale as it was.
-    RemoteSave saveTransactionBundleFromRemote(TransactionBundle bundle);
+    // A terminal's own sales are its truth: a copy of a stored sale of this
+    // device (by the stored row or the copy) is not written; one missing here
+    // (a file restored from an older backup) is stored. A sale whose invoice
+    // number another stored sale holds is left out, nothing of it written,
+    // and `leftOutBecause` (when given) gets the words naming both sales.
+    RemoteSave saveTransactionBundleFromRemote(TransactionBundle bundle, QString* leftOutBecause = nullptr);
+    // The words for a received sale left out because `holderId`, a stored
+    // sale, holds its invoice number: both sales by number, terminal and time.
+    QString invoiceNumberClashText(const PosTransaction& received, const QString& holderId);
     // The refusal of a received sale a line or the payment of which has an
     // id another stored sale holds; none when every row is free or its own.
     std::optional<QString> rowOfAnotherSale(const TransactionBundle& bundle);
@@ -111,9 +124,11 @@ public:
     // copies are looked up once for the batch, and a sale with no copy yet
     // is written from its prepared rows. For a first import of a host's
     // sales, where the conversions are done on other threads. A sale with a
-    // line or payment of another sale is left out (logged with its reason);
-    // the others are stored. The number of sales left out.
-    int saveRemoteSales(const QList<PreparedRemoteSale>& sales);
+    // line or payment of another sale, or whose invoice number another sale
+    // (stored, or earlier in the batch) holds, is left out (logged with its
+    // reason); the others are stored. The number of sales left out;
+    // `leftOutBecause` (when given) gets why, one text each.
+    int saveRemoteSales(const QList<PreparedRemoteSale>& sales, QStringList* leftOutBecause = nullptr);
 
     // ---- The local host's copy of this terminal's sales ----
 

@@ -14,7 +14,9 @@
 #include "local_db/sql_runner.h"
 #include "repositories/transaction_repository.h"
 #include "utils/app_error.h"
+#include "utils/app_formatters.h"
 #include "utils/compact_json.h"
+#include "utils/iso_time.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
 
@@ -90,6 +92,18 @@ QSet<QString> salesStored(AppDatabase& db, const QStringList& saleIds) {
     return stored;
 }
 
+// The sale holding each of these invoice numbers, of those on file.
+QHash<QString, QString> invoiceHolders(AppDatabase& db, const QStringList& numbers) {
+    QHash<QString, QString> holders;
+    if (numbers.isEmpty()) return holders;
+    for (const QVariantMap& row :
+         db.rawQuery(QStringLiteral("SELECT t.id AS id, t.invoice_number AS invoice_number FROM json_each(?) AS j "
+                                    "CROSS JOIN transactions AS t ON t.invoice_number = j.value"),
+                     {compactJsonArray(numbers)}))
+        holders.insert(readText(row.value(QStringLiteral("invoice_number"))), readText(row.value(QStringLiteral("id"))));
+    return holders;
+}
+
 QString saleName(const PosTransaction& sale) {
     return sale.invoiceNumber.trimmed().isEmpty() ? sale.id : sale.invoiceNumber.trimmed();
 }
@@ -114,6 +128,19 @@ std::optional<QString> foreignRow(const TransactionBundle& bundle,
     return std::nullopt;
 }
 
+// Runs a received sale's transaction. A database failure in it (its commit
+// included) comes out told of the sale ("The received sale SI-1 was not
+// stored: ..."); any other refusal as it was.
+template <typename Store>
+auto storeTellingTheSale(AppDatabase& db, const PosTransaction& sale, Store&& store) {
+    try {
+        return db.transaction(std::forward<Store>(store));
+    } catch (const AppError& e) {
+        if (!e.isDatabaseFailure()) throw;
+        throw e.restated(QStringLiteral("The received sale %1 was not stored").arg(saleName(sale)));
+    }
+}
+
 // The lines and payment of a received sale are its own, whatever they name.
 TransactionBundle ownRows(TransactionBundle bundle) {
     for (TransactionItem& line : bundle.items) line.transactionId = bundle.transaction.id;
@@ -121,7 +148,60 @@ TransactionBundle ownRows(TransactionBundle bundle) {
     return bundle;
 }
 
+// A sale's terminal as people read it: "this terminal", "terminal 002"
+// where a terminal row names the device, else the device's name the sale
+// carries, else "another terminal".
+QString terminalOfDevice(AppDatabase& db, const QString& deviceId, const QString& ownDeviceId,
+                         const QString& deviceName = {}) {
+    const QString device = deviceId.trimmed();
+    if (!device.isEmpty() && device == ownDeviceId.trimmed()) return QStringLiteral("this terminal");
+    if (!device.isEmpty()) {
+        try {
+            const auto rows = db.rawQuery(QStringLiteral("SELECT code FROM terminals WHERE device_id = ? AND "
+                                                         "TRIM(code) <> '' ORDER BY rowid LIMIT 1"),
+                                          {device});
+            if (!rows.isEmpty())
+                return QStringLiteral("terminal ") + readText(rows.first().value(QStringLiteral("code"))).trimmed();
+        } catch (const std::exception&) {
+            // A file without the terminals table names no code.
+        }
+    }
+    if (!deviceName.trimmed().isEmpty()) return deviceName.trimmed();
+    return QStringLiteral("another terminal");
+}
+
+QString madeAt(const QString& stored) {
+    const QDateTime at = parseTimestamp(stored.trimmed());
+    return at.isValid() ? AppFormatters::dateTime(at) : QString();
+}
+
+QString describedSale(const QString& number, const QString& terminal, const QString& at) {
+    QString text = QStringLiteral("sale %1 of %2").arg(number, terminal);
+    if (!at.isEmpty()) text += QStringLiteral(" (") + at + QLatin1Char(')');
+    return text;
+}
+
 }  // namespace
+
+QString TransactionRepository::invoiceNumberClashText(const PosTransaction& received, const QString& holderId) {
+    const QString own = deps_.ownDeviceId ? deps_.ownDeviceId() : QString();
+    const QString number = saleName(received);
+    const auto held = deps_.db.rawQuery(
+        QStringLiteral("SELECT invoice_number, device_id, device_name, created_at FROM transactions WHERE id = ?"),
+        {holderId});
+    const QVariantMap holder = held.isEmpty() ? QVariantMap() : held.first();
+    const QString receivedTerminal =
+        terminalOfDevice(deps_.db, received.deviceId.value_or(QString()), own, received.deviceName.value_or(QString()));
+    const QString holderNumber = readText(holder.value(QStringLiteral("invoice_number"))).trimmed();
+    QString text = describedSale(number, receivedTerminal, madeAt(received.createdAt));
+    text[0] = text.at(0).toUpper();
+    return text + QStringLiteral(" was not stored: ") +
+           describedSale(holderNumber.isEmpty() ? number : holderNumber,
+                         terminalOfDevice(deps_.db, readText(holder.value(QStringLiteral("device_id"))), own,
+                                          readText(holder.value(QStringLiteral("device_name")))),
+                         madeAt(readText(holder.value(QStringLiteral("created_at"))))) +
+           QStringLiteral(" already holds its invoice number. Nothing of either sale was changed.");
+}
 
 std::optional<QString> TransactionRepository::rowOfAnotherSale(const TransactionBundle& bundle) {
     QStringList lineIds;
@@ -339,7 +419,7 @@ private:
 
 }  // namespace
 
-int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sales) {
+int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sales, QStringList* leftOutBecause) {
     AppDatabase& db = deps_.db;
     QStringList saleIds;
     saleIds.reserve(sales.size());
@@ -412,6 +492,14 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         QHash<QString, QString> lineOwners = ownersOf(db, QStringLiteral("transaction_items"), lineIds);
         QHash<QString, QString> paymentOwners = ownersOf(db, QStringLiteral("payments"), paymentIds);
         QSet<QString> stored = salesStored(db, saleIds);
+        // Who holds each invoice number of the batch, kept up to date as the
+        // batch writes its new sales.
+        QStringList numbers;
+        for (const PreparedRemoteSale& sale : sales) {
+            const QString number = sale.sale.at(kSaleInvoice).toString();
+            if (!number.trimmed().isEmpty()) numbers << number;
+        }
+        QHash<QString, QString> numberHolders = invoiceHolders(db, numbers);
         QStringList refusals;
         const auto owner = [&](const QString& table, const QString& id) {
             return (table == QLatin1String("payments") ? paymentOwners : lineOwners).value(id);
@@ -437,6 +525,16 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                     refusals << *refused;
                     continue;
                 }
+                // A new sale whose number another sale holds is left out
+                // before any of its rows is counted as written.
+                const QString number = sale.sale.at(kSaleInvoice).toString();
+                const QString holder = number.trimmed().isEmpty() ? QString() : numberHolders.value(number);
+                if (!stored.contains(id) && !holder.isEmpty() && holder != id) {
+                    writeWaiting();
+                    const QString why = invoiceNumberClashText(sale.bundle().transaction, holder);
+                    refusals << why;
+                    continue;
+                }
                 // A line id the sale repeats is its line stored again in place,
                 // as the single store's upsert stores it.
                 bool repeatsALine = false;
@@ -454,9 +552,14 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                 if (stored.contains(id) || repeatsALine) {
                     stored.insert(id);
                     writeWaiting();
-                    saveTransactionBundleFromRemote(sale.bundle());
+                    QString why;
+                    if (saveTransactionBundleFromRemote(sale.bundle(), &why) == RemoteSave::InvoiceNumberInUse)
+                        refusals << why;
+                    else if (!number.trimmed().isEmpty() && holder.isEmpty())
+                        numberHolders.insert(number, id);
                     continue;
                 }
+                if (!number.trimmed().isEmpty()) numberHolders.insert(number, id);
                 stored.insert(id);
                 if (withPayments.contains(id) || withLines.contains(id)) {
                     writeWaiting();
@@ -482,11 +585,13 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
             storeAll(nullptr);
         for (const QString& refused : std::as_const(refusals)) qCWarning(lcSync).noquote() << refused;
         leftOut = int(refusals.size());
+        if (leftOutBecause) *leftOutBecause << refusals;
     });
     return leftOut;
 }
 
-TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(TransactionBundle bundle) {
+TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFromRemote(TransactionBundle bundle,
+                                                                                       QString* leftOutBecause) {
     const QString& insertSale = insertSaleSql();
     static const QString updateSale = [] {
         QStringList sets;
@@ -501,7 +606,7 @@ TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFr
     PosTransaction sale = received.transaction;
     sale.syncStatus = QStringLiteral("synced");
     AppDatabase& db = deps_.db;
-    return db.transaction([&] {
+    return storeTellingTheSale(db, received.transaction, [&] {
         const auto stored = db.rawQuery(QStringLiteral("SELECT sync_status, is_locked, z_reading_id, closed_at, "
                                                        "terminal_id, device_id FROM transactions WHERE id = ?"),
                                         {sale.id});
@@ -510,6 +615,25 @@ TransactionRepository::RemoteSave TransactionRepository::saveTransactionBundleFr
             const QVariantMap& local = stored.first();
             if (readText(local.value(QStringLiteral("sync_status"))) != QLatin1String("synced"))
                 return RemoteSave::KeptLocalChanges;
+            // This terminal's own sale stands as it recorded it: a copy that
+            // went round another terminal or the backend is older or the same.
+            const QString own = deps_.ownDeviceId ? deps_.ownDeviceId().trimmed() : QString();
+            if (!own.isEmpty() && (readText(local.value(QStringLiteral("device_id"))).trimmed() == own ||
+                                   sale.deviceId.value_or(QString()).trimmed() == own))
+                return RemoteSave::KeptOwnSale;
+        }
+        // A number another sale holds (issued before each terminal had its
+        // own series): this one is left out, the other stays.
+        if (!sale.invoiceNumber.trimmed().isEmpty()) {
+            const auto holder =
+                db.rawQuery(QStringLiteral("SELECT id FROM transactions WHERE invoice_number = ? AND id <> ? LIMIT 1"),
+                            {sale.invoiceNumber, sale.id});
+            if (!holder.isEmpty()) {
+                const QString why = invoiceNumberClashText(sale, readText(holder.first().value(QStringLiteral("id"))));
+                qCWarning(lcSync).noquote() << why;
+                if (leftOutBecause) *leftOutBecause = why;
+                return RemoteSave::InvoiceNumberInUse;
+            }
         }
         // Checked before anything is written: a refusal leaves both sales as they were.
         if (const auto refused = rowOfAnotherSale(received)) throw AppError::state(*refused);

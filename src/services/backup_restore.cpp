@@ -17,7 +17,9 @@
 #include "services/backup_service.h"
 #include "services/shortcut_service.h"
 #include "utils/app_error.h"
+#include "utils/database_failure.h"
 #include "utils/lenient.h"
+#include "utils/log_categories.h"
 #include "utils/service_support.h"
 
 namespace qpos {
@@ -345,6 +347,7 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
     }
     QString restoredFolder;
     bool committed = false;
+    bool rowRefused = false;  // a row's failure already names its table
     try {
         if (!user_ || !user_->can(kRestorePermission))
             throw AppError::state(QStringLiteral("You do not have permission to restore backups."));
@@ -495,7 +498,7 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                                        QStringLiteral(" (") + names.join(QStringLiteral(", ")) +
                                        QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
                                        QLatin1Char(')')))
-                        throw AppError::plain(stmt->lastError().text());
+                        throwDatabaseFailure(stmt->lastError().databaseText(), stmt->lastQuery());
                 }
                 int matched = 0;
                 int position = 0;
@@ -512,7 +515,12 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
                     stmt->bindValue(position++, v);
                 }
                 if (matched != static_cast<int>(row.size()) || matched != cols.size()) ++result.upgradedRows;
-                if (!stmt->exec()) throw AppError::plain(stmt->lastError().text());
+                if (!stmt->exec()) {
+                    const AppError failed = databaseFailure(stmt->lastError().databaseText(), stmt->lastQuery());
+                    rowRefused = true;
+                    throw failed.restated(QStringLiteral("The backup's %1 could not be restored")
+                                              .arg(QString(table).replace(QLatin1Char('_'), QLatin1Char(' '))));
+                }
                 ++result.savedRows;
                 if (control.cancelled()) throw AppError::state(kCancelledMessage);
             };
@@ -572,15 +580,28 @@ BackupImportResult BackupService::importFile(const QString& path, const BackupRe
         }
         if (!restoredFolder.isEmpty()) QDir(restoredFolder).removeRecursively();
         const auto* appError = dynamic_cast<const AppError*>(&e);
-        const QString message = appError ? appError->message() : errorText(e);
-        updateRestoreLog(result.restoreId, QStringLiteral("failed"), QStringLiteral("failed"), message,
-                         backup::isoNow(now()));
-        AuditRecordOptions failed = who;
-        failed.reason = QStringLiteral("Backup restore failed.");
-        failed.status = QStringLiteral("failed");
-        failed.afterValue =
-            QVariantMap{{QStringLiteral("restore_id"), result.restoreId}, {QStringLiteral("error"), message}};
-        audit_->record(QStringLiteral("RESTORE_FAILED"), QStringLiteral("backup"), failed);
+        // A database failure tells what was not restored; the engine's words go to the log.
+        std::optional<AppError> told;
+        if (appError && appError->isDatabaseFailure()) {
+            qCWarning(lcDb).noquote() << "Backup restore failed:" << errorDetail(e);
+            told = rowRefused ? *appError : appError->restated(QStringLiteral("The backup was not restored"));
+        }
+        const QString message = told ? told->message() : appError ? appError->message() : errorText(e);
+        // Recording the failure may fail for the same cause (a full disk):
+        // the restore's own failure is still the one told.
+        try {
+            updateRestoreLog(result.restoreId, QStringLiteral("failed"), QStringLiteral("failed"), message,
+                             backup::isoNow(now()));
+            AuditRecordOptions failed = who;
+            failed.reason = QStringLiteral("Backup restore failed.");
+            failed.status = QStringLiteral("failed");
+            failed.afterValue =
+                QVariantMap{{QStringLiteral("restore_id"), result.restoreId}, {QStringLiteral("error"), message}};
+            audit_->record(QStringLiteral("RESTORE_FAILED"), QStringLiteral("backup"), failed);
+        } catch (const std::exception& recording) {
+            qCWarning(lcDb).noquote() << "The failed restore was not recorded:" << errorDetail(recording);
+        }
+        if (told) throw *told;
         throw;
     }
     return result;

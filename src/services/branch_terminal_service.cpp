@@ -1,5 +1,7 @@
 #include "services/branch_terminal_service.h"
 
+#include "models/terminal_name.h"
+
 #include <QCryptographicHash>
 #include <QHostAddress>
 #include <QJsonArray>
@@ -388,8 +390,9 @@ QVariantMap BranchTerminalService::registerAssignedTerminal(const QString& branc
     TerminalRegistrationOptions options;
     options.branchId = branch;
     options.terminalCode = code;
-    // The terminal takes this device's name, which the registration keeps.
-    options.terminalName = mine.value(QStringLiteral("device_name")).toString().trimmed();
+    // The terminal takes this device's name, which the registration keeps; a
+    // name the system gave it follows the new code.
+    options.terminalName = terminalNameFor(mine.value(QStringLiteral("device_name")).toString(), code);
     options.deviceType = mine.value(QStringLiteral("device_role")).toString().isEmpty()
                              ? options.deviceType
                              : mine.value(QStringLiteral("device_role")).toString();
@@ -823,6 +826,25 @@ QString BranchTerminalService::currentTerminalDeviceType() {
     ensureTables();
     const auto terminal = ownTerminal(deps_.session.getOrCreateDeviceId());
     return terminal ? text(*terminal, "device_type") : QString();
+}
+
+bool BranchTerminalService::setCurrentTerminalDeviceType(const std::optional<User>& actor, const QString& deviceType) {
+    ensureTables();
+    requireManager(actor);
+    if (!deviceTypes().contains(deviceType)) throw AppError::plain(QStringLiteral("Unsupported device type."));
+    const auto before = ownTerminal(deps_.session.getOrCreateDeviceId());
+    if (!before) return false;
+    const QString id = text(*before, "id");
+    QVariantMap after = *before;
+    after.insert(QStringLiteral("device_type"), deviceType);
+    after.insert(QStringLiteral("updated_at"), now());
+    deps_.db.transaction([&] {
+        deps_.db.execute(QStringLiteral("UPDATE terminals SET device_type = ?, updated_at = ? WHERE id = ?"),
+                         bindableList({deviceType, after.value(QStringLiteral("updated_at")), id}));
+        queueForSync({id});
+        audit(QStringLiteral("TERMINAL_UPDATED"), id, actor, before, after);
+    });
+    return true;
 }
 
 // ---------------------------------------------------------------- status log and audit

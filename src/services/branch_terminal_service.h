@@ -206,6 +206,11 @@ public:
     QStringList currentTerminalModules() override;
     QString currentTerminalId() override;
     QString currentTerminalDeviceType() override;
+    // Sets the device type of this device's own terminal (one of
+    // deviceTypes()), refused like every change without a manager; false
+    // when this device has no terminal. The kiosk's staff exit uses it to
+    // give the till back.
+    bool setCurrentTerminalDeviceType(const std::optional<User>& actor, const QString& deviceType);
 
 private:
     enum class DisabledTarget { reactivate, refuse, skip };

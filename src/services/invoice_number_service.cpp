@@ -24,9 +24,7 @@ const QString kSettingsReason = QStringLiteral("Updated from Settings > Complian
 QVariant nullText() { return QVariant(); }  // bound as NULL
 QVariant optionalText(const std::optional<QString>& v) { return v ? QVariant(*v) : nullText(); }
 
-bool isDatabaseError(const AppError& e) {
-    return e.kind() == AppError::Kind::Plain && e.message().startsWith(QLatin1String("DatabaseException"));
-}
+bool isDatabaseError(const AppError& e) { return e.isDatabaseFailure(); }
 
 QString jsonText(const QVariantMap& map) {
     return QString::fromUtf8(QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact));
@@ -123,7 +121,7 @@ InvoiceSeries InvoiceNumberService::activeSeries() {
             }
         } catch (const AppError& e) {
             if (!isDatabaseError(e)) throw;
-            qCDebug(lcSales) << "Terminal series lookup failed; using the first active series:" << e.message();
+            qCDebug(lcSales) << "Terminal series lookup failed; using the first active series:" << errorDetail(e);
         }
     }
     const auto rows = db.rawQuery(QStringLiteral(

@@ -42,7 +42,10 @@ QString LaundrySaleRecorder::recordLaundrySale(const LaundryOrder& order, const 
     if (cashier.userId.trimmed().isEmpty())
         throw AppError::state(QStringLiteral("Sign in before completing a laundry sale."));
     const QString now = (deps_.clock ? *deps_.clock : Clock::system()).now().toIso();
-    const std::optional<CashierShift> shift = deps_.shifts.getActiveShiftForCashier(cashier.userId);
+    // The signed-in cashier's own shift here; without one, the shift open on
+    // this terminal, whose drawer takes the cash.
+    std::optional<CashierShift> shift = deps_.shifts.getActiveShiftForCashier(cashier.userId);
+    if (!shift) shift = deps_.shifts.getNewestOpenShiftHere();
 
     StoreSettings settings;
     try {

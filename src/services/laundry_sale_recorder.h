@@ -15,8 +15,9 @@ struct StoreSettings;
 // number of this terminal's invoice series, the tax engine's breakdown
 // (prices include VAT where the store is VAT-registered), the audit entries
 // and the offline records of any sale. The sale belongs to the signed-in
-// cashier and to that cashier's open shift on this device, never to another
-// cashier's or device's; without one it has no shift. Its one line is the
+// cashier and to that cashier's open shift on this device; when that cashier
+// has none, to the newest shift open on this device (the drawer the cash goes
+// into), never to another device's; with no shift open here it has none. Its one line is the
 // order ("Laundry - " and the service, category "Laundry") at the order's
 // amount before discount; its notes keep the order's own number.
 class LaundrySaleRecorder final : public LaundrySaleWriter {

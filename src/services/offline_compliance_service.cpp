@@ -1,5 +1,8 @@
 #include "services/offline_compliance_service.h"
 
+#include <QHash>
+#include <algorithm>
+
 #include <QUuid>
 
 #include "local_db/app_database.h"
@@ -199,6 +202,106 @@ int OfflineComplianceService::clearSyncLogs(const QString& status) {
         return wanted.isEmpty() ? deps_.db.execute(QStringLiteral("DELETE FROM sync_logs"))
                                 : deps_.db.execute(QStringLiteral("DELETE FROM sync_logs WHERE status = ?"), {wanted});
     });
+}
+
+void OfflineComplianceService::recordFinishedRun(const QString& action, bool success, const QString& message,
+                                                  int pendingCount, int successCount, int failedCount) {
+    deps_.db.ensureOfflineComplianceSchema();
+    const QString id = newUuid();
+    const QString at = nowText();
+    deps_.db.transaction([&] {
+        deps_.db.insert(QStringLiteral("sync_logs"),
+                        {{QStringLiteral("id"), id},
+                         {QStringLiteral("sync_batch_id"), id},
+                         {QStringLiteral("action"), action},
+                         {QStringLiteral("status"), success ? QStringLiteral("success") : QStringLiteral("failed")},
+                         {QStringLiteral("record_type"), QStringLiteral("batch")},
+                         {QStringLiteral("source_id"), QStringLiteral("")},
+                         {QStringLiteral("message"), message.isNull() ? QStringLiteral("") : message},
+                         {QStringLiteral("pending_count"), pendingCount},
+                         {QStringLiteral("success_count"), successCount},
+                         {QStringLiteral("failed_count"), failedCount},
+                         {QStringLiteral("started_at"), at},
+                         {QStringLiteral("completed_at"), at}},
+                        AppDatabase::Conflict::Abort);
+    });
+}
+
+HostLinkSummary OfflineComplianceService::hostLink() {
+    deps_.db.ensureOfflineComplianceSchema();
+    HostLinkSummary link;
+    const auto last = deps_.db.rawQuery(
+        QStringLiteral("SELECT status, message, success_count, failed_count, completed_at FROM sync_logs WHERE "
+                       "action = ? ORDER BY started_at DESC, rowid DESC LIMIT 1"),
+        {QString::fromLatin1(kHostSyncAction)});
+    if (!last.isEmpty()) {
+        const QVariantMap& row = last.first();
+        link.lastSyncAt = row.value(QStringLiteral("completed_at")).toString();
+        link.lastMessage = row.value(QStringLiteral("message")).toString();
+        link.lastSucceeded = row.value(QStringLiteral("status")).toString() == QLatin1String("success");
+        link.lastUploaded = row.value(QStringLiteral("success_count")).toInt();
+        link.lastRefused = row.value(QStringLiteral("failed_count")).toInt();
+    }
+    // A sale the host refused is not sent again: it counts as a conflict, not
+    // as still to send.
+    link.salesToSend = deps_.db.instance()
+                           .scalar(QStringLiteral("SELECT COUNT(*) FROM transactions WHERE (sync_status IS NULL OR "
+                                                  "sync_status <> 'synced') AND id NOT IN (SELECT source_id FROM "
+                                                  "sync_conflicts WHERE conflict_type = ? AND status = 'pending')"),
+                                   {QString::fromLatin1(kHostSaleConflictType)})
+                           .toInt();
+    try {
+        link.shiftsToSend = deps_.db.instance()
+                                .scalar(QStringLiteral("SELECT COUNT(*) FROM cashier_shifts WHERE sync_status IS "
+                                                       "NULL OR sync_status <> 'synced'"))
+                                .toInt();
+    } catch (const std::exception&) {
+        // A terminal that never opened a shift has no shifts table yet.
+    }
+    link.conflicts = deps_.db.instance()
+                         .scalar(QStringLiteral("SELECT COUNT(DISTINCT source_id) FROM sync_conflicts WHERE "
+                                                "conflict_type = ? AND status = 'pending'"),
+                                 {QString::fromLatin1(kHostSaleConflictType)})
+                         .toInt();
+    return link;
+}
+
+QList<QVariantMap> OfflineComplianceService::waitingForHost() {
+    deps_.db.ensureOfflineComplianceSchema();
+    QHash<QString, QString> held;
+    for (const QVariantMap& row : deps_.db.rawQuery(
+             QStringLiteral("SELECT source_id, details FROM sync_conflicts WHERE conflict_type = ? AND status = "
+                            "'pending' ORDER BY created_at, rowid"),
+             {QString::fromLatin1(kHostSaleConflictType)})) {
+        const QString id = row.value(QStringLiteral("source_id")).toString();
+        if (!held.contains(id)) held.insert(id, row.value(QStringLiteral("details")).toString());
+    }
+    QList<QVariantMap> out;
+    for (QVariantMap row : deps_.db.rawQuery(QStringLiteral(
+             "SELECT id, invoice_number AS reference_number, created_at, grand_total AS amount, status FROM "
+             "transactions WHERE sync_status IS NULL OR sync_status <> 'synced' ORDER BY created_at, rowid "
+             "LIMIT 100"))) {
+        row.insert(QStringLiteral("kind"), QStringLiteral("sale"));
+        row.insert(QStringLiteral("conflict"), held.value(row.value(QStringLiteral("id")).toString()));
+        out << row;
+    }
+    try {
+        for (QVariantMap row : deps_.db.rawQuery(QStringLiteral(
+                 "SELECT id, cashier_name AS reference_number, opened_at AS created_at, expected_cash AS amount, "
+                 "status FROM cashier_shifts WHERE sync_status IS NULL OR sync_status <> 'synced' ORDER BY "
+                 "opened_at, rowid LIMIT 100"))) {
+            row.insert(QStringLiteral("kind"), QStringLiteral("shift"));
+            row.insert(QStringLiteral("conflict"), QStringLiteral(""));
+            out << row;
+        }
+    } catch (const std::exception&) {
+        // No shifts table yet: no shift waits.
+    }
+    std::stable_sort(out.begin(), out.end(), [](const QVariantMap& a, const QVariantMap& b) {
+        return a.value(QStringLiteral("created_at")).toString() < b.value(QStringLiteral("created_at")).toString();
+    });
+    if (out.size() > 100) out = out.mid(0, 100);
+    return out;
 }
 
 QList<QVariantMap> OfflineComplianceService::logs() {

@@ -28,6 +28,28 @@ struct SyncDashboardSummary {
     QVariantMap toMap() const;
 };
 
+// Where a terminal joined to a local host stands with it, for the Sync
+// Center: the last "Sync Host" run and what is still to go up.
+struct HostLinkSummary {
+    QString lastSyncAt;  // completion of the newest host sync run; "" without one
+    QString lastMessage;
+    bool lastSucceeded = false;
+    int lastUploaded = 0;  // sales and shifts that run uploaded
+    int lastRefused = 0;   // records of that run refused, kept or left out
+    int salesToSend = 0;   // this terminal's sales not yet on the host, but those it refused
+    int shiftsToSend = 0;
+    int conflicts = 0;  // open conflicts of sales the host refused
+};
+
+// The sync conflict a sale the host refused as it is waits under, with the
+// host's words as its details.
+inline constexpr const char* kHostSaleConflictType = "host_sale_conflict";
+// The sync log action of a run with the local host.
+inline constexpr const char* kHostSyncAction = "HOST_SYNC";
+// The sync log action of a sign-in's catalogue import that left received
+// sales out.
+inline constexpr const char* kHostImportAction = "HOST_IMPORT";
+
 // The local record of what this terminal still owes the backend and of how
 // its sync runs went: the queue of compliance records ("offline_transactions",
 // one per source row and record type, queueing the same one again changes
@@ -87,8 +109,18 @@ public:
     // is blank; gives the number deleted.
     int clearSyncLogs(const QString& status);
 
+    // Keeps one finished run (a run with the local host, kHostSyncAction, or
+    // a sign-in's catalogue import, kHostImportAction) as a log: "success" or "failed", its message and counts, now.
+    void recordFinishedRun(const QString& action, bool success, const QString& message, int pendingCount,
+                           int successCount, int failedCount);
     // Up to 500 logs, newest start first.
     QList<QVariantMap> logs();
+    HostLinkSummary hostLink();
+    // Up to 100 of this terminal's sales and shifts still to go up, oldest
+    // first: "kind" ("sale" or "shift"), "reference_number", "created_at",
+    // "amount" and "conflict" (the host's words for a sale it refused, kept
+    // here; "" otherwise).
+    QList<QVariantMap> waitingForHost();
     // Detects new duplicates, then up to 100 conflicts, newest first.
     QList<QVariantMap> conflicts();
     // Up to 100 queue rows with exactly this status (all when it is blank

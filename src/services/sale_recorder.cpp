@@ -28,6 +28,29 @@
 
 namespace qpos {
 
+namespace {
+
+// Runs the sale's one transaction. A database failure in it (its commit
+// included) comes out told of the sale by its number ("Sale SI-1 was not
+// stored: the computer's disk is full. ..."), the engine's words in the log;
+// any other refusal as it was.
+template <typename Store>
+void storeTellingTheSale(AppDatabase& db, const PosTransaction& sale, Store&& store) {
+    try {
+        db.flatTransaction(std::forward<Store>(store));
+    } catch (const AppError& e) {
+        if (!e.isDatabaseFailure()) throw;
+        const QString number = sale.invoiceNumber.trimmed();
+        const QString what = sale.isOpenBill() ? QStringLiteral("Open bill") : QStringLiteral("Sale");
+        const QString lead = number.isEmpty() ? QStringLiteral("The %1 was not stored").arg(what.toLower())
+                                              : QStringLiteral("%1 %2 was not stored").arg(what, number);
+        qCWarning(lcSales).noquote() << lead + QLatin1Char(':') << e.databaseDetail();
+        throw e.restated(lead);
+    }
+}
+
+}  // namespace
+
 SaleRecorder::SaleRecorder(Dependencies deps) : deps_(std::move(deps)) {}
 
 QString SaleRecorder::newId() const {
@@ -212,7 +235,7 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
 
     // One transaction without savepoints: nothing in it is rolled back alone,
     // and any refusal takes the whole sale back.
-    db.flatTransaction([&] {
+    storeTellingTheSale(db, transaction, [&] {
         // Every product of the bill, read once; the deduction keeps these rows current.
         const auto keeper = keptShiftTotals(transaction);
         QHash<QString, Product> products = deps_.deduction.readSaleProducts(productIds);
@@ -321,7 +344,7 @@ QString SaleRecorder::saveServiceSale(const QList<ServiceLine>& lines, const Pay
     Payment salePayment = payment;
     if (salePayment.transactionId.isEmpty()) salePayment.transactionId = transaction.id;
 
-    db.flatTransaction([&] {
+    storeTellingTheSale(db, transaction, [&] {
         const QVariantMap saleMap = transaction.toMap();
         deps_.sales.insertSale(saleMap);
         deps_.offline.enqueueNewSourceRecord(QStringLiteral("sale"), transaction.invoiceNumber, transaction.id,

@@ -12,7 +12,10 @@ namespace qpos {
 // A failure of a request to another machine also carries, as data, how the
 // transport failed (no answer at all) or the HTTP status of the answer;
 // callers decide on those, never on the message (see utils/transport_error.h,
-// the one place that classifies network failures).
+// the one place that classifies network failures). A failure of the local
+// database carries what went wrong as data (see utils/database_failure.h):
+// its message is a sentence in the system's words, the engine's own text and
+// the statement are kept apart for the log.
 class AppError : public std::exception {
 public:
     enum class Kind { Plain, Format, State, Http };
@@ -27,6 +30,16 @@ public:
         NetworkUnreachable,  // no network path
         NotConfigured,       // no client or endpoint to send it to
     };
+    // What stopped a statement of the local database. None: no database failure.
+    enum class Database {
+        None,
+        Constraint,  // a unique key, a required value, a check or a guard refused the row
+        Full,        // the disk is full
+        Busy,        // another connection or program holds the file (busy, locked)
+        ReadOnly,    // the file or its folder cannot be written
+        Corrupt,     // the file is damaged or no database
+        Other,
+    };
 
     AppError(Kind kind, QString message, int httpStatus = 0, Transport transport = Transport::None);
 
@@ -39,6 +52,12 @@ public:
     static AppError transport(Transport transport, const QString& message) {
         return AppError(Kind::Http, message, 0, transport);
     }
+
+    // A database failure (plain kind): `reason` is the clause after the
+    // colon ("its invoice number is already used by another sale on this
+    // terminal."), the message `lead` + ": " + reason; `detail` is the
+    // engine's text with the statement, for the log only.
+    static AppError database(Database failure, const QString& lead, const QString& reason, const QString& detail);
 
     Kind kind() const { return kind_; }
     const QString& message() const { return message_; }
@@ -61,7 +80,20 @@ public:
         return e;
     }
 
-    // The message as a text shows it, with the prefix of its kind.
+    Database databaseFailure() const { return database_; }
+    bool isDatabaseFailure() const { return database_ != Database::None; }
+    // The engine's text and the statement of a database failure; empty otherwise.
+    const QString& databaseDetail() const { return detail_; }
+    // The clause that says why a database failure happened; empty otherwise.
+    const QString& databaseReason() const { return reason_; }
+    // The same database failure told of a named record ("Sale SI-1 was not
+    // stored"); any other error comes back unchanged.
+    AppError restated(const QString& lead) const;
+    // Whether a database failure was restated of a named record.
+    bool namesRecord() const { return named_; }
+
+    // The message as a text shows it, with the prefix of its kind (a
+    // database failure reads as its sentence alone).
     QString displayText() const;
 
     const char* what() const noexcept override { return utf8_.c_str(); }
@@ -72,10 +104,17 @@ private:
     int httpStatus_;
     Transport transport_;
     QString answerReason_;
+    Database database_ = Database::None;
+    bool named_ = false;
+    QString reason_;
+    QString detail_;
     std::string utf8_;
 };
 
 // The text of any exception as a caller would show it.
 QString errorText(const std::exception& e);
+// The text of any exception for the log: errorText, and for a database
+// failure the engine's text and statement after it.
+QString errorDetail(const std::exception& e);
 
 }  // namespace qpos

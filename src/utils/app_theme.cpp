@@ -257,6 +257,9 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QDialog, QMenu { background: %1; border-radius: @radius-lg; }").arg(rgba(t.dialog)));
     add(QStringLiteral("QMenu::item { padding: 8px 20px; } QMenu::item:selected { background: %1; }")
             .arg(rgba(withAlpha(t.primary, 0.08))));
+    // A disabled entry of any menu reads as disabled: faded text, no hover.
+    add(QStringLiteral("QMenu::item:disabled { color: %1; } QMenu::item:disabled:selected { background: transparent; }")
+            .arg(rgba(withAlpha(t.onSurfaceVariant, 0.7))));
     add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: @radius-lg; border: 1px solid %2; }")
             .arg(rgba(t.card), rgba(t.dark ? t.outline : t.outlineVariant)));
     add(QStringLiteral("QFrame[appBar=\"true\"] { background: %1; } QFrame[appBar=\"true\"] QLabel[role=\"title\"] { "
@@ -463,8 +466,10 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             "QPushButton[variant=\"icon\"] { background: %1; color: %2; border-radius: @radius-md; min-width: 44px; "
             "min-height: 44px; padding: 0; font-family: \"%3\"; font-size: 22px; font-weight: 400; }"
             " QPushButton[variant=\"icon\"]:hover { background: %4; }"
+            " QPushButton[variant=\"icon\"]:disabled { color: %5; }"
             " QPushButton[variant=\"icon\"]::menu-indicator { image: none; width: 0px; }")
-            .arg(rgba(t.iconButtonBackground), rgba(t.accentText), iconFamily, rgba(withAlpha(t.primary, 0.13))));
+            .arg(rgba(t.iconButtonBackground), rgba(t.accentText), iconFamily, rgba(withAlpha(t.primary, 0.13)),
+                 rgba(t.buttonDisabledText)));
     // An icon button whose action takes something away (a void): its glyph in the error colour.
     add(QStringLiteral("QPushButton[variant=\"icon\"][tone=\"error\"] { color: %1; }").arg(rgba(t.error)));
     // Filter chips: a checked chip is the selected one.
@@ -477,6 +482,17 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
             .arg(rgba(t.surface), rgba(t.onSurface), rgba(t.outlineVariant), rgba(withAlpha(t.primary, 0.10)),
                  rgba(withAlpha(t.primary, t.dark ? 0.30 : 0.14)), rgba(t.dark ? t.onSurface : t.primary),
                  rgba(t.primary)));
+    // Tab bars: text tabs on no fill, the current one in the primary colour
+    // over a bar of it; the scroll arrows are small, plain glyph buttons.
+    add(QStringLiteral("QTabBar { background: transparent; }"
+                       " QTabBar::tab { background: transparent; color: %1; border: none;"
+                       " border-bottom: 2px solid %2; padding: 10px 16px; min-height: 20px; font-weight: 600; }"
+                       " QTabBar::tab:hover { background: %3; color: %4; }"
+                       " QTabBar::tab:selected { color: %5; border-bottom: 3px solid %5; }"
+                       " QTabBar QToolButton { min-width: 28px; min-height: 28px; border-radius: 14px;"
+                       " background: %6; }")
+            .arg(rgba(t.onSurfaceVariant), rgba(t.outlineVariant), rgba(withAlpha(t.primary, 0.08)),
+                 rgba(t.onSurface), rgba(t.dark ? t.primary.lighter(125) : t.primary), rgba(t.surface)));
     // Status pills (widgets/status_pill.h): the tone's colour on a wash of it; small pills sit in dense rows.
     for (StatusTone tone : kStatusTones) {
         const QColor colour = statusColor(t, tone);

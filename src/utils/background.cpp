@@ -15,12 +15,13 @@ namespace qpos {
 
 namespace {
 
+// For the log and the crash log: a database failure with the engine's words.
 QString describe(const std::exception_ptr& error) {
     if (!error) return QStringLiteral("unknown error");
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return errorText(e);
+        return errorDetail(e);
     } catch (...) {
         return QStringLiteral("unknown exception");
     }

@@ -44,11 +44,8 @@ double fromPieces(const QString& unit, double pieces) {
     return pieces;
 }
 
-}  // namespace
-
-const QString CoffeeUnitConverter::kCustomUnit = QStringLiteral("custom");
-
-QString CoffeeUnitConverter::normalize(const QString& unit) {
+// The known spellings of the canonical units.
+const QHash<QString, QString>& typedSpellings() {
     static const QHash<QString, QString> spellings = {
         {QStringLiteral("g"), QStringLiteral("grams")},
         {QStringLiteral("gram"), QStringLiteral("grams")},
@@ -84,6 +81,15 @@ QString CoffeeUnitConverter::normalize(const QString& unit) {
         {QStringLiteral("pieces"), QStringLiteral("pcs")},
         {QStringLiteral("pcs"), QStringLiteral("pcs")},
     };
+    return spellings;
+}
+
+}  // namespace
+
+const QString CoffeeUnitConverter::kCustomUnit = QStringLiteral("custom");
+
+QString CoffeeUnitConverter::normalize(const QString& unit) {
+    const QHash<QString, QString>& spellings = typedSpellings();
     const QString folded = unit.trimmed().toLower();
     return spellings.value(folded, folded);
 }
@@ -104,6 +110,30 @@ std::optional<double> CoffeeUnitConverter::convert(const QString& fromUnit, cons
 double CoffeeUnitConverter::costFor(const QString& costingUnit, const QString& recipeUnit, double quantity,
                                     double unitCost) {
     return convert(recipeUnit, costingUnit, quantity).value_or(quantity) * unitCost;
+}
+
+std::optional<double> CoffeeUnitConverter::amountInBase(const QString& unit, double quantity, const QString& base) {
+    const QString n = normalize(unit);
+    if (base == QLatin1String("pcs")) return n == base ? std::optional<double>(quantity) : std::nullopt;
+    const QHash<QString, double>* kind = base == QLatin1String("grams") ? &weightFactors()
+                                         : base == QLatin1String("ml")  ? &volumeFactors()
+                                                                        : nullptr;
+    if (!kind) return std::nullopt;
+    const auto f = kind->constFind(n);
+    if (f == kind->cend()) return std::nullopt;
+    return quantity * f.value();
+}
+
+QList<std::pair<QString, double>> CoffeeUnitConverter::baseSpellings(const QString& base) {
+    QStringList typed = typedSpellings().keys();
+    for (const QHash<QString, double>* kind : {&volumeFactors(), &weightFactors()})
+        for (auto it = kind->cbegin(); it != kind->cend(); ++it)
+            if (!typed.contains(it.key())) typed << it.key();
+    typed.sort();
+    QList<std::pair<QString, double>> out;
+    for (const QString& spelling : typed)
+        if (const auto factor = amountInBase(spelling, 1, base)) out.append({spelling, *factor});
+    return out;
 }
 
 const QStringList& CoffeeUnitConverter::unitChoices() {

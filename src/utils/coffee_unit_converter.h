@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace qpos {
 
@@ -38,6 +39,17 @@ public:
     // `unitCost` per costing unit: the quantity converted to the costing unit
     // (unchanged when it does not convert) times the unit cost, unrounded.
     static double costFor(const QString& costingUnit, const QString& recipeUnit, double quantity, double unitCost);
+
+    // What the usage figures add up by kind: an amount in `unit` as grams
+    // (base "grams": g, kg, oz weight and their spellings), as millilitres
+    // ("ml": ml, liter, tbsp, cup, ...) or as pieces ("pcs": only the unit
+    // pcs and its spellings pc, piece, pieces; a straw or a lid is no cup).
+    // None when the unit is not of that kind, a blank unit included.
+    static std::optional<double> amountInBase(const QString& unit, double quantity, const QString& base);
+    // Every typed spelling (trimmed, lower-cased) of the units amountInBase
+    // counts for `base`, each with the factor that turns it into the base,
+    // for summing by the database; empty for any other base.
+    static QList<std::pair<QString, double>> baseSpellings(const QString& base);
 
     // The units the coffee dialogs offer, in their order (21 entries); the
     // last, kCustomUnit, is not a unit: the dialog then takes a typed one.

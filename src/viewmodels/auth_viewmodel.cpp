@@ -479,6 +479,12 @@ bool AuthViewModel::restoreAllowed(const User& user) {
     return decision.restore;
 }
 
+bool AuthViewModel::onKioskTerminal() const {
+    const QString deviceType = terminal_ ? terminal_->currentTerminalDeviceType() : QString();
+    const QString deviceRole = options_.deviceRole ? options_.deviceRole() : QString();
+    return isKioskTerminal(deviceType, deviceRole);
+}
+
 void AuthViewModel::restoreSession() {
     if (restored_) return;
     restoredRoute_.clear();

@@ -78,6 +78,10 @@ public:
     // The unattended screen a restored owner or administrator goes to; empty
     // when start routing decides.
     const QString& restoredRoute() const { return restoredRoute_; }
+    // Whether this terminal is set up as a self-service kiosk (its device
+    // type, else the store's device role): it then starts into the kiosk with
+    // nobody signed in.
+    bool onKioskTerminal() const;
 
     // Each answers nullopt on success or the message to show.
     void loadUsers();

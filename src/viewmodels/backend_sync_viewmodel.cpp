@@ -10,6 +10,7 @@
 #include "utils/clock.h"
 #include "utils/iso_time.h"
 #include "utils/log_categories.h"
+#include "viewmodels/left_out_sales_text.h"
 
 namespace qpos {
 
@@ -21,6 +22,11 @@ QString failureMessage(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const AppError& e) {
+        // A failure of this terminal's database says so itself; the backend's words do not fit it.
+        if (e.isDatabaseFailure()) {
+            qCWarning(lcSync).noquote() << "A sync step failed in the local database:" << errorDetail(e);
+            return e.message();
+        }
         return AppConstants::safeBackendErrorMessage(e.message());
     } catch (const std::exception& e) {
         return AppConstants::safeBackendErrorMessage(errorText(e));
@@ -299,10 +305,20 @@ void BackendSyncViewModel::runStep(const std::shared_ptr<Cycle>& cycle, int step
             if (refresh_ && !(cycle->silent && !moved && !cycle->accountRefreshed)) refresh_->bump();
             if (steps_.offline) {
                 const int total = cycle->pushed() + cycle->pulled;
+                // The pull's left-out sales are counted in the line; the rest
+                // of the pull was stored.
+                const QStringList leftOut = steps_.pullLeftOut ? steps_.pullLeftOut() : QStringList();
+                const QString counted = leftOutSalesSentence(leftOut);
+                const auto line = [&](const QString& text) {
+                    if (counted.isEmpty()) return text;
+                    return text + (text.endsWith(QLatin1Char('.')) ? QStringLiteral(" ") : QStringLiteral(". ")) +
+                           counted;
+                };
                 if (cycle->warning)
-                    steps_.offline->completeSyncLog(cycle->logId, 1, *cycle->warning, false, total);
+                    steps_.offline->completeSyncLog(cycle->logId, 1, line(*cycle->warning), false, total);
                 else
-                    steps_.offline->completeSyncLog(cycle->logId, 0, statusText_, true, total);
+                    steps_.offline->completeSyncLog(cycle->logId, int(leftOut.size()), line(statusText_), true,
+                                                    total);
             }
             finishCycle(cycle);
             return;

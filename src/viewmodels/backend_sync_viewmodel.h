@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -46,6 +47,9 @@ public:
         std::function<QFuture<bool>(QString, QString)> importSnapshot;
         std::function<QFuture<Result<void>>()> refreshAccountAccess;
         std::function<QFuture<int>()> pullSales;
+        // Why each sale the last pull received was left out (another sale
+        // holds its number); counted in the cycle's log line.
+        std::function<QStringList()> pullLeftOut;
         std::function<std::optional<QString>()> accountAccessLastSyncAt;
         OfflineComplianceService* offline = nullptr;  // none: no sync logs are kept
         const Clock* clock = nullptr;                 // default: Clock::system()

@@ -1,6 +1,7 @@
 #include "viewmodels/kiosk_rules.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "utils/money.h"
 
@@ -27,8 +28,24 @@ CategoryLook categoryLook(const QString& name) {
 }
 
 Product fromCatalogItem(const KioskCatalogItem& item) {
-    return {item.id, item.name, item.category, item.description, item.price, categoryLook(item.category).icon};
+    return {item.id,    item.name, item.category, item.description, item.price, categoryLook(item.category).icon,
+            item.tracksStock, item.stockQuantity};
 }
+
+namespace {
+// Whole units on hand; a hair below a whole number (a sum of decimals) counts as it.
+int unitsOnHand(double stock) { return stock <= 0 ? 0 : int(std::floor(stock + 1e-9)); }
+}  // namespace
+
+int addableQuantity(const Product& product, const QList<CartLine>& cart) {
+    if (!product.tracksStock) return INT_MAX;
+    int inCart = 0;
+    for (const CartLine& line : cart)
+        if (line.product.id == product.id) inCart += line.quantity;
+    return std::max(0, unitsOnHand(product.stock) - inCart);
+}
+
+bool outOfStock(const Product& product) { return product.tracksStock && unitsOnHand(product.stock) < 1; }
 
 const QList<Product>& demoMenu() {
     static const QList<Product> menu = {
@@ -77,6 +94,7 @@ QString money(double amount) {
 }
 
 QList<CartLine> addToCart(QList<CartLine> cart, const Product& product, int quantity) {
+    quantity = std::min(quantity, addableQuantity(product, cart));
     if (quantity <= 0) return cart;
     for (CartLine& line : cart)
         if (line.product.id == product.id) {
@@ -89,6 +107,8 @@ QList<CartLine> addToCart(QList<CartLine> cart, const Product& product, int quan
 
 QList<CartLine> changeQuantity(QList<CartLine> cart, int index, int delta) {
     if (index < 0 || index >= cart.size()) return cart;
+    if (delta > 0) delta = std::min(delta, addableQuantity(cart.at(index).product, cart));
+    if (delta == 0) return cart;
     const int next = cart.at(index).quantity + delta;
     if (next > 0)
         cart[index] = {cart.at(index).product, next};
@@ -155,12 +175,16 @@ const QStringList& paymentMethods() {
     return list;
 }
 
-const QList<TrackingRow>& trackingRows() {
-    static const QList<TrackingRow> rows = {{"Received", "Status step", true},
-                                            {"Preparing", "Your order is being prepared.", true},
-                                            {"Ready", "Status step", false},
-                                            {"Completed", "Status step", false}};
-    return rows;
+QList<TrackingRow> trackingRows(const QString& status) {
+    static const QStringList stages = {QStringLiteral("received"), QStringLiteral("preparing"),
+                                       QStringLiteral("ready"), QStringLiteral("completed")};
+    const int reached = std::max(0, int(stages.indexOf(status.trimmed().toLower())));
+    const QString step = QStringLiteral("Status step");
+    return {{QStringLiteral("Received"), reached == 0 ? QStringLiteral("Your order has been received.") : step, true},
+            {QStringLiteral("Preparing"), reached == 1 ? QStringLiteral("Your order is being prepared.") : step,
+             reached >= 1},
+            {QStringLiteral("Ready"), step, reached >= 2},
+            {QStringLiteral("Completed"), step, reached >= 3}};
 }
 
 int productColumns(int width) {

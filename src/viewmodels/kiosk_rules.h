@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <climits>
 #include <optional>
 
 #include "models/kiosk_order.h"
@@ -30,9 +31,14 @@ struct Product {
     QString description{};
     double price = 0;
     const char* icon = "shopping";
+    // The product's stock tracking and its stock on hand: a tracked product is
+    // sold only as far as its whole units on hand go.
+    bool tracksStock = false;
+    double stock = 0;
     bool operator==(const Product& o) const {
         return id == o.id && name == o.name && category == o.category && description == o.description &&
-               price == o.price && QByteArrayView(icon) == QByteArrayView(o.icon);
+               price == o.price && QByteArrayView(icon) == QByteArrayView(o.icon) && tracksStock == o.tracksStock &&
+               stock == o.stock;
     }
 };
 
@@ -72,11 +78,21 @@ QString firstCategory(const QList<Category>& categories);
 // "PHP 1234.50": two decimals, no grouping, rounded to the centavo.
 QString money(double amount);
 
+// How many more units of the product the cart may take: the whole units on
+// hand less those already in the cart for a stock-tracked product (never
+// below 0), no limit (INT_MAX) for an untracked one.
+int addableQuantity(const Product& product, const QList<CartLine>& cart);
+// A stock-tracked product with no whole unit on hand.
+bool outOfStock(const Product& product);
+inline const QString kOutOfStock = QStringLiteral("Out of stock");
+
 // Adds the quantity to the line of the same product id, or appends a new
 // line. Two products that share a name stay two lines with their own prices.
+// A stock-tracked product is added only up to its units on hand.
 QList<CartLine> addToCart(QList<CartLine> cart, const Product& product, int quantity = 1);
 // Changes the line at `index` by `delta`; a quantity that reaches 0 removes
-// the line. An index out of range changes nothing.
+// the line, a rise stops at the units on hand of a stock-tracked product. An
+// index out of range changes nothing.
 QList<CartLine> changeQuantity(QList<CartLine> cart, int index, int delta);
 int cartCount(const QList<CartLine>& cart);  // the sum of the quantities
 // Price × quantity summed in whole centavos.
@@ -108,7 +124,11 @@ struct TrackingRow {
     QString subtitle;
     bool done;
 };
-const QList<TrackingRow>& trackingRows();
+// "Received", "Preparing", "Ready", "Completed": done only up to the stage
+// the order has reached (its stored status; a status that is none of the
+// stages, such as a new order's "received", counts as received), so an
+// order nobody has started is not shown as being prepared.
+QList<TrackingRow> trackingRows(const QString& status = QStringLiteral("received"));
 
 // Layout: product grid columns by available width (4 from 1180, 3 from 760,
 // else 1; never 2), order option cards per row (2 from 760), and a card's

@@ -108,15 +108,20 @@ void KioskViewModel::newOrder() {
 }
 
 void KioskViewModel::addToCart(const kiosk::Product& product, int quantity) {
-    if (quantity <= 0) return;
+    if (quantity <= 0 || addableQuantity(product) <= 0) return;
     cart_ = kiosk::addToCart(std::move(cart_), product, quantity);
     emit cartChanged();
 }
 
 void KioskViewModel::changeQuantity(int index, int delta) {
     if (index < 0 || index >= cart_.size()) return;
+    if (delta > 0 && !canIncrease(index)) return;
     cart_ = kiosk::changeQuantity(std::move(cart_), index, delta);
     emit cartChanged();
+}
+
+bool KioskViewModel::canIncrease(int index) const {
+    return index >= 0 && index < cart_.size() && addableQuantity(cart_.at(index).product) > 0;
 }
 
 void KioskViewModel::setCustomer(const QString& name, const QString& phone, const QString& table,
@@ -156,10 +161,20 @@ KioskViewModel::PlaceResult KioskViewModel::placeOrder() {
     }
     placing_ = false;
     emit choicesChanged();
-    if (result == PlaceResult::placed)
+    if (result == PlaceResult::placed) {
+        // The order is stored: nothing of it waits for the next customer to place again.
+        lastOrderStatus_ = QStringLiteral("received");
+        cart_.clear();
+        customerName_.clear();
+        customerPhone_.clear();
+        tableNumber_.clear();
+        orderNotes_.clear();
+        emit cartChanged();
+        emit customerCleared();
         setStep(kStepConfirm);
-    else
+    } else {
         emit placeFailed(kPlaceFailedMessage);
+    }
     return result;
 }
 

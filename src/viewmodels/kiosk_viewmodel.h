@@ -59,8 +59,14 @@ public:
 
     // Cart.
     const QList<kiosk::CartLine>& cart() const { return cart_; }
+    // Adds up to the units a stock-tracked product has on hand; nothing for
+    // one that is out of stock.
     void addToCart(const kiosk::Product& product, int quantity = 1);
     void changeQuantity(int index, int delta);
+    // How many more units the cart may take (INT_MAX: no limit); whether the
+    // line at `index` may go up by one.
+    int addableQuantity(const kiosk::Product& product) const { return kiosk::addableQuantity(product, cart_); }
+    bool canIncrease(int index) const;
     int cartCount() const { return kiosk::cartCount(cart_); }
     double subtotal() const { return kiosk::subtotal(cart_); }
     double total() const { return subtotal(); }  // no discount, no tax
@@ -74,9 +80,14 @@ public:
     void setCustomer(const QString& name, const QString& phone, const QString& table, const QString& notes);
     void setPaymentMethod(const QString& method);
 
-    // Stores the cart as a kiosk order; on success shows the confirm step.
-    // A failure keeps step, cart and texts and emits placeFailed.
+    // Stores the cart as a kiosk order; on success empties the cart and the
+    // customer texts (the next customer starts afresh) and shows the confirm
+    // step. A failure keeps step, cart and texts and emits placeFailed.
     PlaceResult placeOrder();
+    // The stored status of the order placed last ("received": a kiosk order
+    // waits for the counter until someone takes it up); the tracker shows
+    // the stages up to it.
+    const QString& lastOrderStatus() const { return lastOrderStatus_; }
 
 signals:
     void menuChanged();  // loading state, products, categories or the selected category
@@ -107,6 +118,7 @@ private:
     QString paymentMethod_ = QStringLiteral("Cashier Payment");
     QString customerName_, customerPhone_, tableNumber_, orderNotes_;
     std::optional<QString> lastOrderNumber_;
+    QString lastOrderStatus_ = QStringLiteral("received");
 };
 
 }  // namespace qpos

@@ -93,6 +93,9 @@ public:
     // "" while the feed is fine; "Host unreachable" or "This display needs to
     // be re-paired." after a failed load of the host's feed.
     const QString& hostProblem() const { return hostProblem_; }
+    // The host refused this display's session (it lost or never had one, or
+    // the session ended there): only a new sign-in brings the orders back.
+    bool sessionRefused() const { return hostProblem_ == kNeedsRePairing; }
     bool countdownsPaused() const { return pausedAt_.has_value(); }
     // Whole seconds left on a ready order's countdown (rounded up), or none.
     std::optional<int> readySecondsLeft(const QString& transactionId) const;

@@ -47,6 +47,21 @@ QString LaundrySettlePayment::referenceLabel() const {
     return label.isEmpty() ? QStringLiteral("Reference Number") : label;
 }
 
+bool LaundrySettlePayment::takesCash() const {
+    const PaymentMethodConfig config = methodConfig();
+    return config.type.trimmed().compare(QLatin1String("cash"), Qt::CaseInsensitive) == 0 ||
+           PaymentMethodConfig::normalizeCode(method_) == QLatin1String("cash");
+}
+
+double LaundrySettlePayment::cashReceived() const {
+    const std::optional<double> typed = cashText_.trimmed().isEmpty() ? std::nullopt : readTypedNumber(cashText_);
+    return typed && *typed >= 0 ? roundMoney(*typed) : payNow();
+}
+
+double LaundrySettlePayment::change() const {
+    return fromCentavos(std::max<qint64>(0, toCentavos(cashReceived()) - toCentavos(payNow())));
+}
+
 LaundrySettlePayment::Answer LaundrySettlePayment::confirm(const QString& nowIso) const {
     Answer answer;
     if (!paidText_.trimmed().isEmpty() && !readTypedNumber(paidText_)) {
@@ -54,6 +69,17 @@ LaundrySettlePayment::Answer LaundrySettlePayment::confirm(const QString& nowIso
         return answer;
     }
     if (!(payNow() > 0)) return answer;
+    if (takesCash() && !cashText_.trimmed().isEmpty()) {
+        const std::optional<double> cash = readTypedNumber(cashText_);
+        if (!cash || *cash < 0) {
+            answer.refusal = QString::fromLatin1(kCashUnreadable);
+            return answer;
+        }
+        if (toCentavos(*cash) < toCentavos(payNow())) {
+            answer.refusal = QString::fromLatin1(kCashShort);
+            return answer;
+        }
+    }
     if (needsReference() && reference_.trimmed().isEmpty()) {
         answer.refusal = referenceLabel() + QStringLiteral(" is required.");
         return answer;

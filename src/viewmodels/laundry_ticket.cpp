@@ -4,9 +4,14 @@
 #include <cmath>
 
 #include "models/laundry_computation.h"
+#include "platform/print_service.h"
+#include "services/documents/document_support.h"
+#include "services/documents/receipt_pdf_service.h"
 #include "services/thermal_printer_service.h"
+#include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/log_categories.h"
 #include "utils/money.h"
 #include "viewmodels/laundry_board_rules.h"
 
@@ -117,80 +122,130 @@ Charges chargesFor(const LaundryOrder& order, const QList<LaundryRecipeItem>& re
     return c;
 }
 
-QStringList lines(const Input& in) {
-    const int w = in.width;
-    const QString rule(w, QLatin1Char('-'));
+QList<Entry> entries(const Input& in) {
+    using K = Entry::Kind;
     const LaundryOrder& o = in.order;
     const bool receipt = in.finalReceipt;
     const QMap<QString, QString> meta = laundry_board::orderMeta(o.notes);
-    QStringList out;
-    if (!in.storeName.trimmed().isEmpty()) out << centerText(in.storeName, w);
-    if (!in.storeAddress.trimmed().isEmpty()) out << wrapText(in.storeAddress, w);
-    if (!in.storeContact.trimmed().isEmpty()) out << wrapText(QStringLiteral("Contact: ") + in.storeContact, w);
-    out << rule;
-    out << centerText(receipt ? QStringLiteral("LAUNDRY FINAL RECEIPT") : QStringLiteral("LAUNDRY CLAIM STUB"), w);
-    out << rule;
-    out << labelValueLine(QStringLiteral("Order #"), o.orderNumber, w);
+    QList<Entry> out;
+    const auto add = [&out](K kind, const QString& label, const QString& value = {}) {
+        out.append({kind, label, value});
+    };
+    const auto money = [&add](const QString& label, double amount) {
+        add(K::labelValue, label, AppFormatters::currency(amount));
+    };
+    if (!in.storeName.trimmed().isEmpty()) add(K::title, in.storeName);
+    if (!in.storeAddress.trimmed().isEmpty()) add(K::wrapped, in.storeAddress);
+    if (!in.storeContact.trimmed().isEmpty()) add(K::wrapped, QStringLiteral("Contact: ") + in.storeContact);
+    add(K::rule, {});
+    add(K::heading, receipt ? QStringLiteral("LAUNDRY FINAL RECEIPT") : QStringLiteral("LAUNDRY CLAIM STUB"));
+    add(K::rule, {});
+    add(K::labelValue, QStringLiteral("Order #"), o.orderNumber);
     if (receipt) {
-        out << labelValueLine(QStringLiteral("Date Paid"), in.paidAt ? dateTimeOrText(*in.paidAt) : QStringLiteral("-"),
-                              w);
-        out << labelValueLine(QStringLiteral("Completed"), completionText(o), w);
+        add(K::labelValue, QStringLiteral("Date Paid"), in.paidAt ? dateTimeOrText(*in.paidAt) : QStringLiteral("-"));
+        add(K::labelValue, QStringLiteral("Completed"), completionText(o));
     } else {
-        out << labelValueLine(QStringLiteral("Date"), AppFormatters::dateTime(in.printedAt), w);
+        add(K::labelValue, QStringLiteral("Date"), AppFormatters::dateTime(in.printedAt));
     }
-    out << wrapText(QStringLiteral("Customer: ") + o.customerName, w);
-    if (!o.contactNumber.trimmed().isEmpty()) out << wrapText(QStringLiteral("Contact: ") + o.contactNumber, w);
-    if (in.visitNumber > 0)
-        out << labelValueLine(QStringLiteral("Laundry Visit No."), QString::number(in.visitNumber), w);
-    out << rule;
-    out << centerText(QStringLiteral("SERVICE DETAILS"), w);
-    out << wrapText(o.serviceName, w);
-    out << labelValueLine(
-        QStringLiteral("Quantity"),
-        AppFormatters::quantity(o.quantity) + QLatin1Char(' ') + laundry_board::quantityUnit(o.quantityType), w);
+    add(K::wrapped, QStringLiteral("Customer: ") + o.customerName);
+    if (!o.contactNumber.trimmed().isEmpty()) add(K::wrapped, QStringLiteral("Contact: ") + o.contactNumber);
+    if (in.visitNumber > 0) add(K::labelValue, QStringLiteral("Laundry Visit No."), QString::number(in.visitNumber));
+    add(K::rule, {});
+    add(K::heading, QStringLiteral("SERVICE DETAILS"));
+    add(K::wrapped, o.serviceName);
+    add(K::labelValue, QStringLiteral("Quantity"),
+        AppFormatters::quantity(o.quantity) + QLatin1Char(' ') + laundry_board::quantityUnit(o.quantityType));
     if (o.pickupAt && !o.pickupAt->trimmed().isEmpty())
-        out << labelValueLine(receipt ? QStringLiteral("Pickup Schedule") : QStringLiteral("Pickup"),
-                              laundry_board::shortDate(*o.pickupAt), w);
-    out << labelValueLine(QStringLiteral("Order Type"),
-                          laundry_board::orderTypeLabel(meta.value(QStringLiteral("order_type"))), w);
-    out << labelValueLine(QStringLiteral("Status"), laundry_board::stageLabel(laundry_board::displayStatus(o.status)),
-                          w);
-    out << rule;
-    out << centerText(QStringLiteral("CHARGES"), w);
+        add(K::labelValue, receipt ? QStringLiteral("Pickup Schedule") : QStringLiteral("Pickup"),
+            laundry_board::shortDate(*o.pickupAt));
+    add(K::labelValue, QStringLiteral("Order Type"),
+        laundry_board::orderTypeLabel(meta.value(QStringLiteral("order_type"))));
+    add(K::labelValue, QStringLiteral("Status"), laundry_board::stageLabel(laundry_board::displayStatus(o.status)));
+    add(K::rule, {});
+    add(K::heading, QStringLiteral("CHARGES"));
     const Charges& c = in.charges;
-    out << moneyLine(QStringLiteral("Service Amount"), c.serviceAmount, w);
-    if (toCentavos(c.includedSupplies) > 0)
-        out << moneyLine(QStringLiteral("Included Supplies"), c.includedSupplies, w);
-    for (const LaundryAddOn& a : o.addOns) out << wrapText(QStringLiteral("Add-on: ") + addOnLabel(a), w);
-    if (toCentavos(c.addOnsTotal) > 0) out << moneyLine(QStringLiteral("Add-ons"), c.addOnsTotal, w);
-    if (toCentavos(c.orderFee) > 0) out << moneyLine(QStringLiteral("Order Fee"), c.orderFee, w);
-    out << moneyLine(QStringLiteral("Subtotal"), o.subtotal, w);
-    if (toCentavos(o.discount) > 0) out << moneyLine(QStringLiteral("Discount"), -o.discount, w);
+    money(QStringLiteral("Service Amount"), c.serviceAmount);
+    if (toCentavos(c.includedSupplies) > 0) money(QStringLiteral("Included Supplies"), c.includedSupplies);
+    for (const LaundryAddOn& a : o.addOns) add(K::wrapped, QStringLiteral("Add-on: ") + addOnLabel(a));
+    if (toCentavos(c.addOnsTotal) > 0) money(QStringLiteral("Add-ons"), c.addOnsTotal);
+    if (toCentavos(c.orderFee) > 0) money(QStringLiteral("Order Fee"), c.orderFee);
+    money(QStringLiteral("Subtotal"), o.subtotal);
+    if (toCentavos(o.discount) > 0) money(QStringLiteral("Discount"), -o.discount);
     if (receipt) {
-        out << rule;
-        out << moneyLine(QStringLiteral("Total"), o.total, w);
-        out << moneyLine(QStringLiteral("Paid"), o.paidAmount, w);
-        out << moneyLine(QStringLiteral("Balance"), o.balance, w);
-        out << labelValueLine(QStringLiteral("Payment"),
-                              laundry_board::paymentLabel(o.paymentStatus) + QStringLiteral(" / ") + o.paymentMethod,
-                              w);
+        add(K::rule, {});
+        money(QStringLiteral("Total"), o.total);
+        money(QStringLiteral("Paid"), o.paidAmount);
+        money(QStringLiteral("Balance"), o.balance);
+        add(K::labelValue, QStringLiteral("Payment"),
+            laundry_board::paymentLabel(o.paymentStatus) + QStringLiteral(" / ") + o.paymentMethod);
     }
-    out << rule;
+    add(K::rule, {});
     const QString address = meta.value(QStringLiteral("address")).trimmed();
-    if (!address.isEmpty()) out << wrapText(QStringLiteral("Address: ") + address, w);
+    if (!address.isEmpty()) add(K::wrapped, QStringLiteral("Address: ") + address);
     const QString schedule = meta.value(QStringLiteral("schedule")).trimmed();
-    if (!schedule.isEmpty()) out << labelValueLine(QStringLiteral("Schedule"), laundry_board::shortDate(schedule), w);
+    if (!schedule.isEmpty()) add(K::labelValue, QStringLiteral("Schedule"), laundry_board::shortDate(schedule));
     const QString notes = laundry_board::visibleNotes(o.notes);
-    if (!notes.isEmpty()) out << wrapText(QStringLiteral("Notes: ") + notes, w);
-    out << rule;
+    if (!notes.isEmpty()) add(K::wrapped, QStringLiteral("Notes: ") + notes);
+    add(K::rule, {});
     if (receipt) {
-        out << centerText(QStringLiteral("Thank you for choosing us."), w);
+        add(K::centred, QStringLiteral("Thank you for choosing us."));
     } else {
-        out << centerText(QStringLiteral("Please present this stub"), w);
-        out << centerText(QStringLiteral("when claiming your laundry."), w);
+        add(K::centred, QStringLiteral("Please present this stub"));
+        add(K::centred, QStringLiteral("when claiming your laundry."));
     }
-    out << rule;
+    add(K::rule, {});
     return out;
+}
+
+QStringList lines(const Input& in) {
+    const int w = in.width;
+    QStringList out;
+    for (const Entry& e : entries(in)) {
+        switch (e.kind) {
+        case Entry::Kind::title:
+        case Entry::Kind::heading:
+        case Entry::Kind::centred: out << centerText(e.text, w); break;
+        case Entry::Kind::labelValue: out << labelValueLine(e.text, e.value, w); break;
+        case Entry::Kind::wrapped: out << wrapText(e.text, w); break;
+        case Entry::Kind::rule: out << QString(w, QLatin1Char('-')); break;
+        }
+    }
+    return out;
+}
+
+doc::Document document(const Input& in, const QString& paperSize, const std::optional<QImage>& logo) {
+    using namespace doc;
+    const bool a4 = ReceiptPdfService::isA4Paper(paperSize);
+    const double size = a4 ? 11 : 9;
+    std::vector<BlockPtr> blocks;
+    if (logo) blocks.push_back(pad(image(*logo, a4 ? 168 : 120, a4 ? 76 : 52), 0, 6));
+    for (const Entry& e : entries(in)) {
+        switch (e.kind) {
+        case Entry::Kind::title: blocks.push_back(ReceiptPdfService::_center(e.text, true, size + 3)); break;
+        case Entry::Kind::heading: blocks.push_back(ReceiptPdfService::_center(e.text, true, size + 1)); break;
+        case Entry::Kind::centred: blocks.push_back(ReceiptPdfService::_center(e.text, false, size)); break;
+        case Entry::Kind::labelValue:
+            blocks.push_back(e.text == QLatin1String("Order #")
+                                 ? ReceiptPdfService::_numberLine(e.text + QLatin1Char(':'), e.value, true, size)
+                                 : ReceiptPdfService::_line(e.text + QLatin1Char(':'), e.value, false, size));
+            break;
+        case Entry::Kind::wrapped: blocks.push_back(pad(text(e.text, TextStyle{size}), 1.5, 1.5)); break;
+        case Entry::Kind::rule: blocks.push_back(ReceiptPdfService::_divider()); break;
+        }
+    }
+    Document d;
+    if (a4)
+        d.addSection({documents::kA4Width, documents::kA4Height, QMarginsF(32, 32, 32, 32), std::move(blocks)});
+    else
+        d.addSection({ReceiptPdfService::_paperFormat(paperSize).width(), 0, QMarginsF(10, 10, 10, 10),
+                      std::move(blocks)});
+    return d;
+}
+
+QString jobName(const LaundryOrder& order, bool finalReceipt) {
+    return documents::documentFileName(finalReceipt ? QStringLiteral("laundry_receipt")
+                                                    : QStringLiteral("laundry_claim_stub"),
+                                       order.orderNumber);
 }
 
 QString printedMessage(bool finalReceipt) {
@@ -205,7 +260,7 @@ QString LaundryTicketPrinter::keyOf(const QString& orderId, bool finalReceipt) {
     return orderId + (finalReceipt ? QStringLiteral(":receipt") : QStringLiteral(":stub"));
 }
 
-std::optional<QStringList> LaundryTicketPrinter::compose(const LaundryOrder& order, bool finalReceipt) const {
+std::optional<laundry_ticket::Input> LaundryTicketPrinter::input(const LaundryOrder& order, bool finalReceipt) const {
     const std::optional<StoreSettings> settings = deps_.settings ? deps_.settings() : std::nullopt;
     if (!settings) return std::nullopt;
     laundry_ticket::Input in;
@@ -222,7 +277,30 @@ std::optional<QStringList> LaundryTicketPrinter::compose(const LaundryOrder& ord
     in.printedAt = deps_.now ? deps_.now() : QDateTime::currentDateTime();
     if (finalReceipt && order.salesTransactionId && !order.salesTransactionId->trimmed().isEmpty() && deps_.saleTime)
         in.paidAt = deps_.saleTime(*order.salesTransactionId);
-    return laundry_ticket::lines(in);
+    return in;
+}
+
+std::optional<QStringList> LaundryTicketPrinter::compose(const LaundryOrder& order, bool finalReceipt) const {
+    const std::optional<laundry_ticket::Input> in = input(order, finalReceipt);
+    if (!in) return std::nullopt;
+    return laundry_ticket::lines(*in);
+}
+
+LaundryTicketPrinter::Outcome LaundryTicketPrinter::printOnOffice(const LaundryOrder& order, bool finalReceipt,
+                                                                  const StoreSettings& settings) {
+    if (!deps_.office) return Outcome::noPrinter;
+    try {
+        const std::optional<laundry_ticket::Input> in = input(order, finalReceipt);
+        if (!in) return Outcome::failed;
+        const bool printed = deps_.office->printDocument(laundry_ticket::jobName(order, finalReceipt), [&] {
+            return laundry_ticket::document(*in, settings.printerPaperSize,
+                                            ReceiptPdfService::_loadReceiptLogo(settings));
+        });
+        return printed ? Outcome::printed : Outcome::cancelled;
+    } catch (const std::exception& e) {
+        qCWarning(lcPlatform).noquote() << QStringLiteral("Laundry ticket print failed: ") + errorText(e);
+        return Outcome::failed;
+    }
 }
 
 QFuture<LaundryTicketPrinter::Outcome> LaundryTicketPrinter::print(const LaundryOrder& order, bool finalReceipt) {
@@ -238,12 +316,12 @@ QFuture<LaundryTicketPrinter::Outcome> LaundryTicketPrinter::print(const Laundry
     try {
         const std::optional<StoreSettings> settings = deps_.settings ? deps_.settings() : std::nullopt;
         if (!settings) return end(Outcome::noSettings);
-        if (!deps_.printer) return end(Outcome::noPrinter);
+        if (!deps_.printer) return end(printOnOffice(order, finalReceipt, *settings));
         BluetoothPrinterService* printer = deps_.printer;
         return printer->ensureConnected(*settings)
             .then(context_.get(),
                   [this, printer, order, finalReceipt, settings = *settings, end](bool connected) {
-                      if (!connected) return end(Outcome::noPrinter);
+                      if (!connected) return end(printOnOffice(order, finalReceipt, settings));
                       std::optional<QStringList> composed;
                       try {
                           composed = compose(order, finalReceipt);

@@ -13,10 +13,12 @@
 
 #include "models/laundry_models.h"
 #include "models/store_settings.h"
+#include "utils/doc_layout/doc_layout.h"
 
 namespace qpos {
 
 class BluetoothPrinterService;
+class PrintService;
 
 // The laundry order as plain text lines for the thermal receipt printer: the
 // claim stub the customer keeps while the laundry is in the shop, and the
@@ -67,7 +69,24 @@ struct Input {
     std::optional<QString> paidAt;
     int width = 32;
 };
+// One line of the ticket before it is shaped for a paper: the store name,
+// a centred heading ("CHARGES") or closing line, a label with its value, a
+// wrapped text or the rule.
+struct Entry {
+    enum class Kind { title, heading, centred, labelValue, wrapped, rule };
+    Kind kind = Kind::wrapped;
+    QString text;   // the label of a labelValue entry
+    QString value;  // labelValue only
+    bool operator==(const Entry&) const = default;
+};
+QList<Entry> entries(const Input& input);
+// The entries as text lines of `input.width` columns (the thermal printer's).
 QStringList lines(const Input& input);
+// The same entries as a document for the system print dialog: a roll as wide
+// as the paper size (A4 pages for "a4" / "bond"), the logo first when given.
+doc::Document document(const Input& input, const QString& paperSize, const std::optional<QImage>& logo = {});
+// "laundry_claim_stub_<order number>.pdf" / "laundry_receipt_<order number>.pdf".
+QString jobName(const LaundryOrder& order, bool finalReceipt);
 
 // "Laundry receipt printed." / "Laundry claim stub printed."
 QString printedMessage(bool finalReceipt);
@@ -76,15 +95,20 @@ inline const QString kPrintFailed = QStringLiteral("Unable to print. Please chec
 }  // namespace laundry_ticket
 
 // Prints one order's stub or receipt, at most one print per order and form at
-// a time (the print keys, "<order id>:stub" / "<order id>:receipt"). A
-// printer that is not connected is connected once when one is configured;
-// without a connection the printer prompt is asked for and nothing prints.
+// a time (the print keys, "<order id>:stub" / "<order id>:receipt"). The
+// thermal receipt printer takes it when it is connected, or connects once
+// when one is configured; otherwise it goes through the system print dialog
+// as a document, the way receipts print. Only with neither is the printer
+// prompt asked for, and nothing prints.
 class LaundryTicketPrinter {
 public:
-    enum class Outcome { busy, noSettings, noPrinter, printed, failed };
+    // cancelled: the print dialog was closed without printing.
+    enum class Outcome { busy, noSettings, noPrinter, printed, failed, cancelled };
     struct Dependencies {
         std::function<std::optional<StoreSettings>()> settings{};
         BluetoothPrinterService* printer = nullptr;
+        // The system print dialog.
+        PrintService* office = nullptr;
         // The recipe of a service and the active supplies with their costs.
         std::function<QList<LaundryRecipeItem>(const QString& serviceId)> recipe{};
         std::function<QList<LaundrySupply>()> supplies{};
@@ -104,10 +128,14 @@ public:
 
     // The lines this order prints now (no printer touched); none without settings.
     std::optional<QStringList> compose(const LaundryOrder& order, bool finalReceipt) const;
+    // What it prints now, before it is shaped for a paper; none without settings.
+    std::optional<laundry_ticket::Input> input(const LaundryOrder& order, bool finalReceipt) const;
     // The outcome arrives once the printer answered (at once where none is asked).
     QFuture<Outcome> print(const LaundryOrder& order, bool finalReceipt);
 
 private:
+    Outcome printOnOffice(const LaundryOrder& order, bool finalReceipt, const StoreSettings& settings);
+
     Dependencies deps_;
     QSet<QString> running_;
     std::unique_ptr<QObject> context_ = std::make_unique<QObject>();  // the printer's answers end with this

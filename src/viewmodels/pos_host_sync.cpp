@@ -8,6 +8,7 @@
 #include "services/local_host/local_host_protocol.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
+#include "viewmodels/left_out_sales_text.h"
 #include "viewmodels/pos_layout_rules.h"
 
 namespace qpos {
@@ -21,14 +22,26 @@ QString counted(const LocalHostSendReport& report, const char* one, const char* 
     return QStringLiteral("%1 of %2 %3").arg(report.failed).arg(tried).arg(QLatin1String(tried == 1 ? one : many));
 }
 
-QString conflictText(const LocalHostSendReport& sales) {
-    if (sales.conflicts == 0) return {};
-    QString text = QStringLiteral(" %1 %2 in conflict with the host, kept on this terminal (see Sync Center)")
-                       .arg(sales.conflicts)
-                       .arg(QLatin1String(sales.conflicts == 1 ? "sale" : "sales"));
-    if (!sales.firstConflict.trimmed().isEmpty()) text += QStringLiteral(": ") + sales.firstConflict.trimmed();
-    if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
-    return text;
+// The conflicts of a run: the sales the host refused, kept here, with the
+// first one's reason, and the received sales left out here.
+QString conflictText(const Outcome& o) {
+    QStringList parts;
+    if (o.sales.conflicts > 0) {
+        QString text = QStringLiteral("%1 %2 kept on this terminal, in conflict with the host (see Sync Center)")
+                           .arg(o.sales.conflicts)
+                           .arg(QLatin1String(o.sales.conflicts == 1 ? "sale" : "sales"));
+        if (!o.sales.firstConflict.trimmed().isEmpty()) text += QStringLiteral(": ") + o.sales.firstConflict.trimmed();
+        if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+        parts << text;
+    }
+    if (!o.importLeftOut.isEmpty()) parts << leftOutSalesSentence(o.importLeftOut);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString uploaded(const Outcome& o) {
+    return QStringLiteral("Products refreshed. Sales uploaded: %1. Shifts uploaded: %2.")
+        .arg(o.sales.sent)
+        .arg(o.shifts.sent);
 }
 
 }  // namespace
@@ -36,11 +49,14 @@ QString conflictText(const LocalHostSendReport& sales) {
 QString syncMessage(const Outcome& o) {
     if (o.shifts.sessionRefused || o.sales.sessionRefused)
         return QStringLiteral("Sync failed: ") + QLatin1String(LocalHostProtocol::kSessionRefusedByHost);
-    if (o.shifts.complete() && o.sales.complete() && !o.error)
-        return QStringLiteral("Sync complete. Products refreshed. Sales uploaded: %1. Shifts uploaded: %2.")
-                   .arg(o.sales.sent)
-                   .arg(o.shifts.sent) +
-               conflictText(o.sales);
+    const QString conflicts = conflictText(o);
+    if (!o.failed()) {
+        if (o.conflicts() == 0) return QStringLiteral("Sync complete. ") + uploaded(o);
+        return QStringLiteral("Sync finished with %1 %2: ")
+                   .arg(o.conflicts())
+                   .arg(QLatin1String(o.conflicts() == 1 ? "conflict" : "conflicts")) +
+               conflicts + QLatin1Char(' ') + uploaded(o);
+    }
     QStringList parts;
     if (!o.shifts.complete()) parts << counted(o.shifts, "shift", "shifts");
     if (!o.sales.complete()) parts << counted(o.sales, "sale", "sales");
@@ -51,12 +67,15 @@ QString syncMessage(const Outcome& o) {
         if (!first.trimmed().isEmpty()) text += QStringLiteral(" (") + first.trimmed() + QLatin1Char(')');
     }
     if (o.error) text = text.isEmpty() ? *o.error : text + QStringLiteral(". ") + *o.error;
-    if (o.sales.conflicts > 0 && !text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
-    return QStringLiteral("Sync failed: ") + text + conflictText(o.sales);
+    if (!conflicts.isEmpty()) {
+        if (!text.endsWith(QLatin1Char('.'))) text += QLatin1Char('.');
+        text += QLatin1Char(' ') + conflicts;
+    }
+    return QStringLiteral("Sync failed: ") + text;
 }
 
-QString reloadMessage(bool succeeded, const std::optional<QString>& error) {
-    if (succeeded) return kReloadDone;
+QString reloadMessage(bool succeeded, const std::optional<QString>& error, const QStringList& leftOut) {
+    if (succeeded) return leftOut.isEmpty() ? kReloadDone : kReloadDone + QLatin1Char(' ') + leftOutSalesSentence(leftOut);
     return error && !error->trimmed().isEmpty() ? *error : kReloadFailed;
 }
 
@@ -138,6 +157,7 @@ void PosHostSync::sendSales(const QString& host, int port, const std::shared_ptr
         }
         reloadFromHost().then(this, [this, outcome, showMessage](const std::optional<QString>& error) {
             outcome->error = error;
+            if (!error && deps_.importLeftOut) outcome->importLeftOut = deps_.importLeftOut();
             finish(*outcome, showMessage);
         });
     });
@@ -164,15 +184,26 @@ QFuture<std::optional<QString>> PosHostSync::reloadFromHost() {
 void PosHostSync::finish(const hs::Outcome& outcome, bool showMessage) {
     syncing_ = false;
     sessionRefused_ = outcome.shifts.sessionRefused || outcome.sales.sessionRefused;
-    if (!outcome.shifts.complete() || !outcome.sales.complete() || outcome.error)
-        qCDebug(lcSync).noquote() << hs::syncMessage(outcome);
+    const QString text = hs::syncMessage(outcome);
+    if (outcome.failed() || outcome.conflicts() > 0) qCDebug(lcSync).noquote() << text;
+    if (deps_.recordRun) {
+        try {
+            deps_.recordRun(outcome, text);
+        } catch (const std::exception& e) {
+            qCWarning(lcSync).noquote() << "The host sync was not kept in the sync logs:" << errorText(e);
+        }
+    }
     emit changed();
-    if (showMessage) emit message(hs::syncMessage(outcome));
+    if (showMessage) emit message(text);
 }
 
 void PosHostSync::reloadProducts() {
     reloadFromHost().then(this, [this](const std::optional<QString>& error) {
-        emit message(error ? *error : hs::kReloadDone);
+        if (error) {
+            emit message(*error);
+            return;
+        }
+        emit message(hs::reloadMessage(true, std::nullopt, deps_.importLeftOut ? deps_.importLeftOut() : QStringList()));
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -24,18 +25,30 @@ struct Outcome {
     LocalHostSendReport shifts;
     LocalHostSendReport sales;
     std::optional<QString> error;
+    // Why each sale of the host's catalogue was left out here (another sale
+    // holds its invoice number); the rest of the catalogue was stored.
+    QStringList importLeftOut = {};
+
+    // Sales kept here as conflicts plus received sales left out.
+    int conflicts() const { return sales.conflicts + int(importLeftOut.size()); }
+    bool failed() const { return !shifts.complete() || !sales.complete() || error.has_value(); }
 };
 
-// "Sync complete. Products refreshed. Sales uploaded: N. Shifts uploaded: M."
-// only when nothing failed; otherwise "Sync failed: " with how many of the
-// shifts and sales were not uploaded and the first failure's text, then the
-// later step's error. Either way, sales in conflict with the host are counted
-// with the first one's reason. A session the host refused says only that,
-// and asks for a sign-in.
+// What the sync did, first thing first:
+// - nothing failed or refused: "Sync complete. Products refreshed. Sales
+//   uploaded: N. Shifts uploaded: M.";
+// - nothing failed, but a sale was refused by the host or a received one
+//   left out: "Sync finished with 1 conflict: " (or "N conflicts"), what each
+//   kind was with the first one's reason, then the same counts;
+// - a failure: "Sync failed: " with how many of the shifts and sales were not
+//   uploaded and the first failure's text, then the later step's error, then
+//   the conflicts as above.
+// A session the host refused says only that, and asks for a sign-in.
 QString syncMessage(const Outcome& outcome);
-// The message of the empty catalogue's reload: done, the sign-in's error
-// text, or kReloadFailed when there is none.
-QString reloadMessage(bool succeeded, const std::optional<QString>& error);
+// The message of the empty catalogue's reload: done (with the received
+// sales left out counted), the sign-in's error text, or kReloadFailed when
+// there is none.
+QString reloadMessage(bool succeeded, const std::optional<QString>& error, const QStringList& leftOut = {});
 
 }  // namespace pos_host_sync
 
@@ -62,6 +75,12 @@ public:
         // After a catalogue reload: the settings, the counter, the sales, the
         // dashboard and the refresh signal, in that order.
         std::function<void()> reloadAll;
+        // After a catalogue reload: why each sale of the host's catalogue
+        // was left out here. Absent: none counted.
+        std::function<QStringList()> importLeftOut = {};
+        // Keeps the run for the Sync Center with its outcome and message (a
+        // failure here is logged; the sync stands). Absent: runs are not kept.
+        std::function<void(const pos_host_sync::Outcome&, const QString& message)> recordRun = {};
     };
 
     explicit PosHostSync(Dependencies deps, QObject* parent = nullptr);

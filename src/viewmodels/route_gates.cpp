@@ -7,9 +7,13 @@ namespace qpos {
 
 namespace {
 
-bool restaurantActive(const AccessContext& a) {
+// The displays follow the store's restaurant switch, not a restaurant module of
+// their user: a kitchen or order-display user holds only the module of the
+// display (and the printer), so asking for "restaurant_features" as well would
+// shut the default user of those roles out of the one screen they are for.
+bool restaurantOn(const AccessContext& a) {
     const ModuleFlags* flags = a.moduleFlags();
-    return a.isModuleEnabled(QStringLiteral("restaurant_features")) && flags && flags->enableRestaurantFeatures;
+    return flags && flags->enableRestaurantFeatures;
 }
 
 bool moduleGate(const QString& key, const AccessContext& a) {
@@ -27,10 +31,10 @@ bool featureGate(FeatureRoute f, const AccessContext& a) {
         // The role is the canonical key, so an alias such as "kds" is a kitchen user
         // here exactly as it is for the start routing.
         const QString mode = a.kitchenOutputMode().isEmpty() ? QStringLiteral("kitchen_device") : a.kitchenOutputMode();
-        return moduleOn && a.role() == featureRequiredRole(f) && restaurantActive(a) && a.enableKitchenDisplay() &&
+        return moduleOn && a.role() == featureRequiredRole(f) && restaurantOn(a) && a.enableKitchenDisplay() &&
                mode != QLatin1String("print_kot");
     }
-    case FeatureRoute::orderDisplay: return restaurantActive(a) && moduleOn && a.enableOrderDisplay();
+    case FeatureRoute::orderDisplay: return restaurantOn(a) && moduleOn && a.enableOrderDisplay();
     }
     return false;
 }

@@ -34,8 +34,14 @@ QString unattendedScreenFor(const QString& terminalDeviceType, const QString& sy
     return screenForRole(syncDeviceRole);
 }
 
+bool isKioskTerminal(const QString& terminalDeviceType, const QString& syncDeviceRole) {
+    return unattendedScreenFor(terminalDeviceType, syncDeviceRole) == QLatin1String("/self-service-kiosk");
+}
+
 SessionRestoreDecision decideSessionRestore(const SessionRestoreInput& in) {
     if (hostSessionExpired(in)) return {};
+    // A kiosk is in customers' hands: nobody's session is revived on it.
+    if (isKioskTerminal(in.terminalDeviceType, in.syncDeviceRole)) return {};
     const QString role = in.role;
     if (role == QLatin1String("kitchen") || role == QLatin1String("order_display") ||
         role == QLatin1String("queue_counter"))

@@ -31,8 +31,10 @@ struct SessionRestoreDecision {
 // - an expired local-host session is never revived;
 // - kitchen, order-display and queue-counter users (unattended devices) are
 //   restored, start routing then checks their display;
+// - on a terminal set up as a self-service kiosk nobody is restored: the
+//   kiosk runs with no session at all;
 // - an owner or administrator is restored only on a terminal set up as a
-//   kiosk, kitchen display or order display, straight into that screen;
+//   kitchen display or order display, straight into that screen;
 // - everyone else (cashiers and the other attended roles) only on the same
 //   business day (local calendar date) and the same terminal they signed in on.
 SessionRestoreDecision decideSessionRestore(const SessionRestoreInput& in);
@@ -42,5 +44,7 @@ SessionRestoreDecision decideSessionRestore(const SessionRestoreInput& in);
 // terminal's registered device type wins; the store's device role setting
 // is read when the terminal has none of those types.
 QString unattendedScreenFor(const QString& terminalDeviceType, const QString& syncDeviceRole);
+// Whether that screen is the self-service kiosk.
+bool isKioskTerminal(const QString& terminalDeviceType, const QString& syncDeviceRole);
 
 }  // namespace qpos

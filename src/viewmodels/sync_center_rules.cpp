@@ -6,6 +6,7 @@
 
 #include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "services/offline_compliance_service.h"
 #include "utils/lenient.h"
 
 namespace qpos::sync_center {
@@ -113,15 +114,23 @@ Tile queueTile(const QVariantMap& row) {
 
 Tile conflictTile(const QVariantMap& row) {
     Tile t;
-    t.title = readableName(textOf(row, "conflict_type")) + kBullet + textOf(row, "reference_number");
-    t.subtitle = textOf(row, "details") + QStringLiteral("\nStatus: ") + textOf(row, "status");
+    const bool fromHost = textOf(row, "conflict_type") == QLatin1String(kHostSaleConflictType);
+    t.title = (fromHost ? QStringLiteral("Refused by the Host") : readableName(textOf(row, "conflict_type"))) +
+              kBullet + textOf(row, "reference_number");
+    t.subtitle = textOf(row, "details");
+    if (fromHost) t.subtitle += QLatin1Char('\n') + kHostConflictAdvice;
+    t.subtitle += QStringLiteral("\nStatus: ") + textOf(row, "status");
     t.icon = "alert";
     return t;
 }
 
 Tile logTile(const QVariantMap& row) {
     Tile t;
-    t.title = textOf(row, "action") + kBullet + textOf(row, "status");
+    const QString action = textOf(row, "action");
+    const QString named = action == QLatin1String(kHostSyncAction)     ? QStringLiteral("Sync Host")
+                          : action == QLatin1String(kHostImportAction) ? QStringLiteral("Host Catalogue")
+                                                                       : action;
+    t.title = named + kBullet + textOf(row, "status");
     t.subtitle = textOf(row, "message") + QStringLiteral("\nPending: ") +
                  QString::number(asInt(row.value(QStringLiteral("pending_count")))) +
                  QStringLiteral(" \u2022 Success: ") +
@@ -184,5 +193,96 @@ SyncButton syncButton(bool syncing) {
 }
 
 bool retryEnabled(const QVariantMap& summary) { return asInt(summary.value(QStringLiteral("failed"))) != 0; }
+
+const QString kHostConflictAdvice = QStringLiteral(
+    "Nothing is lost: this sale stays on this terminal and is counted in its own readings and reports. The host "
+    "keeps the other sale with that number; compare the two in Sales History here and on the host. This sale is "
+    "not sent to the host again.");
+
+QString hostBannerMode(const HostLinkSummary& link, bool syncing) {
+    if (syncing) return QStringLiteral("syncing");
+    return !link.lastSyncAt.isEmpty() && link.lastSucceeded ? QStringLiteral("online") : QStringLiteral("offline");
+}
+
+namespace {
+
+QString counted(int n, const char* one, const char* many) {
+    return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+// How the last run's message began: up to its first ':' or '.'.
+QString runHead(const QString& message) {
+    const QString text = message.trimmed();
+    qsizetype end = text.size();
+    for (const QChar stop : {QLatin1Char(':'), QLatin1Char('.')}) {
+        const qsizetype at = text.indexOf(stop);
+        if (at > 0 && at < end) end = at;
+    }
+    return text.left(end);
+}
+
+}  // namespace
+
+QList<QPair<QString, QString>> hostBannerValues(const HostLinkSummary& link, bool syncing) {
+    QString status;
+    if (syncing)
+        status = QStringLiteral("Syncing with the host...");
+    else if (link.lastSyncAt.isEmpty())
+        status = QStringLiteral("Not synced with the host yet");
+    else
+        status = runHead(link.lastMessage);
+    return {
+        {QStringLiteral("Mode"), QStringLiteral("Local Host")},
+        {QStringLiteral("Status"), status},
+        {QStringLiteral("Sales to Send"), QString::number(link.salesToSend)},
+        {QStringLiteral("Shifts to Send"), QString::number(link.shiftsToSend)},
+        {QStringLiteral("Refused"), QString::number(link.lastRefused)},
+        {QStringLiteral("Conflicts"), QString::number(link.conflicts)},
+        {QStringLiteral("Last Sync Host"), link.lastSyncAt.isEmpty() ? QStringLiteral("-") : timeText(link.lastSyncAt)},
+    };
+}
+
+QString hostLinkText(const HostLinkSummary& link) {
+    if (link.lastSyncAt.isEmpty())
+        return QStringLiteral(
+            "No Sync Host yet. This terminal's sales and shifts go up to the host with Sync Host, and every minute "
+            "while the counter is open.");
+    return QStringLiteral("Last Sync Host: ") + timeText(link.lastSyncAt) + QLatin1Char('\n') +
+           link.lastMessage.trimmed() + QLatin1Char('\n') + QStringLiteral("Uploaded: ") +
+           QString::number(link.lastUploaded) + kBullet + QStringLiteral("Refused: ") +
+           QString::number(link.lastRefused) + kBullet + QStringLiteral("Still to send: ") +
+           counted(link.salesToSend, "sale", "sales") + QStringLiteral(", ") +
+           counted(link.shiftsToSend, "shift", "shifts");
+}
+
+Tile waitingTile(const QVariantMap& row) {
+    Tile t;
+    const bool shift = textOf(row, "kind") == QLatin1String("shift");
+    const QString reference = textOf(row, "reference_number");
+    t.title = (shift ? QStringLiteral("Shift") : QStringLiteral("Sale")) + kBullet +
+              (reference.isEmpty() ? QStringLiteral("-") : reference);
+    t.subtitle = readableName(textOf(row, "status")) + kBullet + timeText(textOf(row, "created_at")) + kBullet +
+                 AppFormatters::currency(readDouble(row.value(QStringLiteral("amount")), 0));
+    const QString conflict = textOf(row, "conflict");
+    if (!conflict.isEmpty()) t.subtitle += QLatin1Char('\n') + conflict + QLatin1Char('\n') + kHostConflictAdvice;
+    t.trailing = conflict.isEmpty() ? QStringLiteral("Not sent yet") : QStringLiteral("Refused by the host");
+    t.icon = shift ? "clock-start" : conflict.isEmpty() ? "receipt" : "alert";
+    return t;
+}
+
+QList<QVariantMap> joinedTerminalLogs(const QList<QVariantMap>& logs, bool backendSync) {
+    if (backendSync) return logs;
+    QList<QVariantMap> out;
+    for (const QVariantMap& row : logs)
+        if (textOf(row, "action") == QLatin1String(kHostSyncAction) ||
+            textOf(row, "action") == QLatin1String(kHostImportAction))
+            out << row;
+    return out;
+}
+
+SyncButton syncHostButton(bool syncing) {
+    if (syncing) return {QStringLiteral("Syncing..."), false, true};
+    return {QStringLiteral("Sync Host"), true, false};
+}
 
 }  // namespace qpos::sync_center

@@ -7,6 +7,10 @@
 #include <QVariant>
 #include <QVariantMap>
 
+namespace qpos {
+struct HostLinkSummary;
+}
+
 namespace qpos::sync_center {
 
 // The sync center's view rules: the status banner, the queue, conflict and
@@ -73,5 +77,32 @@ struct SyncButton {
 SyncButton syncButton(bool syncing);
 // "Retry Failed" needs failed records.
 bool retryEnabled(const QVariantMap& summary);
+
+// ---- A terminal joined to a local host
+
+// What the owner can do about a sale the host refused, kept here.
+extern const QString kHostConflictAdvice;
+// The banner's seven labelled values on a joined terminal, in order: "Mode"
+// ("Local Host"), "Status" (the last "Sync Host" as it began: "Sync
+// complete", "Sync finished with 1 conflict", "Sync failed"; "Syncing with
+// the host..." while one runs), "Sales to Send" and "Shifts to Send" (each a
+// count, so the tiles stay narrow), "Refused" (records the last run refused, kept or left out), "Conflicts"
+// (sales the host refused, kept here) and "Last Sync Host".
+QList<QPair<QString, QString>> hostBannerValues(const HostLinkSummary& link, bool syncing);
+// "online" after a run without failure, "syncing" while one runs, else
+// "offline" (the banner's colour).
+QString hostBannerMode(const HostLinkSummary& link, bool syncing);
+// The host card's text: the last run's time, its message and counts, or
+// what "Sync Host" does when none has run.
+QString hostLinkText(const HostLinkSummary& link);
+// A sale or shift still to go up to the host (OfflineComplianceService::
+// waitingForHost): what it is, when, how much, and for a sale the host
+// refused its words and what can be done.
+Tile waitingTile(const QVariantMap& row);
+// The logs a joined terminal shows: its host runs only, unless backend sync
+// is on as well.
+QList<QVariantMap> joinedTerminalLogs(const QList<QVariantMap>& logs, bool backendSync);
+// The "Sync Host" button while a run goes on or not.
+SyncButton syncHostButton(bool syncing);
 
 }  // namespace qpos::sync_center

@@ -43,6 +43,7 @@ NoticePanel::NoticePanel(const char* icon, const QString& title, const QString& 
     title_->setMinimumWidth(1);
     message_->setMinimumWidth(1);
     v->addStretch(1);
+    column_ = v;
     // As wide as it may be (up to 420), centred by the stretches either side.
     column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     outer->addStretch(1);
@@ -53,6 +54,13 @@ NoticePanel::NoticePanel(const char* icon, const QString& title, const QString& 
 
 QString NoticePanel::title() const { return title_->text(); }
 QString NoticePanel::message() const { return message_->text(); }
+
+void NoticePanel::addAction(QWidget* action) {
+    action->setParent(column_->parentWidget());
+    // Before the closing stretch, with a little room above it.
+    column_->insertSpacing(column_->count() - 1, 8);
+    column_->insertWidget(column_->count() - 1, action, 0, Qt::AlignHCenter);
+}
 
 void NoticePanel::applyTextStyles() {
     if (icon_) setTextTone(icon_, TextTone::primary);

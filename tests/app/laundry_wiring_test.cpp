@@ -6,6 +6,7 @@
 #include "repositories/laundry_repository.h"
 #include "support/admin_app.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/laundry_viewmodel.h"
 
 using namespace qpos;
@@ -51,4 +52,49 @@ TEST(LaundryWiring, APaidOrderCompletedOnTheBoardIsASaleOfTheSignedInUser) {
                   .value("status")
                   .toString(),
               "used");
+}
+
+// The sale of an order completed and paid on the board belongs to the shift
+// the signed-in user has open on this terminal, as a sale at the POS does:
+// its X and Z readings and its drawer count hold it.
+TEST(LaundryWiring, APaidOrderIsASaleOfTheSignedInUsersOpenShift) {
+    test::AdminApp admin;
+    ASSERT_TRUE(admin.signIn());
+    AppServices& services = *admin.started.services;
+    const auto user = services.auth().currentUser();
+    ASSERT_TRUE(user.has_value());
+    CashierShiftViewModel& shifts = services.cashierShifts();
+    shifts.loadForUser(*user);
+    ASSERT_EQ(shifts.openShift(QString(), *user, 500), std::nullopt);
+    ASSERT_TRUE(shifts.activeShift().has_value());
+    const QString shiftId = shifts.activeShift()->id;
+
+    LaundryViewModel& laundry = services.laundryViewModel();
+    services.database().execute(
+        QStringLiteral("INSERT INTO laundry_services (id, name, price) VALUES ('s1', 'Wash', 230)"));
+    laundry.load();
+    ASSERT_EQ(laundry.services().size(), 1);
+    LaundryOrder order;
+    order.customerName = QStringLiteral("Bea");
+    order.quantity = 3;
+    const LaundryOrder stored = laundry.createOrder(order, laundry.services().first());
+    for (const char* stage : {"washing", "drying", "folding", "ready"})
+        ASSERT_EQ(laundry.updateOrderStatus(stored.id, QString::fromLatin1(stage)), std::nullopt) << stage;
+    LaundryOrder paid = *services.laundry().getOrder(stored.id);
+    paid.paidAmount = paid.total;
+    paid.paymentMethod = QStringLiteral("Cash");
+    laundry.saveOrder(paid);
+    ASSERT_EQ(laundry.updateOrderStatus(stored.id, QStringLiteral("completed")), std::nullopt);
+
+    const auto sales =
+        services.database().rawQuery(QStringLiteral("SELECT shift_id, grand_total FROM transactions"));
+    ASSERT_EQ(sales.size(), 1);
+    EXPECT_EQ(sales.first().value("shift_id").toString(), shiftId);
+    EXPECT_DOUBLE_EQ(sales.first().value("grand_total").toDouble(), 690);
+    // The shift counts it as a cash sale.
+    shifts.refreshAll();
+    ASSERT_TRUE(shifts.activeShift().has_value());
+    EXPECT_EQ(shifts.activeShift()->transactionCount, 1);
+    EXPECT_DOUBLE_EQ(shifts.activeShift()->cashSalesTotal, 690);
+    EXPECT_DOUBLE_EQ(shifts.activeShift()->expectedCash, 1190);
 }

@@ -153,7 +153,8 @@ TEST(ReadConnection, StatementsRunAgainWithNewValuesAndTheFileIsOnlyRead) {
         write.next();
         ADD_FAILURE() << "a read-only connection wrote";
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("readonly"))) << e.message().toStdString();
+        EXPECT_EQ(e.databaseFailure(), AppError::Database::ReadOnly) << e.message().toStdString();
+        EXPECT_TRUE(e.databaseDetail().contains(QLatin1String("readonly"))) << e.databaseDetail().toStdString();
     }
     EXPECT_EQ(values(R"(["still"])"), QStringList{"still"});
 }

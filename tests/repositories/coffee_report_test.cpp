@@ -91,7 +91,7 @@ TEST(CoffeeUsageReportTest, ALineCountsItsAmountOnceWhateverItsIngredients) {
     f.ingredient("milk", "Milk", "ml", 1000);
     f.latte("s1", "completed", "2025-03-04T09:00:00.000", 120);
     f.latte("s2", "completed", "2025-03-04T11:00:00.000", 240, 2);
-    // A second line of s2, logged in "grams": not a "g" row.
+    // A second line of s2, logged in "grams": counted in grams as a "g" row is.
     f.line("s2-l2", "s2", 60);
     f.used("s2", "s2-l2", "Espresso", 1, "beans2", "House Beans", "grams", 9, "2025-03-04T11:00:00.000");
     const CoffeeUsageReport r = f.day(4);
@@ -100,9 +100,9 @@ TEST(CoffeeUsageReportTest, ALineCountsItsAmountOnceWhateverItsIngredients) {
     ASSERT_EQ(r.items.size(), 3);
     EXPECT_EQ(r.items[0], (CoffeeUsageItem{"Latte", 2, 240, 36, 300, 2}));
     EXPECT_EQ(r.items[1], (CoffeeUsageItem{"Latte", 1, 120, 18, 150, 1}));
-    EXPECT_EQ(r.items[2], (CoffeeUsageItem{"Espresso", 1, 60, 0, 0, 0}));
+    EXPECT_EQ(r.items[2], (CoffeeUsageItem{"Espresso", 1, 60, 9, 0, 0}));
     ASSERT_EQ(r.dailyUsage.size(), 1);
-    EXPECT_EQ(r.dailyUsage[0], (CoffeeDailyUsage{"2025-03-04", 420, 54, 450, 3}));
+    EXPECT_EQ(r.dailyUsage[0], (CoffeeDailyUsage{"2025-03-04", 420, 63, 450, 3}));
     ASSERT_EQ(r.ingredientUsage.size(), 4);
     EXPECT_EQ(r.ingredientUsage[0], (CoffeeIngredientUsage{"Milk", "ml", 450, 1000}));
     EXPECT_EQ(r.ingredientUsage[1], (CoffeeIngredientUsage{"Beans", "g", 54, 100}));

@@ -178,7 +178,7 @@ TEST(TransactionRemoteBatchTest, StoresTheSameValuesOfTheSameTypesInEveryTable) 
 TEST(TransactionRemoteBatchTest, ARefusalAtAnyRowTakesTheWholeBatchBack) {
     struct Case {
         const char* name;
-        const char* trigger;  // refuses the sale "bad"; none: its invoice number is another's
+        const char* trigger;  // refuses the sale "bad"
     };
     const Case cases[] = {
         {"sale", "CREATE TRIGGER refuse_bad AFTER INSERT ON transactions WHEN NEW.id = 'bad' "
@@ -187,17 +187,13 @@ TEST(TransactionRemoteBatchTest, ARefusalAtAnyRowTakesTheWholeBatchBack) {
                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
         {"line", "CREATE TRIGGER refuse_bad AFTER INSERT ON transaction_items WHEN NEW.transaction_id = 'bad' "
                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"},
-        {"invoice number", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Terminal terminal;
         // Enough lines that the refused one is written with others in one statement.
         TransactionBundle bad = receivedSale("bad", "2025-01-02T09:00:00.000", 70);
-        if (c.trigger)
-            terminal.fresh.db().execute(QString::fromLatin1(c.trigger));
-        else
-            bad.transaction.invoiceNumber = QStringLiteral("INV-new-1");
+        terminal.fresh.db().execute(QString::fromLatin1(c.trigger));
         QMap<QString, QStringList> before;
         for (const QString& table : kRemoteSaleTables) before[table] = terminal.storedRows(table);
         QList<TransactionRepository::PreparedRemoteSale> prepared;
@@ -212,6 +208,49 @@ TEST(TransactionRemoteBatchTest, ARefusalAtAnyRowTakesTheWholeBatchBack) {
         prepared.removeAt(2);
         terminal.repo.saveRemoteSales(prepared);
         EXPECT_EQ(countWhere(terminal, QStringLiteral("transactions"), QStringLiteral("id IN ('new-1', 'new-2')")), 2);
+    }
+}
+
+// A received sale whose invoice number another sale holds (one stored, or
+// one earlier in the batch; numbers issued before each terminal had its own
+// series) is left out with the reason naming both sales; the rest of the
+// batch is stored, the holder as it was. A first import (the fast path) and
+// a later one alike.
+TEST(TransactionRemoteBatchTest, ASaleWhoseInvoiceNumberAnotherHoldsIsLeftOutAndTheRestStored) {
+    for (const int extra : {0, 250}) {
+        SCOPED_TRACE(extra);
+        Terminal terminal;
+        const auto synced = terminal.rows("transactions");
+        QList<TransactionRepository::PreparedRemoteSale> prepared;
+        for (int i = 0; i < extra; ++i)
+            prepared << TransactionRepository::prepareRemoteSale(
+                receivedSale(QStringLiteral("bulk-%1").arg(i), "2025-01-02T09:00:00.000", 1));
+        TransactionBundle stolen = receivedSale("clash-stored", "2025-01-02T09:00:00.000", 2, "003");
+        stolen.transaction.invoiceNumber = QStringLiteral("INV-synced");
+        TransactionBundle twin = receivedSale("clash-batch", "2025-01-02T09:00:00.000", 1, "004");
+        twin.transaction.invoiceNumber = QStringLiteral("INV-new-1");
+        prepared << TransactionRepository::prepareRemoteSale(receivedSale("new-1", "2025-01-02T09:00:00.000", 2))
+                 << TransactionRepository::prepareRemoteSale(stolen) << TransactionRepository::prepareRemoteSale(twin)
+                 << TransactionRepository::prepareRemoteSale(receivedSale("new-2", "2025-01-02T09:00:00.000", 1));
+        QStringList why;
+        EXPECT_EQ(terminal.repo.saveRemoteSales(prepared, &why), 2);
+        ASSERT_EQ(why.size(), 2);
+        EXPECT_TRUE(why.at(0).startsWith("Sale INV-synced of another terminal")) << why.at(0).toStdString();
+        EXPECT_TRUE(why.at(0).contains("was not stored: sale INV-synced of another terminal")) << why.at(0).toStdString();
+        EXPECT_TRUE(why.at(1).startsWith("Sale INV-new-1 of another terminal")) << why.at(1).toStdString();
+        for (const QString& text : why) {
+            EXPECT_FALSE(text.contains("UNIQUE", Qt::CaseInsensitive)) << text.toStdString();
+            EXPECT_FALSE(text.contains("sql", Qt::CaseInsensitive)) << text.toStdString();
+        }
+        EXPECT_EQ(countWhere(terminal, QStringLiteral("transactions"), QStringLiteral("id IN ('new-1', 'new-2')")), 2);
+        EXPECT_EQ(countWhere(terminal, QStringLiteral("transactions"), QStringLiteral("id LIKE 'clash-%'")), 0);
+        EXPECT_EQ(countWhere(terminal, QStringLiteral("transaction_items"),
+                             QStringLiteral("transaction_id LIKE 'clash-%'")),
+                  0);
+        EXPECT_EQ(countWhere(terminal, QStringLiteral("payments"), QStringLiteral("transaction_id LIKE 'clash-%'")), 0);
+        EXPECT_EQ(countWhere(terminal, QStringLiteral("transactions"), QStringLiteral("id LIKE 'bulk-%'")), extra);
+        const auto after = terminal.rows("transactions");
+        for (const QVariantMap& row : synced) EXPECT_TRUE(after.contains(row)) << row.value("id").toString().toStdString();
     }
 }
 

@@ -23,7 +23,7 @@ void saveElectronics(QWidget& w, const QString& folder, const QString& name) {
 
 void renderElectronicsShots(const QString& folder, const QString& suffix) {
     using Tab = ElectronicsScreen::Tab;
-    for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
+    for (QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(390, 844)}) {
         test::ElectronicsScreenFixture f;
         f.seedRecords();
         f.seedCatalogue(true);

@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QScrollArea>
 
+#include "presentation/screens/laundry/laundry_order_details.h"
+#include "presentation/screens/laundry/laundry_order_screens.h"
 #include "presentation/screens/laundry/laundry_screen.h"
 #include "repositories/laundry_fixture.h"
 #include "utils/clock.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "widgets/app_messenger.h"
+#include "widgets/app_text_field.h"
 #include "widgets/modal_panel.h"
 
 using namespace qpos;
@@ -155,6 +158,18 @@ void renderLaundryShots(const QString& folder, const QString& suffix) {
         screen->openRegisterSheet();
         save(host, folder, QStringLiteral("laundry-register"), size, suffix);
         closePanels(host);
+        // An owing order settled in cash: what was received and the change.
+        for (const LaundryOrder& o : shop.vm.orders()) {
+            if (o.balance <= 0 || o.status == QStringLiteral("completed")) continue;
+            LaundryOrderScreenContext context;
+            context.laundry = &shop.vm;
+            ModalPanel* panel = showLaundrySettlePayment(&host, context, o);
+            if (auto* payment = panel->findChild<LaundrySettlePaymentDialog*>())
+                payment->cashField()->setText(QStringLiteral("1000"));
+            save(host, folder, QStringLiteral("laundry-settle-cash"), size, suffix);
+            closePanels(host);
+            break;
+        }
         delete screen;
     }
 }

@@ -117,10 +117,9 @@ TEST_F(AuditTest, TriggersRefuseUpdatesAndDeletes) {
     AuditRecordOptions o;
     o.reason = "original";
     audit.record("X", "m", o);
-    // The engine's message is the trigger's text exactly; the runner adds the statement.
-    EXPECT_TRUE(errorOf("UPDATE audit_logs SET reason = 'changed'")
-                    .contains("(Audit logs are immutable and cannot be edited.)"));
-    EXPECT_TRUE(errorOf("DELETE FROM audit_logs").contains("(Audit logs are immutable and cannot be deleted.)"));
+    // The trigger's text is the failure's sentence exactly; the engine's words and the statement go to the log.
+    EXPECT_EQ(errorOf("UPDATE audit_logs SET reason = 'changed'"), "Audit logs are immutable and cannot be edited.");
+    EXPECT_EQ(errorOf("DELETE FROM audit_logs"), "Audit logs are immutable and cannot be deleted.");
     EXPECT_EQ(db.query("audit_logs").first().value("reason").toString(), "original");
     audit.record("Y", "m");
     EXPECT_EQ(countRows(db, "audit_logs"), 2);

@@ -930,3 +930,30 @@ TEST_F(BranchTerminalServiceTest, TheCodeTheBackendsTerminalListGivesThisDeviceI
     InvoiceNumberService numbers{{.db = db, .deviceId = [this] { return deviceId(); }, .clock = &clock}};
     EXPECT_EQ(numbers.reserveInvoiceNumber(), "SI-MAIN-004-0000001");
 }
+
+// The kiosk's staff exit gives the till back: this device's own terminal
+// changes type, audited and queued; only a settings manager may do it.
+TEST_F(BranchTerminalServiceTest, ThisDevicesTerminalTypeIsSetBackByAManagerOnly) {
+    insertTerminal("t-kiosk", "001", deviceId(), "active", {{"device_type", "kiosk"}});
+    insertTerminal("t-other", "002", "other-device", "active", {{"device_type", "kiosk"}});
+    EXPECT_EQ(service.currentTerminalDeviceType(), "kiosk");
+    const User cashier = storedUser("u-cashier", "cashier");
+    EXPECT_EQ(refusal([&] { service.setCurrentTerminalDeviceType(cashier, "cashier_pos"); }),
+              BranchTerminalService::kRefused);
+    EXPECT_EQ(refusal([&] { service.setCurrentTerminalDeviceType(std::nullopt, "cashier_pos"); }),
+              BranchTerminalService::kRefused);
+    EXPECT_EQ(refusal([&] { service.setCurrentTerminalDeviceType(admin, "till"); }), "Unsupported device type.");
+    EXPECT_EQ(service.currentTerminalDeviceType(), "kiosk");
+    EXPECT_TRUE(audit.calls.isEmpty());
+
+    EXPECT_TRUE(service.setCurrentTerminalDeviceType(admin, "cashier_pos"));
+    EXPECT_EQ(service.currentTerminalDeviceType(), "cashier_pos");
+    EXPECT_EQ(terminal("id = 't-other'", {}).value("device_type").toString(), "kiosk");
+    ASSERT_EQ(audit.calls.size(), 1);
+}
+
+TEST_F(BranchTerminalServiceTest, ADeviceWithoutATerminalHasNoTypeToSet) {
+    insertTerminal("t-other", "002", "other-device", "active", {{"device_type", "kiosk"}});
+    EXPECT_FALSE(service.setCurrentTerminalDeviceType(admin, "cashier_pos"));
+    EXPECT_EQ(terminal("id = 't-other'", {}).value("device_type").toString(), "kiosk");
+}

@@ -126,3 +126,55 @@ TEST(CoffeeSale, AShortBranchRefusesTheWholeSale) {
     EXPECT_DOUBLE_EQ(f.balance("B", "beans"), 30);
     EXPECT_DOUBLE_EQ(f.storedStock("beans"), 1030);
 }
+
+// What the owner records in the ingredient dialog ("grams", "liter", "kg")
+// is what the usage figures add up: by the unit's kind, in grams,
+// millilitres and pieces.
+TEST(CoffeeSale, UsageFiguresAddUpByTheKindOfTheIngredientsUnit) {
+    struct Case {
+        const char* beansUnit;
+        double beansPerCup;
+        const char* milkUnit;
+        double milkPerCup;
+        const char* cupUnit;
+        double grams, ml, cups;  // the logged figures of three lattes
+    } cases[] = {
+        {"grams", 18, "ml", 150, "pcs", 54, 450, 3},
+        {"g", 18, "liter", 0.15, "pieces", 54, 450, 3},
+        {"kg", 0.018, "Liters", 0.15, "pc", 54, 450, 3},
+        {"Grams ", 18, "cup", 0.625, "straw", 54, 450, 0},  // a straw is no cup
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beansUnit);
+        CoffeeSaleRig f;
+        f.ingredient("beans", "Beans", c.beansUnit, 2000);
+        f.ingredient("milk", "Milk", c.milkUnit, 5000);
+        f.ingredient("cups", "Cup", c.cupUnit, 100);
+        f.repo.saveRecipe({CoffeeRecipeItem{.ingredientId = "beans", .quantityPerUnit = c.beansPerCup},
+                           CoffeeRecipeItem{.ingredientId = "milk", .quantityPerUnit = c.milkPerCup},
+                           CoffeeRecipeItem{.ingredientId = "cups", .quantityPerUnit = 1}},
+                          "latte");
+        f.sellLattes("s1", 3);
+
+        const auto sum = [&](const char* column) {
+            return f.db()
+                .rawQuery(QStringLiteral("SELECT SUM(%1) AS s FROM coffee_usage_logs").arg(QLatin1String(column)))
+                .value(0)
+                .value("s")
+                .toDouble();
+        };
+        EXPECT_NEAR(sum("coffee_grams"), c.grams, 1e-9);
+        EXPECT_NEAR(sum("milk_ml"), c.ml, 1e-9);
+        EXPECT_NEAR(sum("cups"), c.cups, 1e-9);
+
+        const CoffeeUsageReport day = f.repo.getReport(QDateTime(QDate(2025, 3, 4), QTime(0, 0)),
+                                                       QDateTime(QDate(2025, 3, 4), QTime(23, 59, 59, 999)));
+        ASSERT_EQ(day.items.size(), 1);
+        EXPECT_NEAR(day.items[0].coffeeGrams, c.grams, 1e-9);
+        EXPECT_NEAR(day.items[0].milkMl, c.ml, 1e-9);
+        EXPECT_NEAR(day.items[0].cups, c.cups, 1e-9);
+        ASSERT_EQ(day.dailyUsage.size(), 1);
+        EXPECT_NEAR(day.dailyUsage[0].coffeeGrams, c.grams, 1e-9);
+        EXPECT_NEAR(day.dailyUsage[0].milkMl, c.ml, 1e-9);
+    }
+}

@@ -601,7 +601,14 @@ TEST(SaleRecorderSave, StartUpRepairMarksNumbersLeftReservedByAnInterruptedRun) 
 TEST(SaleRecorderSave, BrokenNumberLogRefusesTheSale) {
     SaleFixture f;
     f.db().execute("DROP TABLE invoice_number_logs");  // a database fault, not a rule
-    EXPECT_TRUE(errorOf([&] { f.save(f.sale("s-1", "SI-1"), f.cokeCart()); }).startsWith("DatabaseException"));
+    try {
+        f.save(f.sale("s-1", "SI-1"), f.cokeCart());
+        ADD_FAILURE() << "the sale was stored";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.databaseFailure(), AppError::Database::Other);
+        EXPECT_TRUE(e.databaseDetail().startsWith("DatabaseException")) << e.databaseDetail().toStdString();
+        EXPECT_TRUE(e.message().startsWith("Sale SI-1 was not stored: ")) << e.message().toStdString();
+    }
     EXPECT_EQ(f.count("transactions", "id = 's-1'"), 0);
     EXPECT_EQ(f.count("offline_transactions"), 0);
     EXPECT_EQ(f.alerts.size(), 0);

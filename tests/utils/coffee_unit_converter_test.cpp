@@ -127,3 +127,34 @@ TEST(CoffeeUnitConverter, TheChoiceListHoldsTheTwentyOneEntriesInOrder) {
     for (const QString& unit : CoffeeUnitConverter::unitChoices().mid(0, 20))
         EXPECT_EQ(CoffeeUnitConverter::normalize(unit), unit);
 }
+
+TEST(CoffeeUnitConverter, AmountsInABaseCountOnlyUnitsOfItsKind) {
+    const struct {
+        const char* unit;
+        double quantity;
+        const char* base;
+        std::optional<double> expected;
+    } cases[] = {
+        {"g", 18, "grams", 18},          {"Grams ", 18, "grams", 18},     {"kg", 0.5, "grams", 500},
+        {"oz", 1, "grams", 28.3495},     {"ml", 150, "ml", 150},          {"Liters", 0.15, "ml", 150},
+        {"tbsp", 2, "ml", 30},           {"pcs", 2, "pcs", 2},            {"pieces", 2, "pcs", 2},
+        {"ml", 150, "grams", std::nullopt}, {"kg", 1, "ml", std::nullopt}, {"", 5, "grams", std::nullopt},
+        {"straw", 1, "pcs", std::nullopt}, {"box", 1, "pcs", std::nullopt}, {"g", 1, "box", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + " -> " + c.base);
+        const auto got = CoffeeUnitConverter::amountInBase(QString::fromLatin1(c.unit), c.quantity,
+                                                           QString::fromLatin1(c.base));
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) EXPECT_DOUBLE_EQ(*got, *c.expected);
+    }
+    // The database sums by the same spellings and factors.
+    for (const char* base : {"grams", "ml", "pcs"})
+        for (const auto& [spelling, factor] : CoffeeUnitConverter::baseSpellings(QString::fromLatin1(base)))
+            EXPECT_EQ(CoffeeUnitConverter::amountInBase(spelling, 1, QString::fromLatin1(base)), factor) << spelling.toStdString();
+    EXPECT_TRUE(CoffeeUnitConverter::baseSpellings(QStringLiteral("box")).isEmpty());
+    QStringList grams;
+    for (const auto& entry : CoffeeUnitConverter::baseSpellings(QStringLiteral("grams"))) grams << entry.first;
+    EXPECT_EQ(grams, (QStringList{"g", "gram", "grams", "kg", "kilogram", "kilograms", "ounce", "ounces", "oz",
+                                  "oz weight"}));
+}

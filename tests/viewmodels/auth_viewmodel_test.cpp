@@ -321,7 +321,9 @@ TEST_F(AuthVmTest, RestoreRevivesOnlyWhatTheTerminalIsFor) {
     };
     const Case cases[] = {
         {"olivia", "2025-05-01T08:00:00.000", "t1", "t1", "cashier_pos", false, ""},
-        {"olivia", "2025-05-01T08:00:00.000", "t1", "t1", "kiosk", true, "/self-service-kiosk"},
+        // A kiosk is in customers' hands: no session is revived on it, an owner's included.
+        {"olivia", "2025-05-01T08:00:00.000", "t1", "t1", "kiosk", false, ""},
+        {"ana", "2025-05-01T08:00:00.000", "t1", "t1", "kiosk", false, ""},
         {"olivia", "2025-05-01T08:00:00.000", "t1", "t1", "kds", true, "/kitchen-display"},
         {"quorveladmin", "2025-05-01T08:00:00.000", "t1", "t1", "order_display", true, "/order-display"},
         {"quorveladmin", "2025-05-01T08:00:00.000", "t1", "t1", "", false, ""},
@@ -352,8 +354,13 @@ TEST_F(AuthVmTest, RestoreRevivesOnlyWhatTheTerminalIsFor) {
     o.throttle = &throttle;
     o.deviceRole = [] { return QStringLiteral("Self-Service Kiosk"); };
     vm = std::make_unique<AuthViewModel>(login, f.roles, &terminal, o);
+    EXPECT_TRUE(vm->onKioskTerminal());
     vm->restoreSession();
-    EXPECT_EQ(vm->restoredRoute(), "/self-service-kiosk");
+    EXPECT_FALSE(vm->currentUser().has_value());
+    EXPECT_EQ(vm->restoredRoute(), "");
+    o.deviceRole = [] { return QStringLiteral("Kitchen"); };
+    vm = std::make_unique<AuthViewModel>(login, f.roles, &terminal, o);
+    EXPECT_FALSE(vm->onKioskTerminal());
 
     // A sign-in records when and where, so the same day's restore finds it.
     vm->logout();

@@ -218,3 +218,21 @@ TEST(BackendSyncCycle, ASnapshotImportAnsweringNoKeepsTheLastSyncTime) {
     EXPECT_EQ(rig.logs().first().value("success_count").toInt(), 2);
     EXPECT_FALSE(rig.ran.contains("pull"));
 }
+
+// The pull's left-out sales (another sale holds their number) are counted
+// in the cycle's log line; the cycle itself succeeds.
+TEST(BackendSyncCycle, ThePullsLeftOutSalesAreCountedInTheLogLine) {
+    CycleRig rig;
+    rig.steps.pullLeftOut = [] {
+        return QStringList{QStringLiteral("Sale A was not stored: sale A of this terminal already holds its invoice "
+                                          "number."),
+                           QStringLiteral("Sale B was not stored.")};
+    };
+    rig.sync(true);
+    ASSERT_EQ(rig.logs().size(), 1);
+    EXPECT_EQ(rig.logs().first().value("status"), "success");
+    EXPECT_EQ(rig.logs().first().value("failed_count").toInt(), 2);
+    EXPECT_EQ(rig.logs().first().value("message").toString(),
+              "Online. 2 received sales were left out. The first: Sale A was not stored: sale A of this terminal "
+              "already holds its invoice number.");
+}

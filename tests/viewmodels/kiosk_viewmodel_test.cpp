@@ -206,7 +206,7 @@ TEST(KioskViewModel, StepsMoveAsTheTableOfTransitionsSays) {
     }
     EXPECT_EQ(rig.vm.orderType(), "Table QR");
     EXPECT_EQ(rig.vm.language(), "Bisaya");
-    EXPECT_EQ(rig.vm.cartCount(), 1);  // the preview keeps the cart
+    EXPECT_EQ(rig.vm.cartCount(), 0);  // the placed order took the cart with it
     EXPECT_EQ(rig.vm.lastOrderNumber().value_or(QString()), "K-241215-0001");
 }
 
@@ -232,8 +232,13 @@ TEST(KioskViewModel, PlacesTheCartAndNewOrderStartsBlank) {
     EXPECT_EQ(o.lines[0].productId, "demo-iced-coffee");
     EXPECT_DOUBLE_EQ(o.lines[0].lineTotal, 258);
     EXPECT_EQ(rig.vm.step(), "confirm");
-    EXPECT_EQ(rig.vm.cart().size(), 2);  // kept until "New Order"
+    // Placed: nothing of it is left for the next customer to place again.
+    EXPECT_TRUE(rig.vm.cart().isEmpty());
+    EXPECT_EQ(rig.vm.customerName(), "");
+    EXPECT_EQ(rig.vm.tableNumber(), "");
+    EXPECT_EQ(rig.vm.lastOrderStatus(), "received");
 
+    rig.vm.addToCart(demoMenu().at(1));
     QSignalSpy cleared(&rig.vm, &KioskViewModel::customerCleared);
     rig.vm.newOrder();
     EXPECT_EQ(rig.vm.step(), "home");
@@ -271,3 +276,94 @@ TEST(KioskViewModel, AFailedOrEmptyPlacementKeepsEverything) {
 }
 
 }  // namespace qpos::kiosk
+
+namespace qpos::kiosk {
+
+TEST(KioskRules, AStockTrackedProductIsAddedOnlyAsFarAsItsUnitsOnHand) {
+    const Product untracked{"u", "Water", "Drinks", "", 20};
+    Product cake{"c", "Cake", "Desserts", "", 88};
+    cake.tracksStock = true;
+    struct Case {
+        double stock;
+        int inCart;
+        int addable;
+        bool outOfStock;
+    };
+    const Case cases[] = {{0, 0, 0, true},  {-3, 0, 0, true}, {0.5, 0, 0, true}, {2, 0, 2, false},
+                          {2, 2, 0, false}, {2.9999999999, 1, 2, false}};
+    for (const Case& c : cases) {
+        cake.stock = c.stock;
+        QList<CartLine> cart;
+        if (c.inCart > 0) cart = {{cake, c.inCart}};
+        EXPECT_EQ(addableQuantity(cake, cart), c.addable) << c.stock << " " << c.inCart;
+        EXPECT_EQ(outOfStock(cake), c.outOfStock) << c.stock;
+    }
+    EXPECT_EQ(addableQuantity(untracked, {}), INT_MAX);
+    EXPECT_FALSE(outOfStock(untracked));
+
+    cake.stock = 2;
+    QList<CartLine> cart = addToCart({}, cake, 5);
+    ASSERT_EQ(cart.size(), 1);
+    EXPECT_EQ(cart[0].quantity, 2);
+    EXPECT_EQ(changeQuantity(cart, 0, 1)[0].quantity, 2);
+    EXPECT_EQ(changeQuantity(cart, 0, -1)[0].quantity, 1);
+    cake.stock = 0;
+    EXPECT_TRUE(addToCart({}, cake).isEmpty());
+}
+
+TEST(KioskRules, TheTrackerShowsOnlyTheStagesTheOrderReached) {
+    struct Case {
+        const char* status;
+        const char* done;  // one letter per row: + done, - not yet
+        const char* preparingSubtitle;
+    };
+    const Case cases[] = {{"received", "+---", "Status step"},
+                          {"", "+---", "Status step"},
+                          {"pending_counter_payment", "+---", "Status step"},
+                          {"preparing", "++--", "Your order is being prepared."},
+                          {"Ready", "+++-", "Status step"},
+                          {"completed", "++++", "Status step"}};
+    for (const Case& c : cases) {
+        const QList<TrackingRow> rows = trackingRows(QString::fromLatin1(c.status));
+        ASSERT_EQ(rows.size(), 4);
+        QString done;
+        for (const TrackingRow& r : rows) done += r.done ? QLatin1Char('+') : QLatin1Char('-');
+        EXPECT_EQ(done, QString::fromLatin1(c.done)) << c.status;
+        EXPECT_EQ(rows[1].title, "Preparing");
+        EXPECT_EQ(rows[1].subtitle, QString::fromLatin1(c.preparingSubtitle)) << c.status;
+    }
+}
+
+}  // namespace qpos::kiosk
+
+TEST(KioskViewModel, AnOutOfStockProductCannotBeAddedAndTheCartStopsAtTheStock) {
+    KioskVmRig rig;
+    KioskCatalogItem gone = kioskItem("p-gone", "Ube Cake", "Desserts", 90);
+    gone.tracksStock = true;
+    KioskCatalogItem two = kioskItem("p-two", "Leche Flan", "Desserts", 60);
+    two.tracksStock = true;
+    two.stockQuantity = 2;
+    KioskCatalogItem free = kioskItem("p-free", "Brewed Coffee", "Coffee", 50);  // untracked, no stock
+    rig.items = {free, two, gone};
+    rig.vm.load();
+    rig.vm.startOrder("Dine In");
+    const auto product = [&](const char* id) {
+        for (const kiosk::Product& p : rig.vm.products())
+            if (p.id == QLatin1String(id)) return p;
+        return kiosk::Product{};
+    };
+    EXPECT_EQ(rig.vm.addableQuantity(product("p-gone")), 0);
+    rig.vm.addToCart(product("p-gone"));
+    EXPECT_TRUE(rig.vm.cart().isEmpty());
+    rig.vm.addToCart(product("p-free"), 40);
+    rig.vm.addToCart(product("p-two"), 3);
+    ASSERT_EQ(rig.vm.cart().size(), 2);
+    EXPECT_EQ(rig.vm.cart()[0].quantity, 40);
+    EXPECT_EQ(rig.vm.cart()[1].quantity, 2);
+    EXPECT_TRUE(rig.vm.canIncrease(0));
+    EXPECT_FALSE(rig.vm.canIncrease(1));
+    rig.vm.changeQuantity(1, 1);
+    EXPECT_EQ(rig.vm.cart()[1].quantity, 2);
+    rig.vm.changeQuantity(1, -1);
+    EXPECT_TRUE(rig.vm.canIncrease(1));
+}

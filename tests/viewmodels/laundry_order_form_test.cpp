@@ -548,6 +548,46 @@ TEST(LaundrySettlePayment, ReferenceMethodsAskForTheirReference) {
     EXPECT_EQ(answer.order->paymentMethod, "Cash");
 }
 
+// Paid in cash, what the customer hands over gives the change; less cash
+// than the payment, or cash that cannot be read, is refused. Other methods
+// take no cash.
+TEST(LaundrySettlePayment, CashReceivedGivesTheChange) {
+    LaundryOrder o;
+    o.total = 690;
+    o.balance = 690;
+    StoreSettings store;
+    store.paymentMethodConfigs = {PaymentMethodConfig::fromName("Cash"), PaymentMethodConfig::fromName("GCash")};
+    const struct {
+        const char* cash;
+        double received;
+        double change;
+        const char* refusal;  // nullptr: the payment is taken
+    } cases[] = {{"", 690, 0, nullptr},
+                 {"1000", 1000, 310, nullptr},
+                 {"690.00", 690, 0, nullptr},
+                 {"689.99", 689.99, 0, "Cash received is less than the paid amount."},
+                 {"abc", 690, 0, "Enter a valid cash received amount."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cash);
+        LaundrySettlePayment p(o, &store);
+        ASSERT_TRUE(p.takesCash());
+        p.setCashText(QString::fromLatin1(c.cash));
+        EXPECT_DOUBLE_EQ(p.cashReceived(), c.received);
+        EXPECT_DOUBLE_EQ(p.change(), c.change);
+        const auto answer = p.confirm("now");
+        if (c.refusal) {
+            EXPECT_EQ(answer.refusal, QString::fromLatin1(c.refusal));
+            EXPECT_FALSE(answer.order.has_value());
+        } else {
+            ASSERT_TRUE(answer.order.has_value());
+            EXPECT_DOUBLE_EQ(answer.order->paidAmount, 690);  // the order keeps what was paid
+        }
+    }
+    LaundrySettlePayment wallet(o, &store);
+    wallet.setMethod("GCash");
+    EXPECT_FALSE(wallet.takesCash());
+}
+
 namespace {
 
 // A SIM sender for the paths a desktop never reaches.

@@ -4,6 +4,7 @@
 #include "services/thermal_printer_service.h"
 #include "support/escpos_decoder.h"
 #include "support/fake_printing.h"
+#include "utils/app_error.h"
 #include "viewmodels/laundry_ticket.h"
 
 using namespace qpos;
@@ -238,4 +239,71 @@ TEST(LaundryTicketPrinter, PrintsOnceAndDatesThePaymentByItsSale) {
     LaundryTicketPrinter::Dependencies none = rig.deps();
     none.settings = [] { return std::optional<StoreSettings>(); };
     EXPECT_EQ(LaundryTicketPrinter(none).print(paid, false).result(), LaundryTicketPrinter::Outcome::noSettings);
+}
+
+// Without a thermal printer it can reach, the stub and the receipt go through
+// the system print dialog as a document, the way receipts print; the printer
+// prompt is left for a terminal with neither.
+TEST(LaundryTicketPrinter, WithoutAReachableThermalPrinterItGoesThroughThePrintDialog) {
+    PrintRig rig;
+    const LaundryOrder o = rig.order(rig.service, 2, 100, 0);
+    test::FakePrintService office;
+    LaundryTicketPrinter::Dependencies d = rig.deps();
+    d.office = &office;
+    LaundryTicketPrinter printer(d);
+    using Outcome = LaundryTicketPrinter::Outcome;
+
+    // No thermal printer set up ("System Printer Mode").
+    rig.settings.printerMacAddress.clear();
+    EXPECT_EQ(printer.print(o, false).result(), Outcome::printed);
+    EXPECT_EQ(office.jobNames, QStringList{"laundry_claim_stub_L-00000001.pdf"});
+    EXPECT_EQ(office.pageCounts, QList<int>{1});
+    EXPECT_TRUE(rig.link.connectAddresses.isEmpty());
+    // One set up that does not connect.
+    rig.settings.printerMacAddress = "AA:BB:CC:DD:EE:FF";
+    rig.link.nextConnect = LinkConnectOutcome::failed("refused");
+    EXPECT_EQ(printer.print(o, false).result(), Outcome::printed);
+    EXPECT_EQ(office.jobNames.size(), 2);
+    EXPECT_TRUE(rig.link.writes.isEmpty());
+    // The dialog closed without printing, and a document that cannot be built.
+    office.answer = false;
+    EXPECT_EQ(printer.print(o, false).result(), Outcome::cancelled);
+    office.answer = true;
+    office.whilePrinting = [] { throw AppError::plain(QStringLiteral("no paper")); };
+    EXPECT_EQ(printer.print(o, false).result(), Outcome::failed);
+    EXPECT_FALSE(printer.isPrinting(LaundryTicketPrinter::keyOf(o.id, false)));
+    office.whilePrinting = nullptr;
+    // A connected thermal printer still takes it.
+    rig.link.nextConnect = LinkConnectOutcome::connected();
+    EXPECT_EQ(printer.print(o, false).result(), Outcome::printed);
+    EXPECT_EQ(rig.link.writes.size(), 1);
+    EXPECT_EQ(office.jobNames.size(), 4);
+    // Neither: the printer prompt.
+    rig.link.connected = false;
+    rig.link.nextConnect = LinkConnectOutcome::failed("refused");
+    d.office = nullptr;
+    EXPECT_EQ(LaundryTicketPrinter(d).print(o, false).result(), Outcome::noPrinter);
+}
+
+// The document carries the same entries as the thermal lines, on a roll as
+// wide as the paper size, or on A4.
+TEST(LaundryTicket, TheDocumentIsTheTicketOnItsPaper) {
+    const Input in = inputFor(sampleOrder(), true, 32);
+    const QList<Entry> all = entries(in);
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.first(), (Entry{Entry::Kind::title, "Quorvel Laundry", {}}));
+    EXPECT_TRUE(all.contains(Entry{Entry::Kind::heading, "LAUNDRY FINAL RECEIPT", {}}));
+    EXPECT_TRUE(all.contains(Entry{Entry::Kind::labelValue, "Payment", "Paid / Cash"}));
+    const struct {
+        const char* paper;
+        double width;
+    } papers[] = {{"58mm", 164.41}, {"80mm", 226.77}, {"a4", 595.28}};
+    for (const auto& p : papers) {
+        SCOPED_TRACE(p.paper);
+        const doc::Document d = document(in, QString::fromLatin1(p.paper));
+        ASSERT_GE(d.pageCount(), 1);
+        EXPECT_NEAR(d.pages().front().size.width(), p.width, 0.01);
+    }
+    EXPECT_EQ(jobName(sampleOrder(), true), "laundry_receipt_L-7.pdf");
+    EXPECT_EQ(jobName(sampleOrder(), false), "laundry_claim_stub_L-7.pdf");
 }

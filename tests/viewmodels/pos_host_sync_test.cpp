@@ -51,6 +51,9 @@ TEST(PosHostSyncRules, TheMessageNamesEveryFailureAndSuccessOnlyWhenNothingFaile
 TEST(PosHostSyncRules, ConflictsAreCountedWithTheirReasonAndARefusedSessionAsksForASignIn) {
     const QString why =
         QStringLiteral("Invoice number SI-MAIN-001-0000004 is already used on the host by a sale of terminal 003");
+    const QString leftOut = QStringLiteral(
+        "Sale SI-MAIN-001-0000004 of terminal 003 was not stored: sale SI-MAIN-001-0000004 of this terminal already "
+        "holds its invoice number. Nothing of either sale was changed.");
     LocalHostSendReport conflicted = sendReport(4, 0);
     conflicted.conflicts = 2;
     conflicted.firstConflict = why;
@@ -60,9 +63,22 @@ TEST(PosHostSyncRules, ConflictsAreCountedWithTheirReasonAndARefusedSessionAsksF
         hs::Outcome outcome;
         QString message;
     } cases[] = {
+        // A refused record is never "Sync complete.": the run says so first.
         {{sendReport(1, 0), conflicted, std::nullopt},
-         "Sync complete. Products refreshed. Sales uploaded: 4. Shifts uploaded: 1. 2 sales in conflict with the "
-         "host, kept on this terminal (see Sync Center): " +
+         "Sync finished with 2 conflicts: 2 sales kept on this terminal, in conflict with the host (see Sync "
+         "Center): " +
+             why + ". Products refreshed. Sales uploaded: 4. Shifts uploaded: 1."},
+        {{sendReport(0, 0), sendReport(0, 0), std::nullopt, {leftOut}},
+         "Sync finished with 1 conflict: 1 received sale was left out: " + leftOut +
+             " Products refreshed. Sales uploaded: 0. Shifts uploaded: 0."},
+        {{sendReport(1, 0), conflicted, std::nullopt, {leftOut, leftOut}},
+         "Sync finished with 4 conflicts: 2 sales kept on this terminal, in conflict with the host (see Sync "
+         "Center): " +
+             why + ". 2 received sales were left out. The first: " + leftOut +
+             " Products refreshed. Sales uploaded: 4. Shifts uploaded: 1."},
+        {{sendReport(0, 1, QStringLiteral("down"), true), conflicted, std::nullopt},
+         "Sync failed: 1 of 1 shift not uploaded (down). 2 sales kept on this terminal, in conflict with the host "
+         "(see Sync Center): " +
              why + "."},
         {{sendReport(1, 0), refusedSession, QStringLiteral("Products could not be loaded from Host. HTTP 401")},
          "Sync failed: The host no longer accepts this sign-in. Sign out and sign in again to sync with the host."},
@@ -75,6 +91,8 @@ TEST(PosHostSyncRules, TheReloadMessageFallsBackWhenTheSignInGaveNone) {
     EXPECT_EQ(hs::reloadMessage(false, QStringLiteral("Host said no.")), "Host said no.");
     EXPECT_EQ(hs::reloadMessage(false, QStringLiteral("  ")), "Unable to load products from Host.");
     EXPECT_EQ(hs::reloadMessage(false, std::nullopt), "Unable to load products from Host.");
+    EXPECT_EQ(hs::reloadMessage(true, std::nullopt, {QStringLiteral("Sale A was not stored.")}),
+              "Products loaded from Host. 1 received sale was left out: Sale A was not stored.");
 }
 
 // Fake bulk sends answered by the test, and a record of every step.

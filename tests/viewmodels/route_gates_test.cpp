@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "models/module_permissions.h"
 #include "support/fake_access_context.h"
 #include "viewmodels/route_gates.h"
 
@@ -86,6 +87,39 @@ TEST(RouteGatesTest, KitchenAndOrderDisplayRules) {
     FakeAccessContext display;
     restaurantKitchen(display);
     EXPECT_EQ(open("/order-display", display), Refusal::None);
+}
+
+// The kitchen and order-display users the user form makes hold only their
+// role's default modules: their display opens on the store's switches alone.
+TEST(RouteGatesTest, TheDisplayRolesOpenTheirDisplaysWithTheirDefaultModules) {
+    struct Case {
+        const char* role;
+        const char* route;
+        bool restaurantOn;
+        Refusal expected;
+    };
+    const Case cases[] = {
+        {"kitchen", "/kitchen-display", true, Refusal::None},
+        {"kitchen", "/kitchen-display", false, Refusal::ModuleUnavailable},
+        {"kitchen", "/order-display", true, Refusal::ModuleUnavailable},  // not its module
+        {"order_display", "/order-display", true, Refusal::None},
+        {"order_display", "/order-display", false, Refusal::ModuleUnavailable},
+        {"order_display", "/kitchen-display", true, Refusal::ModuleUnavailable},
+    };
+    for (const Case& c : cases) {
+        FakeAccessContext a;
+        a.signInAs(QString::fromLatin1(c.role));
+        const ModuleMap defaults = ModulePermissions::localRoleDefaults(QString::fromLatin1(c.role));
+        for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+            if (it.value()) a.modules.insert(it.key());
+        ASSERT_FALSE(a.modules.contains(QStringLiteral("restaurant_features")));
+        ModuleFlags f;
+        f.enableRestaurantFeatures = c.restaurantOn;
+        a.flags = f;
+        a.kitchenDisplay = true;
+        a.orderDisplay = true;
+        EXPECT_EQ(open(c.route, a), c.expected) << c.role << " " << c.route << " " << c.restaurantOn;
+    }
 }
 
 TEST(RouteGatesTest, ComplianceAndQueueing) {

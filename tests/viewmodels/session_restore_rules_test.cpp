@@ -20,7 +20,11 @@ TEST(SessionRestoreRulesTest, WhoIsRevivedWhere) {
     const Case cases[] = {
         // Owners and administrators: only into the screen the terminal is set up for.
         {"owner", "local", "2025-05-01T08:00:00.000", "t1", "t1", "cashier_pos", "", "", false, ""},
-        {"admin", "local", "2025-05-01T08:00:00.000", "t1", "t1", "", "Kiosk", "", true, "/self-service-kiosk"},
+        // A kiosk terminal revives nobody: the kiosk never holds a staff session.
+        {"admin", "local", "2025-05-01T08:00:00.000", "t1", "t1", "", "Kiosk", "", false, ""},
+        {"owner", "local", "2025-05-01T08:00:00.000", "t1", "t1", "kiosk", "", "", false, ""},
+        {"cashier", "local", "2025-05-01T08:00:00.000", "t1", "t1", "kiosk", "", "", false, ""},
+        {"kitchen", "local", "2025-05-01T08:00:00.000", "t1", "t1", "", "kiosk", "", false, ""},
         {"admin", "local", "2025-05-01T08:00:00.000", "t1", "t1", "", "kitchen display", "", true, "/kitchen-display"},
         {"owner", "local", "2025-05-01T08:00:00.000", "t1", "t1", "", "order-display", "", true, "/order-display"},
         {"owner", "local", "2025-05-01T08:00:00.000", "t1", "t1", "host_pos", "main counter", "", false, ""},

@@ -1,6 +1,7 @@
 // The sync center's paging, tiles, banner and button rules.
 #include <gtest/gtest.h>
 
+#include "services/offline_compliance_service.h"
 #include "viewmodels/sync_center_rules.h"
 
 using namespace qpos;
@@ -95,4 +96,53 @@ TEST(SyncCenterRules, BannerButtonsAndQuestions) {
     EXPECT_TRUE(retryEnabled({{"failed", 2}}));
     EXPECT_EQ(filteredLogs({{{"status", "failed"}}, {{"status", "success"}}}, "failed").size(), 1);
     EXPECT_EQ(filteredLogs({{{"status", "failed"}}, {{"status", "success"}}}, "").size(), 2);
+}
+
+// A joined terminal's banner: the host link, never the backend's words.
+TEST(SyncCenterRules, AJoinedTerminalsBannerTellsItsLinkWithTheHost) {
+    HostLinkSummary none;
+    none.salesToSend = 1;
+    const auto fresh = hostBannerValues(none, false);
+    EXPECT_EQ(fresh.value(0), (QPair<QString, QString>{"Mode", "Local Host"}));
+    EXPECT_EQ(fresh.value(1).second, "Not synced with the host yet");
+    EXPECT_EQ(fresh.value(2), (QPair<QString, QString>{"Sales to Send", "1"}));
+    EXPECT_EQ(fresh.value(3), (QPair<QString, QString>{"Shifts to Send", "0"}));
+    EXPECT_EQ(fresh.value(6), (QPair<QString, QString>{"Last Sync Host", "-"}));
+    EXPECT_EQ(hostBannerMode(none, false), "offline");
+    EXPECT_TRUE(hostLinkText(none).startsWith("No Sync Host yet."));
+
+    HostLinkSummary ran;
+    ran.lastSyncAt = QStringLiteral("2026-12-14T09:05:00.000");
+    ran.lastMessage = QStringLiteral("Sync finished with 1 conflict: 1 sale kept on this terminal. Products refreshed.");
+    ran.lastSucceeded = true;
+    ran.lastUploaded = 3;
+    ran.lastRefused = 1;
+    ran.shiftsToSend = 2;
+    ran.conflicts = 1;
+    const auto after = hostBannerValues(ran, false);
+    EXPECT_EQ(after.value(1).second, "Sync finished with 1 conflict");
+    EXPECT_EQ(after.value(3).second, "2");
+    EXPECT_EQ(after.value(4), (QPair<QString, QString>{"Refused", "1"}));
+    EXPECT_EQ(after.value(5), (QPair<QString, QString>{"Conflicts", "1"}));
+    EXPECT_NE(after.value(6).second, "-");
+    EXPECT_EQ(hostBannerMode(ran, false), "online");
+    EXPECT_EQ(hostBannerMode(ran, true), "syncing");
+    EXPECT_EQ(hostBannerValues(ran, true).value(1).second, "Syncing with the host...");
+    EXPECT_TRUE(hostLinkText(ran).contains("Uploaded: 3 \u2022 Refused: 1"));
+
+    const Tile refused = waitingTile(
+        {{"kind", "sale"}, {"reference_number", "SI-1"}, {"status", "completed"}, {"amount", 45.25}, {"conflict", "No."}});
+    EXPECT_EQ(refused.title, "Sale \u2022 SI-1");
+    EXPECT_TRUE(refused.subtitle.contains("PHP 45.25"));
+    EXPECT_TRUE(refused.subtitle.contains("No.\n" + kHostConflictAdvice));
+    EXPECT_EQ(refused.trailing, "Refused by the host");
+    EXPECT_EQ(waitingTile({{"kind", "shift"}, {"reference_number", "Ana"}}).trailing, "Not sent yet");
+
+    const QList<QVariantMap> logs = {{{"action", "AUTO_SYNC"}}, {{"action", "HOST_SYNC"}}, {{"action", "HOST_IMPORT"}}};
+    EXPECT_EQ(joinedTerminalLogs(logs, false).size(), 2);
+    EXPECT_EQ(joinedTerminalLogs(logs, true).size(), 3);
+    EXPECT_EQ(logTile({{"action", "HOST_SYNC"}, {"status", "success"}}).title, "Sync Host \u2022 success");
+    EXPECT_EQ(logTile({{"action", "HOST_IMPORT"}, {"status", "success"}}).title, "Host Catalogue \u2022 success");
+    EXPECT_EQ(syncHostButton(false).text, "Sync Host");
+    EXPECT_FALSE(syncHostButton(true).enabled);
 }

@@ -111,6 +111,33 @@ TEST(AppButtonTest, EachRoleTakesItsColoursFromTheTheme) {
     }
 }
 
+// Whether any pixel of the button's face is drawn in the colour.
+bool kitFaceHolds(QWidget& w, const QColor& colour) {
+    QWidget* window = w.window();
+    const QImage image = window->grab().toImage();
+    const QRect face(w.mapTo(window, QPoint(0, 0)), w.size());
+    for (int y = face.top(); y <= face.bottom(); ++y)
+        for (int x = face.left(); x <= face.right(); ++x)
+            if (kitNear(image.pixelColor(x, y), colour)) return true;
+    return false;
+}
+
+TEST(AppButtonTest, ADisabledIconButtonDrawsItsGlyphInTheDisabledColour) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "dark " << dark);
+        KitThemeScope theme(dark);
+        const ColorTokens& t = AppTheme::tokens(dark);
+        auto* b = new AppButton(AppButton::Role::icon, QStringLiteral("probe"), QStringLiteral("More"), "plus");
+        KitPage page(b);
+        b->clearFocus();
+        EXPECT_TRUE(kitFaceHolds(*b, t.accentText)) << "an active glyph is in the accent";
+        b->setEnabled(false);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(kitFaceHolds(*b, t.accentText)) << "an inert button does not look tappable";
+        EXPECT_TRUE(kitFaceHolds(*b, t.buttonDisabledText));
+    }
+}
+
 TEST(AppButtonTest, TextRolesShowTheLabelAndTheIconRoleItsGlyphWithTheTextAsTooltip) {
     using R = AppButton::Role;
     AppButton text(R::outlined, QStringLiteral("saveButton"), QStringLiteral("Save"), "content-save");

@@ -4,13 +4,16 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "utils/app_crash_logger.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/route_gates.h"
+#include "widgets/app_button.h"
 #include "widgets/leave_guard.h"
+#include "widgets/notice_panel.h"
 #include "widgets/page_scaffold.h"
 
 namespace qpos {
@@ -34,7 +37,14 @@ class GatedPage : public QWidget {
 public:
     GatedPage(const RouteDefinition& def, AccessContext* access, Navigator* nav, Navigator::ScreenFactory factory,
               QVariant args, QWidget* parent)
-        : QWidget(parent), def_(def), access_(access), nav_(nav), factory_(std::move(factory)), args_(std::move(args)) {
+        : QWidget(parent),
+          def_(def),
+          access_(access),
+          nav_(nav),
+          factory_(std::move(factory)),
+          args_(std::move(args)),
+          // Built before it joins the stack: the first page is the bottom one for good.
+          root_(nav->routeStack().isEmpty()) {
         setObjectName(QStringLiteral("route:") + def.name);
         // Takes the focus when nothing inside does, so that the back keys reach it.
         setFocusPolicy(Qt::StrongFocus);
@@ -67,6 +77,7 @@ private:
             current_->deleteLater();
         }
         shown_ = r;
+        setFocusProxy(nullptr);
         current_ = build(r);
         // Runs after the screen's own handler of the button (connected when the
         // screen was built): a screen that left the page already, or asked
@@ -92,12 +103,13 @@ private:
                                    QStringLiteral("%1 is not available yet.").arg(label), this);
         case Refusal::PermissionDenied:
             // With an app bar: the refusal is a sub-page the user can leave.
-            return makeMessagePage(QStringLiteral("permissionDeniedPage"), label, "lock-outline", QString(),
-                                   QStringLiteral("Permission denied. Contact an Owner or Admin."), this);
+            return withWayOut(makeMessagePage(QStringLiteral("permissionDeniedPage"), label, "lock-outline",
+                                              QString(),
+                                              QStringLiteral("Permission denied. Contact an Owner or Admin."), this));
         case Refusal::ModuleUnavailable:
-            return makeMessagePage(
+            return withWayOut(makeMessagePage(
                 QStringLiteral("moduleUnavailablePage"), label, "inbox", QStringLiteral("Module not available"),
-                QStringLiteral("This module is not enabled for this store. It can be enabled in Settings."), this);
+                QStringLiteral("This module is not enabled for this store. It can be enabled in Settings."), this));
         case Refusal::SignInRequired: {
             QWidget* page =
                 makeMessagePage(QStringLiteral("signInRequiredPage"), QString(), "lock",
@@ -113,6 +125,24 @@ private:
         return new QWidget(this);
     }
 
+    // A refusal always leaves a way out: back to the page below, or, on the
+    // bottom page (where a signed-in user lands after the start or the
+    // sign-in), signing out to the login screen instead of a back arrow that
+    // has nowhere to go.
+    QWidget* withWayOut(QWidget* page) {
+        if (!root_) return page;
+        if (auto* back = page->findChild<QToolButton*>(QStringLiteral("appBarBack"))) back->hide();
+        auto* notice = page->findChild<NoticePanel*>();
+        if (!notice) return page;
+        auto* out = new AppButton(AppButton::Role::filled, QStringLiteral("refusalSignOut"), QStringLiteral("Sign Out"),
+                                  "logout");
+        QObject::connect(out, &QPushButton::clicked, nav_, [nav = nav_] { nav->signOut(); });
+        notice->addAction(out);
+        // The page's focus goes to the button, so Enter or Space signs out.
+        setFocusProxy(out);
+        return page;
+    }
+
     const RouteDefinition& def_;
     AccessContext* access_;
     Navigator* nav_;
@@ -121,6 +151,7 @@ private:
     QVBoxLayout* layout_;
     QWidget* current_ = nullptr;
     Refusal shown_ = Refusal::None;
+    bool root_ = false;
 };
 
 }  // namespace
@@ -203,11 +234,28 @@ void Navigator::pushAndRemoveAll(const QString& route, const QVariant& arguments
     push(route, arguments);
 }
 
+void Navigator::showUnattended(const QString& route, QWidget* page) {
+    while (!entries_.isEmpty()) removeTop();
+    page->setParent(stack_);
+    stack_->addWidget(page);
+    entries_.append({route, page});
+    showTop();
+}
+
 bool Navigator::pop() {
     if (entries_.size() <= 1) return false;
     removeTop();
     showTop();
     return true;
+}
+
+void Navigator::setSignOutAction(std::function<void()> action) { signOut_ = std::move(action); }
+
+void Navigator::signOut() {
+    if (signOut_) signOut_();
+    // The sign-out normally brings the login screen itself; without a session
+    // service (or when it did not) the pages are left here.
+    if (currentRoute() != routes::login) pushAndRemoveAll(routes::login);
 }
 
 QString Navigator::currentRoute() const { return entries_.isEmpty() ? QString() : entries_.last().route; }

@@ -26,7 +26,8 @@ bool isSubPageRoute(const QString& route);
 // screen behind its gates; gates are decided again whenever the access
 // context changes, so an open page loses or gains its screen at once. A
 // page's title is the route's menu label; Escape or Alt+Left that nothing
-// inside handled goes back on a sub-page, refusal pages included.
+// inside handled goes back on a sub-page, refusal pages included; a refusal on
+// the bottom page offers "Sign Out" instead of a back arrow.
 class Navigator : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +46,15 @@ public:
     // Pushes the route after removing every page above `until` (all pages when absent).
     void pushAndRemoveUntil(const QString& route, const QString& until, const QVariant& arguments = {});
     void pushAndRemoveAll(const QString& route, const QVariant& arguments = {});
+    // Shows `page` as the only page, named `route` but outside the route's
+    // gates: a screen the terminal runs with nobody signed in (the
+    // self-service kiosk). The navigator takes the page over.
+    void showUnattended(const QString& route, QWidget* page);
     bool pop();
+    // Signs the user out (the action set below) and shows the login screen:
+    // the way out of a refusal on the bottom page.
+    void signOut();
+    void setSignOutAction(std::function<void()> action);
 
     QString currentRoute() const;
     QStringList routeStack() const;
@@ -67,6 +76,7 @@ private:
     AccessContext* access_;
     QHash<QString, ScreenFactory> factories_;
     QList<Entry> entries_;
+    std::function<void()> signOut_;
 };
 
 }  // namespace qpos

@@ -20,8 +20,9 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/failed_attempt_throttle.h"
+#include "services/offline_compliance_service.h"
 #include "services/local_host/local_host_http.h"
-#include "services/local_host/local_host_request_gate.h"
+#include "services/local_host/local_host_listener.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/local_host/local_host_terminal_codes.h"
 #include "services/local_host/local_network_auth.h"
@@ -80,6 +81,50 @@ QString sourceAddress(const QHttpServerRequest& request) {
     const quint32 v4 = a.toIPv4Address(&ok);
     if (ok) a = QHostAddress(v4);
     return a.toString();
+}
+
+// Whether a Host header's name can stand in a URL as it is: an IPv4
+// address or a DNS name.
+bool isPlainHostName(const QString& name) {
+    if (name.isEmpty() || name.size() > 253 || name.startsWith(QLatin1Char('-')) || name.startsWith(QLatin1Char('.')))
+        return false;
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('.'))
+            return false;
+    return true;
+}
+
+// The base of the media URLs in a reply: the address and port this client
+// reached the host at. That is the request's Host header when it names this
+// host's port (an IP address or a name, as the client joined), else the
+// address the connection came in on; "" when neither is known. A host with
+// several network adapters thus gives every client URLs it can reach.
+QString mediaBaseOf(const QHttpServerRequest& request, const QTcpSocket* socket) {
+    if (!socket) return {};
+    const quint16 port = socket->localPort();
+    const QString host = QString::fromLatin1(request.value("Host")).trimmed();
+    QString name;
+    QString portText;
+    if (host.startsWith(QLatin1Char('['))) {
+        const qsizetype close = host.indexOf(QLatin1Char(']'));
+        if (close > 0) {
+            name = host.mid(1, close - 1);
+            if (host.mid(close + 1).startsWith(QLatin1Char(':'))) portText = host.mid(close + 2);
+            if (QHostAddress(name).protocol() != QAbstractSocket::IPv6Protocol) name.clear();
+        }
+    } else if (host.count(QLatin1Char(':')) == 1) {
+        name = host.section(QLatin1Char(':'), 0, 0);
+        portText = host.section(QLatin1Char(':'), 1);
+        if (!isPlainHostName(name)) name.clear();
+    }
+    bool portOk = false;
+    if (!name.isEmpty() && portText.toUInt(&portOk) == port && portOk) return LocalHostHttp::baseUrl(name, port);
+    QHostAddress local = socket->localAddress();
+    bool v4 = false;
+    const quint32 ip = local.toIPv4Address(&v4);
+    if (v4) local = QHostAddress(ip);
+    if (local.isNull() || local == QHostAddress(QHostAddress::AnyIPv4)) return {};
+    return LocalHostHttp::baseUrl(local.toString(), port);
 }
 
 // Sign-in limits: a device, an address and the whole host each lock after
@@ -150,8 +195,9 @@ void KdsLocalNetworkService::startHost(int port) {
         server->setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
             handle(request, std::move(responder));
         });
-        // Every request passes the request limits before the server reads it.
-        auto* listener = new LocalHostGatedServer(server.get());
+        // Every connection is held to the connection limits, and every
+        // request passes the request limits before the server reads it.
+        auto* listener = new LocalHostListener(deps_.connectionLimits, server.get());
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setLocalCertificate(identity_->certificate);
         tls.setPrivateKey(identity_->key);
@@ -160,12 +206,13 @@ void KdsLocalNetworkService::startHost(int port) {
         // Qt binds without sharing the address: a port another program holds
         // is refused rather than split between the two.
         quint16 bound = 0;
-        if (listener->listen(deps_.bindAddress, static_cast<quint16>(port))) {
+        if (listener->listenOn(deps_.bindAddress, static_cast<quint16>(port))) {
             server->bind(listener);
             bound = listener->serverPort();
         }
         ok = bound != 0;
         if (ok) {
+            listener_ = listener;
             server_ = std::move(server);
             port_ = bound;
             hostIp_ = deps_.localIp();
@@ -179,6 +226,10 @@ void KdsLocalNetworkService::startHost(int port) {
         qCWarning(lcSync) << "The local host could not listen on port" << port;
     }
     emit changed();
+}
+
+LocalHostListener::Counts KdsLocalNetworkService::connectionCounts() const {
+    return listener_ ? listener_->counts() : LocalHostListener::Counts{};
 }
 
 void KdsLocalNetworkService::stopHost() {
@@ -427,7 +478,8 @@ void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServ
         login(request, std::move(responder));
         return;
     }
-    respond(std::move(responder), guarded([&] { return route(request, method, path); }));
+    const QString mediaBase = mediaBaseOf(request, responder.socket());
+    respond(std::move(responder), guarded([&] { return route(request, method, path, mediaBase); }));
 }
 
 KdsLocalNetworkService::Reply KdsLocalNetworkService::guarded(const std::function<Reply()>& answer) {
@@ -447,6 +499,11 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::replyOfError(const AppErro
     // anything else is the host's fault.
     const int status = e.httpStatus();
     if (status >= 400 && status < 500) return {status, failure(e.message())};
+    // The host's own database: its words stay in the host's log.
+    if (e.isDatabaseFailure()) {
+        qCWarning(lcSync).noquote() << "LocalHost request failed in the database:" << errorDetail(e);
+        return {500, failure(QStringLiteral("The host could not finish the request. ") + e.message())};
+    }
     return {500, failure(errorText(e))};
 }
 
@@ -476,7 +533,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::ping() const {
 }
 
 KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerRequest& request, const QString& method,
-                                                            const QString& path) {
+                                                            const QString& path, const QString& mediaBase) {
     const bool get = method == QLatin1String("GET");
     const bool post = method == QLatin1String("POST");
     if (get && (path == QLatin1String("/kds/ping") || path == QLatin1String("/local/ping"))) return ping();
@@ -508,7 +565,8 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
         const QString role = RoleRegistry::normalize(caller->role);
         return role == QLatin1String("owner") || role == QLatin1String("admin");
     }();
-    if (auto data = data_->route(method, path, request.url().path(QUrl::FullyEncoded), request.body(), *caller)) {
+    if (auto data =
+            data_->route(method, path, request.url().path(QUrl::FullyEncoded), request.body(), *caller, mediaBase)) {
         Reply r{data->status, std::move(data->body)};
         r.stream = std::move(data->stream);
         r.contentType = data->contentType;
@@ -516,6 +574,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
         r.json = std::move(data->json);
         return r;
     }
+    if (post && path == QLatin1String("/local/terminals/register")) return registerCounter(request, *caller);
     if (get && path == QLatin1String("/local/devices")) {
         if (!LocalHostDataRoutes::readsShopRecords(caller->role))
             return {403, failure(QStringLiteral("Only an owner, administrator or manager can view the devices."))};
@@ -663,22 +722,41 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::finishLogin(const LoginAtt
     Ordered o = P::reply(true);
     o["user"] = publicUserMap(user);
     o["session"] = Ordered{{"session_token", s(opened.token)}, {"expires_at", s(opened.expiresAt)}};
-    // The terminal code this device numbers its sales under: its own in the
-    // host's branch, so no two terminals of the shop issue one number. Only
-    // a device signed in by someone who sells gets one (not a kitchen screen).
-    const QString normalizedRole = RoleRegistry::normalize(user.role);
-    const bool sells = normalizedRole == QLatin1String("owner") || normalizedRole == QLatin1String("admin") ||
-                       (access_.may && access_.may(user.id, user.role, QStringLiteral("sales.complete")));
-    if (access_.db && !a.deviceId.isEmpty() && sells) {
+    // The terminal code this device numbers its sales under, when it holds
+    // one here: codes are handed out when a device registers as a counter
+    // (POST /local/terminals/register, after its first sign-in), never by a
+    // sign-in alone.
+    if (access_.db && !a.deviceId.isEmpty()) {
         try {
-            const AssignedTerminal t =
-                assignTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(), a.deviceId,
-                                   keptText(body, "device_name"), isoTimestamp(deps_.clock.nowDateTime()));
-            o["terminal"] = Ordered{{"branch_code", s(t.branchCode)}, {"terminal_code", s(t.terminalCode)}};
+            if (const auto t = issuedTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(),
+                                                  a.deviceId, keptText(body, "device_name"),
+                                                  isoTimestamp(deps_.clock.nowDateTime())))
+                o["terminal"] = Ordered{{"branch_code", s(t->branchCode)}, {"terminal_code", s(t->terminalCode)}};
         } catch (const std::exception& e) {
-            qCWarning(lcSync).noquote() << "No terminal code for the joining device:" << errorText(e);
+            qCWarning(lcSync).noquote() << "The signing-in device's terminal code was not read:" << errorText(e);
         }
     }
+    return {200, o};
+}
+
+KdsLocalNetworkService::Reply KdsLocalNetworkService::registerCounter(const QHttpServerRequest& request,
+                                                                      const LocalSession& caller) {
+    // Only a session of someone who sells makes its device a counter (not a
+    // kitchen or order display), so no two terminals of the shop issue one
+    // number.
+    const QString role = RoleRegistry::normalize(caller.role);
+    const bool sells = role == QLatin1String("owner") || role == QLatin1String("admin") ||
+                       (access_.may && access_.may(caller.userId, caller.role, QStringLiteral("sales.complete")));
+    if (!sells) return {403, failure(QStringLiteral("Only an account that sells can register this device as a counter."))};
+    if (!access_.db || caller.deviceId.trimmed().isEmpty())
+        return {503, failure(QStringLiteral("The local host cannot register counters yet."))};
+    const QJsonObject body = P::readBody(request.body());
+    const AssignedTerminal t =
+        assignTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(), caller.deviceId,
+                           keptText(body, "device_name"), isoTimestamp(deps_.clock.nowDateTime()));
+    emit changed();
+    Ordered o = P::reply(true);
+    o["terminal"] = Ordered{{"branch_code", s(t.branchCode)}, {"terminal_code", s(t.terminalCode)}};
     return {200, o};
 }
 
@@ -818,6 +896,10 @@ QFuture<QList<TransactionBundle>> KdsLocalNetworkService::fetchRemoteOrders(cons
     return sendToPinnedHost(sessionRequest("GET", host, port, QStringLiteral("kds/orders")))
         .then([clock](const LocalHostAnswer& a) {
             if (a.pinRefused || !a.answered()) throw noAnswer(a);
+            // A refused session is not an empty kitchen: the board must say so and
+            // ask for a sign-in instead of showing no orders.
+            if (a.status == 401 || a.status == 403)
+                throw AppError::http(QStringLiteral("The host did not accept this display's session."), a.status);
             if (!a.bodyIsObject)
                 throw AppError::format(QStringLiteral("The host's kitchen orders are not a JSON object."));
             QList<TransactionBundle> out;
@@ -959,7 +1041,7 @@ QFuture<LocalHostSendReport> startBulk(QObject* context, std::shared_ptr<BulkSen
 }
 
 // The kind of sync conflict a sale the host refused as it is waits under.
-constexpr const char* kHostSaleConflict = "host_sale_conflict";
+constexpr const char* kHostSaleConflict = kHostSaleConflictType;
 
 // Sale id to the host's words, for every sale with an unresolved conflict.
 QHash<QString, QString> heldSaleConflicts(AppDatabase& db) {
@@ -997,7 +1079,25 @@ QFuture<void> KdsLocalNetworkService::submitRemoteTransaction(const TransactionB
                                                               int port) const {
     if (!deps_.http || !deps_.session) return notConfigured();
     LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("local/transactions"));
-    r.jsonBody = QJsonDocument(QJsonObject::fromVariantMap(bundle.toMap())).toJson(QJsonDocument::Compact);
+    QJsonObject body = QJsonObject::fromVariantMap(bundle.toMap());
+    // The sale's refunds and void go with it, so the host's copy counts
+    // what this terminal counts.
+    if (access_.db) {
+        for (const auto& [key, table] : {std::pair{"refunds", "refund_transactions"}, std::pair{"voids", "void_transactions"}}) {
+            QJsonArray rows;
+            try {
+                for (const QVariantMap& row :
+                     access_.db->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE sale_id = ? ORDER BY rowid")
+                                              .arg(QLatin1String(table)),
+                                          {bundle.transaction.id}))
+                    rows.append(QJsonObject::fromVariantMap(row));
+            } catch (const std::exception&) {
+                // A terminal that never corrected a sale has no such table yet.
+            }
+            if (!rows.isEmpty()) body.insert(QLatin1String(key), rows);
+        }
+    }
+    r.jsonBody = QJsonDocument(body).toJson(QJsonDocument::Compact);
     return sendToPinnedHost(r).then([](const LocalHostAnswer& a) {
         // A sale the host cannot take as it is carries the host's own words.
         if (a.status == 409) {

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "services/local_host/local_host_certificate.h"
 #include "services/local_host/local_host_data_routes.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_listener.h"
 #include "services/local_host/local_host_protocol.h"
 #include "services/local_host/local_host_send_report.h"
 #include "services/local_host/local_session_book.h"
@@ -52,7 +54,9 @@ class UserRepository;
 // forcing out sessions needs an owner or administrator session, listing the
 // devices an owner, administrator or manager session; an unsigned connect
 // only adds a device not yet known and never names its user or role; the
-// device registry is capped; the port is bound exclusively.
+// device registry is capped; the port is bound exclusively; one device can
+// hold only so many connections and handshakes, each connection only for its
+// deadlines (see LocalHostListener), so it never keeps the others out.
 class KdsLocalNetworkService : public QObject, public LocalHostControl {
     Q_OBJECT
 public:
@@ -76,6 +80,8 @@ public:
         SessionService* session = nullptr;
         // How long a data call waits for the host's answer.
         int requestTimeoutMs = LocalHostHttp::kTimeoutMs;
+        // What one device and one connection may hold of the host.
+        LocalHostConnectionLimits connectionLimits = {};
     };
 
     explicit KdsLocalNetworkService(Dependencies deps, QObject* parent = nullptr);
@@ -94,6 +100,8 @@ public:
     QString hostIp() const { return hostIp_; }
     // The fingerprint of the certificate this host serves ("" before its first start).
     QString certificateFingerprint() const { return fingerprint_; }
+    // The connections the running host holds now (all zero while stopped).
+    LocalHostListener::Counts connectionCounts() const;
 
     // The first IPv4 address of this machine that is not loopback, else "".
     static QString getLocalIpAddress();
@@ -135,7 +143,8 @@ private:
     static Reply guarded(const std::function<Reply()>& answer);
     static Reply replyOfError(const AppError& error);
     static void respond(QHttpServerResponder&& responder, Reply reply);
-    Reply route(const QHttpServerRequest& request, const QString& method, const QString& path);
+    Reply route(const QHttpServerRequest& request, const QString& method, const QString& path,
+                const QString& mediaBase);
     struct LoginAttempt {
         QString username, password, pin, deviceId, address;
         QJsonObject body;
@@ -145,6 +154,9 @@ private:
     QList<FailedAttemptThrottle*> loginThrottles(const LoginAttempt& attempt);
     Reply finishLogin(const LoginAttempt& attempt);
     Reply heartbeat(const QHttpServerRequest& request);
+    // POST /local/terminals/register: the signed-in device becomes a counter
+    // of this host and gets its terminal code (the same one again later).
+    Reply registerCounter(const QHttpServerRequest& request, const LocalSession& caller);
     Reply logout(const QHttpServerRequest& request);
     Reply forceLogout(const QHttpServerRequest& request, const LocalSession& caller);
     Reply ping() const;
@@ -163,6 +175,7 @@ private:
 
     Dependencies deps_;
     std::unique_ptr<QHttpServer> server_;
+    QPointer<LocalHostListener> listener_;  // the server's own, while it runs
     bool running_ = false;
     int port_ = LocalHostProtocol::kDefaultPort;
     QString hostIp_;
@@ -188,10 +201,11 @@ public:
     // sent), no answer within 4 s, a certificate other than the pinned one
     // (these three are transport failures), or a refusal as the call says.
 
-    // GET /kds/orders: the `orders` of the reply that are objects, as bundles.
-    // The status is not looked at: a host that refuses the session answers
-    // without `orders`, which is an empty list. Fails when the body is not a
-    // JSON object or `orders` is not a list.
+    // GET /kds/orders: the `orders` of the reply that are objects, as bundles
+    // (no `orders`: an empty list). A refused session (401 or 403) fails with
+    // an HTTP error of that status, so a display that lost its sign-in never
+    // reads as an empty kitchen. Fails too when the body is not a JSON object
+    // or `orders` is not a list.
     QFuture<QList<TransactionBundle>> fetchRemoteOrders(const QString& host, int port) const;
     // POST /kds/status; a refusal (status above 399) fails with "Unable to
     // update remote kitchen status".

@@ -93,6 +93,13 @@ bool isUrl(const QString& t) {
            t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
+// The paths a local host serves its media files at.
+bool isHostMediaPath(const QString& path) {
+    return path.startsWith(QLatin1String("/local/media/product-image/")) ||
+           path.startsWith(QLatin1String("/local/media/product-variant-image/")) ||
+           path.startsWith(QLatin1String("/local/media/order-display-promotion/"));
+}
+
 QString quotedList(const QStringList& columns) {
     QStringList q;
     for (const QString& c : columns) q << SqlRunner::quoteIdentifier(c);
@@ -231,11 +238,18 @@ QString LocalHostCatalogImport::cacheMedia(const QString& address, const QString
                                            const QString& folder, qint64 maxBytes) {
     const QString t = address.trimmed();
     if (t.isEmpty()) return t;
-    if (!isUrl(t)) return isOwnMediaFile(t) ? t : QString(QLatin1String(""));
+    // A media path relative to the host.
+    const bool relative = t.startsWith(QLatin1String("/local/media/"));
+    if (!relative && !isUrl(t)) return isOwnMediaFile(t) ? t : QString(QLatin1String(""));
     const QUrl url(t, QUrl::StrictMode);
     const auto target = deps_.target ? deps_.target() : std::nullopt;
-    // Only the pinned host is asked, and only it gets the session headers.
-    if (!url.isValid() || !target || url.host() != target->host.trimmed() || url.port(-1) != target->port) return t;
+    // Only the pinned host is asked, at the address and port this terminal
+    // joined it at, and only it gets the session headers: a URL on that
+    // address, and a media path of the host's under any address (a host
+    // with two network adapters, or an older one, writes the address it
+    // found first). Any other address is kept as it is.
+    const bool onTarget = target && url.host() == target->host.trimmed() && url.port(-1) == target->port;
+    if (!url.isValid() || !target || !(onTarget || isHostMediaPath(url.path()))) return t;
     try {
         LocalHostHttp::Request r;
         r.host = target->host;
@@ -543,12 +557,17 @@ std::optional<TransactionBundle> LocalHostCatalogImport::saleBundle(const QJsonO
 std::shared_ptr<LocalHostCatalogReceiver> LocalHostCatalogImport::receiver() {
     if (logCopy_) logCopy_->open();
     logCopy_ = std::make_shared<LocalHostCatalogReceiver::LogCopyGate>();
-    return std::make_shared<LocalHostCatalogReceiver>(deps_.db.databasePath(), logCopy_);
+    receivedLeftOut_ = std::make_shared<QStringList>();
+    return std::make_shared<LocalHostCatalogReceiver>(deps_.db.databasePath(), logCopy_,
+                                                      deps_.session.getOrCreateDeviceId(), receivedLeftOut_);
 }
 
 void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
     // The last receiver's copy of the log goes on however this store ends.
     const std::shared_ptr<LocalHostCatalogReceiver::LogCopyGate> logCopy = std::exchange(logCopy_, nullptr);
+    const std::shared_ptr<QStringList> receivedLeftOut = std::exchange(receivedLeftOut_, nullptr);
+    lastSalesLeftOut_.clear();
+    QStringList leftOut = receivedLeftOut ? *receivedLeftOut : QStringList();
     const auto copyLog = qScopeGuard([&] {
         if (logCopy) logCopy->open();
     });
@@ -606,9 +625,15 @@ void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
         if (sales.isArray())
             for (const QJsonValue& v : sales.toArray()) {
                 if (!v.isObject()) continue;
-                // A copy with changes of this terminal not yet sent is kept.
-                if (const auto bundle = saleBundle(v.toObject()))
-                    deps_.transactions.saveTransactionBundleFromRemote(*bundle);
+                // A copy with changes of this terminal not yet sent is kept,
+                // and so is this terminal's own sale; one whose number
+                // another sale holds is left out, the rest stored.
+                if (const auto bundle = saleBundle(v.toObject())) {
+                    QString why;
+                    if (deps_.transactions.saveTransactionBundleFromRemote(*bundle, &why) ==
+                        TransactionRepository::RemoteSave::InvoiceNumberInUse)
+                        leftOut << why;
+                }
             }
         if (hostSettings) {
             const auto first = db.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1);
@@ -627,6 +652,7 @@ void LocalHostCatalogImport::store(const QJsonObject& snapshot) {
             }
         }
     });
+    lastSalesLeftOut_ = std::move(leftOut);
     if (hostSettings) deps_.session.saveThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
     // A catalogue's rows are let go on the pool: freeing ten thousand of
     // them held the counter for a tenth of a second.

@@ -29,8 +29,11 @@ class TransactionRepository;
 // Writes the catalogue snapshot of the host this terminal is joined to into
 // its own database: categories, brands and products (their images cached),
 // every sale the host holds, and the host's store settings with the promotion
-// media cached. Media come only from the pinned host, with this device's
-// session headers; any other address is kept as it is and never fetched.
+// media cached. Media come only from the pinned host, at the address and port
+// this terminal joined it at, with this device's session headers: a URL on
+// that address, or one of the host's media paths (/local/media/…) relative
+// or under whichever of its addresses the host wrote; any other address is
+// kept as it is and never fetched.
 //
 // Safety: cached files are named by the SHA-256 of their id and stay inside
 // the terminal's cache folders (checked by canonical path); a download stops
@@ -75,6 +78,10 @@ public:
     // the way; store() then takes the rest of the snapshot it kept, and lets
     // the receiver copy the log into the file once it is done.
     std::shared_ptr<LocalHostCatalogReceiver> receiver();
+    // Why each received sale the last store() left out was left out (its
+    // invoice number held by another sale here): one sentence each, naming
+    // both sales. Empty when every sale was stored or store() failed.
+    const QStringList& lastSalesLeftOut() const { return lastSalesLeftOut_; }
     // The sale of a snapshot's sale object, its lines and payment tied to
     // it; none for a sale without an id.
     static std::optional<TransactionBundle> saleBundle(const QJsonObject& sale);
@@ -89,7 +96,7 @@ public:
     // The promotion media list text with each item's file cached.
     QString cachePromotionMedia(const QString& text);
     // A cached file for a host address, or the address itself when it was not
-    // cached (another host, too large, failed, not fetched by fetchMedia); a
+    // cached (not the host's, too large, failed, not fetched by fetchMedia); a
     // local path is kept only inside this terminal's media folders ("" otherwise).
     QString cacheMedia(const QString& address, const QString& id, const QString& proposedExtension,
                        const QString& folder, qint64 maxBytes);
@@ -135,6 +142,9 @@ private:
     QList<QVariantMap> listedRows_;
     // The last receiver's copy of the log, waiting for the next store().
     std::shared_ptr<LocalHostCatalogReceiver::LogCopyGate> logCopy_;
+    // What the last receiver left out, waiting for the next store().
+    std::shared_ptr<QStringList> receivedLeftOut_;
+    QStringList lastSalesLeftOut_;
 };
 
 }  // namespace qpos

@@ -33,6 +33,17 @@ struct ReplyTextError {
     QString message;
 };
 
+// A failure of storing the sales as the reply arrives. A database failure
+// that names no sale (a batch's statement, its commit) is told of the host's
+// sales; the engine's words go to the log.
+QString storeFailureText(const std::exception& e) {
+    const auto* app = dynamic_cast<const AppError*>(&e);
+    if (!app || !app->isDatabaseFailure()) return errorText(e);
+    qCWarning(lcSync).noquote() << "LocalHost catalog: the received sales were not stored:" << app->databaseDetail();
+    return app->namesRecord() ? app->message()
+                              : app->restated(QStringLiteral("The host's sales were not stored")).message();
+}
+
 QJsonValue parsedValue(const QByteArray& text) {
     QJsonParseError parse{};
     const QJsonDocument doc = QJsonDocument::fromJson("[" + text + "]", &parse);
@@ -66,8 +77,12 @@ bool LocalHostCatalogReceiver::LogCopyGate::waitOpen(int ms) {
     return opened_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return open_; });
 }
 
-LocalHostCatalogReceiver::LocalHostCatalogReceiver(QString databasePath, std::shared_ptr<LogCopyGate> gate)
-    : databasePath_(std::move(databasePath)), gate_(std::move(gate)) {
+LocalHostCatalogReceiver::LocalHostCatalogReceiver(QString databasePath, std::shared_ptr<LogCopyGate> gate,
+                                                   QString ownDeviceId, std::shared_ptr<QStringList> leftOut)
+    : databasePath_(std::move(databasePath)),
+      gate_(std::move(gate)),
+      ownDeviceId_(std::move(ownDeviceId)),
+      leftOut_(std::move(leftOut)) {
     done_.start();
     finished_ = done_.future();
     thread_ = QThread::create([this] {
@@ -190,8 +205,11 @@ namespace {
 // batches go on while a commit is written.
 class BatchStorer {
 public:
-    BatchStorer(QString databasePath, int ahead)
-        : databasePath_(std::move(databasePath)), ahead_(ahead), thread_([this] { loop(); }) {}
+    BatchStorer(QString databasePath, int ahead, QString ownDeviceId)
+        : databasePath_(std::move(databasePath)),
+          ahead_(ahead),
+          ownDeviceId_(std::move(ownDeviceId)),
+          thread_([this] { loop(); }) {}
     ~BatchStorer() { abandon(); }
     BatchStorer(const BatchStorer&) = delete;
     BatchStorer& operator=(const BatchStorer&) = delete;
@@ -219,6 +237,8 @@ public:
         rethrow();
         return stored_;
     }
+    // Why each sale left out was (known once the storing has ended).
+    const QStringList& leftOut() const { return leftOut_; }
     // Stops without committing what waits (the reply failed).
     void abandon() {
         {
@@ -293,11 +313,12 @@ private:
                 // that journal to a file of its own, page by page, for every
                 // sale.
                 db_->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
-                transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{*db_});
+                transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{
+                    .db = *db_, .ownDeviceId = [own = ownDeviceId_] { return own; }});
             }
             // One commit per batch; a sale that cannot be stored takes its
             // batch back, one holding another sale's rows is left out alone.
-            const int leftOut = transactions_->saveRemoteSales(pending_);
+            const int leftOut = transactions_->saveRemoteSales(pending_, &leftOut_);
             stored_ += pending_.size() - leftOut;
         } catch (...) {
             fail({}, std::current_exception());
@@ -332,6 +353,8 @@ private:
 
     const QString databasePath_;
     const int ahead_;
+    const QString ownDeviceId_;
+    QStringList leftOut_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // a batch, the end, or abandon
     std::condition_variable room_;  // a batch taken, or a failure
@@ -363,7 +386,7 @@ void LocalHostCatalogReceiver::run() {
     QList<QByteArray> texts;
     const auto parseBatch = [&] {
         if (texts.isEmpty()) return;
-        if (!storer) storer.emplace(databasePath_, kBatchesAhead);
+        if (!storer) storer.emplace(databasePath_, kBatchesAhead, ownDeviceId_);
         if (!storer->push(QtConcurrent::run(&workerPool(), [batch = std::move(texts)] { return parseSales(batch); })))
             storer->rethrow();
         texts = {};
@@ -429,7 +452,10 @@ void LocalHostCatalogReceiver::run() {
             checkMembers(true);
             for (const auto& [key, parsed] : members) out.rest.insert(key, parsed.result().value);
             parseBatch();
-            if (storer) out.salesStored = storer->finish();
+            if (storer) {
+                out.salesStored = storer->finish();
+                out.salesLeftOut = storer->leftOut();
+            }
             out.ok = true;
         }
     } catch (const ReplyTextError& e) {
@@ -442,7 +468,7 @@ void LocalHostCatalogReceiver::run() {
         whole = ended_ && whole_;
     } catch (const std::exception& e) {
         if (storer) storer->abandon();
-        out.message = errorText(e);
+        out.message = storeFailureText(e);
         out.storeFailed = true;
     }
     bool wrote = false;
@@ -492,6 +518,7 @@ void LocalHostCatalogReceiver::run() {
         queued_ = 0;
     }
     if (!out.ok) out.rest = {};
+    if (leftOut_) *leftOut_ = out.salesLeftOut;
     outcome_ = std::move(out);
 }
 

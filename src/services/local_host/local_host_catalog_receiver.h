@@ -5,6 +5,7 @@
 #include <QPromise>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -67,8 +68,12 @@ public:
     // described by the JSON parser's own words.
     static constexpr qint64 kKeptBytes = 64LL * 1024;
 
-    // Without a gate the log is copied as soon as the outcome is told.
-    explicit LocalHostCatalogReceiver(QString databasePath, std::shared_ptr<LogCopyGate> gate = nullptr);
+    // Without a gate the log is copied as soon as the outcome is told. A sale
+    // of `ownDeviceId` (this terminal) already on file is kept as it is.
+    // `leftOut`, when given, gets Outcome::salesLeftOut as well, before the
+    // outcome is told.
+    explicit LocalHostCatalogReceiver(QString databasePath, std::shared_ptr<LogCopyGate> gate = nullptr,
+                                      QString ownDeviceId = {}, std::shared_ptr<QStringList> leftOut = nullptr);
     ~LocalHostCatalogReceiver() override;
     LocalHostCatalogReceiver(const LocalHostCatalogReceiver&) = delete;
     LocalHostCatalogReceiver& operator=(const LocalHostCatalogReceiver&) = delete;
@@ -84,6 +89,9 @@ public:
         bool notObject = false;    // valid JSON, but not an object
         bool storeFailed = false;  // the database refused a sale (message: its words)
         qsizetype salesStored = 0;
+        // Why each sale the reply held was left out (its invoice number held
+        // by another sale, a row of another sale): one text each.
+        QStringList salesLeftOut;
     };
     // What the thread made of the body, once it has ended and the thread
     // is done. The future finishes on the receiver's thread: continue from
@@ -99,6 +107,8 @@ private:
 
     const QString databasePath_;
     const std::shared_ptr<LogCopyGate> gate_;
+    const QString ownDeviceId_;
+    const std::shared_ptr<QStringList> leftOut_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<QByteArray> queue_;

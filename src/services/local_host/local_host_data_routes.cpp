@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <tuple>
 
 #include "local_db/app_database.h"
 #include "local_db/read_connection.h"
@@ -35,6 +36,8 @@
 #include "utils/json_out.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
+#include "utils/money.h"
+#include "utils/app_formatters.h"
 
 namespace qpos {
 
@@ -197,13 +200,14 @@ QString LocalHostDataRoutes::servablePath(const QString& storedPath) const {
     return {};
 }
 
-QString LocalHostDataRoutes::mediaUrl(const QString& kind, const QStringList& ids) const {
-    QString url = baseUrl_() + QStringLiteral("/local/media/") + kind;
+QString LocalHostDataRoutes::mediaUrl(const QString& kind, const QStringList& ids, const QString& mediaBase) const {
+    QString url = (mediaBase.isEmpty() ? baseUrl_() : mediaBase) + QStringLiteral("/local/media/") + kind;
     for (const QString& id : ids) url += QLatin1Char('/') + QString::fromUtf8(QUrl::toPercentEncoding(id));
     return url;
 }
 
-QString LocalHostDataRoutes::variantImageUrls(const QString& productId, const QString& text) const {
+QString LocalHostDataRoutes::variantImageUrls(const QString& productId, const QString& text,
+                                              const QString& mediaBase) const {
     if (productId.isEmpty() || text.trimmed().isEmpty()) return text;
     QStringList made;
     for (const QString& raw : text.split(QLatin1Char('|'))) {
@@ -213,26 +217,27 @@ QString LocalHostDataRoutes::variantImageUrls(const QString& productId, const QS
         const QString name = entry.left(sep).trimmed();
         const QString path = entry.mid(sep + 2).trimmed();
         if (name.isEmpty() || servablePath(path).isEmpty()) continue;
-        made << name + QStringLiteral("::") + mediaUrl(QStringLiteral("product-variant-image"), {productId, name});
+        made << name + QStringLiteral("::") +
+                    mediaUrl(QStringLiteral("product-variant-image"), {productId, name}, mediaBase);
     }
     return made.isEmpty() ? text : made.join(QLatin1Char('|'));
 }
 
-QVariantMap LocalHostDataRoutes::catalogProductMap(const QVariantMap& row) const {
+QVariantMap LocalHostDataRoutes::catalogProductMap(const QVariantMap& row, const QString& mediaBase) const {
     QVariantMap out = row;
     const QString id = readText(row.value(QStringLiteral("id")));
     const QString image = readText(row.value(QStringLiteral("image_path")));
     if (!id.isEmpty() && !servablePath(image).isEmpty()) {
-        const QString url = mediaUrl(QStringLiteral("product-image"), {id});
+        const QString url = mediaUrl(QStringLiteral("product-image"), {id}, mediaBase);
         out.insert(QStringLiteral("image_url"), url);
         out.insert(QStringLiteral("image_path"), url);
     }
     out.insert(QStringLiteral("variant_images"),
-               variantImageUrls(id, readText(row.value(QStringLiteral("variant_images")))));
+               variantImageUrls(id, readText(row.value(QStringLiteral("variant_images"))), mediaBase));
     return out;
 }
 
-QVariantMap LocalHostDataRoutes::catalogSettingsMap(const QVariantMap& row) const {
+QVariantMap LocalHostDataRoutes::catalogSettingsMap(const QVariantMap& row, const QString& mediaBase) const {
     QVariantMap out;
     for (const QString& column : clientSettingsColumns())
         if (row.contains(column)) out.insert(column, row.value(column));
@@ -243,7 +248,7 @@ QVariantMap LocalHostDataRoutes::catalogSettingsMap(const QVariantMap& row) cons
         QVariantMap m = item.toMap();
         const QString id = item.id.trimmed();
         if (!id.isEmpty() && !servablePath(item.filePath).isEmpty()) {
-            const QString url = mediaUrl(QStringLiteral("order-display-promotion"), {id});
+            const QString url = mediaUrl(QStringLiteral("order-display-promotion"), {id}, mediaBase);
             m.insert(QStringLiteral("media_url"), url);
             m.insert(QStringLiteral("file_path"), url);
         }
@@ -290,7 +295,7 @@ void LocalHostDataRoutes::bump() {
 
 std::optional<LocalHostRouteReply> LocalHostDataRoutes::route(const QString& method, const QString& path,
                                                               const QString& encodedPath, const QByteArray& body,
-                                                              const LocalSession& caller) {
+                                                              const LocalSession& caller, const QString& mediaBase) {
     const bool get = method == QLatin1String("GET");
     const bool post = method == QLatin1String("POST");
     static const QStringList bootstrapPaths = {"/local/catalog/bootstrap", "/api/local/catalog/bootstrap",
@@ -314,7 +319,7 @@ std::optional<LocalHostRouteReply> LocalHostDataRoutes::route(const QString& met
     if (isDisplayRole(role) && !isMedia && !kitchenRoute && !(get && bootstrapPaths.contains(path)))
         return json(403, failure(displayOnlyMessage()));
     if (isMedia) return media(segments.at(2), segments);
-    if (get && bootstrapPaths.contains(path)) return bootstrap(caller);
+    if (get && bootstrapPaths.contains(path)) return bootstrap(caller, mediaBase);
     if (get && path == QLatin1String("/local/products")) return list("products", "products");
     if (get && path == QLatin1String("/local/categories")) return list("categories", "categories");
     if (get && path == QLatin1String("/local/brands")) return list("brands", "brands");
@@ -350,8 +355,12 @@ class LocalHostDataRoutes::BootstrapWriter {
 public:
     enum class Step { Piece, Waiting, Done };
 
-    BootstrapWriter(LocalHostDataRoutes& routes, SalesScope scope)
-        : routes_(routes), db_(*routes.access_.db), path_(db_.databasePath()), scope_(std::move(scope)) {}
+    BootstrapWriter(LocalHostDataRoutes& routes, SalesScope scope, QString mediaBase)
+        : routes_(routes),
+          db_(*routes.access_.db),
+          path_(db_.databasePath()),
+          scope_(std::move(scope)),
+          mediaBase_(std::move(mediaBase)) {}
     // A slice still being written reads nothing of this writer, but its
     // clock and file must stay: the writer waits for them.
     ~BootstrapWriter() {
@@ -546,7 +555,7 @@ private:
         if (imageColumn >= 0 && !noImage(q.stored(imageColumn))) {
             const QString image = readText(q.value(imageColumn));
             if (!productId().isEmpty() && !routes_.servablePath(image).isEmpty())
-                appendCompactJson(url, routes_.mediaUrl(QStringLiteral("product-image"), {productId()}));
+                appendCompactJson(url, routes_.mediaUrl(QStringLiteral("product-image"), {productId()}, mediaBase_));
         }
         bool first = true;
         for (const Key& k : keys) {
@@ -566,8 +575,9 @@ private:
                     appendJsonText(out, cell.text);
                 } else {
                     QByteArray text;
-                    appendCompactJson(text, routes_.variantImageUrls(
-                                                productId(), k.column < 0 ? QString() : readText(q.value(k.column))));
+                    appendCompactJson(
+                        text, routes_.variantImageUrls(
+                                  productId(), k.column < 0 ? QString() : readText(q.value(k.column)), mediaBase_));
                     out += text;
                 }
             } else {
@@ -595,7 +605,7 @@ private:
                     q.reset();
                     QList<QVariantMap> list = db_.query(table, {}, {}, {}, QStringLiteral("name ASC"));
                     if (products)
-                        for (QVariantMap& row : list) row = routes_.catalogProductMap(row);
+                        for (QVariantMap& row : list) row = routes_.catalogProductMap(row, mediaBase_);
                     rows(out, name, list);
                     return;
                 }
@@ -692,7 +702,7 @@ private:
         out += ']';
         QList<QVariantMap> settings;
         for (const QVariantMap& row : db_.query(QStringLiteral("settings"), {}, {}, {}, QStringLiteral("rowid"), 1))
-            settings << routes_.catalogSettingsMap(row);
+            settings << routes_.catalogSettingsMap(row, mediaBase_);
         rows(out, "store_settings", settings);
         out += '}';
         stage_ = Stage::Done;
@@ -702,6 +712,7 @@ private:
     AppDatabase& db_;
     const QString path_;
     const SalesScope scope_;
+    const QString mediaBase_;
     Stage stage_ = Stage::Head;
     QStringList saleIds_;
     qsizetype saleAt_ = 0;
@@ -774,8 +785,8 @@ private:
 
 void LocalHostDataRoutes::writeBootstrap(QIODevice& out) { writeBootstrap(out, SalesScope{}); }
 
-void LocalHostDataRoutes::writeBootstrap(QIODevice& out, const SalesScope& scope) {
-    BootstrapWriter writer(*this, scope);
+void LocalHostDataRoutes::writeBootstrap(QIODevice& out, const SalesScope& scope, const QString& mediaBase) {
+    BootstrapWriter writer(*this, scope, mediaBase);
     QByteArray piece;
     piece.reserve(2 * 1024 * 1024);
     for (;;) {
@@ -786,9 +797,9 @@ void LocalHostDataRoutes::writeBootstrap(QIODevice& out, const SalesScope& scope
     }
 }
 
-LocalHostRouteReply LocalHostDataRoutes::bootstrap(const LocalSession& caller) {
+LocalHostRouteReply LocalHostDataRoutes::bootstrap(const LocalSession& caller, const QString& mediaBase) {
     LocalHostRouteReply r;
-    r.stream = std::make_unique<PulledBody>(std::make_shared<BootstrapWriter>(*this, salesScope(caller)));
+    r.stream = std::make_unique<PulledBody>(std::make_shared<BootstrapWriter>(*this, salesScope(caller), mediaBase));
     r.contentType = QByteArrayLiteral("application/json; charset=utf-8");
     return r;
 }
@@ -903,12 +914,155 @@ bool lockedCopy(const QVariantMap& row) {
            !readText(row.value(QStringLiteral("z_reading_id"))).trimmed().isEmpty();
 }
 
-LocalHostRouteReply lockedRefusal(const PosTransaction& sale) {
-    const QString number = sale.invoiceNumber.trimmed().isEmpty() ? sale.id : sale.invoiceNumber.trimmed();
-    LocalHostProtocol::Ordered o = failure(
-        QStringLiteral("Sale %1 is locked by its Z reading on the host; a later change is not taken.").arg(number));
-    o["code"] = "SALE_LOCKED";
+QString saleName(const PosTransaction& sale) {
+    return sale.invoiceNumber.trimmed().isEmpty() ? sale.id : sale.invoiceNumber.trimmed();
+}
+
+LocalHostRouteReply refusal(const char* code, const QString& message) {
+    LocalHostProtocol::Ordered o = failure(message);
+    o["code"] = code;
     return json(409, o);
+}
+
+LocalHostRouteReply lockedRefusal(const PosTransaction& sale) {
+    return refusal("SALE_LOCKED",
+                   QStringLiteral("Sale %1 is locked by its Z reading on the host; a later change is not taken.")
+                       .arg(saleName(sale)));
+}
+
+// The statuses a paid sale moves through by its corrections.
+bool correctedStatus(const QString& status) {
+    return status == QLatin1String("completed") || status == QLatin1String("partially_refunded") ||
+           status == QLatin1String("refunded") || status == QLatin1String("voided");
+}
+
+// A later state a correction gives a stored paid sale: a void or a refund
+// of a completed sale, the refund that completes a partly refunded one.
+bool correctionOf(const QString& from, const QString& to) {
+    if (from == QLatin1String("completed"))
+        return to == QLatin1String("voided") || to == QLatin1String("partially_refunded") ||
+               to == QLatin1String("refunded");
+    return from == QLatin1String("partially_refunded") && to == QLatin1String("refunded");
+}
+
+QString statusWords(const QString& status) {
+    QString words = status;
+    words.replace(QLatin1Char('_'), QLatin1Char(' '));
+    return words.isEmpty() ? QStringLiteral("no status") : QStringLiteral("\"%1\"").arg(words);
+}
+
+// The refund and void records a sale is sent with: for each, its id, and its
+// row with the sale's id and number.
+struct ReceivedCorrections {
+    QList<QVariantMap> refunds;
+    QList<QVariantMap> voids;
+};
+
+QList<QVariantMap> correctionRows(const QJsonObject& request, const char* key, const PosTransaction& sale,
+                                  const char* what) {
+    QList<QVariantMap> rows;
+    const QJsonValue list = request.value(QLatin1String(key));
+    if (list.isUndefined() || list.isNull()) return rows;
+    if (!list.isArray()) throw AppError::format(QStringLiteral("%1 must be a list").arg(QLatin1String(key)));
+    for (const QJsonValue& v : list.toArray()) {
+        if (!v.isObject()) throw AppError::format(QStringLiteral("%1 must hold objects").arg(QLatin1String(key)));
+        QVariantMap row = v.toObject().toVariantMap();
+        const QString id = readText(row.value(QStringLiteral("id"))).trimmed();
+        if (id.isEmpty())
+            throw AppError::http(QStringLiteral("A %1 of sale %2 needs an id.").arg(QLatin1String(what), saleName(sale)),
+                                 400);
+        row.insert(QStringLiteral("id"), id);
+        row.insert(QStringLiteral("sale_id"), sale.id);
+        row.insert(QStringLiteral("invoice_number"), sale.invoiceNumber);
+        rows << row;
+    }
+    return rows;
+}
+
+// The stored refunds of the sale, by id, in centavos.
+QHash<QString, qint64> storedRefunds(AppDatabase& db, const QString& saleId) {
+    QHash<QString, qint64> out;
+    try {
+        for (const QVariantMap& r : db.rawQuery(
+                 QStringLiteral("SELECT id, refund_amount FROM refund_transactions WHERE sale_id = ?"), {saleId}))
+            out.insert(readText(r.value(QStringLiteral("id"))),
+                       toCentavos(readDouble(r.value(QStringLiteral("refund_amount")), 0)));
+    } catch (const std::exception&) {
+        // A host that never corrected a sale has no refunds table yet.
+    }
+    return out;
+}
+
+// Whether a correction record with this id is stored for another sale.
+std::optional<QString> heldByAnotherSale(AppDatabase& db, const QString& table, const QList<QVariantMap>& rows,
+                                         const PosTransaction& sale, const char* what) {
+    for (const QVariantMap& row : rows) {
+        const QString id = readText(row.value(QStringLiteral("id")));
+        QList<QVariantMap> held;
+        try {
+            held = db.rawQuery(QStringLiteral("SELECT sale_id FROM %1 WHERE id = ?").arg(table), {id});
+        } catch (const std::exception&) {
+            return std::nullopt;  // no table yet: nothing is held
+        }
+        if (!held.isEmpty() && readText(held.first().value(QStringLiteral("sale_id"))) != sale.id)
+            return QStringLiteral("Sale %1 was not stored: its %2 %3 belongs to another sale on the host.")
+                .arg(saleName(sale), QLatin1String(what), id);
+    }
+    return std::nullopt;
+}
+
+// Stores the correction records not yet on file, each once. A reference
+// another terminal's record already carries here (each terminal counts its
+// references from 1) gets the sender's terminal code after it; a sale keeps
+// at most one void.
+void storeCorrections(AppDatabase& db, const QString& table, const QString& referenceColumn,
+                      const QList<QVariantMap>& rows, const QString& senderCode) {
+    if (rows.isEmpty()) return;
+    const QStringList columns = db.instance().columnNames(table);
+    const bool isVoid = table == QLatin1String("void_transactions");
+    for (const QVariantMap& received : rows) {
+        const QString id = readText(received.value(QStringLiteral("id")));
+        if (!db.rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id}).isEmpty()) continue;
+        if (isVoid && !db.rawQuery(QStringLiteral("SELECT 1 FROM void_transactions WHERE sale_id = ?"),
+                                   {received.value(QStringLiteral("sale_id"))})
+                           .isEmpty())
+            continue;
+        QVariantMap row;
+        for (const QString& column : columns) {
+            const QVariant v = received.value(column);
+            if (v.isValid() && !v.isNull()) row.insert(column, v);
+        }
+        // The columns a record may not leave empty, from an older sender.
+        for (const char* text : {"reason", "approved_by", "refund_method", "approved_by_id", "cashier_id",
+                                 "cashier_name", "terminal_id", "last_reprinted_by", "last_reprinted_at"})
+            if (columns.contains(QLatin1String(text)) && !row.contains(QLatin1String(text)))
+                row.insert(QLatin1String(text), QStringLiteral(""));
+        const QString at = isVoid ? QStringLiteral("voided_at") : QStringLiteral("refunded_at");
+        if (!row.contains(at)) row.insert(at, QStringLiteral(""));
+        QString reference = readText(row.value(referenceColumn)).trimmed();
+        if (reference.isEmpty()) reference = id;
+        const auto taken = [&](const QString& r) {
+            return !db.rawQuery(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, referenceColumn), {r})
+                        .isEmpty();
+        };
+        if (taken(reference)) reference += QLatin1Char('-') + senderCode;
+        if (taken(reference)) reference += QLatin1Char('-') + id.left(8);
+        row.insert(referenceColumn, reference);
+        db.insert(table, row, AppDatabase::Conflict::Abort);
+    }
+}
+
+// The sender's terminal code on the host, else the start of its device id.
+QString senderCodeOf(AppDatabase& db, const QString& deviceId) {
+    try {
+        const auto rows = db.rawQuery(
+            QStringLiteral("SELECT code FROM terminals WHERE device_id = ? AND TRIM(code) <> '' ORDER BY rowid LIMIT 1"),
+            {deviceId.trimmed()});
+        if (!rows.isEmpty()) return readText(rows.first().value(QStringLiteral("code"))).trimmed();
+    } catch (const std::exception&) {
+        // No terminals table: the device id names the sender.
+    }
+    return deviceId.trimmed().left(8);
 }
 
 }  // namespace
@@ -916,7 +1070,8 @@ LocalHostRouteReply lockedRefusal(const PosTransaction& sale) {
 LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, const LocalSession& caller) {
     if (!may(caller, QStringLiteral("sales.complete")))
         return json(403, failure(QStringLiteral("This account may not complete sales.")));
-    TransactionBundle bundle = TransactionBundle::fromMap(P::readBody(body).toVariantMap(), &clock_);
+    const QJsonObject request = P::readBody(body);
+    TransactionBundle bundle = TransactionBundle::fromMap(request.toVariantMap(), &clock_);
     PosTransaction& sale = bundle.transaction;
     sale.id = sale.id.trimmed();
     if (sale.id.isEmpty()) return json(400, failure(QStringLiteral("A sale needs an id.")));
@@ -928,6 +1083,9 @@ LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, con
         return json(403, failure(QStringLiteral("A sale of this terminal cannot be received from another.")));
     for (TransactionItem& line : bundle.items) line.transactionId = sale.id;
     if (bundle.payment) bundle.payment->transactionId = sale.id;
+    ReceivedCorrections corrections;
+    corrections.refunds = correctionRows(request, "refunds", sale, "refund");
+    corrections.voids = correctionRows(request, "voids", sale, "void");
 
     AppDatabase& db = *access_.db;
     const auto stored = db.rawQuery(QStringLiteral("SELECT status, is_locked, z_reading_id, updated_at, device_id "
@@ -936,34 +1094,86 @@ LocalHostRouteReply LocalHostDataRoutes::receiveSale(const QByteArray& body, con
     if (!stored.isEmpty() && storedForAnother(stored.first(), caller))
         return json(403, failure(QStringLiteral("This sale belongs to another terminal and cannot be changed from "
                                                 "this device.")));
+    // Refunds can never come to more than the sale: those on file here and
+    // those sent, each counted once.
+    QHash<QString, qint64> refunds = storedRefunds(db, sale.id);
+    for (const QVariantMap& r : corrections.refunds) {
+        const double amount = readDouble(r.value(QStringLiteral("refund_amount")), 0);
+        if (!isMoneyAmount(amount) || toCentavos(amount) <= 0)
+            return refusal("REFUND_REFUSED", QStringLiteral("Sale %1 was not stored: one of its refunds has no amount "
+                                                            "above zero.")
+                                                 .arg(saleName(sale)));
+        refunds.insert(readText(r.value(QStringLiteral("id"))), toCentavos(amount));
+    }
+    qint64 refunded = 0;
+    for (const qint64 c : std::as_const(refunds)) refunded += c;
+    if (refunded > toCentavos(sale.grandTotal))
+        return refusal("REFUND_ABOVE_TOTAL",
+                       QStringLiteral("Sale %1 was not stored: its refunds come to %2, more than its total of %3.")
+                           .arg(saleName(sale), AppFormatters::currency(fromCentavos(refunded)),
+                                AppFormatters::currency(sale.grandTotal)));
+    for (const auto& [table, rows, what] :
+         {std::tuple{QStringLiteral("refund_transactions"), &corrections.refunds, "refund"},
+          std::tuple{QStringLiteral("void_transactions"), &corrections.voids, "void"}})
+        if (const auto held = heldByAnotherSale(db, table, *rows, sale, what)) return refusal("SALE_CONFLICT", *held);
+
+    // Only the sale's correction records are new to the host: its row stays.
+    bool recordsOnly = false;
     if (!stored.isEmpty()) {
         const QVariantMap& row = stored.first();
         const QString status = readText(row.value(QStringLiteral("status"))).trimmed().toLower();
+        const QString received = sale.status.trimmed().toLower();
         const QString storedAt = readText(row.value(QStringLiteral("updated_at"))).trimmed();
         const QString receivedAt = sale.updatedAt.value_or(QString()).trimmed();
-        // A voided or refunded copy still takes the lock of its Z reading.
-        const bool takesLock = !lockedCopy(row) && (sale.isLocked || !sale.zReadingId.trimmed().isEmpty()) &&
-                               sale.status.trimmed().toLower() == status && receivedAt >= storedAt;
-        const bool settled =
-            ((status == QLatin1String("voided") || status.contains(QLatin1String("refunded"))) && !takesLock) ||
-            flagBit(row.value(QStringLiteral("is_locked"))) ||
-            !readText(row.value(QStringLiteral("z_reading_id"))).trimmed().isEmpty();
-        const bool hostsOwn = !own.isEmpty() && readText(row.value(QStringLiteral("device_id"))).trimmed() == own;
         const bool newerHere = !storedAt.isEmpty() && !receivedAt.isEmpty() && storedAt > receivedAt;
+        const bool hostsOwn = !own.isEmpty() && readText(row.value(QStringLiteral("device_id"))).trimmed() == own;
         // A copy its Z reading locked takes no later change.
         if (lockedCopy(row) && !receivedAt.isEmpty() && receivedAt > storedAt) return lockedRefusal(sale);
-        // The host's copy stands; the client has nothing to send again.
-        if (settled || hostsOwn || newerHere) return json(200, P::reply(true));
+        // A voided or refunded copy still takes the lock of its Z reading.
+        const bool takesLock = !lockedCopy(row) && (sale.isLocked || !sale.zReadingId.trimmed().isEmpty()) &&
+                               received == status && receivedAt >= storedAt;
+        const bool finalHere = status == QLatin1String("voided") || status == QLatin1String("refunded");
+        // A paid sale moves on only by its corrections; a copy sent from
+        // before the host's state (older) simply finds it there.
+        if (correctedStatus(status) && received != status && !correctionOf(status, received) && !hostsOwn &&
+            !lockedCopy(row)) {
+            if (newerHere) return json(200, P::reply(true));
+            return refusal("SALE_STATUS_REFUSED",
+                           QStringLiteral("Sale %1 was not stored: its status cannot go from %2 to %3 on the host.")
+                               .arg(saleName(sale), statusWords(status), statusWords(received)));
+        }
+        // A further partial refund keeps the status and adds its record.
+        const bool correction = correctionOf(status, received) ||
+                                (received == QLatin1String("partially_refunded") && received == status && !newerHere);
+        const bool settled = (finalHere && !takesLock) || lockedCopy(row);
+        if (hostsOwn) return json(200, P::reply(true));
+        if (settled) {
+            recordsOnly = true;
+        } else if (newerHere && !correction) {
+            return json(200, P::reply(true));
+        }
     }
-    if (const auto clash = invoiceNumberClash(db, sale, caller.deviceId, own)) {
-        Ordered o = failure(*clash);
-        o["code"] = kInvoiceNumberInUse;
-        return json(409, o);
+    if (!recordsOnly) {
+        if (const auto clash = invoiceNumberClash(db, sale, caller.deviceId, own)) {
+            Ordered o = failure(*clash);
+            o["code"] = kInvoiceNumberInUse;
+            return json(409, o);
+        }
+        // A line or payment id that another sale holds is not moved over.
+        if (const auto refused = access_.transactions->rowOfAnotherSale(bundle)) return json(409, failure(*refused));
     }
-    // A line or payment id that another sale holds is not moved over.
-    if (const auto refused = access_.transactions->rowOfAnotherSale(bundle)) return json(409, failure(*refused));
-    access_.transactions->saveTransactionBundleFromRemote(bundle);
-    bump();
+    const bool withRecords = !corrections.refunds.isEmpty() || !corrections.voids.isEmpty();
+    if (withRecords) db.ensureCorrectionSchema();
+    const QString sender = withRecords ? senderCodeOf(db, caller.deviceId) : QString();
+    // The sale's later state and its records are stored together or not at all.
+    db.transaction([&] {
+        if (!recordsOnly) access_.transactions->saveTransactionBundleFromRemote(bundle);
+        storeCorrections(db, QStringLiteral("refund_transactions"), QStringLiteral("refund_reference"),
+                         corrections.refunds, sender);
+        storeCorrections(db, QStringLiteral("void_transactions"), QStringLiteral("void_reference"), corrections.voids,
+                         sender);
+    });
+    if (!recordsOnly || withRecords) bump();
     return json(200, P::reply(true));
 }
 

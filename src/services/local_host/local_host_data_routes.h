@@ -65,7 +65,8 @@ class LocalHostDataRoutes {
 public:
     using Ordered = LocalHostProtocol::Ordered;
 
-    // baseUrl: "https://<host address or 127.0.0.1>:<port>" of this host.
+    // baseUrl: "https://<host address or 127.0.0.1>:<port>" of this host, the
+    // media URLs' base where a request names none of its own.
     LocalHostDataRoutes(LocalHostDataAccess access, const Clock& clock, std::function<QString()> baseUrl);
 
     void setAccess(LocalHostDataAccess access) {
@@ -75,9 +76,13 @@ public:
     bool hasAccess() const { return access_.db && access_.transactions && access_.shifts; }
 
     // None when the path is not a data route. `encodedPath` is the request
-    // path percent-encoded as received.
+    // path percent-encoded as received. `mediaBase` ("https://<address>:<port>",
+    // the address the request came in on) is the base of the catalogue's
+    // media URLs, so a client that reached this host at any of its addresses
+    // can fetch them; "" takes baseUrl.
     std::optional<LocalHostRouteReply> route(const QString& method, const QString& path, const QString& encodedPath,
-                                             const QByteArray& body, const LocalSession& caller);
+                                             const QByteArray& body, const LocalSession& caller,
+                                             const QString& mediaBase = {});
 
     // The kitchen stages a move may name.
     static const QStringList& kitchenStatuses();
@@ -90,10 +95,11 @@ public:
     // (by canonical path) with an image or video extension; "" otherwise.
     QString servablePath(const QString& storedPath) const;
     // The catalogue form of a product row (image and variant paths as URLs
-    // on this host where the files are served).
-    QVariantMap catalogProductMap(const QVariantMap& row) const;
-    QString variantImageUrls(const QString& productId, const QString& text) const;
-    QVariantMap catalogSettingsMap(const QVariantMap& row) const;
+    // on this host where the files are served), the URLs on `mediaBase`
+    // ("" takes baseUrl).
+    QVariantMap catalogProductMap(const QVariantMap& row, const QString& mediaBase = {}) const;
+    QString variantImageUrls(const QString& productId, const QString& text, const QString& mediaBase = {}) const;
+    QVariantMap catalogSettingsMap(const QVariantMap& row, const QString& mediaBase = {}) const;
     // Which sales a session's catalogue download carries: every sale for a
     // role that sees the shop's sales, the sales of its own device for one
     // that sells, none for the others (kitchen and order displays included).
@@ -105,7 +111,7 @@ public:
     // Writes the whole bootstrap reply to `out`, as the route streams it
     // (every sale, or those of the scope).
     void writeBootstrap(QIODevice& out);
-    void writeBootstrap(QIODevice& out, const SalesScope& scope);
+    void writeBootstrap(QIODevice& out, const SalesScope& scope, const QString& mediaBase = {});
 
     // Owner, administrator and manager sessions read the shop's cash totals
     // (every shift) and the device list.
@@ -119,7 +125,7 @@ public:
     class BootstrapWriter;
 
 private:
-    LocalHostRouteReply bootstrap(const LocalSession& caller);
+    LocalHostRouteReply bootstrap(const LocalSession& caller, const QString& mediaBase);
     LocalHostRouteReply list(const char* table, const char* key);
     LocalHostRouteReply media(const QString& kind, const QStringList& segments);
     LocalHostRouteReply streamFile(const QString& storedPath) const;
@@ -131,7 +137,7 @@ private:
     bool may(const LocalSession& caller, const QString& permission) const;
     QString ownDeviceId() const;
     QString appDataFolder() const;
-    QString mediaUrl(const QString& kind, const QStringList& ids) const;
+    QString mediaUrl(const QString& kind, const QStringList& ids, const QString& mediaBase) const;
     void bump();
     // Where the database stands: the open connection, SQLite's data version
     // (moved by every commit of another connection), this connection's change

@@ -2,9 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSslSocket>
-#include <QTimer>
-#include <memory>
 
 #include "services/local_host/local_host_protocol.h"
 
@@ -48,6 +45,7 @@ std::optional<Refusal> LocalHostRequestGate::feed(QByteArrayView bytes) {
             const qsizetype n = static_cast<qsizetype>(std::min<qint64>(bodyLeft_, bytes.size()));
             bodyLeft_ -= n;
             bytes = bytes.sliced(n);
+            if (bodyLeft_ == 0) ++requests_;
             continue;
         }
         // Empty lines before a request line are allowed and skipped.
@@ -85,6 +83,7 @@ std::optional<Refusal> LocalHostRequestGate::feed(QByteArrayView bytes) {
         const QByteArray head = head_.first(end);
         head_.clear();
         refused_ = readHead(head);
+        if (!refused_ && bodyLeft_ == 0) ++requests_;
     }
     return refused_;
 }
@@ -149,40 +148,11 @@ QByteArray LocalHostRequestGate::answer(const Refusal& refusal) {
             .toJson(QJsonDocument::Compact);
     const char* reason = refusal.status == 413   ? "Payload Too Large"
                          : refusal.status == 431 ? "Request Header Fields Too Large"
+                         : refusal.status == 408 ? "Request Timeout"
                                                  : "Bad Request";
     return "HTTP/1.1 " + QByteArray::number(refusal.status) + ' ' + reason +
            "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
-}
-
-LocalHostGatedServer::LocalHostGatedServer(QObject* parent) : QSslServer(parent) {}
-
-void LocalHostGatedServer::incomingConnection(qintptr socketDescriptor) {
-    QSslServer::incomingConnection(socketDescriptor);
-    // The socket just made is the newest child: its bytes reach the gate
-    // before the HTTP server, which connects to it once it is encrypted.
-    const QList<QSslSocket*> sockets = findChildren<QSslSocket*>(Qt::FindDirectChildrenOnly);
-    if (sockets.isEmpty()) return;
-    QSslSocket* socket = sockets.last();
-    if (socket->property("qpos_gated").toBool()) return;
-    socket->setProperty("qpos_gated", true);
-    auto gate = std::make_shared<LocalHostRequestGate>();
-    auto answered = std::make_shared<bool>(false);
-    connect(socket, &QIODevice::readyRead, socket, [socket, gate, answered] {
-        if (*answered) {
-            socket->readAll();
-            return;
-        }
-        const auto refusal = gate->feed(socket->peek(socket->bytesAvailable()));
-        if (!refusal) return;
-        *answered = true;
-        socket->readAll();
-        socket->write(LocalHostRequestGate::answer(*refusal));
-        // What the client still sends is read and dropped for a moment
-        // before the connection closes: closing on unread bytes would reset
-        // it, and the client could lose the answer.
-        QTimer::singleShot(LocalHostRequestGate::kLingerMs, socket, [socket] { socket->disconnectFromHost(); });
-    });
 }
 
 }  // namespace qpos

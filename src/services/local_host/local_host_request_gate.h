@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QSslServer>
 #include <QString>
 #include <optional>
 
@@ -40,6 +39,13 @@ public:
     // (every later call then gives it again).
     std::optional<Refusal> feed(QByteArrayView bytes);
 
+    // Where the connection's requests stand after the bytes fed so far: a
+    // head begun and not ended, the bytes of a body still to come, and how
+    // many requests came in whole (head and body).
+    bool readingHead() const { return !head_.isEmpty(); }
+    qint64 bodyLeft() const { return bodyLeft_; }
+    quint64 requestsRead() const { return requests_; }
+
     // The answer written for a refusal before the connection closes.
     static QByteArray answer(const Refusal& refusal);
 
@@ -48,19 +54,8 @@ private:
 
     QByteArray head_;
     qint64 bodyLeft_ = 0;
+    quint64 requests_ = 0;
     std::optional<Refusal> refused_;
-};
-
-// The TLS listener of the local host: every connection it accepts is read
-// through a LocalHostRequestGate first; a refused request is answered with its
-// status, the rest of what the client sends is dropped, and the connection
-// closes without the HTTP server seeing any of it.
-class LocalHostGatedServer : public QSslServer {
-public:
-    explicit LocalHostGatedServer(QObject* parent = nullptr);
-
-protected:
-    void incomingConnection(qintptr socketDescriptor) override;
 };
 
 }  // namespace qpos

@@ -144,6 +144,14 @@ bool LocalHostSignIn::hasCachedProducts() {
     }
 }
 
+void LocalHostSignIn::tellCatalogStored() {
+    try {
+        deps_.catalogStoredAtSignIn();
+    } catch (const std::exception& e) {
+        qCWarning(lcSync).noquote() << "What the sign-in's catalogue left out was not told:" << errorText(e);
+    }
+}
+
 QFuture<Result<User>> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, const std::optional<QString>& password,
                                                    QObject* guard) {
     const auto failed = [](const std::exception& e) {
@@ -157,7 +165,7 @@ QFuture<Result<User>> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, co
         const QJsonObject session = a.object.value(QLatin1String("session")).toObject();
         const QString token = text(session.value(QLatin1String("session_token"))).trimmed();
         if (!token.isEmpty()) deps_.session.saveBackendSession(token, text(session.value(QLatin1String("expires_at"))));
-        adoptTerminal(a.object.value(QLatin1String("terminal")).toObject());
+        const bool numbered = adoptTerminal(a.object.value(QLatin1String("terminal")).toObject());
         const User copy = userFromHostMap(*map);
         // A PIN sign-in leaves the copy a random password nobody types.
         const QString stored = password ? *password : QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -165,13 +173,23 @@ QFuture<Result<User>> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, co
         // downloads: the derivation is slow and the UI thread never waits on it.
         std::optional<QFuture<QString>> credential;
         if (!stored.trimmed().isEmpty()) credential = deps_.users.hasher().hashPasswordWhileAlive(guard, stored);
-        return catalogFromHost(QStringLiteral("Login successful, but products could not be loaded from Host. "), guard)
+        // A device the host has not numbered yet registers as its counter
+        // first: its sales then carry its own code from the first one on.
+        QFuture<void> registered = numbered ? QtFuture::makeReadyFuture() : registerAsCounter(guard);
+        return registered
+            .then(guard,
+                  [this, guard] {
+                      return catalogFromHost(
+                          QStringLiteral("Login successful, but products could not be loaded from Host. "), guard);
+                  })
+            .unwrap()
             .then(guard,
                   [this, copy, stored, credential, failed, guard](QFuture<Result<void>> loaded) -> QFuture<Result<User>> {
                       try {
                           const Result<void> catalog = loaded.result();
                           if (!catalog.isSuccess() && !hasCachedProducts())
                               return ready(Result<User>::failure(catalog.message()));
+                          if (catalog.isSuccess() && deps_.catalogStoredAtSignIn) tellCatalogStored();
                           if (!credential) return ready(Result<User>::success(deps_.users.saveUserLocally(copy, stored)));
                       } catch (const std::exception& e) {
                           return ready(failed(e));
@@ -193,9 +211,10 @@ QFuture<Result<User>> LocalHostSignIn::finishSignIn(const LocalHostAnswer& a, co
     }
 }
 
-void LocalHostSignIn::adoptTerminal(const QJsonObject& terminal) {
+bool LocalHostSignIn::adoptTerminal(const QJsonObject& terminal) {
     const QString code = text(terminal.value(QLatin1String("terminal_code"))).trimmed();
-    if (code.isEmpty() || !deps_.adoptTerminal) return;
+    if (code.isEmpty()) return false;
+    if (!deps_.adoptTerminal) return true;
     try {
         deps_.adoptTerminal(text(terminal.value(QLatin1String("branch_code"))).trimmed(), code);
     } catch (const std::exception& e) {
@@ -203,6 +222,32 @@ void LocalHostSignIn::adoptTerminal(const QJsonObject& terminal) {
         // host answers a clash of numbers as a conflict.
         qCWarning(lcSync).noquote() << "The terminal code" << code << "from the host was not taken:" << errorText(e);
     }
+    return true;
+}
+
+QFuture<void> LocalHostSignIn::registerAsCounter(QObject* guard) {
+    const auto target = LocalHostAddress::clientTarget(deps_.users.localSettings());
+    const QString token = deps_.session.getBackendSessionToken().value_or(QString()).trimmed();
+    const QString device = deps_.session.getOrCreateDeviceId().trimmed();
+    if (!deps_.adoptTerminal || !target || token.isEmpty() || device.isEmpty()) return QtFuture::makeReadyFuture();
+    LocalHostHttp::Request r;
+    r.method = "POST";
+    r.host = target->host;
+    r.port = target->port;
+    r.path = QStringLiteral("local/terminals/register");
+    r.pin = pinnedFingerprint(deps_.session);
+    r.timeoutMs = 8000;
+    r.headers << std::pair{QByteArray(LocalHostProtocol::kSessionHeader), token.toUtf8()}
+              << std::pair{QByteArray(LocalHostProtocol::kDeviceHeader), device.toUtf8()};
+    r.jsonBody = jsonText({{"device_id", device}, {"device_name", deps_.session.getDeviceName()}});
+    if (r.pin.isEmpty()) return QtFuture::makeReadyFuture();
+    return deps_.http.send(r).then(guard, [this](const LocalHostAnswer& a) {
+        // A host that registers no counters (an older one, an account that
+        // does not sell) leaves this terminal numbering as it did.
+        if (!a.ok() || !adoptTerminal(a.object.value(QLatin1String("terminal")).toObject()))
+            qCInfo(lcSync).noquote() << "This device was not registered as a counter of the host (HTTP" << a.status
+                                     << ")";
+    });
 }
 
 bool LocalHostSignIn::isLocalHostClient() {

@@ -47,6 +47,9 @@ public:
         // Fetches the media of a snapshot before storeCatalog writes it (a
         // failure arrives as the future's exception); absent: none fetched.
         std::function<QFuture<void>(const QJsonObject&, QObject* guard)> fetchCatalogMedia = {};
+        // Told once a sign-in's catalogue is stored, before the sign-in ends,
+        // so the terminal can say what the import left out; absent: nothing.
+        std::function<void()> catalogStoredAtSignIn = {};
     };
     explicit LocalHostSignIn(Dependencies deps) : deps_(std::move(deps)) {}
 
@@ -76,7 +79,13 @@ private:
     QFuture<Result<User>> finishSignIn(const LocalHostAnswer& answer, const std::optional<QString>& password,
                                        QObject* guard);
     bool hasCachedProducts();
-    void adoptTerminal(const QJsonObject& terminal);
+    // Calls catalogStoredAtSignIn; what it throws is logged, the sign-in stands.
+    void tellCatalogStored();
+    // Takes the terminal code of a host's reply; whether it held one.
+    bool adoptTerminal(const QJsonObject& terminal);
+    // Registers this signed-in device as a counter of the host, which hands
+    // it its terminal code; finishes (never fails) once that is done or not.
+    QFuture<void> registerAsCounter(QObject* guard);
     // The catalogue download; its failures start with `prefix`.
     QFuture<Result<void>> catalogFromHost(const QString& prefix, QObject* guard);
     // The snapshot of a whole reply, its media fetched first, handed to storeCatalog.

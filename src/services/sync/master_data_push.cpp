@@ -73,9 +73,9 @@ public:
         int rows = 0;
         QSqlQuery q(db.instance().connection());
         q.setForwardOnly(true);
-        if (!q.prepare(sql)) throw AppError::plain(QStringLiteral("Master data read failed: ") + q.lastError().text());
+        if (!q.prepare(sql)) throwDatabaseFailure(q.lastError().databaseText(), sql);
         for (const QVariant& a : args) q.addBindValue(a);
-        if (!q.exec()) throw AppError::plain(QStringLiteral("Master data read failed: ") + q.lastError().text());
+        if (!q.exec()) throwDatabaseFailure(q.lastError().databaseText(), sql);
         QByteArray item;
         while (q.next()) {
             item.clear();

@@ -56,6 +56,7 @@ struct RemoteSalesPull::Run {
     QJsonArray rows;
     qsizetype next = 0;
     int stored = 0;
+    QStringList leftOut;
     QString now;
     std::optional<AppError> firstError;
     QPromise<int> promise;
@@ -214,6 +215,7 @@ std::optional<TransactionBundle> RemoteSalesPull::bundleFromRemoteRow(const QVar
 }
 
 QFuture<int> RemoteSalesPull::pullRemoteTransactions() {
+    lastLeftOut_.clear();
     SyncContext context;
     try {
         context = deps_.contexts.read();
@@ -257,6 +259,7 @@ void RemoteSalesPull::storeSlice(const std::shared_ptr<Run>& run) {
     };
     const qsizetype from = run->next;
     int stored = 0;
+    QStringList leftOut;
     try {
         // The slice shares one commit; each sale is still stored whole or not at all.
         deps_.sales.inOneCommit([&] {
@@ -267,15 +270,17 @@ void RemoteSalesPull::storeSlice(const std::shared_ptr<Run>& run) {
                     const auto bundle =
                         bundleFromRemoteRow(entry.toObject().toVariantMap(), uuid, run->now, deps_.clock);
                     if (!bundle) continue;
-                    if (deps_.sales.saveTransactionBundleFromRemote(*bundle) ==
-                        TransactionRepository::RemoteSave::Stored)
-                        ++stored;
+                    QString why;
+                    const auto saved = deps_.sales.saveTransactionBundleFromRemote(*bundle, &why);
+                    if (saved == TransactionRepository::RemoteSave::Stored) ++stored;
+                    if (saved == TransactionRepository::RemoteSave::InvoiceNumberInUse) leftOut << why;
                 } catch (const std::exception& e) {
                     remember(e);
                 }
             }
         });
         run->stored += stored;
+        run->leftOut << leftOut;
     } catch (const std::exception& e) {
         remember(e);
     }
@@ -285,6 +290,7 @@ void RemoteSalesPull::storeSlice(const std::shared_ptr<Run>& run) {
         return;
     }
     run->rows = QJsonArray();
+    lastLeftOut_ = run->leftOut;
     if (run->firstError) {
         qCDebug(lcSync).noquote() << "Remote transaction pull failed: " +
                                          AppConstants::safeBackendErrorMessage(run->firstError->message());

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
@@ -48,6 +49,10 @@ public:
     // row with the first error of a row that could not be read or stored
     // (every other row is stored all the same).
     QFuture<int> pullRemoteTransactions();
+    // Why each received sale of the last finished pull was left out (its
+    // invoice number held by another sale here): one sentence each, naming
+    // both sales; the rest of that pull was stored.
+    const QStringList& lastSalesLeftOut() const { return lastLeftOut_; }
 
     static constexpr const char* kPath = "api/sync/pull";
     // "api/sync/pull?updated_since=" followed by the sync group key, the
@@ -69,6 +74,7 @@ private:
 
     Dependencies deps_;
     std::unique_ptr<QObject> guard_;
+    QStringList lastLeftOut_;
 };
 
 }  // namespace qpos

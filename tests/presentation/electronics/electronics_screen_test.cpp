@@ -380,3 +380,30 @@ TEST_F(ElectronicsScreenFlow, ASwitchOfThemeRecoloursTheSummaryIconsTheHintAndTh
     QCoreApplication::processEvents();
     expect(true);
 }
+
+// The tab strip is drawn by the theme as the rest of the kit is, not in the
+// platform's grey bevels: the tabs lie on the page's own ground, the current
+// one is marked by a bar in the primary colour, in both themes.
+TEST_F(ElectronicsScreenFlow, TheTabStripIsDrawnInTheThemesColours) {
+    test::ThemeScope theme(false);
+    f.open();
+    auto* tabs = f.screen->findChild<QTabBar*>("electronicsTabs");
+    ASSERT_NE(tabs, nullptr);
+    f.screen->selectTab(Tab::repairs);
+    QCoreApplication::processEvents();
+    auto expect = [&](bool dark) {
+        const ColorTokens& t = AppTheme::tokens(dark);
+        const QRect current = tabs->tabRect(int(Tab::repairs));
+        const QRect other = tabs->tabRect(int(Tab::serials));
+        const QColor bar = test::shownPixel(*tabs, QPoint(current.center().x(), current.bottom() - 1));
+        const QColor mark = dark ? t.primary.lighter(125) : t.primary;
+        EXPECT_TRUE(test::nearColor(bar, mark)) << bar.name().toStdString();
+        const QColor inside = test::shownPixel(*tabs, other.topLeft() + QPoint(3, 3));
+        const QColor ground = test::shownPixel(*f.screen, tabs->mapTo(f.screen.get(), QPoint(0, 0)) - QPoint(0, 4));
+        EXPECT_TRUE(test::nearColor(inside, ground)) << inside.name().toStdString() << " " << ground.name().toStdString();
+    };
+    expect(false);
+    applyTheme(true);
+    QCoreApplication::processEvents();
+    expect(true);
+}

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "local_db/app_database.h"
 #include "models/product.h"
@@ -172,7 +175,11 @@ TEST_F(KioskScreenTest, ACustomerOrdersFromTheDemoMenuAndItIsStored) {
     QStringList rows;
     for (auto* row : screen->findChildren<QWidget*>("kioskTrackingRow"))
         rows << row->accessibleName() + (row->property("done").toBool() ? "+" : "-");
-    EXPECT_EQ(rows, QStringList({"Received+", "Preparing+", "Ready-", "Completed-"}));
+    // Nobody has taken the order up yet: only "Received" is done.
+    EXPECT_EQ(rows, QStringList({"Received+", "Preparing-", "Ready-", "Completed-"}));
+    // The placed order took the cart and the customer's texts with it.
+    EXPECT_TRUE(screen->viewModel().cart().isEmpty());
+    EXPECT_EQ(screen->viewModel().customerName(), "");
     click("kioskBackButton");
     click("kioskNewOrderButton");
     EXPECT_TRUE(screen->viewModel().cart().isEmpty());
@@ -223,7 +230,37 @@ TEST_F(KioskScreenTest, TheKeyboardAddsAndOpensDetailsOnTheGrid) {
     EXPECT_NE(find<ModalPanel>("kioskDetailsPanel"), nullptr);
 }
 
-TEST_F(KioskScreenTest, QrMenuPreviewKeepsTheCartFromTheConfirmStep) {
+// A control beside the kiosk (a staff exit) does not take the focus when the
+// kiosk changes step: it would light up for every customer.
+TEST_F(KioskScreenTest, AChangeOfStepKeepsTheFocusInsideTheKiosk) {
+    QWidget window;
+    auto* v = new QVBoxLayout(&window);
+    auto* beside = new QPushButton(QStringLiteral("Staff Exit"));
+    v->addWidget(beside);
+    repository = std::make_unique<KioskRepository>(KioskRepository::Dependencies{.db = fresh.db()});
+    auto* kiosk = SelfServiceKioskScreen::create(*repository, true);
+    v->addWidget(kiosk, 1);
+    window.resize(1366, 768);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isActiveWindow(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return kiosk->viewModel().menuState() != KioskViewModel::MenuState::loading; }));
+    QCoreApplication::processEvents();
+    KioskTile* dineIn = nullptr;
+    for (auto* card : kiosk->findChildren<KioskTile*>())
+        if (card->isVisibleTo(kiosk) && card->accessibleName() == QStringLiteral("Dine In")) dineIn = card;
+    ASSERT_NE(dineIn, nullptr);
+    dineIn->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dineIn, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(kiosk->viewModel().step(), QStringLiteral("menu"));
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, beside);
+    EXPECT_TRUE(focus == kiosk || kiosk->isAncestorOf(focus));
+}
+
+TEST_F(KioskScreenTest, QrMenuPreviewFromTheConfirmStepStartsWithAnEmptyCart) {
     open();
     clickOption(QStringLiteral("Dine In"));
     pressCard(0, true);
@@ -234,7 +271,61 @@ TEST_F(KioskScreenTest, QrMenuPreviewKeepsTheCartFromTheConfirmStep) {
     click("kioskQrMenuButton");
     EXPECT_EQ(text("kioskTopBarTitle"), "Table QR");
     EXPECT_EQ(text("kioskTopBarSubtitle"), "Table QR menu preview");
-    EXPECT_EQ(text("kioskCartBadge"), "1");
+    EXPECT_EQ(text("kioskCartBadge"), "0");
+    EXPECT_FALSE(find<AppButton>("kioskSummaryButton")->isEnabled());
+}
+
+// A stock-tracked product with nothing on hand has an inert "Add"; one with
+// stock goes into the cart only as far as its units on hand.
+TEST_F(KioskScreenTest, OutOfStockProductsCannotBeAddedAndTheCartStopsAtTheStock) {
+    Product gone{.id = "p-gone", .name = "Ube Cake", .sellingPrice = 90};
+    gone.categoryName = "Desserts";
+    gone.stockQty = 0;
+    Product two{.id = "p-two", .name = "Leche Flan", .sellingPrice = 60};
+    two.categoryName = "Desserts";
+    two.stockQty = 2;
+    Product untracked{.id = "p-free", .name = "Halo-Halo", .sellingPrice = 120};
+    untracked.categoryName = "Desserts";
+    untracked.trackStockQuantity = false;
+    for (const Product& p : {gone, two, untracked})
+        fresh.db().insert("products", p.toMap(), AppDatabase::Conflict::Abort);
+    open();
+    clickOption(QStringLiteral("Dine In"));
+    ASSERT_EQ(gridNames(), QStringList({"Halo-Halo", "Leche Flan", "Ube Cake"}));
+    auto* delegate = static_cast<KioskProductDelegate*>(screen->productGrid()->itemDelegate());
+    const auto product = [&](int row) {
+        return static_cast<KioskProductModel*>(screen->productGrid()->model())->product(row);
+    };
+    EXPECT_TRUE(delegate->canAdd(product(0)));
+    EXPECT_TRUE(delegate->canAdd(product(1)));
+    EXPECT_FALSE(delegate->canAdd(product(2)));
+
+    pressCard(2, true);  // out of stock: nothing
+    EXPECT_TRUE(screen->viewModel().cart().isEmpty());
+    pressCard(2, false);
+    EXPECT_FALSE(find<AppButton>("kioskDetailsAdd")->isEnabled());
+    EXPECT_EQ(find<AppButton>("kioskDetailsAdd")->text(), "Out of stock");
+    EXPECT_FALSE(find<AppButton>("kioskDetailsPlus")->isEnabled());
+    find<ModalPanel>("kioskDetailsPanel")->reject();
+    QCoreApplication::processEvents();
+
+    pressCard(1, false);  // two on hand: the sheet goes up to two
+    click("kioskDetailsPlus");
+    EXPECT_EQ(text("kioskDetailsQty"), "2");
+    EXPECT_FALSE(find<AppButton>("kioskDetailsPlus")->isEnabled());
+    click("kioskDetailsAdd");
+    EXPECT_FALSE(delegate->canAdd(product(1)));  // both units are in the cart
+    pressCard(1, true);
+    pressCard(0, true);
+    click("kioskCartButton");
+    ASSERT_EQ(screen->viewModel().cart().size(), 2);
+    EXPECT_EQ(screen->viewModel().cart()[0].quantity, 2);
+    QList<AppButton*> pluses;
+    for (auto* b : screen->findChildren<AppButton*>("kioskCartPlus"))
+        if (b->isVisibleTo(screen.get())) pluses << b;
+    ASSERT_EQ(pluses.size(), 2);
+    EXPECT_FALSE(pluses[0]->isEnabled());  // Leche Flan: all its stock
+    EXPECT_TRUE(pluses[1]->isEnabled());   // Halo-Halo: no stock kept
 }
 
 TEST_F(KioskScreenTest, OnlyDineInAndTableQrShowTheTableField) {

@@ -18,6 +18,7 @@
 #include "support/table_rows.h"
 #include "support/theme_scope.h"
 #include "app/quorvel_pos_app.h"
+#include "utils/app_error.h"
 #include "utils/app_theme.h"
 #include "viewmodels/kitchen_order_rules.h"
 #include "viewmodels/kitchen_viewmodel.h"
@@ -150,6 +151,82 @@ TEST(KitchenDisplayScreen, TheStageFilterChoosesTheColumnsAndTheOthersFilterTheC
     EXPECT_EQ(f.cardIds("ready"), QStringList({"rush"}));  // "vip" wins over "rush"
     EXPECT_TRUE(f.cardIds("new").isEmpty());
     EXPECT_TRUE(screen.findChild<QLabel*>("kdsEmpty_new"));
+}
+
+// A joined kitchen whose host refuses its session (a restart lost it, or it
+// ended there) says so on the board and asks for a sign-in, instead of
+// showing an empty kitchen; a host that answers again brings the orders back.
+TEST(KitchenDisplayScreen, ARefusedHostSessionSaysSoAndAsksForASignIn) {
+    KitchenScreens f;
+    f.change([](StoreSettings& s) {
+        s.kdsConnectionMode = QStringLiteral("local_network");
+        s.kdsLocalHostEnabled = false;
+        s.kdsHostIp = QStringLiteral("192.168.1.10");
+    });
+    std::optional<AppError> refusal = AppError::http(QStringLiteral("Unauthorized"), 401);
+    int fetches = 0;
+    KitchenViewModel::Remote remote;
+    remote.fetchOrders = [&](const QString&, int) {
+        ++fetches;
+        if (refusal) return QtFuture::makeExceptionalFuture<QList<TransactionBundle>>(std::make_exception_ptr(*refusal));
+        TransactionBundle b;
+        b.transaction.id = QStringLiteral("h1");
+        b.transaction.kitchenStatus = QStringLiteral("new");
+        b.transaction.createdAt = QStringLiteral("2025-02-03T09:00:00.000");
+        return QtFuture::makeReadyFuture(QList<TransactionBundle>{b});
+    };
+    f.kitchen = std::make_unique<KitchenViewModel>(
+        KitchenViewModel::Dependencies{.transactions = *f.transactions,
+                                       .settings = [&f] { return f.env.repository.getSettings(); },
+                                       .remote = remote,
+                                       .clock = f.env.clock,
+                                       .timers = false});
+    f.load();
+    int signOuts = 0;
+    KitchenDisplayScreen::Dependencies deps;
+    deps.kitchen = f.kitchen.get();
+    deps.settings = &f.settings;
+    deps.printer = &f.printer;
+    deps.playSound = [](KitchenSound) {};
+    deps.notify = [](const QString&) {};
+    deps.now = [&f] { return f.env.clock.nowDateTime(); };
+    deps.logout = [&] { ++signOuts; };
+    KitchenDisplayScreen screen(std::move(deps));
+    screen.resize(1366, 768);
+    screen.show();
+    screen.flush();
+    test::drainQueuedCalls();
+
+    EXPECT_TRUE(f.kitchen->sessionRefused());
+    auto* problem = screen.findChild<QLabel*>("kdsHostProblemText");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->text(), KitchenDisplayScreen::kSessionRefusedText);
+    auto* signIn = screen.findChild<QPushButton*>("kdsSignIn");
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_TRUE(signIn->isVisible());
+    // "Refresh" asks again and keeps saying so while the host refuses.
+    const int before = fetches;
+    screen.findChild<QPushButton*>("kdsRefresh")->click();
+    ASSERT_TRUE(waitUntil([&] { return !f.kitchen->isLoading(); }));
+    screen.flush();
+    EXPECT_GT(fetches, before);
+    ASSERT_NE(screen.findChild<QLabel*>("kdsHostProblemText"), nullptr);
+    QTest::mouseClick(screen.findChild<QPushButton*>("kdsSignIn"), Qt::LeftButton);
+    EXPECT_EQ(signOuts, 1);
+
+    // A host that cannot be reached is not a sign-in matter.
+    refusal = AppError::transport(AppError::Transport::ConnectionRefused, QStringLiteral("refused"));
+    f.load();
+    screen.flush();
+    EXPECT_FALSE(f.kitchen->sessionRefused());
+    EXPECT_EQ(screen.findChild<QLabel*>("kdsHostProblemText")->text(), KitchenViewModel::kHostUnreachable);
+    EXPECT_EQ(screen.findChild<QPushButton*>("kdsSignIn"), nullptr);
+
+    refusal.reset();
+    f.load();
+    screen.flush();
+    EXPECT_EQ(screen.findChild<QLabel*>("kdsHostProblemText"), nullptr);
+    EXPECT_EQ(screen.findChild<QLabel*>("kdsMetricActiveValue")->text(), "1");
 }
 
 TEST(KitchenDisplayScreen, DropsMoveOrdersAndOnlyAMoveToReadyClicks) {

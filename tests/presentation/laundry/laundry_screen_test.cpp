@@ -5,11 +5,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "presentation/screens/laundry/laundry_board_list.h"
 #include "presentation/screens/laundry/laundry_history_section.h"
+#include "presentation/screens/laundry/laundry_order_details.h"
+#include "presentation/screens/laundry/laundry_order_screens.h"
 #include "presentation/shifts/shift_test_support.h"
 #include "repositories/laundry_fixture.h"
 #include "services/thermal_printer_service.h"
@@ -23,6 +28,7 @@
 #include "viewmodels/laundry_history_list.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "widgets/app_button.h"
+#include "widgets/elided_label.h"
 #include "widgets/state_views.h"
 
 using namespace qpos;
@@ -37,6 +43,8 @@ struct LaundryScreenTest : ::testing::Test, LaundryFixture {
     FakeClock screenClock{QDateTime(QDate(2026, 3, 2), QTime(10, 0))};
     FakePrinterLink link;
     BluetoothPrinterService printer{{link}};
+    FakePrintService office;  // the system print dialog, given to the screen when useOffice is set
+    bool useOffice = false;
     StoreSettings store;
     std::optional<User> user;
     QStringList asked;
@@ -76,6 +84,18 @@ struct LaundryScreenTest : ::testing::Test, LaundryFixture {
         deps.printing.settings = [this] { return std::optional<StoreSettings>(store); };
         deps.printing.printer = &printer;
         deps.printing.visitCount = [this](const QString& id) { return laundry->customerOrderCount(id); };
+        if (useOffice) deps.printing.office = &office;
+        deps.hooks.settlePayment = [this](LaundryScreen& shown, const LaundryOrder& o) {
+            LaundryOrderScreenContext c;
+            c.laundry = &vm;
+            c.clock = &screenClock;
+            QPointer<LaundryScreen> alive(&shown);
+            c.hooks.isMoving = [alive](const QString& id) { return alive && alive->isMoving(id); };
+            c.hooks.setMoving = [alive](const QString& id, bool running) {
+                if (alive) alive->setMoving(id, running);
+            };
+            return showLaundrySettlePayment(&shown, c, o);
+        };
         deps.saveSmsSettings = [this](const LaundrySmsSettings& s) {
             savedMinutes = s.completedAutoRemoveMinutes;
             laundry->saveSmsSettings(s);
@@ -144,6 +164,12 @@ struct LaundryScreenTest : ::testing::Test, LaundryFixture {
         list->scrollTo(list->stageModel()->index(row));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->actionRect(row, key).center());
         return true;
+    }
+    // The settle-payment dialog now open over the window; none when none is.
+    LaundrySettlePaymentDialog* openSettleDialog() {
+        for (auto* d : host.findChildren<LaundrySettlePaymentDialog*>())
+            if (ModalPanel* p = ModalPanel::enclosing(d); p && !p->isClosed()) return d;
+        return nullptr;
     }
     bool errorBar() {
         QWidget* bar = AppMessenger::currentBar();
@@ -500,8 +526,8 @@ TEST_F(LaundryScreenTest, EachStageIsOnePaintedListOfItsCards) {
     EXPECT_EQ(find<QLabel>("laundryColumnCount-new")->text(), "2");
     EXPECT_EQ(card(id("L-1"))->texts(),
               (QStringList{"L-1", "New", "Bea", "09170000000", "Wash s1", "Kilos: 2 \u2022 PHP 100.00", "Partial",
-                           "Balance PHP 60.00", "Store Drop-off", "Note: Handle with care", "Start Washing", "Cancel",
-                           "Print Stub", "Details"}));
+                           "Balance PHP 60.00", "Store Drop-off", "Note: Handle with care", "Start Washing",
+                           "Pay Now / Settle Payment", "Cancel", "Print Stub", "Details"}));
     EXPECT_EQ(card(id("L-2"))->texts(),
               (QStringList{"L-2", "New", "Bea", "Wash s1", "Kilos: 3 \u2022 PHP 150.00", "Paid", "Store Drop-off",
                            "Start Washing", "Cancel", "Print Stub", "Details"}));
@@ -592,4 +618,155 @@ TEST_F(LaundryScreenTest, ASwitchOfThemeRecoloursTheColumnsTheirCountsAndTheCard
     applyTheme(true);
     QCoreApplication::processEvents();
     expect(true);
+}
+
+// The wide board takes the money: an owing order's card offers "Pay Now /
+// Settle Payment", and "To Complete" on it offers to settle first. A payment
+// in full completes the order (its sale is stored then); a part payment
+// leaves it ready, owing the rest. Paid in cash, the dialog shows what was
+// received and the change.
+TEST_F(LaundryScreenTest, TheWideCardTakesThePaymentAndCompletingOffersToSettleFirst) {
+    order(service, 2, 690, 0, "L-1");
+    order(service, 2, 100, 100, "L-2");
+    order(service, 2, 300, 0, "L-3");
+    for (const char* number : {"L-1", "L-2", "L-3"}) setStatus(number, "ready");
+    LaundryScreen& s = open(1366);
+    ASSERT_EQ(s.shownBody(), "board");
+    const QString owing = id("L-1");
+    EXPECT_EQ(buttonLabel(owing, "pay"), "Pay Now / Settle Payment");
+    EXPECT_EQ(buttonLabel(id("L-2"), "pay"), QString());  // paid: nothing to settle
+
+    // From the card: the dialog with the cash received and the change.
+    ASSERT_TRUE(press(owing, "pay"));
+    auto* dialog = openSettleDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->amountField()->text(), "690.00");
+    ASSERT_TRUE(dialog->payment().takesCash());
+    EXPECT_TRUE(dialog->cashField()->isVisibleTo(dialog));
+    dialog->cashField()->setText("1000");
+    EXPECT_EQ(dialog->changeLabel()->text(), "PHP 310.00");
+    auto* panel = ModalPanel::enclosing(dialog);
+    ASSERT_TRUE(panel);
+    panel->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(laundry->getOrder(owing)->paidAmount, 0);
+
+    // "To Complete" on the unpaid order: "Settle Payment", paid in full, completes it.
+    answer = 2;
+    ASSERT_TRUE(press(owing, "stage"));
+    EXPECT_EQ(asked, QStringList{"Unpaid Balance"});
+    dialog = openSettleDialog();
+    ASSERT_TRUE(dialog);
+    dialog->cashField()->setText("500");
+    EXPECT_EQ(dialog->changeLabel()->text(), "PHP 0.00");
+    EXPECT_FALSE(dialog->confirm());  // less cash than the payment
+    EXPECT_EQ(messageBarText(), "Cash received is less than the paid amount.");
+    dialog->cashField()->setText("700");
+    EXPECT_EQ(dialog->changeLabel()->text(), "PHP 10.00");
+    EXPECT_TRUE(dialog->confirm());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(laundry->getOrder(owing)->status, "completed");
+    EXPECT_EQ(laundry->getOrder(owing)->paymentStatus, "paid");
+    EXPECT_EQ(messageBarText(), "Laundry order completed.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 1);
+    EXPECT_DOUBLE_EQ(number("SELECT grand_total FROM transactions"), 690);
+
+    // A part payment leaves the order ready.
+    const QString part = id("L-3");
+    ASSERT_TRUE(press(part, "stage"));
+    dialog = openSettleDialog();
+    ASSERT_TRUE(dialog);
+    dialog->amountField()->setText("100");
+    EXPECT_TRUE(dialog->confirm());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(laundry->getOrder(part)->status, "ready");
+    EXPECT_DOUBLE_EQ(laundry->getOrder(part)->balance, 200);
+    // "Complete Anyway" still completes it owing, with no sale yet.
+    answer = 1;
+    ASSERT_TRUE(press(part, "stage"));
+    EXPECT_EQ(laundry->getOrder(part)->status, "completed");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM transactions"), 1);
+}
+
+// Without an ESC/POS printer ("System Printer Mode") the claim stub prints
+// through the system print dialog; closing the dialog prints nothing and says
+// nothing.
+TEST_F(LaundryScreenTest, WithoutAThermalPrinterTheStubPrintsThroughTheSystemDialog) {
+    order(service, 2, 100, 0, "L-1");
+    store.printerMacAddress.clear();
+    useOffice = true;
+    open();
+    const QString o = id("L-1");
+    ASSERT_TRUE(press(o, "print"));
+    EXPECT_EQ(office.jobNames, QStringList{"laundry_claim_stub_L-1.pdf"});
+    EXPECT_EQ(office.pageCounts, QList<int>{1});
+    EXPECT_EQ(messageBarText(), "Laundry claim stub printed.");
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(link.writes.isEmpty());
+    EXPECT_EQ(buttonLabel(o, "print"), "Print Stub");
+
+    AppMessenger::reset();
+    AppMessenger::attachHost(&host);
+    office.answer = false;
+    ASSERT_TRUE(press(o, "print"));
+    EXPECT_EQ(office.jobNames.size(), 2);
+    EXPECT_FALSE(AppMessenger::currentBar());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(routes.isEmpty());
+}
+
+// At 1024 wide the last columns lie past the right edge: a bar at the top of
+// the board scrolls across as the one at its bottom does, and a move brings
+// the column the order went to into view. No dashboard tile cuts its label.
+TEST_F(LaundryScreenTest, TheBoardScrollsAcrossFromItsTopAndNoTileCutsItsLabel) {
+    ThemeScope theme(false);  // the sheet's type sizes, as users see them
+    order(service, 2, 100, 100, "L-1");
+    setStatus("L-1", "ready");
+    LaundryScreen& s = open(1024);
+    ASSERT_EQ(s.shownBody(), "board");
+    QCoreApplication::processEvents();
+    auto* top = find<QScrollBar>("laundryStageBoardTopBar");
+    auto* board = find<QScrollArea>("laundryStageBoard");
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(board);
+    QScrollBar* bottom = board->horizontalScrollBar();
+    ASSERT_GT(bottom->maximum(), 0);
+    EXPECT_FALSE(top->isHidden());
+    EXPECT_EQ(top->maximum(), bottom->maximum());
+    EXPECT_LT(top->mapTo(screen, QPoint()).y(), board->mapTo(screen, QPoint()).y());
+    top->setValue(top->maximum());
+    EXPECT_EQ(bottom->value(), bottom->maximum());
+    QWidget* ready = find("laundryColumn-ready");
+    ASSERT_TRUE(ready);
+    const QRect inView(board->viewport()->mapTo(screen, QPoint()), board->viewport()->size());
+    EXPECT_TRUE(inView.contains(QRect(ready->mapTo(screen, QPoint()), ready->size())));
+    bottom->setValue(0);
+    EXPECT_EQ(top->value(), 0);
+    // A move brings the column the order went to into view.
+    order(service, 2, 100, 100, "L-2");
+    setStatus("L-2", "drying");
+    vm.load();
+    QCoreApplication::processEvents();
+    bottom->setValue(0);
+    QWidget* folding = find("laundryColumn-folding");
+    ASSERT_TRUE(folding);
+    auto shows = [&](QWidget* column) {
+        const QRect view(board->viewport()->mapTo(screen, QPoint()), board->viewport()->size());
+        return view.contains(QRect(column->mapTo(screen, QPoint()), column->size()));
+    };
+    ASSERT_FALSE(shows(folding));
+    s.moveOrder(*laundry->getOrder(id("L-2")), "folding");
+    EXPECT_EQ(stageOf(id("L-2")), "folding");
+    EXPECT_TRUE(shows(folding));
+    EXPECT_EQ(top->value(), bottom->value());
+
+    ModalPanel* dash = s.openDashboardSheet();
+    ASSERT_TRUE(dash);
+    QCoreApplication::processEvents();
+    const auto tiles = dash->findChildren<QWidget*>("laundryMetricTile");
+    ASSERT_EQ(tiles.size(), 9);
+    for (QWidget* tile : tiles)
+        for (auto* label : tile->findChildren<ElidedLabel*>())
+            EXPECT_FALSE(label->isElided()) << label->text().toStdString();
+    dash->reject();
 }

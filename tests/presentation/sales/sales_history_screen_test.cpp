@@ -196,6 +196,54 @@ TEST(SalesHistoryScreen, SearchDetailsReprintAndAManagerApprovedVoid) {
     EXPECT_FALSE(after->findChild<QAction*>("salesAction-refund")->isEnabled());
 }
 
+// A sale a Z-Reading locked: Void and Refund are there, disabled, say why,
+// and the menu draws them as disabled (the theme's sheet fades every
+// disabled entry of a menu), in both themes; choosing one does nothing.
+TEST(SalesHistoryScreen, AZLockedSaleShowsVoidAndRefundDisabledWithTheReason) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ThemeScope theme(dark);
+        SalesHistoryFixture f;
+        const QString id = f.saleIds.first();
+        f.db().execute("UPDATE transactions SET is_locked = 1, z_reading_id = 'z-1' WHERE id = ?", {id});
+        f.sales->loadTransactions();
+        f.open();
+        QMenu* menu = f.screen->actionsMenuFor(id);
+        QAction* view = menu->findChild<QAction*>("salesAction-view");
+        QAction* voidAction = menu->findChild<QAction*>("salesAction-void");
+        QAction* refund = menu->findChild<QAction*>("salesAction-refund");
+        ASSERT_TRUE(view && voidAction && refund);
+        EXPECT_TRUE(view->isEnabled());
+        for (QAction* a : {voidAction, refund}) {
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+            EXPECT_TRUE(a->text().endsWith(" - Locked by Z-Reading")) << a->text().toStdString();
+            EXPECT_EQ(a->toolTip(), "Locked by Z-Reading");
+        }
+        voidAction->trigger();
+        refund->trigger();
+        test::drainQueuedCalls();
+        EXPECT_EQ(f.dialog(), nullptr);
+        EXPECT_EQ(f.status(id), "completed");
+
+        menu->popup(f.screen->mapToGlobal(QPoint(40, 40)));
+        test::drainQueuedCalls();
+        const QImage shown = menu->grab().toImage();
+        const ColorTokens& t = AppTheme::tokens(dark);
+        const QColor faded = test::washed(t.onSurfaceVariant, 0.7, t.dialog);
+        const QImage viewRow = shown.copy(menu->actionGeometry(view));
+        const QImage voidRow = shown.copy(menu->actionGeometry(voidAction));
+        EXPECT_TRUE(test::imageHolds(viewRow, t.onSurface));
+        EXPECT_FALSE(test::imageHolds(voidRow, t.onSurface));
+        EXPECT_TRUE(test::imageHolds(voidRow, faded));
+        menu->close();
+        // An unlocked sale of the same list still offers both, drawn as enabled.
+        QMenu* open = f.screen->actionsMenuFor(f.saleIds.last());
+        EXPECT_TRUE(open->findChild<QAction*>("salesAction-void")->isEnabled());
+        EXPECT_EQ(open->findChild<QAction*>("salesAction-void")->text(), "Void");
+        open->deleteLater();
+    }
+}
+
 // A refund of part of the sale, then more than what remains; an amount of
 // letters refunds nothing. Without the refund right the entry is disabled.
 TEST(SalesHistoryScreen, RefundsGoThroughTheServiceAndItsRefusalsReachTheMessageBar) {

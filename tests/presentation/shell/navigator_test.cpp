@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <memory>
@@ -199,4 +200,103 @@ TEST(NavigatorTest, EscapeAndAltLeftGoBackOnSubPagesOnly) {
     nav.pushAndRemoveAll(QStringLiteral("/home"));
     QTest::keyClick(nav.currentPage(), Qt::Key_Escape);
     EXPECT_EQ(nav.routeStack(), QStringList{"/home"});
+}
+
+// A refusal on the bottom page (where the start or the sign-in lands) has no
+// back arrow to nowhere but "Sign Out"; one above another page goes back.
+TEST(NavigatorTest, ARefusalOnTheBottomPageOffersSignOut) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    access.signInAs(QStringLiteral("kitchen"));
+    access.modules = {"kitchen_display", "receipt_printer"};  // the kitchen role's default modules
+    Navigator nav(&stack, &access);
+    stack.resize(800, 600);
+    stack.show();
+    int signOuts = 0;
+    nav.setSignOutAction([&] {
+        ++signOuts;
+        access.signedIn = false;
+        access.notify();
+    });
+    nav.setScreenFactory(QStringLiteral("/kitchen-display"), [](const QVariant&) -> QWidget* { return new QWidget; });
+    nav.pushAndRemoveAll(QStringLiteral("/kitchen-display"));  // the store's display is off
+    ASSERT_EQ(shownPage(nav), QStringLiteral("moduleUnavailablePage"));
+    auto* back = nav.currentPage()->findChild<QWidget*>(QStringLiteral("appBarBack"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->isVisible());
+    auto* out = nav.currentPage()->findChild<QPushButton*>(QStringLiteral("refusalSignOut"));
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->isVisible());
+    EXPECT_EQ(out->text(), QStringLiteral("Sign Out"));
+    // Reached by the keyboard: the page's focus is the button.
+    nav.currentPage()->setFocus();
+    EXPECT_TRUE(out->hasFocus() || nav.currentPage()->focusProxy() == out);
+    QTest::mouseClick(out, Qt::LeftButton);
+    EXPECT_EQ(signOuts, 1);
+    EXPECT_EQ(nav.routeStack(), QStringList{"/login"});
+
+    // Above another page the refusal goes back as before, without "Sign Out".
+    access.signInAs(QStringLiteral("cashier"));
+    access.modules = {"pos_sales"};
+    nav.pushAndRemoveAll(QStringLiteral("/home"));
+    nav.push(QStringLiteral("/products"));
+    ASSERT_EQ(shownPage(nav), QStringLiteral("moduleUnavailablePage"));
+    EXPECT_EQ(nav.currentPage()->findChild<QPushButton*>(QStringLiteral("refusalSignOut")), nullptr);
+    auto* backAbove = nav.currentPage()->findChild<QAbstractButton*>(QStringLiteral("appBarBack"));
+    ASSERT_NE(backAbove, nullptr);
+    EXPECT_TRUE(backAbove->isVisible());
+    QTest::mouseClick(backAbove, Qt::LeftButton);
+    EXPECT_EQ(nav.currentRoute(), QStringLiteral("/home"));
+}
+
+// The restored default kitchen user reaches the kitchen display once the
+// store runs it: no restaurant module of the user is asked.
+TEST(NavigatorTest, TheDefaultKitchenUserReachesTheKitchenDisplay) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    access.signInAs(QStringLiteral("kitchen"));
+    access.modules = {"kitchen_display", "receipt_printer"};
+    ModuleFlags flags;
+    flags.enableRestaurantFeatures = true;
+    access.flags = flags;
+    access.kitchenDisplay = true;
+    Navigator nav(&stack, &access);
+    nav.setScreenFactory(QStringLiteral("/kitchen-display"), [](const QVariant&) -> QWidget* {
+        auto* w = new QWidget;
+        w->setObjectName(QStringLiteral("kitchenBoard"));
+        return w;
+    });
+    nav.pushAndRemoveAll(QStringLiteral("/kitchen-display"));
+    EXPECT_EQ(shownPage(nav), QStringLiteral("kitchenBoard"));
+}
+
+// A terminal set up as a kiosk starts into the kiosk with nobody signed in,
+// whatever session was stored.
+TEST(NavigatorTest, SplashOnAKioskTerminalOpensTheKioskSignedOut) {
+    QStackedWidget stack;
+    FakeAccessContext access;
+    Navigator nav(&stack, &access);
+    int logouts = 0;
+    nav.setScreenFactory(QStringLiteral("/"), [&](const QVariant&) -> QWidget* {
+        SplashScreen::Actions actions;
+        actions.restoreSession = [&] { access.signInAs(QStringLiteral("owner")); };
+        actions.logout = [&] {
+            ++logouts;
+            access.signedIn = false;
+        };
+        actions.restoredRoute = [] { return QStringLiteral("/self-service-kiosk"); };
+        actions.kioskTerminal = [] { return true; };
+        actions.openKiosk = [&] {
+            auto* kiosk = new QWidget;
+            kiosk->setObjectName(QStringLiteral("unattendedKiosk"));
+            nav.showUnattended(QStringLiteral("/self-service-kiosk"), kiosk);
+        };
+        return new SplashScreen(&access, &nav, actions, nullptr, 10);
+    });
+    nav.push(QStringLiteral("/"));
+    ASSERT_TRUE(test::waitFor([&] { return nav.currentRoute() == QLatin1String("/self-service-kiosk"); }));
+    EXPECT_EQ(nav.routeStack(), QStringList{"/self-service-kiosk"});
+    EXPECT_EQ(logouts, 1);
+    EXPECT_FALSE(access.isSignedIn());
+    EXPECT_EQ(nav.currentPage()->objectName(), QStringLiteral("unattendedKiosk"));
 }

@@ -6,7 +6,11 @@
 #include <QPointer>
 #include <QPromise>
 #include <QPushButton>
+#include <tuple>
 
+#include "local_db/app_database.h"
+#include "models/pos_transaction.h"
+#include "models/store_settings.h"
 #include "presentation/screens/sync/sync_center_screen.h"
 #include "services/offline_compliance_service.h"
 #include "support/event_loop.h"
@@ -206,4 +210,130 @@ TEST(SyncCenterScreen, ASwitchOfThemeRecoloursTheBannerAndTheCards) {
     EXPECT_GE(dark.total(), 1);
     ASSERT_EQ(rig.find<QLabel>("syncBannerIcon"), cloud.data());
     EXPECT_EQ(test::textColorOf(*cloud), AppTheme::tokens(true).error);
+}
+
+// A counter joined to a local host with backend sync off: the screen is
+// about the host. The last "Sync Host", what still waits for the host (a
+// sale the host refused among it, with what can be done), and the host runs
+// in the logs; no backend queue, no backend "Sync Now".
+TEST(SyncCenterScreen, AJoinedCounterShowsItsLinkWithTheHost) {
+    test::FreshDatabase fresh;
+    FakeClock clock;
+    OfflineComplianceService offline{{fresh.db(), {}, &clock}};
+    BackendSyncViewModel backend;
+    AppDatabase& db = fresh.db();
+    for (const auto& [id, number, total, at, state] :
+         {std::tuple{"s-mine", "SI-MAIN-002-0000007", 112.0, "2026-12-14T09:05:00.000", "pending"},
+          std::tuple{"s-held", "SI-MAIN-001-0000004", 45.25, "2026-12-14T08:00:00.000", "pending"},
+          std::tuple{"s-sent", "SI-MAIN-002-0000006", 90.5, "2026-12-14T07:00:00.000", "synced"}}) {
+        PosTransaction sale;
+        sale.id = QString::fromLatin1(id);
+        sale.invoiceNumber = QString::fromLatin1(number);
+        sale.cashierId = QStringLiteral("u1");
+        sale.cashierName = QStringLiteral("Ana");
+        sale.subtotal = sale.grandTotal = total;
+        sale.createdAt = QString::fromLatin1(at);
+        sale.syncStatus = QString::fromLatin1(state);
+        db.insert(QStringLiteral("transactions"), sale.toMap(), AppDatabase::Conflict::Abort);
+    }
+    db.execute(QStringLiteral(
+        "INSERT INTO sync_conflicts (id, conflict_type, source_table, source_id, reference_number, details, status, "
+        "resolution_notes, created_at, resolved_at) VALUES ('c1', 'host_sale_conflict', 'transactions', 's-held', "
+        "'SI-MAIN-001-0000004', 'Invoice number SI-MAIN-001-0000004 is already used on the host by a sale of "
+        "terminal 003; this sale of terminal 002 was not stored.', 'pending', '', '2026-12-14T09:00:00.000', '')"));
+    // A backend run from before the join: not the counter's business now.
+    offline.completeSyncLog(offline.startSyncLog(6), 0, QStringLiteral("Standalone Mode"), true, 0);
+
+    StoreSettings settings;
+    settings.kdsConnectionMode = QStringLiteral("local_network");
+    settings.kdsHostIp = QStringLiteral("192.168.1.20");
+    settings.kdsPort = 8456;
+    PosHostSync::Dependencies host;
+    host.settings = [&settings]() -> const StoreSettings* { return &settings; };
+    LocalHostSendReport shifts, sales;
+    shifts.sent = 1;
+    sales.sent = 1;
+    sales.conflicts = 1;
+    sales.firstConflict = QStringLiteral("Invoice number SI-MAIN-001-0000004 is already used on the host.");
+    host.sendShifts = [&](const QString&, int) { return QtFuture::makeReadyFuture(shifts); };
+    host.sendSales = [&](const QString&, int) {
+        db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = 's-mine'"));
+        return QtFuture::makeReadyFuture(sales);
+    };
+    host.reloadProducts = [] { return QtFuture::makeReadyFuture(true); };
+    host.recordRun = [&](const pos_host_sync::Outcome& o, const QString& message) {
+        const HostLinkSummary link = offline.hostLink();
+        offline.recordFinishedRun(QString::fromLatin1(kHostSyncAction), !o.failed(), message, link.salesToSend,
+                                  o.sales.sent + o.shifts.sent, o.conflicts());
+    };
+    SyncCenterScreen::Dependencies deps{&offline, &backend, {}};
+    deps.joinedToHost = [] { return true; };
+    deps.backendSync = [] { return false; };
+    deps.hostSync = host;
+    SyncCenterScreen screen(deps);
+    screen.resize(1366, 768);
+    screen.show();
+    screen.load();
+    const auto label = [&](const QString& name) {
+        auto* l = screen.findChild<QLabel*>(name);
+        return l ? l->text() : QString();
+    };
+    const auto tileText = [&](const QString& prefix, int i) {
+        QStringList texts;
+        if (auto* tile = screen.findChild<QWidget*>(prefix + QString::number(i)))
+        {
+            for (auto* l : tile->findChildren<ElidedLabel*>()) texts << l->text();
+            for (auto* l : tile->findChildren<QLabel*>()) texts << l->text();
+        }
+        return texts.join(QLatin1Char('|'));
+    };
+
+    EXPECT_TRUE(screen.showsHostLink());
+    EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("syncNowButton")), nullptr);
+    EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("syncQueueList")), nullptr);
+    EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("syncQueueEmpty")), nullptr);
+    EXPECT_NE(screen.findChild<QWidget*>(QStringLiteral("syncLogsEmpty")), nullptr);  // the backend run is not shown
+    EXPECT_TRUE(label(QStringLiteral("syncHostLink")).startsWith("No Sync Host yet."));
+    // Each banner value fits its card on one line: counts, not sentences, and
+    // room for the time of the last Sync Host.
+    const auto bannerFits = [&] {
+        for (int i = 0; i < 7; ++i) {
+            auto* value = screen.findChild<QLabel*>(QStringLiteral("syncBanner%1Value").arg(i));
+            ASSERT_NE(value, nullptr) << i;
+            EXPECT_LE(value->fontMetrics().horizontalAdvance(value->text()), value->width())
+                << value->text().toStdString();
+        }
+    };
+    bannerFits();
+    EXPECT_EQ(label(QStringLiteral("syncBanner2Value")), "1");  // sales to send: the refused one is a conflict
+    // Oldest first: the refused sale, then the one not sent yet.
+    EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 0).contains("SI-MAIN-001-0000004"));
+    EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 0).contains("Nothing is lost"));
+    EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 0).contains("Refused by the host"));
+    EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 1).contains("SI-MAIN-002-0000007"));
+    EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 1).contains("Not sent yet"));
+    EXPECT_TRUE(tileText(QStringLiteral("syncConflictTile"), 0).contains("Nothing is lost"));
+
+    AppMessenger::reset();
+    AppMessenger::attachHost(&screen);
+    auto* syncHost = screen.findChild<QPushButton*>(QStringLiteral("syncHostButton"));
+    ASSERT_NE(syncHost, nullptr);
+    EXPECT_EQ(syncHost->text(), "Sync Host");
+    syncHost->click();
+    ASSERT_TRUE(test::waitUntil([&] { return label(QStringLiteral("syncHostLink")).startsWith("Last Sync Host"); }));
+    ASSERT_TRUE(test::waitFor([] { return AppMessenger::currentBar() != nullptr; }));
+    const QString shown = AppMessenger::barText(AppMessenger::currentBar());
+    AppMessenger::attachHost(nullptr);
+    AppMessenger::reset();
+    EXPECT_TRUE(shown.startsWith("Sync finished with 1 conflict: 1 sale kept on this terminal")) << shown.toStdString();
+    EXPECT_TRUE(label(QStringLiteral("syncHostLink")).contains("Sync finished with 1 conflict"));
+    EXPECT_TRUE(label(QStringLiteral("syncHostLink")).contains("Uploaded: 2"));
+    EXPECT_EQ(label(QStringLiteral("syncBanner0Value")), "Local Host");
+    EXPECT_NE(label(QStringLiteral("syncBanner6Value")), "-");
+    bannerFits();
+    EXPECT_EQ(screen.logRows().size(), 1);
+    EXPECT_TRUE(tileText(QStringLiteral("syncLogTile"), 0).contains("Sync Host"));
+    // Only the refused sale still waits.
+    EXPECT_TRUE(tileText(QStringLiteral("syncWaitingTile"), 0).contains("SI-MAIN-001-0000004"));
+    EXPECT_EQ(screen.findChild<QWidget*>(QStringLiteral("syncWaitingTile1")), nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include "services/documents/document_support.h"
 #include "services/electronics_document_pdf_service.h"
+#include "support/temp_app_data.h"
 #include "utils/doc_layout/barcode_symbol.h"
 #include "utils/doc_layout/pdf_tools.h"
 

@@ -230,8 +230,8 @@ TEST(LocalHostCatalogHead, TheHeadIsWrittenAsThroughTheMapsWhateverTheRowsHold) 
 }
 
 // The sale ids are read beside the catalogue: a read that fails fails the
-// reply with the database's words, as one read first did, and the next
-// reply is whole.
+// reply in a sentence, the database's words kept for the log, as one read
+// first did, and the next reply is whole.
 TEST(LocalHostCatalogHead, ASaleIdsReadThatFailsFailsTheReplyInItsWords) {
     HostRoutes host;
     storePlainCatalog(host.db);
@@ -240,8 +240,11 @@ TEST(LocalHostCatalogHead, ASaleIdsReadThatFailsFailsTheReplyInItsWords) {
     try {
         host.written();
         ADD_FAILURE() << "the reply was written without its sales";
-    } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("transactions"))) << e.what();
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.databaseDetail().contains(QLatin1String("transactions"))) << e.databaseDetail().toStdString();
+        EXPECT_EQ(e.message().toStdString(),
+                  "The records could not be read: the database could not finish the task. Try again; if it keeps "
+                  "failing, restart the application.");
     }
     host.db.execute(QStringLiteral("ALTER TABLE transactions_away RENAME TO transactions"));
     const QByteArray whole = host.written();

@@ -61,7 +61,12 @@ TEST(LocalHostCatalogReceiver, AFailureLaterInTheReplyKeepsTheEarlierCommitsOnly
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.storeFailed, c.storeFailed);
         EXPECT_FALSE(outcome.message.isEmpty());
-        if (c.storeFailed) EXPECT_TRUE(outcome.message.contains(QLatin1String("refused by the file")));
+        // A refusal of the file is told in a sentence; its words go to the log.
+        if (c.storeFailed)
+            EXPECT_EQ(
+                outcome.message.toStdString(),
+                "The host's sales were not stored: the database could not finish the task. Try again; if it keeps "
+                "failing, restart the application.");
         // The storing runs in order: a refused sale's batch comes after the
         // first commit. A failure of the text may be met before that commit.
         const qsizetype stored = salesOnFile(client.db());

@@ -68,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(LocalHostClientCallsTest, KitchenOrdersAreReadFromTheReplyWhateverItsStatus) {
+TEST_F(LocalHostClientCallsTest, KitchenOrdersAreReadFromTheReplyUnlessTheSessionIsRefused) {
     const struct {
         int status;
         QByteArray body;
@@ -79,7 +79,9 @@ TEST_F(LocalHostClientCallsTest, KitchenOrdersAreReadFromTheReplyWhateverItsStat
          R"({"success":true,"orders":[{"transaction":{"id":"t1"},"items":[]},7,{"id":"t2"}]})",
          {"t1", "t2"},
          false},
-        {401, R"({"success":false,"message":"This display needs to be re-paired."})", {}, false},
+        {401, R"({"success":false,"message":"This display needs to be re-paired."})", {}, true},
+        {403, R"({"success":false,"message":"Forbidden"})", {}, true},
+        {200, R"({"success":true})", {}, false},
         {200, R"({"success":true,"orders":{"id":"t1"}})", {}, true},
         {200, R"([])", {}, true},
         {502, R"(<html>)", {}, true},
@@ -96,6 +98,16 @@ TEST_F(LocalHostClientCallsTest, KitchenOrdersAreReadFromTheReplyWhateverItsStat
     EXPECT_EQ(sent.path, QStringLiteral("/kds/orders"));
     EXPECT_EQ(sent.sessionHeader, QByteArray("tok-1"));
     EXPECT_EQ(sent.deviceHeader, session.getOrCreateDeviceId().toUtf8());
+}
+
+TEST_F(LocalHostClientCallsTest, ARefusedKitchenFeedCarriesItsStatus) {
+    for (const int status : {401, 403}) {
+        answer(status, R"({"success":false,"message":"This display needs to be re-paired."})");
+        const auto got = outcomeOf(client->fetchRemoteOrders(QStringLiteral("127.0.0.1"), fake.port()));
+        ASSERT_TRUE(got.error) << status;
+        EXPECT_FALSE(got.error->isTransportFailure());
+        EXPECT_EQ(got.error->httpStatus(), status);
+    }
 }
 
 TEST_F(LocalHostClientCallsTest, AKitchenMoveTheHostRefusesFailsWithItsText) {

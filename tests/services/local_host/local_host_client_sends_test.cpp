@@ -557,3 +557,31 @@ TEST_F(LocalHostClientSendsTest, EachStoredSaleGoesToTheHostInTheBackground) {
 
 }  // namespace
 }  // namespace qpos
+
+namespace qpos {
+namespace {
+
+// A host whose own database refuses a received sale answers in a sentence
+// (its database's words stay in its log); the counter keeps the sale to send
+// again and never shows those words.
+TEST_F(LocalHostClientSendsTest, AHostWhoseDatabaseFailsAnswersInASentence) {
+    auth.db.execute(
+        QStringLiteral("CREATE TRIGGER host_disk_full BEFORE INSERT ON transactions WHEN NEW.id = 's1' "
+                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    const QString own = client->session.getOrCreateDeviceId();
+    client->storePending(clientSaleBundle(QStringLiteral("s1"), own));
+    client->storePending(clientSaleBundle(QStringLiteral("s2"), own));
+    const LocalHostSendReport report = sendSales();
+    EXPECT_EQ(report.sent, 1);
+    EXPECT_EQ(report.failed, 1);
+    for (const QString& shown : {report.firstFailure}) {
+        EXPECT_FALSE(shown.contains(QLatin1String("sql"), Qt::CaseInsensitive)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QLatin1String("DatabaseException"))) << shown.toStdString();
+    }
+    EXPECT_EQ(client->saleSync("s1"), "local");
+    EXPECT_EQ(client->saleSync("s2"), "synced");
+    EXPECT_EQ(hostRows(QStringLiteral("transactions"), QStringLiteral("id = 's1'")), 0);
+}
+
+}  // namespace
+}  // namespace qpos

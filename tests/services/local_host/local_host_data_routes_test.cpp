@@ -94,6 +94,10 @@ protected:
         host.startHost(0);
         ASSERT_TRUE(host.isRunning());
         cashierToken = login(QStringLiteral("4321"), QStringLiteral("till-2"));
+        // Ana's till registers as a counter: terminal 002.
+        ASSERT_EQ(call("POST", QStringLiteral("local/terminals/register"), QByteArray(R"({"device_name":"Till"})"))
+                      .status,
+                  200);
         kitchenToken = login(QStringLiteral("5555"), QStringLiteral("kds-1"));
         viewerToken = login(QStringLiteral("7777"), QStringLiteral("view-1"));
         otherCashierToken = login(QStringLiteral("1357"), QStringLiteral("till-3"));
@@ -445,12 +449,17 @@ TEST_F(LocalHostDataRoutesTest, AReceivedSaleKeepsItsSenderAndNeverRewritesASett
     ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(anonymous)).status, 200);
     EXPECT_EQ(saleRow("c2").value("device_id").toString(), "till-2");
 
-    // Voided or Z-read here: answered, left as it is.
+    // Voided here: a later copy that would undo the void is refused and
+    // named; the host's copy stays as it is. Z-read: left as it is.
     auth.db.execute(QStringLiteral("UPDATE transactions SET status = 'voided' WHERE id = 'c1'"));
     auth.db.execute(QStringLiteral("UPDATE transactions SET z_reading_id = 'z-1' WHERE id = 'c2'"));
     QVariantMap resend = saleMap(QStringLiteral("c1"), QStringLiteral("2025-01-02T10:00:00.000"),
                                  QStringLiteral("completed"), QStringLiteral("new"), {"l30"});
-    EXPECT_EQ(call("POST", QStringLiteral("/local/transactions"), jsonOf(resend)).status, 200);
+    const auto undone = call("POST", QStringLiteral("/local/transactions"), jsonOf(resend));
+    EXPECT_EQ(undone.status, 409);
+    EXPECT_EQ(undone.object.value("code").toString(), "SALE_STATUS_REFUSED");
+    EXPECT_TRUE(undone.object.value("message").toString().contains("cannot go from \"voided\" to \"completed\""))
+        << undone.body.toStdString();
     EXPECT_EQ(saleRow("c1").value("status").toString(), "voided");
     EXPECT_EQ(test::countRows(auth.db, QStringLiteral("transaction_items"), QStringLiteral("transaction_id = 'c1'")),
               2);
@@ -644,6 +653,118 @@ TEST_F(LocalHostDataRoutesTest, ReadsFollowTheSessionsRole) {
     }
 }
 
+// A received copy that only carries a correction of the sale (a void, a
+// refund, the refund that completes a partly refunded sale) is stored with
+// its records; any other change of a paid sale's status is refused and
+// named, and stores nothing.
+TEST_F(LocalHostDataRoutesTest, ASalesCorrectionReachesTheHostAndNoOtherStatusChangeDoes) {
+    const auto copyOf = [&](const QString& id, const QString& status, const QString& at,
+                            const QVariantList& refunds = {}) {
+        QVariantMap m = saleMap(id, QStringLiteral("2025-01-01T10:00:00.000"), status, QStringLiteral("new"),
+                                {QStringLiteral("l-") + id});
+        auto t = m.value("transaction").toMap();
+        t.insert("updated_at", at);
+        t.insert("grand_total", 112.0);
+        m.insert("transaction", t);
+        if (!refunds.isEmpty()) m.insert("refunds", refunds);
+        return m;
+    };
+    const auto refund = [](const QString& id, const QString& reference, double amount) {
+        return QVariantMap{{"id", id},
+                           {"refund_reference", reference},
+                           {"sale_id", "forged"},
+                           {"refund_amount", amount},
+                           {"refund_method", "Cash"},
+                           {"reason", "Spilled"},
+                           {"approved_by", "Owner"},
+                           {"terminal_id", "till-2"},
+                           {"refunded_at", "2025-01-01T11:00:00.000"}};
+    };
+    const struct {
+        const char* from;
+        const char* to;
+        int status;
+    } cases[] = {
+        {"completed", "voided", 200},           {"completed", "partially_refunded", 200},
+        {"completed", "refunded", 200},         {"partially_refunded", "refunded", 200},
+        {"partially_refunded", "voided", 409},  {"refunded", "completed", 409},
+        {"refunded", "partially_refunded", 409}, {"voided", "refunded", 409},
+        {"completed", "unpaid", 409},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("t%1").arg(++n);
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                       jsonOf(copyOf(id, QString::fromLatin1(c.from), QStringLiteral("2025-01-01T10:05:00.000"))))
+                      .status,
+                  200);
+        const QVariantMap before = saleRow(id);
+        const auto a = call("POST", QStringLiteral("/local/transactions"),
+                            jsonOf(copyOf(id, QString::fromLatin1(c.to), QStringLiteral("2025-01-01T11:00:00.000"))));
+        EXPECT_EQ(a.status, c.status) << a.body.toStdString();
+        if (c.status == 200) {
+            EXPECT_EQ(saleRow(id).value("status").toString(), QString::fromLatin1(c.to));
+        } else {
+            EXPECT_EQ(a.object.value("code").toString(), "SALE_STATUS_REFUSED");
+            EXPECT_TRUE(a.object.value("message").toString().startsWith("Sale INV-" + id + " was not stored"))
+                << a.body.toStdString();
+            EXPECT_EQ(saleRow(id), before);
+        }
+    }
+
+    // Two refunds, each sent with the copy it made: both on the host, each
+    // once, the second reference (another terminal's has it) told apart.
+    auth.db.ensureCorrectionSchema();
+    auth.db.execute(QStringLiteral(
+        "INSERT INTO refund_transactions (id, refund_reference, sale_id, invoice_number, refund_amount, reason, "
+        "approved_by, refunded_at) VALUES ('r-other', 'REF-2025-000002', 'elsewhere', 'INV-9', 5, 'x', 'y', '')"));
+    const QVariantMap first = refund("r-1", "REF-2025-000001", 50);
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(copyOf("r", "completed", "2025-01-01T10:05:00.000")))
+                  .status,
+              200);
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(copyOf("r", "partially_refunded", "2025-01-01T11:00:00.000", {first})))
+                  .status,
+              200);
+    const auto both = QVariantList{first, refund("r-2", "REF-2025-000002", 62)};
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(copyOf("r", "refunded", "2025-01-01T12:00:00.000", both)))
+                  .status,
+              200);
+    EXPECT_EQ(saleRow("r").value("status").toString(), "refunded");
+    const auto stored = auth.db.rawQuery(QStringLiteral(
+        "SELECT id, refund_reference, sale_id, refund_amount FROM refund_transactions WHERE sale_id = 'r' ORDER BY id"));
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(stored.at(0).value("refund_reference").toString(), "REF-2025-000001");
+    EXPECT_EQ(stored.at(1).value("refund_reference").toString(), "REF-2025-000002-002");
+    EXPECT_DOUBLE_EQ(stored.at(0).value("refund_amount").toDouble() + stored.at(1).value("refund_amount").toDouble(),
+                     112.0);
+    // The same copy again stores nothing more.
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(copyOf("r", "refunded", "2025-01-01T12:00:00.000", both)))
+                  .status,
+              200);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("refund_transactions"), QStringLiteral("sale_id = 'r'")), 2);
+
+    // Refunds above the sale's total: refused, nothing stored.
+    ASSERT_EQ(call("POST", QStringLiteral("/local/transactions"),
+                   jsonOf(copyOf("over", "completed", "2025-01-01T10:05:00.000")))
+                  .status,
+              200);
+    const QVariantMap beforeOver = saleRow("over");
+    const auto over = call("POST", QStringLiteral("/local/transactions"),
+                           jsonOf(copyOf("over", "refunded", "2025-01-01T11:00:00.000",
+                                         {refund("o-1", "REF-X-1", 100), refund("o-2", "REF-X-2", 12.01)})));
+    EXPECT_EQ(over.status, 409);
+    EXPECT_EQ(over.object.value("code").toString(), "REFUND_ABOVE_TOTAL");
+    EXPECT_EQ(over.object.value("message").toString(),
+              "Sale INV-over was not stored: its refunds come to PHP 112.01, more than its total of PHP 112.00.");
+    EXPECT_EQ(saleRow("over"), beforeOver);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("refund_transactions"), QStringLiteral("sale_id = 'over'")), 0);
+}
+
 // Numbers issued before each terminal had its own series: a received sale
 // whose number another terminal's sale carries is a conflict, never a 500,
 // and nothing of it is stored.
@@ -708,23 +829,56 @@ TEST_F(LocalHostDataRoutesTest, AZReadCopyTakesItsLockAndThenNoLaterChange) {
     EXPECT_EQ(post("voided", "2025-01-01T18:00:00.000", true, 120).status, 200);
 }
 
-// Each device that signs in to sell gets a terminal code of its own on the
-// host (the host keeps "001"), and the same code whenever it signs in again.
-TEST_F(LocalHostDataRoutesTest, EachSellingDeviceSigningInGetsItsOwnTerminalCodeBack) {
+// A device gets a terminal code of its own on the host (the host keeps
+// "001") when it registers as a counter after its sign-in, never by a
+// sign-in alone; the same code whenever it signs in or registers again. The
+// host's row goes by the counter's own name, or by its code while the
+// counter has none of its own.
+TEST_F(LocalHostDataRoutesTest, ADeviceGetsItsTerminalCodeWhenItRegistersAsACounter) {
     auth.addUser(QStringLiteral("Ben"), QStringLiteral("ben"), QStringLiteral("cashier"), QStringLiteral("secret-4"),
                  QStringLiteral("6001"));
-    const auto codeOf = [&](const QString& pin, const QString& device) {
-        const auto a = call(
-            "POST", QStringLiteral("local/auth/login"),
-            QStringLiteral(R"({"pin":"%1","device_id":"%2","device_name":"Till"})").arg(pin, device).toUtf8(), {}, {});
+    const auto signIn = [&](const QString& pin, const QString& device, const QString& name) {
+        const auto a = call("POST", QStringLiteral("local/auth/login"),
+                            QStringLiteral(R"({"pin":"%1","device_id":"%2","device_name":"%3"})")
+                                .arg(pin, device, name)
+                                .toUtf8(),
+                            {}, {});
         EXPECT_EQ(a.status, 200) << a.body.toStdString();
         const QJsonObject t = a.object.value("terminal").toObject();
         EXPECT_TRUE(t.isEmpty() || t.value("branch_code").toString() == "MAIN");
-        return t.value("terminal_code").toString();
+        return std::pair{t.value("terminal_code").toString(),
+                         a.object.value("session").toObject().value("session_token").toString()};
     };
-    EXPECT_EQ(codeOf("6001", "till-3"), "003");     // till-2 took 002 when Ana signed in
-    EXPECT_EQ(codeOf("4321", "till-2"), "002");     // again: its own code back
-    EXPECT_EQ(codeOf("5555", "kds-1"), QString());  // a kitchen screen numbers nothing
+    const auto registerAs = [&](const QString& device, const QString& token, const QString& name) {
+        const auto a = call("POST", QStringLiteral("local/terminals/register"),
+                            QStringLiteral(R"({"device_name":"%1"})").arg(name).toUtf8(), device, token);
+        return std::pair{a.status, a.object.value("terminal").toObject().value("terminal_code").toString()};
+    };
+    const auto nameOf = [&](const QString& device) {
+        return auth.db.rawQuery(QStringLiteral("SELECT name FROM terminals WHERE device_id = ?"), {device})
+            .value(0)
+            .value("name")
+            .toString();
+    };
+    // Cora's sign-in on till-3 in the set-up took no code; Ben's takes none either.
+    const auto [none, ben] = signIn("6001", "till-3", "POS Device (001)");
+    EXPECT_EQ(none, QString());
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("terminals"), QStringLiteral("device_id = 'till-3'")), 0);
+    EXPECT_EQ(registerAs("till-3", ben, "POS Device (001)"), (std::pair{200, QStringLiteral("003")}));
+    EXPECT_EQ(nameOf("till-3"), "POS Device (003)");  // not the name it had before it joined
+    const auto [again, benAgain] = signIn("6001", "till-3", "POS Device (003)");
+    EXPECT_EQ(again, "003");
+    EXPECT_EQ(registerAs("till-3", benAgain, "Front Counter"), (std::pair{200, QStringLiteral("003")}));
+    EXPECT_EQ(nameOf("till-3"), "Front Counter");
+    EXPECT_EQ(signIn("4321", "till-2", "Till").first, "002");
+    EXPECT_EQ(nameOf("till-2"), "Till");
+    // Neither a kitchen screen nor an account that does not sell registers one.
+    EXPECT_EQ(registerAs("kds-1", kitchenToken, "Kitchen").first, 403);
+    EXPECT_EQ(registerAs("mgr-1", managerToken, "Office").first, 403);
+    EXPECT_EQ(test::countRows(auth.db, QStringLiteral("terminals"), QStringLiteral("device_id IN ('kds-1', 'mgr-1')")),
+              0);
+    // Without a session nothing registers.
+    EXPECT_EQ(registerAs("till-9", QString(), "Till 9").first, 401);
     EXPECT_EQ(test::countRows(auth.db, QStringLiteral("terminals"), QStringLiteral("device_id = 'till-3'")), 1);
 }
 

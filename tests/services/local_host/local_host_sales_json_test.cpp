@@ -554,7 +554,7 @@ TEST(LocalHostSalesJson, AStreamedImportStoresTheRowsOfTheOneSaleAtATimeImport) 
 }
 
 // A sale the database refuses takes back the whole batch it came in, and the
-// import says so in the database's words.
+// import says so in a sentence (the database's words go to the log).
 TEST(LocalHostSalesJson, ARefusedSaleTakesItsStreamedBatchBack) {
     test::FreshDatabase host;
     fillAwkwardSales(host.db());
@@ -571,7 +571,9 @@ TEST(LocalHostSalesJson, ARefusedSaleTakesItsStreamedBatchBack) {
     const auto outcome = test::resultOf(receiver.outcome());
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.storeFailed);
-    EXPECT_TRUE(outcome.message.contains(QLatin1String("refused by the file"))) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.message.toStdString(),
+              "The host's sales were not stored: the database could not finish the task. Try again; if it keeps "
+              "failing, restart the application.");
     EXPECT_EQ(outcome.salesStored, 0);
     for (const char* table : {"transactions", "transaction_items", "payments"})
         EXPECT_TRUE(salesTableRows(client.db(), table).isEmpty()) << table;

@@ -8,14 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
+#include <QSslSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "models/cart_item.h"
+#include "models/order_display_media_item.h"
 #include "models/payment.h"
 #include "models/pos_transaction.h"
 #include "models/product.h"
@@ -31,11 +36,16 @@
 #include "services/compliance_configuration_service.h"
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
+#include "models/store_settings.h"
 #include "services/invoice_number_service.h"
 #include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_address.h"
+#include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/offline_compliance_service.h"
+#include "utils/app_error.h"
+#include "viewmodels/pos_host_sync.h"
 #include "services/sale_recorder.h"
 #include "services/session_service.h"
 #include "services/x_reading_service.h"
@@ -104,7 +114,8 @@ struct Counter {
         db.ensureCorrectionSchema();
         users = std::make_unique<UserRepository>(db, trail, authStore, hasher, UserRepository::Options{});
         const auto deviceId = [this] { return session.getOrCreateDeviceId(); };
-        sales = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{.db = db, .clock = &clock});
+        sales = std::make_unique<TransactionRepository>(
+            TransactionRepository::Dependencies{.db = db, .clock = &clock, .ownDeviceId = deviceId});
         numbers = std::make_unique<InvoiceNumberService>(
             InvoiceNumberService::Dependencies{.db = db, .audit = &trail, .deviceId = deviceId, .clock = &clock});
         deduction = std::make_unique<SaleStockDeduction>(SaleStockDeduction::Dependencies{
@@ -161,10 +172,16 @@ struct Counter {
         access.transactions = sales.get();
         access.shifts = shifts.get();
         network->setDataAccess(access);
+        // The host's catalogue and sales come down at each sign-in and with
+        // every catalogue reload, as the application wires it.
+        catalog = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
+            db, *sales, session, http, [this] { return LocalHostAddress::clientTarget(users->localSettings()); },
+            [folder] { return folder; }});
         signIn = std::make_unique<LocalHostSignIn>(LocalHostSignIn::Dependencies{
-            db, *users, session, http, {}, {}, [this](const QString& branch, const QString& code) {
-                terminals->registerAssignedTerminal(branch, code);
-            }});
+            db, *users, session, http, [this](const QJsonObject& o) { catalog->store(o); },
+            [this] { return catalog->receiver(); },
+            [this](const QString& branch, const QString& code) { terminals->registerAssignedTerminal(branch, code); },
+            [this](const QJsonObject& o, QObject* guard) { return catalog->fetchMedia(o, guard); }});
 
         if (db.rawQuery(QStringLiteral("SELECT 1 FROM products WHERE id = 'p-coffee'")).isEmpty())
             db.insert(QStringLiteral("products"), coffee().toMap(), AppDatabase::Conflict::Abort);
@@ -199,11 +216,11 @@ struct Counter {
 
     // A checkout of `cups` coffees paid with the method given, linked to the
     // open shift as the counter links it.
-    TransactionBundle sell(double cups, const QString& method) {
+    TransactionBundle sell(double cups, const QString& method, double price = coffee().sellingPrice) {
         const bool credit = method == QLatin1String("utang_credit");
         const QString id = newUuidV4();
         clock.advance(7min);
-        const double total = roundMoney(cups * coffee().sellingPrice);
+        const double total = roundMoney(cups * price);
         PosTransaction t;
         t.id = id;
         t.invoiceNumber = recorder->nextInvoiceNumber();
@@ -248,8 +265,7 @@ struct Counter {
         pay.cashierId = cashierId;
         TaxBreakdown tax;
         tax.grossSales = tax.nonVatSales = tax.netDue = total;
-        recorder->saveTransaction({CartItem{.product = coffee(), .quantity = cups, .unitPrice = coffee().sellingPrice}},
-                                  pay, tax, t);
+        recorder->saveTransaction({CartItem{.product = coffee(), .quantity = cups, .unitPrice = price}}, pay, tax, t);
         shifts->attachTransactionToActiveShift(cashierId, id);
         return *sales->getTransactionBundle(id);
     }
@@ -323,6 +339,7 @@ struct Counter {
     std::unique_ptr<XReadingService> x;
     std::unique_ptr<ZReadingService> z;
     std::unique_ptr<KdsLocalNetworkService> network;
+    std::unique_ptr<LocalHostCatalogImport> catalog;
     std::unique_ptr<LocalHostSignIn> signIn;
     CashierShift shift;
 };
@@ -514,6 +531,498 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
                 "locked there, %d conflicts, %d failed sends\n",
                 salesOnCounters, static_cast<long long>(numbers.size()),
                 test::countRows(auth.db, QStringLiteral("transactions")), zReadOnCounters, conflicts, failures);
+}
+
+// The shop's network as the counters meet it: a host PC with more than one
+// network adapter, and a device on the shop's network that opens connections
+// and sends nothing, or a request head a byte at a time.
+class LocalHostShopNetworkTest : public LocalHostShopWeekTest {
+protected:
+    // The host as startHost() makes it, with these connection limits, and
+    // `firstAddress` as the LAN address it finds first.
+    void startHostWith(const LocalHostConnectionLimits& limits, const QString& firstAddress) {
+        host.reset();
+        KdsLocalNetworkService::Dependencies d{
+            *auth.users, clock, identity, &auth.audit, &http, QHostAddress(QHostAddress::LocalHost), [firstAddress] {
+                return firstAddress;
+            }};
+        d.connectionLimits = limits;
+        host = std::make_unique<KdsLocalNetworkService>(std::move(d));
+        LocalHostDataAccess access;
+        access.db = &auth.db;
+        access.transactions = &hostSales;
+        access.shifts = &hostShifts;
+        access.may = [](const QString&, const QString& role, const QString& permission) {
+            return permission == QLatin1String("sales.complete") && role == QLatin1String("cashier");
+        };
+        access.deviceId = [this] { return hostSession.getOrCreateDeviceId(); };
+        host->setDataAccess(std::move(access));
+        host->startHost(0);
+        ASSERT_TRUE(host->isRunning());
+        port = host->port();
+    }
+
+    void addCashiers(int n) {
+        for (int i = 0; i < n; ++i)
+            auth.addUser(QStringLiteral("Cashier %1").arg(i), QStringLiteral("cashier%1").arg(i),
+                         QStringLiteral("cashier"), QStringLiteral("secret-%1").arg(i),
+                         QStringLiteral("51%1%1").arg(i));
+    }
+};
+
+// A counter's own catalogue import and the sign-in that runs it, wired as
+// the application wires them, joined at `address`.
+struct ShopMediaCounter {
+    ShopMediaCounter(Counter& counter, const QString& folder, const LocalHostHttp& http, const QString& address,
+                     int port)
+        : c(counter) {
+        c.db.execute(QStringLiteral("UPDATE settings SET kds_connection_mode = 'local_network', kds_host_ip = ?, "
+                                    "kds_port = ?, kds_local_host_enabled = 0, enable_backend_sync = 0"),
+                     {address, port});
+        import = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
+            c.db, *c.sales, c.session, http, [address, port] { return LocalHostTarget{address, port};
+    }
+    , [folder] { return folder; }});
+signIn = std::make_unique<LocalHostSignIn>(LocalHostSignIn::Dependencies{
+    c.db,
+    *c.users,
+    c.session,
+    http,
+    [this](const QJsonObject& o) { import->store(o); },
+    [this] { return import->receiver(); },
+    {},
+    [this](const QJsonObject& o, QObject* guard) { return import->fetchMedia(o, guard); }});
+}  // namespace
+Counter& c;
+std::unique_ptr<LocalHostCatalogImport> import;
+std::unique_ptr<LocalHostSignIn> signIn;
+QObject guard;
+};  // namespace qpos
+
+QByteArray shopFileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(LocalHostShopNetworkTest, PicturesAndPromotionsReachCountersJoinedAtAnyAddressOfTheHost) {
+    addCashiers(2);
+    // The first adapter the host PC lists is one no counter reaches.
+    startHostWith({}, QStringLiteral("10.255.0.9"));
+    const QDir pictures(AppDatabase::getWritableAppDataPath(QStringLiteral("product_images")));
+    const QDir promotions(AppDatabase::getWritableAppDataPath(QStringLiteral("order_display_media")));
+    const auto write = [](const QDir& dir, const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QByteArray latte("\x89PNG-latte", 10), small("small-cup"), promo("promo-still");
+    const QString lattePath = write(pictures, QStringLiteral("latte.png"), latte);
+    const QString smallPath = write(pictures, QStringLiteral("small.jpg"), small);
+    const QString promoPath = write(promotions, QStringLiteral("promo.jpg"), promo);
+    auth.db.execute(QStringLiteral("INSERT INTO products (id, name, image_path, variant_images, unit, cost_price, "
+                                   "selling_price, stock_qty, low_stock_level) VALUES ('p-latte', 'Latte', ?, ?, "
+                                   "'cup', 40, 120, 50, 5)"),
+                    {lattePath, QStringLiteral("Small::%1").arg(smallPath)});
+    auth.db.execute(
+        QStringLiteral("UPDATE settings SET order_display_media = ?"),
+        {QStringLiteral(R"([{"id":"promo-1","file_path":"%1","media_type":"image","is_active":1}])").arg(promoPath)});
+
+    // One counter joined at the host's loopback address, one by its name.
+    const QStringList joinedAt{QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(joinedAt[i].toStdString());
+        QTemporaryDir folder;
+        Counter counter(folder.path(), QStringLiteral("Cashier %1").arg(i), QStringLiteral("51%1%1").arg(i), clock,
+                        http);
+        LocalHostSignIn::pinFingerprint(counter.session, host->certificateFingerprint());
+        ShopMediaCounter media(counter, folder.path(), http, joinedAt[i], port);
+        auto pending = media.signIn->tryLocalHostPinLogin(counter.cashierPin, &media.guard);
+        ASSERT_TRUE(pending.has_value());
+        const Result<User> signedIn = test::resultOf(*pending);
+        ASSERT_TRUE(signedIn.isSuccess()) << signedIn.message().toStdString();
+
+        const auto rows =
+            counter.db.rawQuery(QStringLiteral("SELECT image_path, variant_images FROM products WHERE id = 'p-latte'"));
+        ASSERT_EQ(rows.size(), 1);
+        const QString picture = rows.first().value("image_path").toString();
+        EXPECT_TRUE(picture.startsWith(QDir(folder.path()).filePath(LocalHostCatalogImport::kProductFolder)))
+            << picture.toStdString();
+        EXPECT_EQ(shopFileBytes(picture), latte);
+        const QString variants = rows.first().value("variant_images").toString();
+        ASSERT_TRUE(variants.startsWith(QLatin1String("Small::"))) << variants.toStdString();
+        EXPECT_EQ(shopFileBytes(variants.mid(7)), small);
+        const auto items = OrderDisplayMediaItem::decodeList(
+            counter.db.rawQuery(QStringLiteral("SELECT order_display_media FROM settings LIMIT 1"))
+                .value(0)
+                .value("order_display_media")
+                .toString());
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_TRUE(items.first().filePath.startsWith(folder.path())) << items.first().filePath.toStdString();
+        EXPECT_EQ(shopFileBytes(items.first().filePath), promo);
+    }
+}
+
+// A connection of the shop's network to the host from `from`: silent (TCP
+// only) or trickling (TLS, then a request head one byte every 100 ms), and
+// reopened 50 ms after the host drops it while `reopen` holds.
+struct ShopStormConnection {
+    ShopStormConnection(const QHostAddress& from, int port, bool trickle, const bool& reopen)
+        : from_(from), port_(port), trickle_(trickle), reopen_(reopen) {
+        open();
+    }
+    ~ShopStormConnection() {
+        if (socket_) socket_->disconnect();
+    }
+    int opened = 0;
+    bool pastHandshake = false;
+
+private:
+    void open() {
+        ++opened;
+        socket_ = std::make_unique<QSslSocket>();
+        QSslSocket* s = socket_.get();
+        s->setPeerVerifyMode(QSslSocket::VerifyNone);
+        QObject::connect(s, &QSslSocket::encrypted, s, [this, s] {
+            pastHandshake = true;
+            auto* drip = new QTimer(s);
+            QObject::connect(drip, &QTimer::timeout, s, [s, at = 0]() mutable {
+                static const QByteArray head = "GET /local/products HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+                s->write(at < head.size() ? head.mid(at, 1) : QByteArray("a"));
+                ++at;
+            });
+            drip->start(100);
+        });
+        QObject::connect(s, &QAbstractSocket::disconnected, s, [this] {
+            if (!reopen_) return;
+            socket_.release()->deleteLater();
+            QTimer::singleShot(50, &guard_, [this] {
+                if (reopen_) open();
+            });
+        });
+        s->bind(from_);
+        if (trickle_)
+            s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port_));
+        else
+            s->connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port_));
+    }
+    QHostAddress from_;
+    int port_;
+    bool trickle_;
+    const bool& reopen_;
+    QObject guard_;
+    std::unique_ptr<QSslSocket> socket_;
+};
+
+// A ping from `from` on a connection of its own: whether it was answered.
+bool shopPingFrom(const QHostAddress& from, int port) {
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    QByteArray got;
+    QObject::connect(&socket, &QSslSocket::encrypted,
+                     [&] { socket.write("GET /kds/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); });
+    QObject::connect(&socket, &QIODevice::readyRead, [&] { got += socket.readAll(); });
+    socket.bind(from);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    return test::waitUntil([&] { return got.contains("quorvel_pos_local_host"); }, 10000);
+}
+
+TEST_F(LocalHostShopNetworkTest, SilentAndTricklingConnectionsOfOneDeviceLeaveTheCountersServed) {
+    hostTerminals.ensureCurrentDeviceRegistration();
+    addCashiers(3);
+    // The shop's limits with deadlines short enough for a test.
+    LocalHostConnectionLimits limits;
+    limits.handshakeMs = 600;
+    limits.headMs = 900;
+    startHostWith(limits, QString());
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    std::vector<std::unique_ptr<Counter>> counters;
+    for (int i = 0; i < 3; ++i) {
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        counters.push_back(std::make_unique<Counter>(folders[i]->path(), QStringLiteral("Cashier %1").arg(i),
+                                                     QStringLiteral("51%1%1").arg(i), clock, http));
+        counters[i]->join(host->certificateFingerprint(), port);
+        counters[i]->openShift();
+    }
+
+    // One device opens 60 connections and sends nothing, reopening each one
+    // the host drops; another holds 40 that trickle an unfinished head.
+    bool storming = true;
+    std::vector<std::unique_ptr<ShopStormConnection>> storm;
+    for (int i = 0; i < 60; ++i)
+        storm.push_back(
+            std::make_unique<ShopStormConnection>(QHostAddress(QStringLiteral("127.0.0.50")), port, false, storming));
+    for (int i = 0; i < 40; ++i)
+        storm.push_back(
+            std::make_unique<ShopStormConnection>(QHostAddress(QStringLiteral("127.0.0.51")), port, true, storming));
+    int mostOpen = 0, mostHandshakes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        mostOpen = std::max(mostOpen, host->connectionCounts().open);
+        mostHandshakes = std::max(mostHandshakes, host->connectionCounts().handshakes);
+    });
+    watch.start(5);
+    // Two rounds of the storm's deadlines pass while every counter signs in,
+    // sells and runs "Sync Host", and pings come from a device of their own.
+    QElapsedTimer held;
+    held.start();
+    int rounds = 0;
+    while (held.elapsed() < 2 * limits.headMs || rounds < 2) {
+        ++rounds;
+        for (auto& c : counters) {
+            c->signInAgain();
+            c->sell(1, QStringLiteral("cash"));
+            const auto [sentShifts, sentSales] = c->syncHost(port);
+            EXPECT_TRUE(sentShifts.complete()) << sentShifts.firstFailure.toStdString();
+            EXPECT_TRUE(sentSales.complete() && sentSales.sent == 1) << sentSales.firstFailure.toStdString();
+        }
+        EXPECT_TRUE(shopPingFrom(QHostAddress(QStringLiteral("127.0.0.2")), port));
+    }
+    const auto during = host->connectionCounts();
+    // Each storming device held only its share: 8 handshakes, 32 connections.
+    EXPECT_LE(mostHandshakes, 2 * 8 + 3);
+    EXPECT_LE(mostOpen, 2 * 32 + 3);
+    EXPECT_GT(during.refused, 0u);
+    EXPECT_GT(during.expired, 0u);
+    int reopened = 0, trickledPast = 0;
+    for (const auto& s : storm) {
+        reopened += s->opened - 1;
+        trickledPast += s->pastHandshake ? 1 : 0;
+    }
+    EXPECT_GT(reopened, 0);
+    EXPECT_GT(trickledPast, 0);
+
+    // Released: the host lets every connection go and serves at once.
+    storming = false;
+    storm.clear();
+    ASSERT_TRUE(test::waitUntil([&] { return host->connectionCounts().open == 0; }));
+    EXPECT_TRUE(shopPingFrom(QHostAddress(QStringLiteral("127.0.0.2")), port));
+    for (auto& c : counters) {
+        c->sell(1, QStringLiteral("cash"));
+        const auto [sentShifts, sentSales] = c->syncHost(port);
+        EXPECT_TRUE(sentSales.complete() && sentSales.sent == 1) << sentSales.firstFailure.toStdString();
+    }
+    for (auto& c : counters) EXPECT_EQ(salesOf(auth.db, c->deviceId()).rows, salesOf(c->db, c->deviceId()).rows);
+    std::printf(
+        "storm: %d rounds of sign-in, sale and sync per counter; host held at most %d connections and %d "
+        "handshakes; %llu refused, %llu closed at their deadline\n",
+        rounds, mostOpen, mostHandshakes, static_cast<unsigned long long>(during.refused),
+        static_cast<unsigned long long>(during.expired));
+}
+
+}  // namespace
+}  // namespace qpos
+
+namespace qpos {
+namespace {
+
+// The host's copy of a sale and its refunds, as comparable text.
+QString hostCopy(AppDatabase& db, const QString& saleId) {
+    const auto sale = db.rawQuery(
+        QStringLiteral("SELECT status, is_locked, z_reading_id FROM transactions WHERE id = ?"), {saleId});
+    if (sale.isEmpty()) return QStringLiteral("missing");
+    qint64 refunded = 0;
+    int refunds = 0;
+    try {
+        for (const QVariantMap& r :
+             db.rawQuery(QStringLiteral("SELECT refund_amount FROM refund_transactions WHERE sale_id = ?"), {saleId})) {
+            refunded += toCentavos(r.value("refund_amount").toDouble());
+            ++refunds;
+        }
+    } catch (const std::exception&) {
+    }
+    return QStringLiteral("%1 locked=%2 refunds=%3 (%4)")
+        .arg(sale.first().value("status").toString())
+        .arg(sale.first().value("is_locked").toInt())
+        .arg(refunds)
+        .arg(fromCentavos(refunded), 0, 'f', 2);
+}
+
+QString statusOf(AppDatabase& db, const QString& saleId) {
+    return db.rawQuery(QStringLiteral("SELECT status FROM transactions WHERE id = ?"), {saleId})
+        .value(0)
+        .value("status")
+        .toString();
+}
+
+// A refund in two steps (50.00, then the remaining 62.00 of a 112.00 sale)
+// reaches the host with both refund records, and the next catalogue import
+// leaves the counter's own sale as the counter made it. A third step after
+// the Z reading is refused on the counter, and a copy that tries it anyway
+// is refused by the host, which keeps the lock.
+TEST_F(LocalHostShopWeekTest, ARefundInTwoStepsReachesTheHostAndAStepAfterTheZDoesNot) {
+    hostTerminals.ensureCurrentDeviceRegistration();
+    auth.addUser(QStringLiteral("Ana"), QStringLiteral("ana"), QStringLiteral("cashier"), QStringLiteral("secret-a"),
+                 QStringLiteral("4101"));
+    startHost();
+    QTemporaryDir folder;
+    Counter ana(folder.path(), QStringLiteral("Ana"), QStringLiteral("4101"), clock, http);
+    ana.join(host->certificateFingerprint(), port);
+    ana.openShift();
+
+    const QString sale = ana.sell(1, QStringLiteral("cash"), 112.00).transaction.id;
+    ASSERT_TRUE(ana.syncHost(port).second.complete());
+    EXPECT_EQ(hostCopy(auth.db, sale), "completed locked=0 refunds=0 (0.00)");
+
+    clock.advance(5min);
+    ana.corrections->refundSale(*ana.sales->getTransactionBundle(sale), {}, QStringLiteral("Cold"),
+                                QStringLiteral("cash"), 50.00, kOwnerId, QStringLiteral("Owner"));
+    EXPECT_EQ(ana.syncHost(port).second.sent, 1);
+    EXPECT_EQ(hostCopy(auth.db, sale), "partially_refunded locked=0 refunds=1 (50.00)");
+
+    clock.advance(5min);
+    ana.corrections->refundSale(*ana.sales->getTransactionBundle(sale), {}, QStringLiteral("Returned"),
+                                QStringLiteral("cash"), 62.00, kOwnerId, QStringLiteral("Owner"));
+    EXPECT_EQ(statusOf(ana.db, sale), "refunded");
+    const auto [shifts, sales] = ana.syncHost(port);
+    EXPECT_EQ(sales.sent, 1);
+    EXPECT_EQ(sales.conflicts, 0);
+    EXPECT_EQ(hostCopy(auth.db, sale), "refunded locked=0 refunds=2 (112.00)");
+
+    // The next catalogue import brings the host's copy down: the counter's
+    // own sale stays as it made it.
+    const Result<void> imported = test::resultOf(ana.signIn->syncCatalogFromConfiguredLocalHost(&ana.signInGuard));
+    ASSERT_TRUE(imported.isSuccess()) << imported.message().toStdString();
+    EXPECT_EQ(statusOf(ana.db, sale), "refunded");
+    EXPECT_EQ(hostCopy(ana.db, sale), "refunded locked=0 refunds=2 (112.00)");
+
+    // A second sale, partly refunded, then the Z reading locks it.
+    const QString later = ana.sell(1, QStringLiteral("cash"), 100.00).transaction.id;
+    clock.advance(5min);
+    ana.corrections->refundSale(*ana.sales->getTransactionBundle(later), {}, QStringLiteral("Cold"),
+                                QStringLiteral("cash"), 30.00, kOwnerId, QStringLiteral("Owner"));
+    ana.readings_();
+    ASSERT_TRUE(ana.syncHost(port).second.complete());
+    EXPECT_EQ(hostCopy(auth.db, later), "partially_refunded locked=1 refunds=1 (30.00)");
+    // The third step, after the Z: refused on the counter.
+    clock.advance(5min);
+    try {
+        ana.corrections->refundSale(*ana.sales->getTransactionBundle(later), {}, QStringLiteral("Late"),
+                                    QStringLiteral("cash"), 70.00, kOwnerId, QStringLiteral("Owner"));
+        ADD_FAILURE() << "a refund after the Z reading was taken";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), "This transaction is locked by a Z-Reading.");
+    }
+    // A copy that carries it anyway (a file changed by hand) is refused by
+    // the host and kept on the counter as a conflict; the host keeps its lock.
+    clock.advance(1min);
+    ana.db.execute(QStringLiteral("UPDATE transactions SET status = 'refunded', sync_status = 'pending', "
+                                  "updated_at = ? WHERE id = ?"),
+                   {clock.now().toIso(), later});
+    ana.db.execute(QStringLiteral("INSERT INTO refund_transactions (id, refund_reference, sale_id, invoice_number, "
+                                  "refund_amount, reason, approved_by, refunded_at) SELECT 'r-late', 'REF-LATE', id, "
+                                  "invoice_number, 70, 'Late', 'Owner', ? FROM transactions WHERE id = ?"),
+                   {clock.now().toIso(), later});
+    const LocalHostSendReport refused = ana.syncHost(port).second;
+    EXPECT_EQ(refused.conflicts, 1);
+    EXPECT_TRUE(refused.firstConflict.contains("locked by its Z reading")) << refused.firstConflict.toStdString();
+    EXPECT_EQ(hostCopy(auth.db, later), "partially_refunded locked=1 refunds=1 (30.00)");
+}
+
+// A number issued before each terminal had its own series, held by a sale
+// of two terminals: the host keeps the first and refuses the second, which
+// its counter keeps as a conflict; the owner's catalogue then carries the
+// other terminal's sale of that number, which the counter leaves out with a
+// warning naming both sales while it stores the rest; "Sync Host" begins
+// with what happened; no text shown is the database's.
+TEST_F(LocalHostShopWeekTest, AnInvoiceNumberTwoTerminalsIssuedNeverStopsTheCatalogue) {
+    hostTerminals.ensureCurrentDeviceRegistration();
+    auth.addUser(QStringLiteral("Olive"), QStringLiteral("olive"), QStringLiteral("owner"), QStringLiteral("secret-o"),
+                 QStringLiteral("4199"));
+    auth.addUser(QStringLiteral("Ben"), QStringLiteral("ben"), QStringLiteral("cashier"), QStringLiteral("secret-b"),
+                 QStringLiteral("4102"));
+    startHost();
+    QTemporaryDir ownerFolder, benFolder;
+    Counter owner(ownerFolder.path(), QStringLiteral("Olive"), QStringLiteral("4199"), clock, http);
+    Counter ben(benFolder.path(), QStringLiteral("Ben"), QStringLiteral("4102"), clock, http);
+    owner.join(host->certificateFingerprint(), port);
+    ben.join(host->certificateFingerprint(), port);
+    // Registered as counters: their own codes, and their own names on the host.
+    EXPECT_EQ(owner.terminals->currentDeviceRegistration().value("terminal_code").toString(), "002");
+    EXPECT_EQ(ben.terminals->currentDeviceRegistration().value("terminal_code").toString(), "003");
+    for (const auto& [device, name] : {std::pair{owner.deviceId(), QStringLiteral("POS Device (002)")},
+                                       std::pair{ben.deviceId(), QStringLiteral("POS Device (003)")}})
+        EXPECT_EQ(auth.db.rawQuery(QStringLiteral("SELECT name FROM terminals WHERE device_id = ?"), {device})
+                      .value(0)
+                      .value("name")
+                      .toString(),
+                  name);
+    owner.openShift();
+    ben.openShift();
+
+    const QString old = QStringLiteral("SI-0000041");
+    const auto oldNumber = [&](Counter& c, const QString& id) {
+        c.db.execute(QStringLiteral("UPDATE transactions SET invoice_number = ? WHERE id = ?"), {old, id});
+    };
+    const QString bens = ben.sell(2, QStringLiteral("cash")).transaction.id;
+    oldNumber(ben, bens);
+    const QString bensOther = ben.sell(1, QStringLiteral("gcash")).transaction.id;
+    ASSERT_TRUE(ben.syncHost(port).second.complete());
+    const QString mine = owner.sell(1, QStringLiteral("cash")).transaction.id;
+    oldNumber(owner, mine);
+    const QString mineOther = owner.sell(3, QStringLiteral("cash")).transaction.id;
+
+    // The host refuses the owner's sale of that number; the rest goes up.
+    const auto [shifts, sales] = owner.syncHost(port);
+    EXPECT_EQ(sales.conflicts, 1);
+    EXPECT_EQ(sales.sent, 1);
+    EXPECT_TRUE(sales.firstConflict.startsWith("Invoice number SI-0000041 is already used on the host by a sale of "
+                                               "terminal 003"))
+        << sales.firstConflict.toStdString();
+    EXPECT_EQ(statusOf(auth.db, mineOther), "completed");
+
+    // The owner's catalogue carries Ben's sale of that number: it is left
+    // out, named with the owner's own, and everything else is stored.
+    const Result<void> imported = test::resultOf(owner.signIn->syncCatalogFromConfiguredLocalHost(&owner.signInGuard));
+    ASSERT_TRUE(imported.isSuccess()) << imported.message().toStdString();
+    const QStringList leftOut = owner.catalog->lastSalesLeftOut();
+    ASSERT_EQ(leftOut.size(), 1);
+    EXPECT_TRUE(leftOut.first().startsWith("Sale SI-0000041 of Ben's counter (")) << leftOut.first().toStdString();
+    EXPECT_TRUE(leftOut.first().contains("sale SI-0000041 of this terminal")) << leftOut.first().toStdString();
+    EXPECT_EQ(statusOf(owner.db, bens), QString());         // left out
+    EXPECT_EQ(statusOf(owner.db, bensOther), "completed");  // the rest of the reply is stored
+    EXPECT_EQ(owner.db.rawQuery(QStringLiteral("SELECT device_id, sync_status FROM transactions WHERE id = ?"), {mine})
+                  .value(0),
+              (QVariantMap{{"device_id", owner.deviceId()}, {"sync_status", "local"}}));
+
+    // "Sync Host" as the counter runs it: it begins with what happened, and
+    // the Sync Center's log counts what was refused and left out.
+    StoreSettings joined;
+    joined.kdsConnectionMode = QStringLiteral("local_network");
+    joined.kdsHostIp = QStringLiteral("127.0.0.1");
+    joined.kdsPort = port;
+    OfflineComplianceService logs{{.db = owner.db, .clock = &clock}};
+    PosHostSync::Dependencies deps;
+    deps.settings = [&joined]() -> const StoreSettings* { return &joined; };
+    deps.sendShifts = [&](const QString& h, int p) { return owner.network->submitPendingShiftsToHost(h, p); };
+    deps.sendSales = [&](const QString& h, int p) { return owner.network->submitPendingTransactionsToHost(h, p); };
+    deps.reloadProducts = [&] {
+        return owner.signIn->syncCatalogFromConfiguredLocalHost(&owner.signInGuard)
+            .then([](const Result<void>& r) { return r.isSuccess(); });
+    };
+    deps.importLeftOut = [&] { return owner.catalog->lastSalesLeftOut(); };
+    deps.recordRun = [&](const pos_host_sync::Outcome& o, const QString& message) {
+        const HostLinkSummary link = logs.hostLink();
+        logs.recordFinishedRun(QString::fromLatin1(kHostSyncAction), !o.failed(), message,
+                               link.salesToSend + link.shiftsToSend, o.sales.sent + o.shifts.sent, o.conflicts());
+    };
+    PosHostSync hostSync(deps);
+    QStringList said;
+    QObject::connect(&hostSync, &PosHostSync::message, [&](const QString& m) { said << m; });
+    hostSync.sync(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !said.isEmpty(); }, 30000));
+    EXPECT_TRUE(said.first().startsWith("Sync finished with 2 conflicts: 1 sale kept on this terminal")) << said.first().toStdString();
+    EXPECT_TRUE(said.first().contains("1 received sale was left out: Sale SI-0000041 of Ben's counter"))
+        << said.first().toStdString();
+    const HostLinkSummary link = logs.hostLink();
+    EXPECT_EQ(link.lastRefused, 2);
+    EXPECT_EQ(link.conflicts, 1);
+    EXPECT_EQ(link.salesToSend, 0);  // the owner's sale the host refused is a conflict, not sent again
+    for (const QString& text : QStringList{said.first(), link.lastMessage, sales.firstConflict, leftOut.first()}) {
+        EXPECT_FALSE(text.contains("sql", Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains("DatabaseException")) << text.toStdString();
+        EXPECT_FALSE(text.contains("UNIQUE constraint")) << text.toStdString();
+    }
 }
 
 }  // namespace

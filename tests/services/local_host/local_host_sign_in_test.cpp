@@ -243,6 +243,31 @@ TEST_F(LocalHostSignInTest, AReloadSaysInPlainWordsThatTheHostRefusedTheSession)
                                 "Sign out and sign in again to sync with the host.");
 }
 
+// A sign-in whose catalogue was stored says so once, before it ends (the
+// terminal then tells what the import left out); a failed download, or a
+// reload, says nothing.
+TEST_F(LocalHostSignInTest, ASignInTellsThatItsCatalogueWasStored) {
+    int told = 0;
+    LocalHostSignIn telling{LocalHostSignIn::Dependencies{
+        auth.db, *auth.users, session, http, [](const QJsonObject&) {}, {}, {}, {}, [&] { ++told; }}};
+    answerLogin(200, kUserReply);
+    const auto signedIn = passwordSignIn(telling, QStringLiteral("ana"), QStringLiteral("secret"));
+    ASSERT_TRUE(signedIn && signedIn->isSuccess());
+    EXPECT_EQ(told, 1);
+
+    ASSERT_TRUE(test::resultOf(telling.syncCatalogFromConfiguredLocalHost(&guard)).isSuccess());
+    EXPECT_EQ(told, 1);
+
+    catalogStatus = 500;
+    catalogReply = R"({"success":false})";
+    auth.db.execute(
+        QStringLiteral("INSERT INTO products (id, name, unit, cost_price, selling_price, stock_qty, low_stock_level) "
+                       "VALUES ('p1', 'Tea', 'pc', 5, 10, 1, 0)"));
+    const auto again = passwordSignIn(telling, QStringLiteral("ana"), QStringLiteral("secret"));
+    ASSERT_TRUE(again && again->isSuccess());  // the cached products carry the sign-in
+    EXPECT_EQ(told, 1);
+}
+
 // The terminal code the host hands at sign-in is taken; none leaves the
 // terminal as it is.
 TEST_F(LocalHostSignInTest, TheTerminalCodeOfTheReplyIsTaken) {

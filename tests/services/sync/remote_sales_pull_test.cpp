@@ -227,3 +227,31 @@ TEST(RemoteSalesPull, APulledRowOfAnotherSaleRefusesItsSaleAndLeavesTheOtherUnto
         EXPECT_FALSE(rig.sale("other").isEmpty());
     }
 }
+
+// A pulled sale with a new id but the invoice number of a local sale (one
+// the backend holds from before each terminal had its own series): left
+// out with a sentence naming both, the local sale untouched, the rest of
+// the pull stored and the pull itself a success; and a pulled copy of this
+// terminal's own sale never replaces it.
+TEST(RemoteSalesPull, ASaleWhoseNumberALocalSaleHoldsIsLeftOutAndTheRestStored) {
+    PullRig rig;
+    TransactionRepository own{{.db = rig.db(), .ownDeviceId = [] { return QStringLiteral("this-device"); }}};
+    RemoteSalesPull puller{{.sales = own, .api = rig.api, .contexts = rig.contexts, .salesPerTurn = 2}};
+    rig.localSale("mine", "synced");
+    const QVariantMap before = rig.sale("mine");
+    rig.answer(R"({"transactions":[
+        {"id":"theirs","invoice_number":"LOC-mine","device_name":"Till 3","created_at":"2025-01-06T08:00:00.000"},
+        {"id":"mine","invoice_number":"LOC-mine","device_id":"this-device","status":"refunded"},
+        {"id":"other","invoice_number":"O-1"},
+        {"id":"more","invoice_number":"O-2"}]})");
+    EXPECT_EQ(rig.await(puller.pullRemoteTransactions()), 2);
+    EXPECT_TRUE(rig.sale("theirs").isEmpty());
+    EXPECT_EQ(rig.sale("mine"), before);
+    EXPECT_FALSE(rig.sale("other").isEmpty());
+    EXPECT_FALSE(rig.sale("more").isEmpty());
+    ASSERT_EQ(puller.lastSalesLeftOut().size(), 1);
+    EXPECT_TRUE(puller.lastSalesLeftOut().first().startsWith(
+        "Sale LOC-mine of Till 3 (Jan 06, 2025 08:00 AM) was not stored: sale LOC-mine of this terminal"))
+        << puller.lastSalesLeftOut().first().toStdString();
+    EXPECT_FALSE(puller.lastSalesLeftOut().first().contains("UNIQUE"));
+}

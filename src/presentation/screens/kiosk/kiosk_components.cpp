@@ -495,20 +495,24 @@ void KioskProductDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
 
     const QRect add = addRect(option.rect);
     const QRect details = detailsRect(option.rect);
+    const bool soldOut = kiosk::outOfStock(product);
+    const bool addable = canAdd(product);
     QFont price = option.font;
-    price.setPixelSize(17);
+    price.setPixelSize(soldOut ? 14 : 17);
     price.setWeight(QFont::ExtraBold);
     p->setFont(price);
-    p->setPen(t.onSurface);
+    p->setPen(soldOut ? AppTheme::statusColor(t, StatusTone::error) : t.onSurface);
     p->drawText(QRect(x, add.top(), details.left() - x - 8, add.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(price).elidedText(money(product.price), Qt::ElideRight, details.left() - x - 8));
+                QFontMetrics(price).elidedText(soldOut ? kiosk::kOutOfStock : money(product.price), Qt::ElideRight,
+                                               details.left() - x - 8));
     p->setPen(Qt::NoPen);
     p->setBrush(t.iconButtonBackground);
     p->drawRoundedRect(QRectF(details), 12, 12);
     p->drawPixmap(details.adjusted(11, 11, -11, -11), iconPixmap("tune", t.icon, 22));
-    p->setBrush(t.primary);
+    // An "Add" that takes nothing looks inert: the plain button face, a muted plus.
+    p->setBrush(addable ? t.primary : t.iconButtonBackground);
     p->drawRoundedRect(QRectF(add), 12, 12);
-    p->drawPixmap(add.adjusted(10, 10, -10, -10), iconPixmap("plus", t.onPrimary, 24));
+    p->drawPixmap(add.adjusted(10, 10, -10, -10), iconPixmap("plus", addable ? t.onPrimary : mutedText(t), 24));
     p->restore();
 }
 
@@ -519,7 +523,8 @@ bool KioskProductDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
     if (mouse->button() != Qt::LeftButton) return false;
     const QPoint at = mouse->position().toPoint();
     if (addRect(option.rect).contains(at)) {
-        emit addRequested(index.row());
+        const auto* products = qobject_cast<const KioskProductModel*>(index.model());
+        if (!products || canAdd(products->product(index.row()))) emit addRequested(index.row());
         return true;
     }
     if (detailsRect(option.rect).contains(at)) {
@@ -533,7 +538,9 @@ bool KioskProductDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                      const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip) {
         if (addRect(option.rect).contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), QStringLiteral("Add"), view);
+            const auto* products = qobject_cast<const KioskProductModel*>(index.model());
+            const bool soldOut = products && kiosk::outOfStock(products->product(index.row()));
+            QToolTip::showText(event->globalPos(), soldOut ? kiosk::kOutOfStock : QStringLiteral("Add"), view);
             return true;
         }
         if (detailsRect(option.rect).contains(event->pos())) {

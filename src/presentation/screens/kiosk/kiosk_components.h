@@ -174,6 +174,11 @@ class KioskProductDelegate : public QStyledItemDelegate {
 public:
     explicit KioskProductDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
     void setCardSize(QSize size, bool large);
+    // Whether a product's "Add" is live (default: always). A product that may
+    // not be added gets an inert, muted "Add"; one out of stock says so in
+    // place of its price.
+    void setCanAdd(std::function<bool(const kiosk::Product&)> canAdd) { canAdd_ = std::move(canAdd); }
+    bool canAdd(const kiosk::Product& product) const { return !canAdd_ || canAdd_(product); }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -196,6 +201,7 @@ private:
     const QPixmap& iconPixmap(const char* icon, const QColor& color, int size) const;
     QSize card_{240, kLargeHeight};
     bool large_ = true;
+    std::function<bool(const kiosk::Product&)> canAdd_;
     mutable QHash<QString, QPixmap> icons_;
 };
 

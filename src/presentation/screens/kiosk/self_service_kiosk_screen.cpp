@@ -1,5 +1,6 @@
 #include "presentation/screens/kiosk/self_service_kiosk_screen.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -133,6 +134,9 @@ void SelfServiceKioskScreen::rebuild() {
     model_ = nullptr;
     delegate_ = nullptr;
     if (page_) {
+        // The focus stays with the kiosk: hiding the page that held it would
+        // hand it to the next control of the window, outside the kiosk.
+        if (page_->isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
         page_->hide();
         page_->deleteLater();
     }
@@ -277,6 +281,7 @@ QWidget* SelfServiceKioskScreen::buildMenu() {
     model_ = new KioskProductModel(grid_);
     model_->setProducts(&vm_.products(), &vm_.shownProducts());
     delegate_ = new KioskProductDelegate(grid_);
+    delegate_->setCanAdd([this](const kiosk::Product& p) { return vm_.addableQuantity(p) > 0; });
     grid_->setItemDelegate(delegate_);
     grid_->setModel(model_);
     connect(delegate_, &KioskProductDelegate::addRequested, this, [this](int row) {
@@ -362,6 +367,8 @@ QWidget* SelfServiceKioskScreen::buildCart() {
 
 void SelfServiceKioskScreen::refreshCart() {
     if (topBar_) topBar_->setCartCount(vm_.cartCount());
+    // A product whose units on hand are all in the cart greys its "Add".
+    if (grid_) grid_->viewport()->update();
     if (summary_) {
         summary_->setAmount(vm_.total());
         if (vm_.step() == kStepCart) {
@@ -414,6 +421,7 @@ void SelfServiceKioskScreen::refreshCart() {
         auto* plus =
             new AppButton(AppButton::Role::icon, QStringLiteral("kioskCartPlus"), QStringLiteral("More"), "plus");
         connect(plus, &QPushButton::clicked, this, [this, i] { vm_.changeQuantity(i, 1); });
+        plus->setEnabled(vm_.canIncrease(i));
         h->addWidget(plus);
         AppCard* tile = kioskPanel(QStringLiteral("kioskCartTile"), {}, row);
         lines->addWidget(tile);
@@ -464,7 +472,7 @@ QWidget* SelfServiceKioskScreen::buildTracking() {
     v->addWidget(topBar_);
     QVBoxLayout* rows = nullptr;
     auto* list = column(14, &rows);
-    for (const TrackingRow& r : trackingRows()) {
+    for (const TrackingRow& r : trackingRows(vm_.lastOrderStatus())) {
         auto* row = new QWidget;
         row->setObjectName(QStringLiteral("kioskTrackingRow"));
         row->setAccessibleName(r.title);
@@ -539,10 +547,16 @@ void SelfServiceKioskScreen::showProductDetails(const kiosk::Product& product) {
     h->addWidget(plus);
     h->addWidget(add, 1);
     v->addWidget(row);
+    // A stock-tracked product goes up to the units not yet in the cart.
+    const int addable = vm_.addableQuantity(product);
     auto refreshSheet = [=] {
         qty->setText(QString::number(*quantity));
         minus->setEnabled(*quantity > 1);
-        add->setLabel(detailsAddLabel(product.price, *quantity));
+        plus->setEnabled(*quantity < addable);
+        add->setEnabled(addable > 0);
+        add->setLabel(addable > 0         ? detailsAddLabel(product.price, *quantity)
+                      : outOfStock(product) ? kOutOfStock
+                                            : QStringLiteral("No more in stock"));
     };
     refreshSheet();
     connect(minus, &QPushButton::clicked, content, [=] {
@@ -550,7 +564,7 @@ void SelfServiceKioskScreen::showProductDetails(const kiosk::Product& product) {
         refreshSheet();
     });
     connect(plus, &QPushButton::clicked, content, [=] {
-        ++*quantity;
+        if (*quantity < addable) ++*quantity;
         refreshSheet();
     });
     auto* panel = new ModalPanel(this, content, ModalPanel::Placement::bottomSheet);

@@ -291,7 +291,9 @@ void KitchenDisplayScreen::rebuild() {
 
     KitchenViewModel* k = deps_.kitchen;
     if (k && !k->hostProblem().isEmpty()) {
-        auto* band = new Banner(Banner::Kind::error, k->hostProblem(), page_);
+        // A refused session says what it means for the board and how to get the orders back.
+        const QString text = k->sessionRefused() ? kSessionRefusedText : k->hostProblem();
+        auto* band = new Banner(Banner::Kind::error, text, page_);
         band->setObjectName(QStringLiteral("kdsHostProblem"));
         problem_ = band->textLabel();
         problem_->setObjectName(QStringLiteral("kdsHostProblemText"));
@@ -301,6 +303,14 @@ void KitchenDisplayScreen::rebuild() {
             if (deps_.kitchen) deps_.kitchen->retry();
         });
         band->addTrailing(retry);
+        if (k->sessionRefused() && deps_.logout) {
+            auto* signIn = new AppButton(AppButton::Role::filled, QStringLiteral("kdsSignIn"),
+                                         QStringLiteral("Sign In"), "login", band);
+            connect(signIn, &QPushButton::clicked, this, [this] {
+                if (deps_.logout) deps_.logout();
+            });
+            band->addTrailing(signIn);
+        }
         page->addWidget(band);
     }
     buildFilters(page, compact);

@@ -76,6 +76,10 @@ private:
 class KitchenDisplayScreen : public QWidget {
     Q_OBJECT
 public:
+    // The board's band while the host refuses this display's session; its
+    // "Sign In" signs the user out to the login screen.
+    static inline const QString kSessionRefusedText = QStringLiteral(
+        "The host did not accept this display's sign-in, so no kitchen orders can be shown. Sign in again.");
     struct Dependencies {
         KitchenViewModel* kitchen = nullptr;
         SettingsViewModel* settings = nullptr;

@@ -215,6 +215,8 @@ LaundryBoardCard LaundryBoardCard::of(const LaundryOrder& order, bool canOperate
     }
     if (const auto move = stageAction(order))
         c.actions << Action{QStringLiteral("stage"), move->label, Look::tonal, !moving, move->target};
+    if (laundry_board::isOwing(order))
+        c.actions << Action{QStringLiteral("pay"), QStringLiteral("Pay Now / Settle Payment"), Look::outlined, !moving};
     if (offersCancel(order)) c.actions << Action{QStringLiteral("cancel"), QStringLiteral("Cancel"), Look::text, !moving};
     const bool receipt = order.isCompleted();
     c.actions << Action{QStringLiteral("print"),

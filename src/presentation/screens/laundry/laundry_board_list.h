@@ -22,7 +22,7 @@ namespace qpos {
 struct LaundryBoardCard {
     enum class Look { tonal, outlined, text };
     struct Action {
-        // "stage" (to `target`), "cancel", "print", "details" or "viewDetails".
+        // "stage" (to `target`), "pay", "cancel", "print", "details" or "viewDetails".
         QString key;
         QString label;
         Look look = Look::text;
@@ -39,8 +39,8 @@ struct LaundryBoardCard {
     QString note;  // "Note: " and the visible notes; empty when there are none
     QList<Action> actions;
 
-    // What a user may press: the operator's stage, cancel, print and
-    // details buttons, or "View Details" alone. `moving`: a move or payment
+    // What a user may press: the operator's stage, payment (while the order
+    // owes), cancel, print and details buttons, or "View Details" alone. `moving`: a move or payment
     // of the order runs; `printing`: its stub or receipt is printing.
     static LaundryBoardCard of(const LaundryOrder& order, bool canOperate, bool moving, bool printing);
     // Every text of the card in painting order (the buttons' labels last).

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -146,6 +147,17 @@ LaundrySettlePaymentDialog::LaundrySettlePaymentDialog(const LaundryOrderScreenC
     r.name = QStringLiteral("laundrySettleReferenceField");
     reference_ = new AppTextField(QStringLiteral("Reference Number"), r, this);
     v->addWidget(reference_);
+    AppTextFieldOptions cash;
+    cash.name = QStringLiteral("laundrySettleCashField");
+    cash.keyboard = KeyboardType::decimal;
+    cash_ = new AppTextField(QStringLiteral("Cash Received"), cash, this);
+    v->addWidget(cash_);
+    changeRow_ = new QWidget(this);
+    auto* changeLayout = new QVBoxLayout(changeRow_);
+    changeLayout->setContentsMargins(0, 0, 0, 0);
+    change_ = laundry_ui::addDetailLine(changeLayout, QStringLiteral("Change"), QString(),
+                                        QStringLiteral("laundrySettleChange"));
+    v->addWidget(changeRow_);
     newPaid_ =
         laundry_ui::addDetailLine(v, QStringLiteral("New Paid"), QString(), QStringLiteral("laundrySettleNewPaid"));
     newBalance_ = laundry_ui::addDetailLine(v, QStringLiteral("New Balance"), QString(),
@@ -169,6 +181,11 @@ LaundrySettlePaymentDialog::LaundrySettlePaymentDialog(const LaundryOrderScreenC
         refresh();
     });
     connect(reference_, &AppTextField::textChanged, this, [this](const QString& t) { payment_.setReferenceText(t); });
+    connect(cash_, &AppTextField::textChanged, this, [this](const QString& t) {
+        payment_.setCashText(t);
+        refresh();
+    });
+    connect(cash_, &AppTextField::submitted, this, [this] { confirm(); });
     connect(cancel_, &QPushButton::clicked, this, [this] {
         if (panel_) panel_->reject();
     });
@@ -184,6 +201,14 @@ void LaundrySettlePaymentDialog::refresh() {
         // The label follows the method; the typed reference stays.
         auto* label = reference_->findChild<QLabel*>(QStringLiteral("laundrySettleReferenceLabel"));
         if (label) label->setText(payment_.referenceLabel());
+    }
+    const bool cash = payment_.takesCash();
+    cash_->setVisible(cash);
+    changeRow_->setVisible(cash);
+    if (cash) {
+        // While nothing is typed the field offers the amount paid now.
+        cash_->lineEdit()->setPlaceholderText(AppFormatters::currency(payment_.payNow()));
+        change_->setText(AppFormatters::currency(payment_.change()));
     }
     newPaid_->setText(AppFormatters::currency(payment_.newPaid()));
     newBalance_->setText(AppFormatters::currency(payment_.newBalance()));

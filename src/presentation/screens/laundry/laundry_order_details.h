@@ -45,6 +45,9 @@ public:
     QComboBox* methodBox() const { return method_; }
     AppTextField* amountField() const { return amount_; }
     AppTextField* referenceField() const { return reference_; }
+    // "Cash Received" and "Change", shown while the method is cash.
+    AppTextField* cashField() const { return cash_; }
+    QLabel* changeLabel() const { return change_; }
     QLabel* newPaidLabel() const { return newPaid_; }
     QLabel* newBalanceLabel() const { return newBalance_; }
     AppButton* confirmButton() const { return confirm_; }
@@ -62,6 +65,9 @@ private:
     QComboBox* method_;
     AppTextField* amount_;
     AppTextField* reference_;
+    AppTextField* cash_;
+    QWidget* changeRow_;
+    QLabel* change_;
     QLabel* newPaid_;
     QLabel* newBalance_;
     AppButton* cancel_;

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
@@ -91,10 +92,6 @@ QWidget* metricTile(const Metric& m, const char* icon, bool fullWidth, QWidget* 
     auto* tile = new QFrame(parent);
     tile->setObjectName(QStringLiteral("laundryMetricTile"));
     setSurface(tile, Surface::outlined);
-    if (fullWidth)
-        tile->setMinimumWidth(kMetricWidth);
-    else
-        tile->setFixedWidth(kMetricWidth);
     auto* h = new QHBoxLayout(tile);
     h->setContentsMargins(12, 10, 12, 10);
     h->setSpacing(10);
@@ -112,6 +109,15 @@ QWidget* metricTile(const Metric& m, const char* icon, bool fullWidth, QWidget* 
     v->addWidget(label);
     v->addWidget(value);
     h->addLayout(v, 1);
+    // 190 wide, or as wide as its label needs ("Laundry Sales Today" is
+    // never cut); the value may still be cut as it grows.
+    label->ensurePolished();
+    const int needed = 12 + 22 + 10 + QFontMetrics(label->font()).horizontalAdvance(m.label) + 4 + 12;
+    const int width = std::max(kMetricWidth, needed);
+    if (fullWidth)
+        tile->setMinimumWidth(width);
+    else
+        tile->setFixedWidth(width);
     return tile;
 }
 
@@ -393,14 +399,35 @@ QWidget* LaundryScreen::buildBoard() {
     across->setFrameShape(QFrame::NoFrame);
     across->setWidgetResizable(true);
     across->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    across->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     across->setFixedHeight(kBoardHeight + 16);
     across->setWidget(row);
-    auto* section = new SectionCard(QStringLiteral("Stage Board"), across, nullptr, false, false, inner);
+    // The columns scroll across by a second bar at their top as well, in
+    // view with the board's first lines, not only at the board's bottom.
+    auto* band = new QWidget;
+    auto* bv = new QVBoxLayout(band);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->setSpacing(4);
+    auto* acrossTop = new QScrollBar(Qt::Horizontal, band);
+    acrossTop->setObjectName(QStringLiteral("laundryStageBoardTopBar"));
+    QScrollBar* acrossBottom = across->horizontalScrollBar();
+    connect(acrossBottom, &QScrollBar::rangeChanged, acrossTop, [acrossTop, acrossBottom](int min, int max) {
+        acrossTop->setRange(min, max);
+        acrossTop->setPageStep(acrossBottom->pageStep());
+        acrossTop->setSingleStep(acrossBottom->singleStep());
+        acrossTop->setVisible(max > min);
+    });
+    connect(acrossBottom, &QScrollBar::valueChanged, acrossTop, &QScrollBar::setValue);
+    connect(acrossTop, &QScrollBar::valueChanged, acrossBottom, &QScrollBar::setValue);
+    acrossTop->setVisible(false);
+    bv->addWidget(acrossTop);
+    bv->addWidget(across);
+    auto* section = new SectionCard(QStringLiteral("Stage Board"), band, nullptr, false, false, inner);
     section->setTitleIcon("view-dashboard");
     v->addWidget(section);
     v->addSpacing(kEndRoom);
     v->addStretch(1);
-    QWidget* scroller = verticalScroller(inner, nullptr);
+    QScrollArea* scroller = verticalScroller(inner, nullptr);
     fillBoard(model);
     return scroller;
 }
@@ -508,6 +535,8 @@ void LaundryScreen::runCardAction(const QString& orderId, const QString& key) {
     if (!deps_.laundry->canOperateLaundry()) return;
     if (key == QLatin1String("stage")) {
         if (const auto action = stageAction(order)) moveOrder(order, action->target);
+    } else if (key == QLatin1String("pay")) {
+        if (isOwing(order)) settlePayment(order);
     } else if (key == QLatin1String("cancel")) {
         if (offersCancel(order)) confirmCancel(order);
     } else if (key == QLatin1String("print")) {
@@ -665,11 +694,27 @@ void LaundryScreen::moveOrder(const LaundryOrder& order, const QString& target) 
         self->moving_.remove(id);
         self->rebuild(true);
     };
-    if (asksBeforeCompleting(order, target) &&
-        ask(QStringLiteral("Unpaid Balance"), QStringLiteral("This order still has unpaid balance."),
-            {QStringLiteral("Cancel"), QStringLiteral("Complete Anyway")}) != 1) {
-        finish();
-        return;
+    if (asksBeforeCompleting(order, target)) {
+        const int chosen =
+            ask(QStringLiteral("Unpaid Balance"), QStringLiteral("This order still has unpaid balance."),
+                {QStringLiteral("Cancel"), QStringLiteral("Complete Anyway"), QStringLiteral("Settle Payment")});
+        if (chosen != 1) {
+            finish();
+            if (chosen == 2 && self) {
+                // Paid in full, the order completes as it was asked to; a part
+                // payment leaves it where it is, owing the rest.
+                self->settlePayment(order, [self, id] {
+                    if (!self) return;
+                    const QList<LaundryOrder>& all = self->deps_.laundry->orders();
+                    const auto paid =
+                        std::find_if(all.cbegin(), all.cend(), [&](const LaundryOrder& o) { return o.id == id; });
+                    if (paid == all.cend() || asksBeforeCompleting(*paid, laundry_vocab::completed())) return;
+                    const LaundryOrder settled = *paid;  // the move reloads the list
+                    self->moveOrder(settled, laundry_vocab::completed());
+                });
+            }
+            return;
+        }
     }
     if (!self) return;
     std::optional<QString> refused;
@@ -685,6 +730,25 @@ void LaundryScreen::moveOrder(const LaundryOrder& order, const QString& target) 
     else
         AppMessenger::showMessage(moveMessage(target));
     finish();
+    if (!refused && self) self->bringStageIntoView(target);
+}
+
+void LaundryScreen::bringStageIntoView(const QString& stage) {
+    auto* board = findChild<QScrollArea*>(QStringLiteral("laundryStageBoard"));
+    QWidget* column = findChild<QWidget*>(QStringLiteral("laundryColumn-") + stage);
+    if (!board || !column || column->isHidden()) return;
+    board->ensureWidgetVisible(column, 0, 0);
+}
+
+ModalPanel* LaundryScreen::settlePayment(const LaundryOrder& order, std::function<void()> paid) {
+    if (!deps_.hooks.settlePayment || moving_.contains(order.id) || !deps_.laundry->canOperateLaundry())
+        return nullptr;
+    ModalPanel* panel = deps_.hooks.settlePayment(*this, order);
+    if (panel && paid)
+        connect(panel, &ModalPanel::finished, this, [paid = std::move(paid)](int result) {
+            if (result == ModalPanel::Accepted) paid();
+        });
+    return panel;
 }
 
 void LaundryScreen::setMoving(const QString& orderId, bool running) {
@@ -725,6 +789,7 @@ void LaundryScreen::printed(LaundryTicketPrinter::Outcome outcome, bool finalRec
             deps_.openRoute(routes::printerSetup);
         break;
     case LaundryTicketPrinter::Outcome::busy:
+    case LaundryTicketPrinter::Outcome::cancelled:
     case LaundryTicketPrinter::Outcome::noSettings: break;
     }
 }

@@ -68,6 +68,9 @@ public:
         // Whether the signed-in user may send laundry SMS (the menu's SMS
         // entries); empty: no.
         std::function<bool()> canSendSms{};
+        // Opens "Payment • <order number>" for the order (null when it does
+        // not open); the panel is accepted once the payment was saved.
+        std::function<ModalPanel*(LaundryScreen& screen, const LaundryOrder& order)> settlePayment{};
     };
     struct Dependencies {
         LaundryViewModel* laundry = nullptr;
@@ -92,15 +95,22 @@ public:
     // The painted list of a board column; none while the tabs or another
     // view are shown, or when the column is empty.
     LaundryStageList* stageList(const QString& stage) const;
-    // Runs a board card's button ("stage", "cancel", "print", "details" or
-    // "viewDetails") on the order of the board with that id.
+    // Runs a board card's button ("stage", "pay", "cancel", "print",
+    // "details" or "viewDetails") on the order of the board with that id.
     void runCardAction(const QString& orderId, const QString& key);
     // The once-a-minute rebuild.
     void minuteTick();
     QTimer* minuteTimer() const { return timer_; }
 
-    // The flows of a card.
+    // The flows of a card. Completing an order that still owes asks first:
+    // "Cancel", "Complete Anyway" or "Settle Payment", which takes the payment
+    // and completes the order once it is paid in full.
     void moveOrder(const LaundryOrder& order, const QString& target);
+    // Scrolls the stage board across until the stage's column is in view
+    // (after a move, the column the order went to).
+    void bringStageIntoView(const QString& stage);
+    // "Payment • <order number>"; `paid` runs once the payment was saved.
+    ModalPanel* settlePayment(const LaundryOrder& order, std::function<void()> paid = {});
     void confirmCancel(const LaundryOrder& order);
     void printOrder(const LaundryOrder& order, bool finalReceipt);
     void printed(LaundryTicketPrinter::Outcome outcome, bool finalReceipt);

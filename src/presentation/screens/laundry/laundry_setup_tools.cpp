@@ -54,7 +54,7 @@ ModalPanel* confirmLoadSampleSetup(QWidget* host, LaundryViewModel& model, Setti
                 ui::showNotice(QString::fromLatin1(laundry_setup::kSampleLoaded));
             } catch (const std::exception& e) {
                 // Nothing was added (one transaction); the failure goes to the crash log.
-                AppCrashLogger::logZoneError(errorText(e));
+                AppCrashLogger::logZoneError(errorDetail(e));
             }
         },
         QStringLiteral("loadSamples"), settings);

@@ -255,6 +255,10 @@ PurchasingPage::PurchasingPage(const QString& title, const QString& objectName, 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The cards take their heights from the width: a scroll bar that came
+    // and went with the content's height would resize them back and forth
+    // without end when the content is about as tall as the page.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* body = new QWidget(scroll);
     content_ = new QVBoxLayout(body);
     content_->setSpacing(14);

@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsSimpleTextItem>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -514,16 +515,34 @@ void ReportPackScreen::rebuildChart() {
         categories->setLabelsFont(small);
         categories->setTruncateLabels(false);
         auto* values = new QValueAxis;
-        values->setRange(0, largest > 0 ? largest * 1.05 : 1);
+        values->setRange(0, largest > 0 ? largest * 1.15 : 1);  // room for the amount past the longest bar
         values->setLabelsColor(text);
         values->setLabelFormat(QStringLiteral("%.0f"));
         chart->addAxis(categories, Qt::AlignLeft);
         chart->addAxis(values, Qt::AlignBottom);
         series->attachAxis(categories);
         series->attachAxis(values);
-        series->setLabelsVisible(true);
-        series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        set->setLabelColor(text);
+        // Each bar ends in its amount as a compact number (12, 12.50, 1.5K),
+        // placed past the bar's end whenever the plot area moves.
+        QList<QGraphicsSimpleTextItem*> amounts;
+        QList<double> amountValues;
+        for (auto it = bars.crbegin(); it != bars.crend(); ++it) {
+            auto* amount = new QGraphicsSimpleTextItem(report_pack::compactNumber(it->value), chart);
+            amount->setBrush(text);
+            amount->setFont(small);
+            amount->setData(0, QStringLiteral("reportChartAmount"));
+            amounts << amount;
+            amountValues << it->value;
+        }
+        auto place = [chart, series, amounts, amountValues] {
+            for (qsizetype i = 0; i < amounts.size(); ++i) {
+                const QPointF end = chart->mapToPosition(QPointF(amountValues.at(i), double(i)), series);
+                const QRectF box = amounts.at(i)->boundingRect();
+                amounts.at(i)->setPos(end.x() + 4, end.y() - box.height() / 2);
+            }
+        };
+        connect(chart, &QChart::plotAreaChanged, chart, place);
+        place();
     } else {
         QStringList names = vm_.result() ? vm_.result()->columns.mid(0, 6) : QStringList();
         chart->setTitle(names.join(QStringLiteral("  ·  ")));

@@ -55,7 +55,12 @@ void SplashScreen::routeNext() {
         if (actions_.restoreSession) actions_.restoreSession();
     } catch (const std::exception& e) {
         // Recorded, and routed on as nobody restored: the splash never stays as the only page.
-        AppCrashLogger::logZoneError(errorText(e));
+        AppCrashLogger::logZoneError(errorDetail(e));
+    }
+    if (actions_.kioskTerminal && actions_.openKiosk && actions_.kioskTerminal()) {
+        if (access_->isSignedIn() && actions_.logout) actions_.logout();
+        actions_.openKiosk();
+        return;
     }
     const StartRoute next = decideStartRoute(*access_);
     if (next.signOut && actions_.logout) actions_.logout();

@@ -19,6 +19,10 @@ public:
         // The unattended screen a restored session goes to ("" or absent:
         // the start route of the user).
         std::function<QString()> restoredRoute;
+        // A terminal set up as a self-service kiosk starts into the kiosk with
+        // nobody signed in (openKiosk), whatever session was stored.
+        std::function<bool()> kioskTerminal;
+        std::function<void()> openKiosk;
     };
     SplashScreen(AccessContext* access, Navigator* navigator, Actions actions, QWidget* parent = nullptr,
                  int delayMs = 1200);

@@ -107,6 +107,16 @@ SyncCenterScreen::SyncCenterScreen(Dependencies deps, QWidget* parent)
     body()->addWidget(scroll_);
     if (deps_.sync)
         connect(deps_.sync, &BackendSyncViewModel::changed, this, [this] { later(&SyncCenterScreen::rebuild); });
+    if (deps_.hostSync.sendSales && deps_.hostSync.sendShifts) {
+        hostSync_ = new PosHostSync(deps_.hostSync, this);
+        connect(hostSync_, &PosHostSync::changed, this, [this] { later(&SyncCenterScreen::rebuild); });
+        // Each run's message goes to the message bar; the screen then shows
+        // where the terminal stands after it.
+        connect(hostSync_, &PosHostSync::message, this, [this](const QString& text) {
+            AppMessenger::showMessage(text);
+            later(&SyncCenterScreen::load);
+        });
+    }
     rebuild();
     QTimer::singleShot(0, this, &SyncCenterScreen::load);
 }
@@ -130,14 +140,26 @@ void SyncCenterScreen::load() {
         if (!deps_.offline) throw AppError::state(QStringLiteral("The sync records are not available."));
         const bool online = deps_.sync && deps_.sync->isOnline();
         const bool syncing = deps_.sync && deps_.sync->isSyncing();
+        const bool joined = deps_.joinedToHost && deps_.joinedToHost();
+        const bool backendOn = !deps_.backendSync || deps_.backendSync();
         QVariantMap summary = deps_.offline->dashboardSummary(online, syncing).toMap();
-        QList<QVariantMap> queue = deps_.offline->queue(queueFilter_);
+        // A joined terminal's own link is with its host; the backend's queue
+        // is its business only while backend sync is on.
+        QList<QVariantMap> queue = !joined || backendOn ? deps_.offline->queue(queueFilter_) : QList<QVariantMap>();
         QList<QVariantMap> conflicts = deps_.offline->conflicts();
-        QList<QVariantMap> logs = rules::filteredLogs(deps_.offline->logs(), logFilter_);
+        QList<QVariantMap> logs = deps_.offline->logs();
+        if (joined) logs = rules::joinedTerminalLogs(logs, backendOn);
+        logs = rules::filteredLogs(logs, logFilter_);
+        HostLinkSummary link = joined ? deps_.offline->hostLink() : HostLinkSummary{};
+        QList<QVariantMap> waiting = joined ? deps_.offline->waitingForHost() : QList<QVariantMap>();
         summary_ = std::move(summary);
         queue_ = std::move(queue);
         conflicts_ = std::move(conflicts);
         logs_ = std::move(logs);
+        joined_ = joined;
+        backendOn_ = backendOn;
+        link_ = std::move(link);
+        waiting_ = std::move(waiting);
         logPage_ = rules::clampedPage(logPage_, int(logs_.size()), logPageSize_);
     } catch (const std::exception& e) {
         loadError_ = errorText(e);
@@ -177,10 +199,21 @@ void SyncCenterScreen::clearLogs() {
     });
 }
 
+void SyncCenterScreen::syncHost() {
+    if (!hostSync_) return;
+    if (!hostSync_->isHostClient()) {
+        AppMessenger::showMessage(QStringLiteral("This terminal is not joined to a local host."));
+        return;
+    }
+    hostSync_->sync(true);
+}
+
 QWidget* SyncCenterScreen::banner(QWidget* parent) {
     const bool online = deps_.sync && deps_.sync->isOnline();
     const QString status = deps_.sync ? deps_.sync->statusText() : QString();
-    const QString mode = rules::bannerMode(summary_, online);
+    const bool hostBanner = joined_ && !backendOn_;
+    const bool hostSyncing = hostSync_ && hostSync_->isSyncing();
+    const QString mode = hostBanner ? rules::hostBannerMode(link_, hostSyncing) : rules::bannerMode(summary_, online);
     const TextTone tint = mode == QLatin1String("online")    ? TextTone::success
                           : mode == QLatin1String("syncing") ? TextTone::warning
                                                              : TextTone::error;
@@ -195,16 +228,22 @@ QWidget* SyncCenterScreen::banner(QWidget* parent) {
     h->addWidget(icon, 0, Qt::AlignTop | Qt::AlignLeft);
     QList<QWidget*> cards;
     int i = 0;
-    // Mode, status, queue, failed, conflicts, last sync: the status and the time
-    // need room; on phones two cards share a row.
-    static const int widths[] = {150, 300, 150, 120, 120, 230};
+    // Mode, status, queue, failed, conflicts, last sync (a joined terminal:
+    // mode, status, sales and shifts to send, refused, conflicts, last Sync
+    // Host): the status and the time need room; on phones two cards share a
+    // row, and the status and the time take a row each.
+    static const QList<int> backendWidths = {150, 300, 150, 120, 120, 230};
+    static const QList<int> hostWidths = {150, 300, 130, 130, 110, 110, 250};
+    const QList<int>& widths = hostBanner ? hostWidths : backendWidths;
+    const int last = int(widths.size()) - 1;
     // The page padding, the gap between the two and room for the scroll bar.
     const int phoneWidth = std::max(120, (width() - 2 * 12 - 12 - 20) / 2);
-    // On phones the status and the time take a row each.
-    const bool wide[] = {false, true, false, false, false, true};
-    for (const auto& [caption, value] : rules::bannerValues(summary_, online, status)) {
-        const int phoneCard = wide[i] ? 2 * phoneWidth + 12 : phoneWidth;
-        cards << parts::statusCard(caption, value, phone_ ? phoneCard : widths[i], false,
+    const auto values =
+        hostBanner ? rules::hostBannerValues(link_, hostSyncing) : rules::bannerValues(summary_, online, status);
+    for (const auto& [caption, value] : values) {
+        const bool wide = i == 1 || i == last;
+        const int phoneCard = wide ? 2 * phoneWidth + 12 : phoneWidth;
+        cards << parts::statusCard(caption, value, phone_ ? phoneCard : widths.value(i, 120), false,
                                    QStringLiteral("syncBanner%1").arg(i), nullptr);
         ++i;
     }
@@ -217,6 +256,18 @@ QWidget* SyncCenterScreen::controls(QWidget* parent) {
     auto* box = phone_ ? static_cast<QBoxLayout*>(new QVBoxLayout(row)) : new QHBoxLayout(row);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(12);
+    if (joined_ && hostSync_) {
+        const rules::SyncButton state = rules::syncHostButton(hostSync_->isSyncing());
+        auto* button = new AppButton(AppButton::Role::filled, QStringLiteral("syncHostButton"), state.text,
+                                     state.busy ? "timer-sand" : "sync", row);
+        button->setEnabled(state.enabled);
+        connect(button, &QPushButton::clicked, this, [this] { later(&SyncCenterScreen::syncHost); });
+        box->addWidget(button);
+    }
+    if (joined_ && !backendOn_) {
+        box->addStretch(1);
+        return row;
+    }
     auto* chips = new ChipRow(ChipRow::fromLabels(rules::queueFilterLabels()), QStringLiteral("syncQueueFilter"), row);
     chips->setSelectedIndex(int(rules::queueFilters().indexOf(queueFilter_)));
     connect(chips, &ChipRow::chipClicked, this, [this](int index) {
@@ -225,7 +276,8 @@ QWidget* SyncCenterScreen::controls(QWidget* parent) {
     });
     box->addWidget(chips, 1);
     const rules::SyncButton state = rules::syncButton(deps_.sync && deps_.sync->isSyncing());
-    auto* syncNow = new AppButton(AppButton::Role::filled, QStringLiteral("syncNowButton"), state.text,
+    auto* syncNow = new AppButton(joined_ ? AppButton::Role::outlined : AppButton::Role::filled,
+                                  QStringLiteral("syncNowButton"), state.text,
                                   state.busy ? "timer-sand" : "sync", row);
     syncNow->setEnabled(state.enabled && deps_.sync);
     connect(syncNow, &QPushButton::clicked, this, [this] {
@@ -329,6 +381,29 @@ QWidget* SyncCenterScreen::logSection(QWidget* parent) {
     return content;
 }
 
+QWidget* SyncCenterScreen::hostSection(QWidget* parent) {
+    auto* text = themedLabel(rules::hostLinkText(link_), TextStyle::bodyMedium, 400, false, parent);
+    text->setObjectName(QStringLiteral("syncHostLink"));
+    text->setWordWrap(true);
+    return text;
+}
+
+QWidget* SyncCenterScreen::waitingSection(QWidget* parent) {
+    if (waiting_.isEmpty()) {
+        auto* empty = new EmptyState(QStringLiteral("Everything is on the host"),
+                                     QStringLiteral("This terminal's sales and shifts appear here until Sync Host "
+                                                    "has taken them to the host."),
+                                     "check-circle", nullptr, parent);
+        empty->setObjectName(QStringLiteral("syncWaitingEmpty"));
+        return empty;
+    }
+    QList<rules::Tile> tiles;
+    for (const QVariantMap& row : waiting_) tiles << rules::waitingTile(row);
+    QWidget* list = tileList(tiles, QStringLiteral("syncWaitingTile"), parent);
+    list->setObjectName(QStringLiteral("syncWaitingList"));
+    return list;
+}
+
 void SyncCenterScreen::rebuild() {
     const int keep = scroll_->verticalScrollBar()->value();
     auto* content = new QWidget;
@@ -353,6 +428,11 @@ void SyncCenterScreen::rebuild() {
         error->setObjectName(QStringLiteral("syncCenterError"));
         v->addWidget(error);
     } else {
+        if (joined_) {
+            v->addWidget(parts::panelCard(QStringLiteral("Local Host"), {}, nullptr, hostSection(content), content));
+            v->addWidget(
+                parts::panelCard(QStringLiteral("Waiting for the Host"), {}, nullptr, waitingSection(content), content));
+        }
         QList<rules::Tile> queue;
         for (const QVariantMap& r : queue_) queue << rules::queueTile(r);
         QWidget* queueBody = queue.isEmpty() ? static_cast<QWidget*>(new EmptyState(
@@ -362,7 +442,10 @@ void SyncCenterScreen::rebuild() {
                                                    "cloud-upload", nullptr, content))
                                              : tileList(queue, QStringLiteral("syncQueueTile"), content);
         queueBody->setObjectName(queue.isEmpty() ? QStringLiteral("syncQueueEmpty") : QStringLiteral("syncQueueList"));
-        v->addWidget(parts::panelCard(QStringLiteral("Offline Queue"), {}, nullptr, queueBody, content));
+        if (!joined_ || backendOn_)
+            v->addWidget(parts::panelCard(QStringLiteral("Offline Queue"), {}, nullptr, queueBody, content));
+        else
+            delete queueBody;
 
         QList<rules::Tile> conflicts;
         for (const QVariantMap& r : conflicts_) conflicts << rules::conflictTile(r);

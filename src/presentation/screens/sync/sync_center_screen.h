@@ -5,6 +5,8 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "services/offline_compliance_service.h"
+#include "viewmodels/pos_host_sync.h"
 #include "widgets/page_scaffold.h"
 
 class QScrollArea;
@@ -13,13 +15,18 @@ class QToolButton;
 namespace qpos {
 
 class BackendSyncViewModel;
-class OfflineComplianceService;
 
 // "/sync-center": where the terminal stands with the backend. The status
 // banner, the offline queue (filtered by status), the sync conflicts and the
 // paged log of sync runs; "Sync Now" starts a forced cycle, "Retry Failed"
 // puts failed records back in line and syncs, "Clear Logs" deletes the logs
 // of the chosen status after asking. The rules live in sync_center_rules.
+//
+// On a terminal joined to a local host it shows the link with the host: the
+// last "Sync Host" (time, counts, refusals), the sales and shifts still to
+// send to the host, and the sales the host refused (kept here as conflicts);
+// "Sync Host" runs the counter's sync with the host. The backend's queue,
+// its "Sync Now" and its logs appear there only while backend sync is on.
 class SyncCenterScreen : public PageScaffold {
     Q_OBJECT
 public:
@@ -29,6 +36,12 @@ public:
         OfflineComplianceService* offline = nullptr;
         BackendSyncViewModel* sync = nullptr;
         Confirm confirm{};  // default: an in-window dialog
+        // Whether this terminal is joined to a local host, and whether backend
+        // sync is on; absent: not joined, backend sync on.
+        std::function<bool()> joinedToHost{};
+        std::function<bool()> backendSync{};
+        // The sync with the host "Sync Host" runs (the counter's own steps).
+        PosHostSync::Dependencies hostSync{};
     };
     explicit SyncCenterScreen(Dependencies deps, QWidget* parent = nullptr);
 
@@ -41,6 +54,8 @@ public:
     int logPage() const { return logPage_; }
     int logPageSize() const { return logPageSize_; }
     const QList<QVariantMap>& logRows() const { return logs_; }
+    bool showsHostLink() const { return joined_; }
+    PosHostSync* hostSync() const { return hostSync_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -53,6 +68,9 @@ private:
     void retryAll();
     void clearLogs();
     QWidget* banner(QWidget* parent);
+    QWidget* hostSection(QWidget* parent);
+    QWidget* waitingSection(QWidget* parent);
+    void syncHost();
     QWidget* controls(QWidget* parent);
     QWidget* logSection(QWidget* parent);
 
@@ -70,6 +88,11 @@ private:
     QList<QVariantMap> queue_;
     QList<QVariantMap> conflicts_;
     QList<QVariantMap> logs_;
+    PosHostSync* hostSync_ = nullptr;
+    bool joined_ = false;
+    bool backendOn_ = true;
+    HostLinkSummary link_;
+    QList<QVariantMap> waiting_;
 };
 
 }  // namespace qpos
