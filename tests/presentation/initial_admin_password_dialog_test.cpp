@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
@@ -92,4 +93,37 @@ TEST(InitialAdminPasswordDialogTest, TheRefusalNeverCoversThePasswordFields) {
             for (int j = i + 1; j < parts.size(); ++j)
                 EXPECT_FALSE(parts[i].intersects(parts[j])) << i << " and " << j;
     }
+}
+
+// The dialog is one size, its contents' own, before and after a refusal: a
+// window manager gives a window it cannot resize no grips, which it would
+// draw as a frame's edge under "Save Password"; the button ends the dialog.
+TEST(InitialAdminPasswordDialogTest, TheDialogIsExactlyAsLargeAsItsContents) {
+    test::ThemeScope theme;
+    test::AuthFixture f(QString{});
+    InitialAdminPasswordDialog dialog([&](const QString& pw) { return f.users->setInitialAdminPassword(pw); });
+    dialog.show();
+    dialog.activateWindow();
+    dialog.findChild<QLineEdit*>("initialAdminPassword")->setFocus();
+    QCoreApplication::processEvents();
+    auto fixedAndEndsWithTheButton = [&](const char* when) {
+        EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << when;
+        EXPECT_EQ(dialog.size(), dialog.minimumSize()) << when;
+        auto* save = dialog.findChild<QWidget*>("initialAdminPasswordSave");
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(dialog.height() - save->geometry().bottom() - 1, dialog.layout()->contentsMargins().bottom()) << when;
+        // The focused field, in its wider ring, is as tall as the others.
+        for (const char* name : {"initialAdminPassword", "initialAdminPasswordConfirm"}) {
+            auto* field = dialog.findChild<QLineEdit*>(name);
+            EXPECT_GE(field->height(), field->minimumSizeHint().height()) << when << " " << name;
+        }
+    };
+    fixedAndEndsWithTheButton("first shown");
+    const int before = dialog.height();
+    dialog.findChild<QLineEdit*>("initialAdminPassword")->setText("abcd1");
+    dialog.findChild<QLineEdit*>("initialAdminPasswordConfirm")->setText("abcd2");
+    ASSERT_FALSE(dialog.submit());
+    QCoreApplication::processEvents();
+    EXPECT_GT(dialog.height(), before);
+    fixedAndEndsWithTheButton("after a refusal");
 }

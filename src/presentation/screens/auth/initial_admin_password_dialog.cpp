@@ -1,6 +1,5 @@
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,15 +11,6 @@
 #include "widgets/theme_context.h"
 
 namespace qpos {
-
-namespace {
-
-// The dialog's narrowest width and its side margins.
-constexpr int kDialogWidth = 440;
-constexpr int kSideMargin = 24;
-constexpr int kTextWidth = kDialogWidth - 2 * kSideMargin;
-
-}  // namespace
 
 InitialAdminPasswordDialog::InitialAdminPasswordDialog(Setter setter, QWidget* parent)
     : InitialAdminPasswordDialog(
@@ -35,7 +25,7 @@ InitialAdminPasswordDialog::InitialAdminPasswordDialog(AsyncSetter setter, QWidg
     setWindowTitle(tr("Set up the administrator"));
     setModal(true);
 
-    auto* intro = intro_ = new QLabel(tr("This terminal has no administrator password yet. Choose the password of the "
+    auto* intro = new QLabel(tr("This terminal has no administrator password yet. Choose the password of the "
                                 "built-in administrator account \"quorveladmin\"."),
                              this);
     intro->setWordWrap(true);
@@ -76,20 +66,17 @@ InitialAdminPasswordDialog::InitialAdminPasswordDialog(AsyncSetter setter, QWidg
     addField(tr("Confirm password"), confirm_);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kSideMargin, 20, kSideMargin, 20);
+    layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
-    // The dialog is never smaller than its contents: a refusal shown under
-    // the fields makes it taller instead of squeezing the fields together.
+    // The dialog is exactly as large as its contents: a refusal shown under
+    // the fields makes it taller instead of squeezing the fields together,
+    // and a window of one size has no resize grips, which a window manager
+    // would draw as a frame's edge under the button.
     // (A minimum width of the dialog itself would switch that off.)
-    // The wrapped texts count at their heights for the narrowest width, in
-    // the font they are drawn in: the theme's sheet sets it when the dialog
-    // is polished, after it is built, so each is measured again then.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
-    intro->setMinimumWidth(kTextWidth);
-    for (QLabel* text : {intro_, message_}) {
-        fitWrappedText(text);
-        text->installEventFilter(this);
-    }
+    // The wrapped introduction counts at its height for the narrowest width.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    intro->setMinimumWidth(440 - 2 * 24);
+    intro->setMinimumHeight(intro->heightForWidth(intro->minimumWidth()));
     layout->addWidget(intro);
     layout->addLayout(form);
     layout->addWidget(message_);
@@ -107,23 +94,10 @@ InitialAdminPasswordDialog* InitialAdminPasswordDialog::openOver(QWidget* parent
 
 QString InitialAdminPasswordDialog::message() const { return message_->text(); }
 
-void InitialAdminPasswordDialog::fitWrappedText(QLabel* label) {
-    // An empty text has no height of its own to keep.
-    if (const int height = label->heightForWidth(kTextWidth); height >= 0) label->setMinimumHeight(height);
-}
-
-bool InitialAdminPasswordDialog::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == intro_ || watched == message_) &&
-        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
-        fitWrappedText(static_cast<QLabel*>(watched));
-    return QDialog::eventFilter(watched, event);
-}
-
 bool InitialAdminPasswordDialog::submit() {
     if (saving_) return false;
     auto show = [this](const QString& text) {
         message_->setText(text);
-        fitWrappedText(message_);
         message_->setVisible(true);
     };
     if (password_->text() != confirm_->text()) {

@@ -37,17 +37,9 @@ public:
     bool submit();
     QString message() const;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // A wrapped text's least height: its height at the dialog's narrowest
-    // text width, in the font it is drawn in.
-    void fitWrappedText(QLabel* label);
-
     AsyncSetter setter_;
     bool saving_ = false;
-    QLabel* intro_;
     QLineEdit* password_;
     QLineEdit* confirm_;
     QLabel* message_;

@@ -35,6 +35,7 @@
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
+#include "widgets/literal_text.h"
 
 namespace qpos {
 
@@ -436,7 +437,7 @@ AppTextField* notesField(const QString& label, const QString& objectName, int li
 }
 
 void setGlyphText(QPushButton* button, const QString& text, const char* icon) {
-    button->setText(text);
+    setLiteralText(button, text);
     if (auto* b = qobject_cast<AppButton*>(button)) b->setGlyph(*icon ? icon : nullptr);
 }
 
