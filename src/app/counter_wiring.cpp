@@ -96,7 +96,6 @@
 #include "repositories/open_bill_repository.h"
 #include "repositories/permission_checker.h"
 #include "repositories/permission_snapshot.h"
-#include "repositories/product_recipe_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_order_repository.h"
 #include "repositories/queueing_repository.h"
@@ -199,6 +198,7 @@
 #include "viewmodels/pos_catalog_follower.h"
 #include "viewmodels/pos_layout_rules.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/product_form_recipes.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
@@ -895,6 +895,16 @@ void QuorvelPosApp::registerShiftScreens() {
     dialogs.logout = [](QWidget* host) {
         if (auto* shell = qobject_cast<HomeShellScreen*>(host)) shell->logoutToLogin();
     };
+    dialogs.zReadingRoles = [this] {
+        try {
+            return services_->rolePermissions().roleNamesHolding(QStringLiteral("compliance.z_reading"));
+        } catch (const std::exception& e) {
+            qCWarning(lcUi) << "roles holding the Z-Reading right unread:" << e.what();
+            return QStringList{};
+        }
+    };
+    dialogs.mayRunZReading = [this] { return navigator_->opensFor(routes::zReading); };
+    dialogs.openZReading = [this](QWidget*) { navigator_->push(routes::zReading); };
     homeDialogs_ = shiftDialogs(dialogs);
 
     auto readingScreen = [this, chooseSavePath](bool z) {

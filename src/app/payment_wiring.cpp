@@ -39,25 +39,11 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
     deps.settings = &services.settings();
     deps.can = [auth](const QString& key) { return auth->can(key); };
     deps.currentUser = [auth] { return auth->currentUser(); };
-    deps.serialCaptureOn = [s, auth] {
-        const auto& settings = s->settings().settings();
-        if (!settings) return false;
-        const ModuleFlags flags = ModuleFlags::of(*settings);
-        return ModuleVisibility::electronicsChild(auth->isModuleEnabled(QStringLiteral("serial_imei_tracking")) ||
-                                                      auth->isModuleEnabled(QStringLiteral("warranty_serial_tracking")),
-                                                  auth->isModuleEnabled(QStringLiteral("electronics_appliances")),
-                                                  &flags);
-    };
-    deps.serials.available = [s](const CartItem& line) {
-        return s->electronics().availableSerialItemsForProduct(line.product.id, line.product.name);
-    };
-    deps.serials.isSold = [s](const QString& serial, const QString& imei) {
-        return s->electronics().isSold(serial, imei);
-    };
-    deps.markSerialsSold = [s](const QString& customerId, const QList<ElectronicsSoldSerialInput>& units,
-                               const QString& soldAt, const QString& saleId) {
-        s->electronics().markSerialsSold(customerId, units, soldAt, saleId);
-    };
+    SerialSaleWiring serials = serialSaleWiring(services, true);
+    deps.serialCaptureOn = std::move(serials.on);
+    deps.serials = std::move(serials.capture);
+    deps.markSerialsSold = std::move(serials.markSold);
+    deps.discountApproval = discountApprovalDependencies(services);
     deps.customers = [s] { return s->customerViewModel().allCustomers(); };
     deps.saveBuyer = [s](const Customer& buyer) {
         s->customers().saveBuyerAsCustomer(buyer);

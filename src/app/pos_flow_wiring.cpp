@@ -1,12 +1,18 @@
 #include "app/pos_flow_wiring.h"
 
 #include "app/app_services.h"
+#include "models/module_visibility.h"
+#include "models/role_registry.h"
+#include "models/store_settings.h"
 #include "presentation/shell/navigator.h"
 #include "repositories/customer_repository.h"
+#include "repositories/electronics_repository.h"
+#include "repositories/user_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/branch_terminal_service.h"
 #include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_catalog_import.h"
+#include "services/manager_approver.h"
 #include "services/offline_compliance_service.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
@@ -26,6 +32,55 @@ OpenShiftDialog::Dependencies openShiftDependencies(AppServices& services) {
     return deps;
 }
 
+discount_approval::Dependencies discountApprovalDependencies(AppServices& services) {
+    discount_approval::Dependencies deps;
+    AppServices* app = &services;
+    AuthViewModel* auth = &services.auth();
+    deps.approvers = [app] {
+        QList<DiscountApprover> out;
+        for (const User& u : app->users().getUsers())
+            if (u.isActive && ManagerApprover::approverRoles().contains(RoleRegistry::normalize(u.role)))
+                out << DiscountApprover{u.id, u.name};
+        return out;
+    };
+    deps.requesterId = [auth] {
+        const std::optional<User> user = auth->currentUser();
+        return user ? user->id : QString();
+    };
+    deps.settings = &services.settings();
+    return deps;
+}
+
+SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser) {
+    SerialSaleWiring w;
+    AppServices* s = &services;
+    AuthViewModel* auth = &services.auth();
+    w.on = [s, auth, forSignedInUser] {
+        const auto& settings = s->settings().settings();
+        if (!settings) return false;
+        const ModuleFlags flags = ModuleFlags::of(*settings);
+        if (!forSignedInUser) return flags.enableElectronicsAppliances;
+        return ModuleVisibility::electronicsChild(auth->isModuleEnabled(QStringLiteral("serial_imei_tracking")) ||
+                                                      auth->isModuleEnabled(QStringLiteral("warranty_serial_tracking")),
+                                                  auth->isModuleEnabled(QStringLiteral("electronics_appliances")),
+                                                  &flags);
+    };
+    w.capture.available = [s](const CartItem& line) {
+        return s->electronics().availableSerialItemsForProduct(line.product.id, line.product.name);
+    };
+    w.capture.isSold = [s](const QString& serial, const QString& imei) {
+        return s->electronics().isSold(serial, imei);
+    };
+    w.capture.product = [s](const QString& id) -> std::optional<Product> {
+        for (const Product& p : s->posViewModel().products())
+            if (p.id == id) return p;
+        return std::nullopt;
+    };
+    w.markSold = [s](const QString& customerId, const QList<ElectronicsSoldSerialInput>& units, const QString& soldAt,
+                     const QString& saleId) { s->electronics().markSerialsSold(customerId, units, soldAt, saleId); };
+    return w;
+}
+
 SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navigator& navigator) {
     SaleCompletionFlow::Dependencies deps;
     AuthViewModel* auth = &services.auth();
@@ -43,6 +98,11 @@ SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navi
     deps.registerDevice = checkoutDeviceRegistration(services);
     AppServices* app = &services;
     deps.customers = [app] { return app->customers().getCustomers(); };
+    deps.discountApproval = discountApprovalDependencies(services);
+    SerialSaleWiring serials = serialSaleWiring(services, false);
+    deps.serialCaptureOn = std::move(serials.on);
+    deps.serials = std::move(serials.capture);
+    deps.markSerialsSold = std::move(serials.markSold);
     // Nothing to reload after a sale: the catalogue patches the products the
     // sale changed (PosCatalogFollower), and the screens that show stock and
     // sales follow the refresh revision the sale bumped, each once it is shown.

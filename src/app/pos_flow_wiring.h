@@ -4,9 +4,11 @@
 #include <functional>
 #include <memory>
 
+#include "presentation/screens/pos/discount_approval_dialog.h"
 #include "presentation/screens/pos/open_shift_dialog.h"
 #include "presentation/screens/pos/pos_shortcuts.h"
 #include "presentation/screens/pos/sale_completion_flow.h"
+#include "presentation/screens/pos/serial_capture_dialog.h"
 #include "viewmodels/pos_host_sync.h"
 
 class QWidget;
@@ -34,5 +36,23 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services);
 std::function<QVariantMap(const QString& pin)> checkoutDeviceRegistration(AppServices& services);
 // The open-shift dialog of the signed-in user over the services.
 OpenShiftDialog::Dependencies openShiftDependencies(AppServices& services);
+// Who may approve a counter discount: the active owners, administrators and
+// managers, the signed-in user first where they are one.
+discount_approval::Dependencies discountApprovalDependencies(AppServices& services);
+// The serial capture of a sale over the electronics records: whether it
+// runs, the units in stock, the sold check, the catalogue's products (a
+// bundle's components) and the marking of a stored sale's units. It runs
+// while the store's electronics module is on; with `forSignedInUser` only
+// where the serial feature is visible to the signed-in user as well (the
+// payment screen). The POS checkout captures a serial-tracked unit whoever
+// sells it: a unit sold without its serial could be sold again.
+struct SerialSaleWiring {
+    std::function<bool()> on;
+    SerialCapture::Dependencies capture;
+    std::function<void(const QString& customerId, const QList<ElectronicsSoldSerialInput>& units, const QString& soldAt,
+                       const QString& saleId)>
+        markSold;
+};
+SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser);
 
 }  // namespace qpos

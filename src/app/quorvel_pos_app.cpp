@@ -307,6 +307,7 @@ void QuorvelPosApp::registerHomeShell() {
             deps.route = route;
             deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance(),
                                 &services_->uxPreferences(), &services_->printerStatus()};
+            deps.environment.routeOpens = [this](const QString& r) { return navigator_->opensFor(r); };
             deps.shifts = &services_->cashierShifts();
             deps.sync = &services_->backendSync();
             deps.pos = &services_->posViewModel();

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "models/detail/sale_values.h"
+#include "utils/app_formatters.h"
+#include "utils/number_text.h"
 
 namespace qpos {
 
@@ -22,6 +24,12 @@ void CategorySalesGroups::addRow(const QVariantMap& row) {
 }
 
 QList<CategorySalesSummary> CategorySalesGroups::take() {
+    // Money to the centavo, quantities freed of the noise of binary addition.
+    for (CategorySalesSummary& g : groups_) {
+        g.grossSales = roundMoney(g.grossSales);
+        g.netSales = roundMoney(g.netSales);
+        g.quantitySold = roundToPlaces(g.quantitySold, 6);
+    }
     std::sort(groups_.begin(), groups_.end(), [](const CategorySalesSummary& a, const CategorySalesSummary& b) {
         if (a.netSales != b.netSales) return a.netSales > b.netSales;
         return a.categoryName < b.categoryName;

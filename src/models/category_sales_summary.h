@@ -22,7 +22,8 @@ struct CategorySalesSummary {
 // Rows of "category_name", "quantity_sold", "gross_sales" and "net_sales"
 // summed into one group per category: names that differ only in surrounding
 // blanks are one, a blank or missing name is "Uncategorized". The groups come
-// out by net sales, largest first, then by name.
+// out by net sales, largest first, then by name, their money rounded to the
+// centavo.
 class CategorySalesGroups {
 public:
     void addRow(const QVariantMap& row);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace qpos::sales_figures {
 
@@ -20,6 +21,39 @@ double remainingAmount(double grandTotal, double refunded) {
 double remainingShare(double grandTotal, double refunded) {
     if (!std::isfinite(grandTotal) || grandTotal <= 0) return 1.0;
     return remainingAmount(grandTotal, refunded) / grandTotal;
+}
+
+QList<qint64> shareOutCentavos(qint64 centavos, const QList<double>& weights) {
+    QList<qint64> parts(weights.size(), 0);
+    if (weights.isEmpty()) return parts;
+    long double sum = 0;
+    for (double w : weights)
+        if (std::isfinite(w) && w > 0) sum += w;
+    if (!(sum > 0)) {
+        parts[0] = centavos;
+        return parts;
+    }
+    // Shared out as a positive amount; a negative one gets its sign back.
+    const bool negative = centavos < 0;
+    const qint64 whole = negative ? -centavos : centavos;
+    qint64 given = 0;
+    std::vector<std::pair<long double, qsizetype>> remainders;
+    remainders.reserve(size_t(weights.size()));
+    for (qsizetype i = 0; i < weights.size(); ++i) {
+        const double w = weights.at(i);
+        if (!(std::isfinite(w) && w > 0)) continue;
+        const long double exact = static_cast<long double>(whole) * w / sum;
+        const qint64 floor = static_cast<qint64>(std::floor(exact));
+        parts[i] = floor;
+        given += floor;
+        remainders.emplace_back(exact - static_cast<long double>(floor), i);
+    }
+    std::stable_sort(remainders.begin(), remainders.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t n = 0; given < whole && n < remainders.size(); ++n, ++given) parts[remainders[n].second] += 1;
+    if (negative)
+        for (qint64& p : parts) p = -p;
+    return parts;
 }
 
 const QString& countedSql() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // What a stored sale counts for in the figures of the day: the readings, the
@@ -26,6 +27,13 @@ double remainingAmount(double grandTotal, double refunded);
 // remainingAmount as a share of the grand total (1 for a grand total of 0 or
 // less): the factor every amount of the sale counts at.
 double remainingShare(double grandTotal, double refunded);
+
+// Shares out `centavos` over parts in proportion to their weights, in whole
+// centavos that add up to it exactly: each part gets the whole centavos of
+// its proportional share, and the centavos left go one each to the parts
+// with the largest remainders (the earlier part on a tie). Weights that are
+// not positive get nothing; with none positive, the first part takes all.
+QList<qint64> shareOutCentavos(qint64 centavos, const QList<double>& weights);
 
 // ---- the same rules in SQL, over the sale aliased `t` -------------------
 

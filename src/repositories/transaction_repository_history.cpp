@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
@@ -16,6 +17,7 @@
 #include "repositories/row_stream.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/transaction_repository_history_sql.h"
+#include "utils/app_formatters.h"
 
 namespace qpos {
 
@@ -204,18 +206,67 @@ SalesHistoryFigures TransactionRepository::getSalesHistoryFigures(const SalesHis
 QList<CategorySalesSummary> TransactionRepository::getCategorySalesSummariesIn(const SalesWindow& window) {
     ensureHistoryIndex();
     deps_.db.ensureCorrectionSchema();  // the refunds of partly refunded sales
-    // Every counted sale, a partly refunded one at the share that remains of
-    // it, in its items as in its money.
+    // Every counted sale. A completed one counts its lines whole. A partly
+    // refunded one counts its goods whole (a refund returns money, not
+    // goods) and the money that remains of it shared out over its
+    // categories in whole centavos, by the share each had of the sale, so
+    // that the categories add up to what the sales count to the centavo.
     const auto [sales, args] =
         selectOf(QStringLiteral("t.id, %1 AS share").arg(sales_figures::remainingShareSql()),
                  filtersOf({}, true, true), window);
-    const QString sql = QStringLiteral(
-                            "SELECT i.category_name, TOTAL(i.quantity * s.share) AS quantity_sold, "
-                            "TOTAL(i.price * i.quantity * s.share) AS gross_sales, TOTAL(i.total * s.share) AS net_sales "
-                            "FROM transaction_items i JOIN (%1) s ON s.id = i.transaction_id GROUP BY i.category_name")
-                            .arg(sales);
+    const QString sums = QStringLiteral(
+        "i.category_name, TOTAL(i.quantity) AS quantity_sold, TOTAL(i.price * i.quantity) AS gross_sales, "
+        "TOTAL(i.total) AS net_sales FROM transaction_items i JOIN (%1) s ON s.id = i.transaction_id")
+                             .arg(sales);
     CategorySalesGroups groups;
-    forEachRow(deps_.db, sql, args, [&](const QVariantMap& row) { groups.addRow(row); });
+    forEachRow(deps_.db, QStringLiteral("SELECT %1 WHERE s.share >= 1 GROUP BY i.category_name").arg(sums), args,
+               [&](const QVariantMap& row) { groups.addRow(row); });
+
+    // The partly refunded sales, category by category.
+    struct Part {
+        QVariant category;
+        double quantity = 0, gross = 0, net = 0;
+    };
+    QString sale;
+    double share = 1;
+    QList<Part> parts;
+    const auto shareOut = [&] {
+        if (parts.isEmpty()) return;
+        QList<double> gross, net;
+        double grossSum = 0, netSum = 0;
+        for (const Part& p : std::as_const(parts)) {
+            gross << p.gross;
+            net << p.net;
+            grossSum += p.gross;
+            netSum += p.net;
+        }
+        const auto centavos = [](double amount) { return std::llround(roundMoney(amount) * 100); };
+        const QList<qint64> grossParts = sales_figures::shareOutCentavos(centavos(grossSum * share), gross);
+        const QList<qint64> netParts = sales_figures::shareOutCentavos(centavos(netSum * share), net);
+        for (qsizetype n = 0; n < parts.size(); ++n)
+            groups.addRow({{QStringLiteral("category_name"), parts.at(n).category},
+                           {QStringLiteral("quantity_sold"), parts.at(n).quantity},
+                           {QStringLiteral("gross_sales"), double(grossParts.at(n)) / 100},
+                           {QStringLiteral("net_sales"), double(netParts.at(n)) / 100}});
+        parts.clear();
+    };
+    forEachRow(deps_.db,
+               QStringLiteral("SELECT s.id AS sale, s.share AS share, %1 WHERE s.share < 1 "
+                              "GROUP BY s.id, i.category_name ORDER BY s.id")
+                   .arg(sums),
+               args, [&](const QVariantMap& row) {
+                   const QString id = row.value(QStringLiteral("sale")).toString();
+                   if (id != sale) {
+                       shareOut();
+                       sale = id;
+                       share = detail::sale::numberOf(row.value(QStringLiteral("share")));
+                   }
+                   parts.append({row.value(QStringLiteral("category_name")),
+                                 detail::sale::numberOf(row.value(QStringLiteral("quantity_sold"))),
+                                 detail::sale::numberOf(row.value(QStringLiteral("gross_sales"))),
+                                 detail::sale::numberOf(row.value(QStringLiteral("net_sales")))});
+               });
+    shareOut();
     return groups.take();
 }
 

@@ -56,9 +56,10 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
     // order discount leaves) the sale's net is simply gross − discounts;
     // only the other sales are summed again line by line. A partly refunded
     // sale counts at the share that remains of it: its money (gross,
-    // discounts, net), its cost and its items alike, as the dashboard and the
-    // category figures count it, so its profit is that share of the whole
-    // sale's.
+    // discounts, net) and its cost alike, as the dashboard counts it, so its
+    // profit is that share of the whole sale's. Its items count whole: a
+    // refund returns money, not goods (as the readings and the category
+    // figures count them).
     const QString lines =
         QStringLiteral(
             "WITH s AS (%1), "
@@ -87,7 +88,7 @@ FinancialReport TransactionRepository::getFinancialReport(const SalesHistoryQuer
             "'') "
             "    AS role, "
             "TOTAL(g * sh) AS gross, TOTAL(disc * sh) AS disc, TOTAL(net * sh) AS net, TOTAL(cost * sh) AS cost, "
-            "TOTAL((net - cost) * sh) AS profit, TOTAL(q * sh) AS q, COUNT(*) AS txns, TOTAL(fallback) AS fallback, "
+            "TOTAL((net - cost) * sh) AS profit, TOTAL(q) AS q, COUNT(*) AS txns, TOTAL(fallback) AS fallback, "
             "TOTAL(CASE WHEN lower(pm) = 'cash' THEN net * sh ELSE 0 END) AS cash, "
             "TOTAL(CASE WHEN lower(pm) = 'cash' THEN 0 ELSE net * sh END) AS noncash, "
             "group_concat(DISTINCT CASE WHEN trim(shift_id) <> '' THEN trim(shift_id) END) AS shifts "

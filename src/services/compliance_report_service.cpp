@@ -24,6 +24,7 @@
 #include "services/compliance_report_sql.h"
 #include "services/report_row_store.h"
 #include "utils/app_error.h"
+#include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
@@ -75,6 +76,36 @@ QString k(const char* key) { return QString::fromLatin1(key); }
 const QString kCompleted = QStringLiteral("completed");
 const QString kVoided = QStringLiteral("voided");
 const QString kRefunded = QStringLiteral("refunded");
+
+// How a sale counts in the sales reports, as the readings count it
+// (models/sales_figures.h): a completed sale whole, a partly refunded one at
+// the share that remains of it (its refunds then count what was taken back),
+// a voided or refunded one only in its own column. The status is read
+// trimmed and in any letter case.
+enum class SaleCount { none, counted, voided, refunded };
+SaleCount saleCountOf(const QString& status) {
+    if (sales_figures::counts(status)) return SaleCount::counted;
+    const QString s = status.trimmed().toLower();
+    if (s == kVoided) return SaleCount::voided;
+    if (s == kRefunded) return SaleCount::refunded;
+    return SaleCount::none;
+}
+// The same classes in SQL over the sale `t` (a missing status reads
+// "completed", as the sale record reads it): 1 counted, 2 voided, 3 refunded,
+// 0 any other. The plain stored "completed" is tested first.
+const QString kSaleCountSql = QStringLiteral(
+    "(CASE WHEN t.status = 'completed' THEN 1 ELSE CASE lower(trim(COALESCE(t.status, 'completed'))) "
+    "WHEN 'completed' THEN 1 WHEN 'partially_refunded' THEN 1 WHEN 'voided' THEN 2 WHEN 'refunded' THEN 3 "
+    "ELSE 0 END END)");
+// The share of the sale `t` that counts, as a select-list expression.
+const QString& shareSql() { return sales_figures::remainingShareSql(); }
+// What a report writes for a sum of money: rounded to the centavo once.
+// The sum is first freed of the noise of binary addition (held to a
+// millionth), so that the same amounts added in another order (the streamed
+// and the database-summed reports) round to the same centavo.
+QVariant moneyValue(double sum) { return roundMoney(roundToPlaces(sum, 6)); }
+// A sum of quantities, freed of that noise alike (0.1 + 0.2 is 0.3).
+QVariant quantityValue(double sum) { return roundToPlaces(sum, 6); }
 
 // Keys in order of first appearance with one accumulator each.
 template <typename Acc>
@@ -424,37 +455,42 @@ ComplianceReportResult ComplianceReportService::dailySales(const ComplianceRepor
         MethodTotals methods;
     };
     Groups<Day> days;
-    const QString itemQty = QStringLiteral(
-                                "CASE WHEN t.status = 'completed' THEN "
-        "(SELECT TOTAL(i.quantity) FROM %1 WHERE i.transaction_id = t.id) ELSE 0 END AS item_qty")
-                                .arg(kItemQuantities);
-    forEachSale(f, itemQty, [&](const PosTransaction& t, const QVariantMap& row) {
+    // A refund returns money, not goods: a counted sale's items count whole.
+    const QString extra = QStringLiteral(
+                              "CASE WHEN %2 = 1 THEN (SELECT TOTAL(i.quantity) FROM %1 WHERE i.transaction_id = t.id) "
+                              "ELSE 0 END AS item_qty, %3 AS counted_share")
+                              .arg(kItemQuantities, kSaleCountSql, shareSql());
+    forEachSale(f, extra, [&](const PosTransaction& t, const QVariantMap& row) {
         Day& d = days.at(dayKey(t.createdAt));
-        if (t.status == kCompleted) {
-            d.gross += t.subtotal;
-            d.net += t.grandTotal;
-            d.discount += t.discountTotal;
-            d.vat += t.taxTotal;
+        switch (saleCountOf(t.status)) {
+        case SaleCount::counted: {
+            const double share = detail::sale::numberOf(row.value(QStringLiteral("counted_share")));
+            d.gross += t.subtotal * share;
+            d.net += t.grandTotal * share;
+            d.discount += t.discountTotal * share;
+            d.vat += t.taxTotal * share;
             d.count += 1;
             d.items += detail::sale::numberOf(row.value(QStringLiteral("item_qty")));
-            d.methods.add(t.paymentMethod, t.grandTotal);
-        } else if (t.status == kVoided) {
-            d.voids += t.grandTotal;
-        } else if (t.status == kRefunded) {
-            d.refunds += t.grandTotal;
+            d.methods.add(t.paymentMethod, t.grandTotal * share);
+            d.refunds += t.grandTotal * (1 - share);
+            break;
+        }
+        case SaleCount::voided: d.voids += t.grandTotal; break;
+        case SaleCount::refunded: d.refunds += t.grandTotal; break;
+        case SaleCount::none: break;
         }
     });
     QList<Record> rows;
     for (const auto& [key, d] : days.items)
         rows << Record{{k("Business Date"), key},
-                       {k("Gross Sales"), d.gross},
-                       {k("Net Sales"), d.net},
+                       {k("Gross Sales"), moneyValue(d.gross)},
+                       {k("Net Sales"), moneyValue(d.net)},
                        {k("Transactions"), count(d.count)},
-                       {k("Items"), d.items},
-                       {k("Discount"), d.discount},
-                       {k("VAT"), d.vat},
-                       {k("Void Total"), d.voids},
-                       {k("Refund Total"), d.refunds},
+                       {k("Items"), quantityValue(d.items)},
+                       {k("Discount"), moneyValue(d.discount)},
+                       {k("VAT"), moneyValue(d.vat)},
+                       {k("Void Total"), moneyValue(d.voids)},
+                       {k("Refund Total"), moneyValue(d.refunds)},
                        {k("Payment Breakdown"), paymentBreakdown(d.methods.totals)}};
     return ComplianceReportResult::fromRecords(ComplianceReportType::dailySales, rows);
 }
@@ -479,29 +515,29 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
     QVariantList args;
     const QString window = exactWindow(f, args);
     const QString sql = QStringLiteral(
-                            "SELECT t.created_at, CASE %1 WHEN 'completed' THEN 1 "
-                            "WHEN 'voided' THEN 2 WHEN 'refunded' THEN 3 ELSE 0 END, CAST(t.grand_total AS REAL), "
-                            "CASE WHEN %1 = 'completed' THEN CAST(t.subtotal AS REAL) END, "
-                            "CASE WHEN %1 = 'completed' THEN CAST(t.discount_total AS REAL) END, "
-                            "CASE WHEN %1 = 'completed' THEN CAST(t.tax_total AS REAL) END, "
-                            "CASE WHEN %1 = 'completed' THEN (SELECT TOTAL(i.quantity) FROM %3 "
+                            "SELECT t.created_at, %1, CAST(t.grand_total AS REAL), "
+                            "CASE WHEN %1 = 1 THEN CAST(t.subtotal AS REAL) END, "
+                            "CASE WHEN %1 = 1 THEN CAST(t.discount_total AS REAL) END, "
+                            "CASE WHEN %1 = 1 THEN CAST(t.tax_total AS REAL) END, "
+                            "CASE WHEN %1 = 1 THEN (SELECT TOTAL(i.quantity) FROM %3 "
                             "WHERE i.transaction_id = t.id) END, "
-                            "CASE WHEN %1 <> 'completed' THEN NULL WHEN t.payment_method IS NULL THEN 'Cash' "
-                            "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END "
+                            "CASE WHEN %1 <> 1 THEN NULL WHEN t.payment_method IS NULL THEN 'Cash' "
+                            "WHEN trim(t.payment_method) = '' THEN 'Other' ELSE t.payment_method END, "
+                            "CASE WHEN %1 = 1 THEN %4 END "
                             "FROM transactions t%2 ORDER BY t.rowid")
-                            .arg(kStatusSql, window, kItemQuantities);
+                            .arg(kSaleCountSql, window, kItemQuantities, shareSql());
     using Kind = RawRowReader::Kind;
     Groups<Day> days;
     Day* last = nullptr;
     QString lastKey;
     RawRowReader q(db_, sql, args);
-    // A cell as QVariant::toDouble reads the driver's value; nulls are skipped.
-    const auto add = [&q](double& sum, int column) {
+    // A cell as QVariant::toDouble reads the driver's value; null reads 0.
+    const auto num = [&q](int column) -> double {
         switch (q.kind(column)) {
-        case Kind::null: return;
-        case Kind::real: sum += q.real(column); return;
-        case Kind::integer: sum += double(q.integer(column)); return;
-        default: sum += q.value(column).toDouble(); return;
+        case Kind::null: return 0;
+        case Kind::real: return q.real(column);
+        case Kind::integer: return double(q.integer(column));
+        default: return q.value(column).toDouble();
         }
     };
     // A cell as QVariant::toString reads the driver's value.
@@ -525,13 +561,15 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
         Day& d = *last;
         if (d.newest.isNull() || at > d.newest) d.newest = at;
         const int status = int(q.integer(1));
-        const int grand = 2;
+        const double grand = num(2);
         if (status == 1) {
-            add(d.gross, 3);
-            add(d.net, grand);
-            add(d.discount, 4);
-            add(d.vat, 5);
-            add(d.items, 6);
+            const double share = num(8);
+            d.gross += num(3) * share;
+            d.net += grand * share;
+            d.discount += num(4) * share;
+            d.vat += num(5) * share;
+            d.items += num(6);
+            d.refunds += grand * (1 - share);
             d.count += 1;
             const QString method = textAt(7);
             auto m =
@@ -542,11 +580,11 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
                 m->newest = at;
                 m->newestRow = row;
             }
-            add(m->total, grand);
+            m->total += grand * share;
         } else if (status == 2) {
-            add(d.voids, grand);
+            d.voids += grand;
         } else if (status == 3) {
-            add(d.refunds, grand);
+            d.refunds += grand;
         }
     }
     // Days newest first; a day's methods in the order a newest-first read
@@ -563,14 +601,14 @@ ComplianceReportResult ComplianceReportService::dailySalesSummed(const Complianc
         MethodTotals methods;
         for (const Method& m : d->methods) methods.add(m.name, m.total);
         rows << Record{{k("Business Date"), d->key},
-                       {k("Gross Sales"), d->gross},
-                       {k("Net Sales"), d->net},
+                       {k("Gross Sales"), moneyValue(d->gross)},
+                       {k("Net Sales"), moneyValue(d->net)},
                        {k("Transactions"), count(d->count)},
-                       {k("Items"), d->items},
-                       {k("Discount"), d->discount},
-                       {k("VAT"), d->vat},
-                       {k("Void Total"), d->voids},
-                       {k("Refund Total"), d->refunds},
+                       {k("Items"), quantityValue(d->items)},
+                       {k("Discount"), moneyValue(d->discount)},
+                       {k("VAT"), moneyValue(d->vat)},
+                       {k("Void Total"), moneyValue(d->voids)},
+                       {k("Refund Total"), moneyValue(d->refunds)},
                        {k("Payment Breakdown"), paymentBreakdown(methods.totals)}};
     }
     return ComplianceReportResult::fromRecords(ComplianceReportType::dailySales, rows);
@@ -583,60 +621,66 @@ ComplianceReportResult ComplianceReportService::monthlySales(const ComplianceRep
     };
     Groups<Month> months;
     if (onlyDates(f)) return monthlySalesSummed(f);
-    forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
+    forEachSale(f, shareSql() + QStringLiteral(" AS counted_share"), [&](const PosTransaction& t, const QVariantMap& row) {
         Month& m = months.at(monthKey(t.createdAt));
-        if (t.status == kCompleted) {
-            m.gross += t.subtotal;
-            m.net += t.grandTotal;
-            m.vat += t.taxTotal;
-            m.discounts += t.discountTotal;
+        switch (saleCountOf(t.status)) {
+        case SaleCount::counted: {
+            const double share = detail::sale::numberOf(row.value(QStringLiteral("counted_share")));
+            m.gross += t.subtotal * share;
+            m.net += t.grandTotal * share;
+            m.vat += t.taxTotal * share;
+            m.discounts += t.discountTotal * share;
+            m.refunds += t.grandTotal * (1 - share);
             m.days.insert(dayKey(t.createdAt));
-        } else if (t.status == kVoided) {
-            m.voids += t.grandTotal;
-        } else if (t.status == kRefunded) {
-            m.refunds += t.grandTotal;
+            break;
+        }
+        case SaleCount::voided: m.voids += t.grandTotal; break;
+        case SaleCount::refunded: m.refunds += t.grandTotal; break;
+        case SaleCount::none: break;
         }
     });
     QList<Record> rows;
     for (const auto& [key, m] : months.items)
-        rows << Record{
-            {k("Month"), key},
-            {k("Gross Sales"), m.gross},
-            {k("Net Sales"), m.net},
-            {k("VAT"), m.vat},
-            {k("Discounts"), m.discounts},
-            {k("Voids"), m.voids},
-            {k("Refunds"), m.refunds},
-            {k("Average Daily Sales"), m.days.isEmpty() ? count(0) : QVariant(m.net / double(m.days.size()))}};
+        rows << Record{{k("Month"), key},
+                       {k("Gross Sales"), moneyValue(m.gross)},
+                       {k("Net Sales"), moneyValue(m.net)},
+                       {k("VAT"), moneyValue(m.vat)},
+                       {k("Discounts"), moneyValue(m.discounts)},
+                       {k("Voids"), moneyValue(m.voids)},
+                       {k("Refunds"), moneyValue(m.refunds)},
+                       {k("Average Daily Sales"),
+                        m.days.isEmpty() ? count(0) : moneyValue(m.net / double(m.days.size()))}};
     return ComplianceReportResult::fromRecords(ComplianceReportType::monthlySales, rows);
 }
 
 ComplianceReportResult ComplianceReportService::monthlySalesSummed(const ComplianceReportFilter& f) const {
     QVariantList args;
     const QString window = exactWindow(f, args);
-    const QString sum = QStringLiteral("TOTAL(CASE WHEN %1 = '%2' THEN t.%3 END)");
+    // A counted sale's amounts at its share; a refunded one, and what was
+    // taken back of a partly refunded one, among the refunds.
+    const QString counted = QStringLiteral("TOTAL(CASE WHEN c = 1 THEN %1 * sh END)");
     const QString sql =
         QStringLiteral(
-            "SELECT substr(t.created_at, 1, 7) AS month, %1 AS gross, %2 AS net, %3 AS vat, %4 AS discounts, "
-            "%5 AS voids, %6 AS refunds, COUNT(DISTINCT CASE WHEN %7 = 'completed' "
-            "THEN substr(t.created_at, 1, 10) END) AS days, MAX(t.created_at) AS newest "
-            "FROM transactions t%8 GROUP BY month ORDER BY newest DESC")
-            .arg(sum.arg(kStatusSql, kCompleted, k("subtotal")), sum.arg(kStatusSql, kCompleted, k("grand_total")),
-                 sum.arg(kStatusSql, kCompleted, k("tax_total")), sum.arg(kStatusSql, kCompleted, k("discount_total")),
-                 sum.arg(kStatusSql, kVoided, k("grand_total")), sum.arg(kStatusSql, kRefunded, k("grand_total")),
-                 kStatusSql, window);
+            "SELECT substr(created_at, 1, 7) AS month, %1 AS gross, %2 AS net, %3 AS vat, %4 AS discounts, "
+            "TOTAL(CASE WHEN c = 2 THEN grand_total END) AS voids, "
+            "TOTAL(CASE WHEN c = 3 THEN grand_total WHEN c = 1 THEN grand_total * (1 - sh) END) AS refunds, "
+            "COUNT(DISTINCT CASE WHEN c = 1 THEN substr(created_at, 1, 10) END) AS days, MAX(created_at) AS newest "
+            "FROM (SELECT t.created_at, t.subtotal, t.grand_total, t.tax_total, t.discount_total, %5 AS c, "
+            "CASE WHEN %5 = 1 THEN %6 END AS sh FROM transactions t%7) GROUP BY month ORDER BY newest DESC")
+            .arg(counted.arg(k("subtotal")), counted.arg(k("grand_total")), counted.arg(k("tax_total")),
+                 counted.arg(k("discount_total")), kSaleCountSql, shareSql(), window);
     QList<Record> rows;
     forEachRow(sql, args, [&](const QVariantMap& row) {
         const qint64 days = row.value(k("days")).toLongLong();
         const double net = row.value(k("net")).toDouble();
         rows << Record{{k("Month"), row.value(k("month")).toString()},
-                       {k("Gross Sales"), row.value(k("gross")).toDouble()},
-                       {k("Net Sales"), net},
-                       {k("VAT"), row.value(k("vat")).toDouble()},
-                       {k("Discounts"), row.value(k("discounts")).toDouble()},
-                       {k("Voids"), row.value(k("voids")).toDouble()},
-                       {k("Refunds"), row.value(k("refunds")).toDouble()},
-                       {k("Average Daily Sales"), days == 0 ? count(0) : QVariant(net / double(days))}};
+                       {k("Gross Sales"), moneyValue(row.value(k("gross")).toDouble())},
+                       {k("Net Sales"), moneyValue(net)},
+                       {k("VAT"), moneyValue(row.value(k("vat")).toDouble())},
+                       {k("Discounts"), moneyValue(row.value(k("discounts")).toDouble())},
+                       {k("Voids"), moneyValue(row.value(k("voids")).toDouble())},
+                       {k("Refunds"), moneyValue(row.value(k("refunds")).toDouble())},
+                       {k("Average Daily Sales"), days == 0 ? count(0) : moneyValue(net / double(days))}};
     });
     return ComplianceReportResult::fromRecords(ComplianceReportType::monthlySales, rows);
 }
@@ -917,7 +961,7 @@ ComplianceReportResult ComplianceReportService::breakdownSums(ComplianceReportTy
                     sums[i] += detail::sale::numberOf(row.value(QStringLiteral("b_") + fields.at(i).second)) * share;
             });
     Record record;
-    for (qsizetype i = 0; i < fields.size(); ++i) record.insert(fields.at(i).first, sums[i]);
+    for (qsizetype i = 0; i < fields.size(); ++i) record.insert(fields.at(i).first, moneyValue(sums[i]));
     return ComplianceReportResult::fromRecords(type, {record});
 }
 
@@ -933,13 +977,13 @@ ComplianceReportResult ComplianceReportService::nonVatReport(const ComplianceRep
             rows << Record{{k("Invoice Number"), t.invoiceNumber},
                            {k("Date"), t.createdAt},
                            {k("Customer"), t.customerName.value_or(QString())},
-                           {k("Non-VAT Total"), amount}};
+                           {k("Non-VAT Total"), moneyValue(amount)}};
         });
     if (!rows.isEmpty())
         rows << Record{{k("Invoice Number"), k("TOTAL")},
                        {k("Date"), QString()},
                        {k("Customer"), QStringLiteral("%1 transaction(s)").arg(rows.size())},
-                       {k("Non-VAT Total"), total}};
+                       {k("Non-VAT Total"), moneyValue(total)}};
     return ComplianceReportResult::fromRecords(ComplianceReportType::nonVatSales, rows);
 }
 
@@ -954,7 +998,7 @@ ComplianceReportResult ComplianceReportService::seniorPwdReport(const Compliance
                 if (!(amount > 0)) continue;
                 rows << Record{{k("Type"), k(label)},          {k("Customer Name"), t.customerName.value_or(QString())},
                                {k("ID Number"), QString()},    {k("Invoice Number"), t.invoiceNumber},
-                               {k("Discount Amount"), amount}, {k("Date"), t.createdAt}};
+                               {k("Discount Amount"), moneyValue(amount)}, {k("Date"), t.createdAt}};
             }
         });
     return ComplianceReportResult::fromRecords(ComplianceReportType::seniorPwd, rows);
@@ -981,11 +1025,13 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
         const QString window = exactWindow(f, args);
         const QString sql =
             QStringLiteral(
-                "SELECT %1 AS key, TOTAL(CASE WHEN %2 = 'completed' THEN t.grand_total END) AS sales, "
-                "TOTAL(CASE WHEN %2 = 'completed' THEN t.discount_total END) AS discounts, "
-                "SUM(%2 = 'completed') AS n, SUM(%2 = 'voided') AS voids, SUM(%2 = 'refunded') AS refunds, "
-                "MAX(t.created_at) AS newest FROM transactions t%3 GROUP BY key ORDER BY newest DESC")
-                .arg(key, kStatusSql, window);
+                "SELECT key, TOTAL(CASE WHEN c = 1 THEN grand_total * sh END) AS sales, "
+                "TOTAL(CASE WHEN c = 1 THEN discount_total * sh END) AS discounts, "
+                "SUM(c = 1) AS n, SUM(c = 2) AS voids, SUM(c = 3 OR (c = 1 AND sh < 1)) AS refunds, "
+                "MAX(created_at) AS newest FROM (SELECT %1 AS key, t.grand_total, t.discount_total, t.created_at, "
+                "%2 AS c, CASE WHEN %2 = 1 THEN %4 END AS sh FROM transactions t%3) "
+                "GROUP BY key ORDER BY newest DESC")
+                .arg(key, kSaleCountSql, window, shareSql());
         // Stored values that read as one key (a missing cashier, in a
         // database from before the name was required, and "Cashier") add
         // up into one group.
@@ -999,7 +1045,8 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
             g.refunds += row.value(k("refunds")).toLongLong();
         });
     } else
-        forEachSale(f, {}, [&](const PosTransaction& t, const QVariantMap&) {
+        forEachSale(f, shareSql() + QStringLiteral(" AS counted_share"), [&](const PosTransaction& t,
+                                                                           const QVariantMap& row) {
             QString key;
             switch (type) {
             case ComplianceReportType::cashierSales: key = t.cashierName; break;
@@ -1007,16 +1054,20 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
             default: key = t.paymentMethod; break;
             }
             Group& g = groups.at(key);
-            if (t.status == kCompleted) {
-                g.sales += t.grandTotal;
-                g.discounts += t.discountTotal;
+            switch (saleCountOf(t.status)) {
+            case SaleCount::counted: {
+                const double share = detail::sale::numberOf(row.value(QStringLiteral("counted_share")));
+                g.sales += t.grandTotal * share;
+                g.discounts += t.discountTotal * share;
                 if (g.count == 0) g.newestInvoice = t.invoiceNumber;
                 g.oldestInvoice = t.invoiceNumber;
                 g.count += 1;
-            } else if (t.status == kVoided) {
-                g.voids += 1;
-            } else if (t.status == kRefunded) {
-                g.refunds += 1;
+                if (share < 1) g.refunds += 1;
+                break;
+            }
+            case SaleCount::voided: g.voids += 1; break;
+            case SaleCount::refunded: g.refunds += 1; break;
+            case SaleCount::none: break;
             }
         });
     const QString keyColumn = type == ComplianceReportType::cashierSales    ? k("Cashier")
@@ -1025,9 +1076,9 @@ ComplianceReportResult ComplianceReportService::groupedTransactions(ComplianceRe
     QList<Record> rows;
     for (const auto& [key, g] : groups.items) {
         Record r{{keyColumn, key},
-                 {k("Sales"), g.sales},
+                 {k("Sales"), moneyValue(g.sales)},
                  {k("Transactions"), count(g.count)},
-                 {k("Discounts"), g.discounts},
+                 {k("Discounts"), moneyValue(g.discounts)},
                  {k("Voids"), count(g.voids)},
                  {k("Refunds"), count(g.refunds)}};
         if (type == ComplianceReportType::terminalSales)
@@ -1065,12 +1116,14 @@ ComplianceReportResult ComplianceReportService::terminalSalesSummed(const Compli
         window.isEmpty() ? QString() : QStringLiteral(" AND ") + window.join(QStringLiteral(" AND "));
     const QString sql =
         QStringLiteral(
-            "SELECT t.terminal_id AS terminal, TOTAL(CASE WHEN %1 = 'completed' THEN t.grand_total END) AS sales, "
-            "TOTAL(CASE WHEN %1 = 'completed' THEN t.discount_total END) AS discounts, "
-            "SUM(%1 = 'completed') AS n, SUM(%1 = 'voided') AS voids, SUM(%1 = 'refunded') AS refunds "
-            "FROM transactions t%2 GROUP BY t.terminal_id")
-            .arg(kStatusSql,
-                 window.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window.join(QStringLiteral(" AND ")));
+            "SELECT terminal, TOTAL(CASE WHEN c = 1 THEN grand_total * sh END) AS sales, "
+            "TOTAL(CASE WHEN c = 1 THEN discount_total * sh END) AS discounts, "
+            "SUM(c = 1) AS n, SUM(c = 2) AS voids, SUM(c = 3 OR (c = 1 AND sh < 1)) AS refunds "
+            "FROM (SELECT t.terminal_id AS terminal, t.grand_total, t.discount_total, %1 AS c, "
+            "CASE WHEN %1 = 1 THEN %3 END AS sh FROM transactions t%2) GROUP BY terminal")
+            .arg(kSaleCountSql,
+                 window.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window.join(QStringLiteral(" AND ")),
+                 shareSql());
     struct Stored {
         QVariant terminal;
         double sales, discounts;
@@ -1089,7 +1142,7 @@ ComplianceReportResult ComplianceReportService::terminalSalesSummed(const Compli
         QString where =
             terminal.isNull() ? QStringLiteral("t.terminal_id IS NULL") : QStringLiteral("t.terminal_id = ?");
         if (!terminal.isNull()) edgeArgs << terminal;
-        if (soldOnly) where += QStringLiteral(" AND %1 = 'completed'").arg(kStatusSql);
+        if (soldOnly) where += QStringLiteral(" AND %1 = 1").arg(kSaleCountSql);
         edgeArgs << args;
         const QString order = ascending ? QStringLiteral("t.created_at ASC, t.rowid ASC")
                                         : QStringLiteral("t.created_at DESC, t.rowid DESC");
@@ -1138,9 +1191,9 @@ ComplianceReportResult ComplianceReportService::terminalSalesSummed(const Compli
     for (const auto& [key, g] : ordered)
         rows << Record{
             {k("Terminal"), key},
-            {k("Sales"), g.sales},
+            {k("Sales"), moneyValue(g.sales)},
             {k("Transactions"), count(g.count)},
-            {k("Discounts"), g.discounts},
+            {k("Discounts"), moneyValue(g.discounts)},
             {k("Voids"), count(g.voids)},
             {k("Refunds"), count(g.refunds)},
             {k("Invoice Range"), g.count == 0 ? QString() : g.oldestInvoice + QStringLiteral(" - ") + g.newestInvoice}};
@@ -1158,12 +1211,12 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
     const QString sql =
         QStringLiteral(
             "SELECT %1, i.product_id AS i_product_id, i.product_name AS i_product_name, i.sku AS i_sku, "
-            "i.quantity AS i_quantity, i.total AS i_total, %3 AS i_cost "
+            "i.quantity AS i_quantity, i.total AS i_total, %3 AS i_cost, %5 AS i_share "
             "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id "
             "LEFT JOIN products p ON p.id = i.product_id "
-            "WHERE t.status = 'completed'%2 ORDER BY i.rowid")
+            "WHERE %4 = 1%2 ORDER BY i.rowid")
             .arg(reportsql::saleColumns(), window.where.isEmpty() ? QString() : QStringLiteral(" AND ") + window.where,
-                 sale_line_cost::kUnitCostSql);
+                 sale_line_cost::kUnitCostSql, kSaleCountSql, shareSql());
     QString lastSale;
     bool lastMatched = false;
     forEachRow(sql, window.args, [&](const QVariantMap& row) {
@@ -1183,17 +1236,20 @@ ComplianceReportResult ComplianceReportService::productSales(const ComplianceRep
         const double qty = detail::sale::numberOf(row.value(QStringLiteral("i_quantity")));
         const double total = detail::sale::numberOf(row.value(QStringLiteral("i_total")));
         const double cost = detail::sale::numberOf(row.value(QStringLiteral("i_cost")));
+        const double share = detail::sale::numberOf(row.value(QStringLiteral("i_share")));
+        // The goods of a partly refunded sale stay sold; its money, and so
+        // its profit, counts at the share that remains.
         p.quantity += qty;
-        p.amount += total;
-        p.profit += total - cost * qty;
+        p.amount += total * share;
+        p.profit += (total - cost * qty) * share;
     });
     QList<Record> rows;
     for (const auto& [id, p] : products.items)
         rows << Record{{k("Product"), p.name},
                        {k("SKU"), p.sku},
-                       {k("Quantity Sold"), p.quantity},
-                       {k("Sales Amount"), p.amount},
-                       {k("Profit"), p.profit}};
+                       {k("Quantity Sold"), quantityValue(p.quantity)},
+                       {k("Sales Amount"), moneyValue(p.amount)},
+                       {k("Profit"), moneyValue(p.profit)}};
     return ComplianceReportResult::fromRecords(ComplianceReportType::productSales, rows);
 }
 
@@ -1411,9 +1467,39 @@ ComplianceReportResult ComplianceReportService::productSalesSummed(const Complia
         double quantity = 0, amount = 0, profit = 0;
     };
     std::vector<Product> products;
+    TextKeys index;
+    std::vector<std::pair<OrderedValue, qsizetype>> otherIndex;  // ids stored as anything but text
+    // The product of the line the reader is on (its id in column 1).
+    const auto productOf = [&](const RawRowReader& q, qint64 line) -> Product& {
+        qsizetype at = -1;
+        if (q.kind(1) == Kind::text) {
+            const QByteArrayView bytes = q.text(1);
+            const std::string_view key(bytes.data(), size_t(bytes.size()));
+            at = index.find(key);
+            if (at < 0) {
+                at = qsizetype(products.size());
+                index.add(key, at);
+                products.push_back({line});
+            }
+        } else {
+            // GROUP BY's equality: nulls together, numbers by value.
+            OrderedValue key;
+            key.read(q, 1);
+            const auto it = std::find_if(otherIndex.cbegin(), otherIndex.cend(),
+                                         [&](const auto& one) { return compare(one.first, key) == 0; });
+            if (it != otherIndex.cend()) {
+                at = it->second;
+            } else {
+                at = qsizetype(products.size());
+                otherIndex.emplace_back(std::move(key), at);
+                products.push_back({line});
+            }
+        }
+        Product& p = products[size_t(at)];
+        p.firstLine = std::min(p.firstLine, line);
+        return p;
+    };
     {
-        TextKeys index;
-        std::vector<std::pair<OrderedValue, qsizetype>> otherIndex;  // ids stored as anything but text
         RawRowReader q(
             db_,
             joined ? joinedSql : QStringLiteral("SELECT %1 FROM transaction_items i ORDER BY i.rowid").arg(lineColumns),
@@ -1428,35 +1514,30 @@ ComplianceReportResult ComplianceReportService::productSalesSummed(const Complia
                 while (skip != skipped.cend() && *skip < line) ++skip;
                 if (skip != skipped.cend() && *skip == line) continue;
             }
-            qsizetype at = -1;
-            if (q.kind(1) == Kind::text) {
-                const QByteArrayView bytes = q.text(1);
-                const std::string_view key(bytes.data(), size_t(bytes.size()));
-                at = index.find(key);
-                if (at < 0) {
-                    at = qsizetype(products.size());
-                    index.add(key, at);
-                    products.push_back({line});
-                }
-            } else {
-                // GROUP BY's equality: nulls together, numbers by value.
-                OrderedValue key;
-                key.read(q, 1);
-                const auto it = std::find_if(otherIndex.cbegin(), otherIndex.cend(),
-                                             [&](const auto& one) { return compare(one.first, key) == 0; });
-                if (it != otherIndex.cend()) {
-                    at = it->second;
-                } else {
-                    at = qsizetype(products.size());
-                    otherIndex.emplace_back(std::move(key), at);
-                    products.push_back({line});
-                }
-            }
-            Product& p = products[size_t(at)];
-            p.firstLine = std::min(p.firstLine, line);
+            Product& p = productOf(q, line);
             add(p.quantity, 2);
             add(p.amount, 3);
             add(p.profit, 4);
+        }
+    }
+    {
+        // The other counted sales (partly refunded ones, a status written
+        // another way): their goods count whole, their money at the share
+        // that remains.
+        QVariantList otherArgs;
+        QStringList others = exactConditions(f, otherArgs);
+        others.prepend(QStringLiteral("t.status IS NOT NULL AND t.status <> 'completed' AND %1 = 1").arg(kSaleCountSql));
+        RawRowReader q(db_,
+                       QStringLiteral("SELECT %1, %2 FROM transactions t JOIN transaction_items i "
+                                      "ON i.transaction_id = t.id WHERE %3 ORDER BY i.rowid")
+                           .arg(lineColumns, shareSql(), others.join(QStringLiteral(" AND "))),
+                       otherArgs);
+        while (q.next()) {
+            Product& p = productOf(q, q.integer(0));
+            const double share = q.real(5);
+            p.quantity += q.real(2);
+            p.amount += q.real(3) * share;
+            p.profit += q.real(4) * share;
         }
     }
     std::stable_sort(products.begin(), products.end(),
@@ -1485,9 +1566,9 @@ ComplianceReportResult ComplianceReportService::productSalesSummed(const Complia
     for (const Product& p : products)
         rows << Record{{k("Product"), p.name},
                        {k("SKU"), p.sku},
-                       {k("Quantity Sold"), p.quantity},
-                       {k("Sales Amount"), p.amount},
-                       {k("Profit"), p.profit}};
+                       {k("Quantity Sold"), quantityValue(p.quantity)},
+                       {k("Sales Amount"), moneyValue(p.amount)},
+                       {k("Profit"), moneyValue(p.profit)}};
     return ComplianceReportResult::fromRecords(ComplianceReportType::productSales, rows);
 }
 
@@ -1553,6 +1634,68 @@ ComplianceReportResult ComplianceReportService::grandAccumulated(const Complianc
                        {k("Accumulated Total"), row.value(k("current_accumulated_total"))}};
     });
     return ComplianceReportResult::fromRecords(ComplianceReportType::grandAccumulatedSales, rows);
+}
+
+bool complianceMoneyColumn(ComplianceReportType type, const QString& column) {
+    using T = ComplianceReportType;
+    switch (type) {
+    case T::voids:
+    case T::refunds:
+    case T::inventoryMovements:
+    case T::auditTrail:
+    case T::xReadingHistory:
+    case T::zReadingHistory: {
+        // A stored column, named in lower case with underscores.
+        const QString c = column.trimmed().toLower();
+        if (c.contains(QLatin1String("count")) || c.contains(QLatin1String("quantity")) ||
+            c.contains(QLatin1String("number")))
+            return false;
+        static const char* const kEnds[] = {"_sales", "_sale", "_total", "_cash", "_amount", "_price", "_cost"};
+        for (const char* end : kEnds)
+            if (c.endsWith(QLatin1String(end))) return true;
+        return c == QLatin1String("amount") || c == QLatin1String("cash_in") || c == QLatin1String("cash_out");
+    }
+    default: break;
+    }
+    static const QSet<QString> kMoney = {
+        // sales by day, month, cashier, terminal and method; products
+        QStringLiteral("Gross Sales"), QStringLiteral("Net Sales"), QStringLiteral("Discount"), QStringLiteral("VAT"),
+        QStringLiteral("Void Total"), QStringLiteral("Refund Total"), QStringLiteral("Discounts"),
+        QStringLiteral("Average Daily Sales"), QStringLiteral("Sales"), QStringLiteral("Sales Amount"),
+        QStringLiteral("Profit"),
+        // the register and the tax reports
+        QStringLiteral("Amount"), QStringLiteral("VATable Sales"), QStringLiteral("VAT Amount"),
+        QStringLiteral("VAT Exempt Sales"), QStringLiteral("Zero Rated Sales"), QStringLiteral("Non-VAT Sales"),
+        QStringLiteral("Regular Discount"), QStringLiteral("Senior Discount"), QStringLiteral("PWD Discount"),
+        QStringLiteral("Promo Discount"), QStringLiteral("Manual Discount"), QStringLiteral("Non-VAT Total"),
+        QStringLiteral("Discount Amount"),
+        // the grand accumulated sales
+        QStringLiteral("Previous Total"), QStringLiteral("Current Period Total"), QStringLiteral("Accumulated Total"),
+        // the customer credit reports
+        QStringLiteral("Sale Total"), QStringLiteral("Amount Due"), QStringLiteral("Overdue Amount"),
+        QStringLiteral("Amount Paid"), QStringLiteral("Balance After"), QStringLiteral("Credit Limit"),
+        QStringLiteral("Total Utang"), QStringLiteral("Total Paid"), QStringLiteral("Adjustments"),
+        QStringLiteral("Remaining Balance"), QStringLiteral("Available Credit")};
+    // The monthly report's voids and refunds are amounts; the grouped
+    // reports' are counts (whole numbers, never written as money).
+    if (type == T::monthlySales && (column == QLatin1String("Voids") || column == QLatin1String("Refunds")))
+        return true;
+    return kMoney.contains(column);
+}
+
+QList<bool> complianceMoneyColumns(const ComplianceReportResult& result) {
+    QList<bool> out;
+    out.reserve(result.columns.size());
+    for (const QString& c : result.columns) out << complianceMoneyColumn(result.type, c);
+    return out;
+}
+
+QString complianceCellText(const QVariant& value, bool money) {
+    if (money && isNumberValue(value)) {
+        const double amount = value.toDouble();
+        if (std::isfinite(amount)) return fixedText(amount, 2);
+    }
+    return complianceValueText(value);
 }
 
 QString complianceValueText(const QVariant& value) {

@@ -98,6 +98,18 @@ struct ComplianceReportResult {
 // in its shortest form with a decimal point (100.0, 12.5), an integer as digits.
 QString complianceValueText(const QVariant& value);
 
+// Whether a column of the report holds money. The builders' columns are
+// known by name; a table extract's stored columns by theirs (gross_sales,
+// refund_amount, cash_in, a *_total, *_cash or *_amount).
+bool complianceMoneyColumn(ComplianceReportType type, const QString& column);
+// complianceMoneyColumn of each column of the result, in column order.
+QList<bool> complianceMoneyColumns(const ComplianceReportResult& result);
+// The text of a cell wherever a report is shown or exported: a number in a
+// money column as money, with exactly two decimals, rounded to the centavo
+// (133.00, 10.10), never as the raw double; anything else as
+// complianceValueText gives it.
+QString complianceCellText(const QVariant& value, bool money);
+
 // Turns the local database into the reports of the pack. Only reads. The
 // sums are made while the rows stream past (never a whole table in memory);
 // the ordering, the date window and the joins are SQL. Sums are doubles and

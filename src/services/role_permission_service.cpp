@@ -117,6 +117,27 @@ QList<QVariantMap> RolePermissionService::roles() {
     return db_.query(QStringLiteral("roles"), {}, {}, {}, QStringLiteral("is_system DESC, name ASC"));
 }
 
+QStringList RolePermissionService::roleNamesHolding(const QString& permissionKey) {
+    QString owner, admin;
+    QStringList granted;
+    for (const QVariantMap& row : roles()) {
+        if (row.value(QStringLiteral("is_active"), 1).toInt() == 0) continue;
+        const QString code = RoleRegistry::normalize(row.value(QStringLiteral("code")).toString());
+        QString name = row.value(QStringLiteral("name")).toString().trimmed();
+        if (name.isEmpty()) name = code;
+        if (code == QLatin1String("owner"))
+            owner = name;
+        else if (code == QLatin1String("admin"))
+            admin = name;
+        else if (rolePermissions(code).value(permissionKey, false))
+            granted << name;
+    }
+    QStringList out;
+    if (!owner.isEmpty()) out << owner;
+    if (!admin.isEmpty()) out << admin;
+    return out + granted;
+}
+
 bool RolePermissionService::mayManage(const User& user, const QString& permission) {
     return isOwnerOrAdmin(user) || effectivePermissions(user).value(permission, false);
 }

@@ -49,6 +49,9 @@ public:
 
     QList<QVariantMap> roles();
     PermissionMap rolePermissions(const QString& role);
+    // The names of the active roles whose grants hold the key (owner and
+    // admin first, the others as roles() lists them).
+    QStringList roleNamesHolding(const QString& permissionKey);
     // Refused for the owner and admin roles, for a code another role row holds,
     // without an acting user, and for an acting user that may not manage roles.
     void saveRole(const std::optional<User>& actingUser, const QString& roleName, const PermissionMap& permissions,

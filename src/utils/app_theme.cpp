@@ -291,6 +291,9 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     add(QStringLiteral("QDialog, QMenu { background: %1; border-radius: @radius-lg; }").arg(rgba(t.dialog)));
     add(QStringLiteral("QMenu::item { padding: 8px 20px; } QMenu::item:selected { background: %1; }")
             .arg(rgba(withAlpha(t.primary, 0.08))));
+    // A disabled entry of any menu reads as disabled: faded text, no hover.
+    add(QStringLiteral("QMenu::item:disabled { color: %1; } QMenu::item:disabled:selected { background: transparent; }")
+            .arg(rgba(withAlpha(t.onSurfaceVariant, 0.7))));
     add(QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: @radius-lg; border: 1px solid %2; }")
             .arg(rgba(t.card), rgba(t.dark ? t.outline : t.outlineVariant)));
     add(QStringLiteral("QFrame[appBar=\"true\"] { background: %1; } QFrame[appBar=\"true\"] QLabel[role=\"title\"] { "
@@ -390,13 +393,35 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " QComboBox::down-arrow:disabled { image: url(%2); }"
                        " QComboBox[glyphMark=\"true\"]::down-arrow { image: none; width: 0px; height: 0px; }")
             .arg(comboArrowFile(t.onSurfaceVariant), comboArrowFile(t.buttonDisabledText)));
+    // A drop-down's open list (its rows drawn by an item delegate the
+    // application sets, widgets/field_input_policy.h): the dialog's fill, a
+    // thin outline, roomy rounded rows, the current one on the primary tint.
+    add(QStringLiteral("QComboBoxPrivateContainer { background: %1; border: 1px solid %3; }"
+                       " QComboBox QAbstractItemView { background: %1; color: %2; border: none;"
+                       " border-radius: 0px; padding: 0px 4px; outline: 0px; }"
+                       " QComboBox QAbstractItemView::item { min-height: 34px; padding: 0px 10px; border: none;"
+                       " border-radius: 8px; color: %2; }"
+                       " QComboBox QAbstractItemView::item:hover { background: %4; }"
+                       " QComboBox QAbstractItemView::item:selected { background: %5; color: %6; }")
+            .arg(rgba(t.dialog), rgba(t.onSurface), rgba(t.dark ? t.outline : t.outlineVariant),
+                 rgba(withAlpha(t.primary, 0.08)), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
+    // The focus ring is one pixel wider than the resting border and takes
+    // that pixel from the padding: a field is as large focused as not (a
+    // layout never hears of the change, so a larger field would be squeezed)
+    // and its text stays where it was. A drop-down keeps its padding: its
+    // open list is as tall as the rows plus that padding, counted once
+    // focused and laid out once not, and would come out short.
     add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, "
                        "QDoubleSpinBox:focus {"
-                       " border: 2px solid %1; }")
-            .arg(rgba(t.fieldFocus)));
+                       " border: 2px solid %1; }"
+                       " QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus {"
+                       " padding: %2px %3px; }")
+            .arg(rgba(t.fieldFocus))
+            .arg(Spacing::sm - 1)
+            .arg(Spacing::md - 1));
     // A field that takes no typing shows it: no fill, a dashed border and muted text.
     add(QStringLiteral("QLineEdit:read-only, QPlainTextEdit[readOnly=\"true\"] {"
-                       " background: transparent; border: 1px dashed %1; color: %2; }")
+                       " background: transparent; border: 1px dashed %1; padding: @space-sm @space-md; color: %2; }")
             .arg(rgba(t.outline), rgba(t.onSurfaceVariant)));
     add(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: @radius-lg; min-height: 48px; "
                        "padding: 0 20px; font-weight: 600; }")
@@ -547,6 +572,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     // the buttons' own rules so that the smaller shape wins.
     add(QStringLiteral("QLineEdit[density=\"compact\"], QComboBox[density=\"compact\"] { padding: 4px 10px;"
                        " min-height: 24px; }"
+                       " QLineEdit[density=\"compact\"]:focus { padding: 3px 9px; }"
+                       " QLineEdit[density=\"compact\"]:read-only { padding: 4px 10px; }"
                        " QPushButton[density=\"compact\"] { min-height: 40px; border-radius: @radius-md;"
                        " padding: 0 14px; }"
                        " QPushButton[variant=\"icon\"][density=\"compact\"] { min-width: 34px; min-height: 34px;"

@@ -325,15 +325,50 @@ QString PosViewModel::lineKey(const QString& productId, const std::optional<QStr
     return productId + QLatin1Char('\n') + trimmedName(variantName);
 }
 
-void PosViewModel::requireApprovedDiscounts() const {
+bool PosViewModel::discountAboveApproval() const {
     constexpr double kCentavo = 0.005;
     const bool chosenDiscount =
         orderDiscountType_ == DiscountType::manual || orderDiscountType_ == DiscountType::regular;
-    bool unapproved = chosenDiscount && orderDiscount_ > approvedOrderDiscount_ + kCentavo;
+    if (chosenDiscount && orderDiscount_ > approvedOrderDiscount_ + kCentavo) return true;
     for (const CartItem& line : cart_)
         if (line.discount > approvedLineDiscounts_.value(lineKey(line.product.id, line.variantName), 0.0) + kCentavo)
-            unapproved = true;
-    if (unapproved && discountNeedsApproval()) throw AppError::state(QString::fromLatin1(kDiscountNeedsApproval));
+            return true;
+    return false;
+}
+
+bool PosViewModel::hasUnapprovedDiscount() const { return discountAboveApproval() && discountNeedsApproval(); }
+
+void PosViewModel::requireApprovedDiscounts() const {
+    if (hasUnapprovedDiscount()) throw AppError::state(QString::fromLatin1(kDiscountNeedsApproval));
+}
+
+void PosViewModel::approveCartDiscounts(const ApprovalEntry& approval) {
+    if (!hasUnapprovedDiscount()) return;
+    const bool chosenDiscount =
+        orderDiscountType_ == DiscountType::manual || orderDiscountType_ == DiscountType::regular;
+    const double order = chosenDiscount ? orderDiscount_ : 0.0;
+    double lines = 0;
+    for (const CartItem& line : cart_) lines += line.discount;
+    QString what = QStringLiteral("cart");
+    if (order > 0 && lines <= 0) what = QStringLiteral("order");
+    if (order <= 0 && lines > 0) what = QStringLiteral("lines");
+    approveDiscount(approval, what, order + lines);
+    approvedOrderDiscount_ = std::max(approvedOrderDiscount_, order);
+    for (const CartItem& line : cart_) {
+        const QString key = lineKey(line.product.id, line.variantName);
+        approvedLineDiscounts_.insert(key, std::max(approvedLineDiscounts_.value(key, 0.0), line.discount));
+    }
+    notify();
+}
+
+void PosViewModel::whenDiscountApprovalPrepared(QObject* guard, const ApprovalEntry& approval,
+                                                std::function<void()> check) {
+    if (!check) return;
+    if (!deps_.approver) {
+        check();
+        return;
+    }
+    deps_.approver->whenPrepared(guard, approval, std::move(check));
 }
 
 QList<PromoRule> PosViewModel::eligiblePromotions() const {

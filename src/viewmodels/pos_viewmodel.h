@@ -139,6 +139,20 @@ public:
     void setApprovedOrderDiscount(double amount, DiscountType type, const ApprovalEntry& approval);
     void updateApprovedItemDiscount(const QString& productId, const std::optional<QString>& variantName,
                                     double discount, const ApprovalEntry& approval);
+    // Whether checkout or payLater would refuse the cart as it stands with
+    // kDiscountNeedsApproval: a discount above what a manager approved while
+    // discountNeedsApproval() holds.
+    bool hasUnapprovedDiscount() const;
+    // The cart's discounts as they stand (the order discount and every line's)
+    // approved at once by the chosen manager: verified and audited as
+    // setApprovedOrderDiscount does, and a refusal throws AppError and
+    // changes nothing. The amounts themselves stay as they are.
+    void approveCartDiscounts(const ApprovalEntry& approval);
+    // Runs `check` (which calls approveCartDiscounts with this entry) on
+    // guard's thread while the guard lives, once the PIN check's derivations
+    // are worked out on a worker (ManagerApprover::whenPrepared); at once
+    // without an approver.
+    void whenDiscountApprovalPrepared(QObject* guard, const ApprovalEntry& approval, std::function<void()> check);
     const std::optional<PromoRule>& activePromotion() const { return promotion_; }
     // The active promotions that give this cart a discount, highest priority first.
     QList<PromoRule> eligiblePromotions() const;
@@ -224,6 +238,7 @@ private:
     void requireRight(const QString& key, const char* message) const;
     void approveDiscount(const ApprovalEntry& approval, const QString& what, double amount);
     void requireApprovedDiscounts() const;
+    bool discountAboveApproval() const;
     static QString lineKey(const QString& productId, const std::optional<QString>& variantName);
     TaxBreakdown computeBreakdown() const;
     double priceForCartItem(const CartItem& item) const;

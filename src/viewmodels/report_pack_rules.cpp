@@ -71,8 +71,8 @@ QString friendlyJsonSummary(const QString& text) {
     return lines.isEmpty() ? QStringLiteral("No recorded values") : lines.join(QLatin1Char('\n'));
 }
 
-QString cellText(const QString& column, const QVariant& value) {
-    const QString text = complianceValueText(value).trimmed();
+QString cellText(const QString& column, const QVariant& value, bool money) {
+    const QString text = complianceCellText(value, money).trimmed();
     if (text.isEmpty()) return {};
     const QString key = column.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
     if (key.contains(QLatin1String("action")) || key.contains(QLatin1String("module")) ||

@@ -24,8 +24,9 @@ QString friendlyJsonSummary(const QString& text);
 QString friendlyValue(const QVariant& decoded);
 // The text shown for a value of a column: columns whose key holds "action",
 // "module" or "status" as human labels, "before"/"after" columns and JSON
-// texts summarised, everything else as the plain value text.
-QString cellText(const QString& column, const QVariant& value);
+// texts summarised, a number of a money column with two decimals
+// (complianceCellText), everything else as the plain value text.
+QString cellText(const QString& column, const QVariant& value, bool money = false);
 
 // 1.3M, 1.5K, 12, 12.50.
 QString compactNumber(double value);

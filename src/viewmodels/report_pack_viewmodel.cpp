@@ -34,6 +34,7 @@ void ThreadedComplianceReportRunner::run(ComplianceReportType type, const Compli
 void ReportPageModel::show(const ComplianceReportResult* result, qsizetype first, qsizetype count) {
     beginResetModel();
     result_ = result;
+    money_ = result ? complianceMoneyColumns(*result) : QList<bool>{};
     first_ = first;
     count_ = result ? std::max<qsizetype>(0, std::min(count, result->rowCount() - first)) : 0;
     endResetModel();
@@ -48,7 +49,8 @@ int ReportPageModel::columnCount(const QModelIndex& parent) const {
 QVariant ReportPageModel::data(const QModelIndex& index, int role) const {
     if (!result_ || !index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
     const QString& column = result_->columns.at(index.column());
-    return report_pack::cellText(column, result_->cell(first_ + index.row(), index.column()));
+    return report_pack::cellText(column, result_->cell(first_ + index.row(), index.column()),
+                                 money_.value(index.column()));
 }
 
 QVariant ReportPageModel::headerData(int section, Qt::Orientation orientation, int role) const {

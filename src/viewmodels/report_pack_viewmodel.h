@@ -51,6 +51,7 @@ public:
 
 private:
     const ComplianceReportResult* result_ = nullptr;
+    QList<bool> money_;  // per column: whether it holds money
     qsizetype first_ = 0;
     qsizetype count_ = 0;
 };

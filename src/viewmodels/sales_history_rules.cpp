@@ -117,10 +117,15 @@ CorrectionChoices correctionsFor(const PosTransaction& sale, bool mayVoid, bool 
 
 CorrectionChoices correctionsFor(const PosTransaction& sale, const CorrectionGates& gates) {
     const QString key = status(sale.status);
-    if (sale.isLocked) return {};
     const bool voidFits = key == QLatin1String("completed");
     const bool refundFits = voidFits || key == QLatin1String("partially_refunded");
     CorrectionChoices out;
+    if (sale.isLocked) {
+        // A Z-Reading has closed the sale's day: no one corrects it now.
+        if (voidFits) out.voidWhy = QString::fromLatin1(kLockedByZReading);
+        if (refundFits) out.refundWhy = QString::fromLatin1(kLockedByZReading);
+        return out;
+    }
     out.voidable = voidFits && gates.mayVoid && gates.voidControlOn;
     out.refundable = refundFits && gates.mayRefund && gates.refundControlOn;
     const auto why = [](bool fits, bool controlOn, bool may, const char* what) -> QString {

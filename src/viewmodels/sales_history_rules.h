@@ -78,8 +78,11 @@ struct CorrectionChoices {
     QString refundWhy{};
 };
 // What the user may do (the right) and what the compliance configuration
-// lets anyone do (its void and refund controls) both decide; a sale that is
-// not a paid, unlocked one has nothing to correct and no reason is given.
+// lets anyone do (its void and refund controls) both decide. A sale locked by
+// a Z-Reading offers neither, with kLockedByZReading as the reason for each
+// correction its status would otherwise allow; a sale that is not a paid one
+// has nothing to correct and no reason is given.
+inline constexpr const char* kLockedByZReading = "Locked by Z-Reading";
 struct CorrectionGates {
     bool mayVoid = false;
     bool mayRefund = false;

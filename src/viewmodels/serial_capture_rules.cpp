@@ -6,18 +6,44 @@ namespace qpos::serial_capture {
 
 bool needsSerial(const Product& p) { return p.isSerializedItem && p.serialNumberRequired; }
 
-Plan planFor(const QList<CartItem>& cart) {
+namespace {
+
+// The whole number of units in `quantity`, or none.
+std::optional<int> wholeUnits(double quantity) {
+    const double n = std::round(quantity);
+    if (!std::isfinite(quantity) || std::abs(quantity - n) > 0.0001 || n < 1) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+Plan planFor(const QList<CartItem>& cart, const ProductLookup& lookup) {
     Plan plan;
+    const auto refuse = [&plan](const QString& name) {
+        plan.lines.clear();
+        plan.refusal = name + QStringLiteral(" needs a whole-number quantity for serial tracking.");
+        return plan;
+    };
     for (int i = 0; i < cart.size(); ++i) {
         const CartItem& line = cart.at(i);
-        if (!needsSerial(line.product)) continue;
-        const double n = std::round(line.quantity);
-        if (std::abs(line.quantity - n) > 0.0001 || n < 1) {
-            plan.lines.clear();
-            plan.refusal = line.product.name + QStringLiteral(" needs a whole-number quantity for serial tracking.");
-            return plan;
+        if (needsSerial(line.product)) {
+            const std::optional<int> n = wholeUnits(line.quantity);
+            if (!n) return refuse(line.product.name);
+            plan.lines << Line{i, *n, line, {}};
+            continue;
         }
-        plan.lines << Line{i, static_cast<int>(n)};
+        if (!lookup || !line.product.isCombo()) continue;
+        for (const ProductComboComponent& part : line.product.comboComponents) {
+            const std::optional<Product> component = lookup(part.componentProductId);
+            if (!component || !needsSerial(*component)) continue;
+            const std::optional<int> n = wholeUnits(line.quantity * part.qtyUsed);
+            if (!n) return refuse(line.product.name);
+            CartItem item;
+            item.product = *component;
+            item.quantity = *n;
+            item.unitPrice = component->sellingPrice;
+            plan.lines << Line{i, *n, item, line.product.name};
+        }
     }
     return plan;
 }

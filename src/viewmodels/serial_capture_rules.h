@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "models/cart_item.h"
@@ -25,14 +26,24 @@ bool needsSerial(const Product& product);
 struct Line {
     int cartIndex = -1;
     int count = 0;  // units to capture
+    // What the units are captured for: the cart line itself, or, for a
+    // bundle's serial-tracked component, a line of that component (its
+    // product, the units the bundle line holds, its own selling price).
+    CartItem item;
+    QString partOf;  // the bundle's name for a component; empty otherwise
 };
 struct Plan {
-    QList<Line> lines;  // cart order
+    QList<Line> lines;  // cart order; a bundle's components in the bundle's order
     QString refusal;    // "<name> needs a whole-number quantity for serial tracking."
 };
+// Finds a catalogue product by id (a bundle's components); none: unknown.
+using ProductLookup = std::function<std::optional<Product>(const QString& productId)>;
 // The lines to capture, or the refusal of the first line whose quantity is
-// not a whole number of at least one (within 0.0001).
-Plan planFor(const QList<CartItem>& cart);
+// not a whole number of at least one (within 0.0001). A bundle (a combo)
+// counts for each component that needs a serial: its line's quantity times
+// the component's quantity, refused under the bundle's name. Without a
+// lookup bundles count for nothing.
+Plan planFor(const QList<CartItem>& cart, const ProductLookup& lookup = {});
 
 // Comparison key of a serial or IMEI: trimmed, lower-cased.
 QString key(const QString& text);

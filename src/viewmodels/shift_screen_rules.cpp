@@ -119,4 +119,27 @@ DrawerLogCard drawerLogCard(const QVariantMap& row) {
     return card;
 }
 
+QString roleList(const QStringList& roles) {
+    QStringList names;
+    for (const QString& r : roles)
+        if (!r.trimmed().isEmpty() && !names.contains(r.trimmed())) names << r.trimmed();
+    if (names.isEmpty()) return QStringLiteral("an owner or administrator");
+    if (names.size() == 1) return names.first();
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+ZReadingFirst zReadingFirst(const QStringList& roles, bool userMayRun) {
+    if (userMayRun)
+        return {QStringLiteral("You can run it now: \"%1\" opens the Z-Reading, which closes this shift with "
+                               "the cash you count.")
+                    .arg(QLatin1String(kRunZReading)),
+                true};
+    return {QStringLiteral("Only %1 can run the Z-Reading. Ask one of them to run it: in the menu, search "
+                           "\"Z-Reading\", or open Reports Center > Compliance Reports > Compliance Center > "
+                           "Z Reading. It closes this shift.")
+                .arg(roleList(roles)),
+            false};
+}
+
 }  // namespace qpos::shift_rules

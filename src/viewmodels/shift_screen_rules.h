@@ -69,4 +69,17 @@ struct DrawerLogCard {
 };
 DrawerLogCard drawerLogCard(const QVariantMap& row);
 
+// What the close-shift dialog adds to the refusal that a Z-Reading must come
+// first: who may run one and where, or, for a user who may, the offer to run
+// it from there (the Z-Reading closes the shift with the counted cash).
+struct ZReadingFirst {
+    QString text;
+    bool offerRun = false;
+};
+inline constexpr const char* kRunZReading = "Run Z-Reading";
+// `roles`: the names of the roles that hold the Z-Reading right, in order.
+ZReadingFirst zReadingFirst(const QStringList& roles, bool userMayRun);
+// "Owner", "Owner or Manager", "Owner, Admin or Manager".
+QString roleList(const QStringList& roles);
+
 }  // namespace qpos::shift_rules

@@ -200,7 +200,8 @@ void ModalPanel::layoutFrame() {
     }
     const int areaW = width(), areaH = height();
     if (placement_ == Placement::bottomSheet) {
-        const int w = sheetMaxWidth_ > 0 ? qMin(areaW, sheetMaxWidth_) : areaW;
+        const int least = content_->minimumSizeHint().width() + 2 * kSheetSideInset;
+        const int w = sheetMaxWidth_ > 0 ? qMin(areaW, qMax(sheetMaxWidth_, least)) : areaW;
         const int inner = w - 2 * kSheetSideInset;
         const int wanted = heightFor(content_, inner) + kSheetTopInset + kSheetBottomInset;
         const int h = qMin(wanted, qMax(120, areaH - qMax(48, areaH / 10)));
@@ -215,6 +216,9 @@ void ModalPanel::layoutFrame() {
                     : maxContentWidth_ > 0 ? maxContentWidth_
                                            : content_->sizeHint().width();
         if (maxContentWidth_ > 0) inner = qMin(inner, maxContentWidth_);
+        // Never narrower than the content's least width (longer key labels,
+        // a wider font): a narrower frame would cut its right edge off.
+        inner = qMax(inner, content_->minimumSizeHint().width());
         const int w = qMin(inner + 2 * kDialogInset, qMax(200, areaW - 32));
         const int wanted = heightFor(content_, w - 2 * kDialogInset) + 2 * kDialogInset;
         const int h = qMin(wanted, qMax(120, areaH - 48));

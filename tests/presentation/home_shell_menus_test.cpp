@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,7 +17,9 @@
 #include "presentation/screens/home/home_shell_context.h"
 #include "presentation/screens/home/home_shell_menus.h"
 #include "presentation/shell/drawer_groups.h"
+#include "presentation/shell/screen_search.h"
 #include "support/message_bar.h"
+#include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
 
 using namespace qpos;
@@ -356,6 +359,87 @@ TEST(HomeShellMenuRulesTest, SearchEntriesAndMatching) {
     EXPECT_EQ(normalizedSearchQuery("  REP  "), "rep");
 }
 
+// Where none of its own entries holds the text, search finds every other
+// screen the shell lets the user open, by its title however it is written.
+TEST(HomeShellMenuRulesTest, SearchFindsEveryScreenTheUserMayOpenByItsTitle) {
+    ShellInputs in = owner().modules({"pos_sales", "customers", "products", "inventory", "reports", "settings",
+                                      "sales_history"});
+    in.routeOpens = [](const QString& route) { return route != QLatin1String("/kitchen-display"); };
+    const auto entries = searchEntries(in);
+    const auto more = moreSearchEntries(in);
+    for (const MoreMenuAction& a : more)
+        for (const MoreMenuAction& own : entries) EXPECT_NE(a.route, own.route) << a.label.toStdString();
+    struct Case {
+        const char* query;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "Dashboard,POS,Customers,Products,Inventory,Reports Center,Settings"},
+        {"Z-Reading", "Z Reading"},
+        {"  x-READING ", "X Reading"},
+        {"zreading", "Z Reading"},
+        {"Compliance Center", "Compliance Center"},
+        {"Compliance Command Center", "Compliance Center"},
+        {"Reading", "X Reading,Z Reading"},
+        {"rep", "Reports Center"},
+        {"reprint", "Reprint History"},
+        {"audit", "Audit Trail"},
+        {"End of Day", "Z Reading"},
+        {"users & permissions", "Users"},
+        {"history", "Sales History,Reprint History,Shift History"},
+        {"kitchen", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(searchResults(entries, more, QString::fromUtf8(c.query))), c.expected) << c.query;
+
+    for (const QString& route : screensOpenNow(in)) {
+        const QString label = catalogRoute(route).label;
+        bool found = false;
+        for (const MoreMenuAction& a : searchResults(entries, more, label)) found = found || a.route == route;
+        EXPECT_TRUE(found) << label.toStdString();
+    }
+
+    // What the shell refuses is not offered: a cashier finds no Z-Reading.
+    ShellInputs cashier = In().role("cashier").modules({"pos_sales", "sales_history"});
+    cashier.routeOpens = [](const QString& route) {
+        return route == QLatin1String("/pos") || route == QLatin1String("/sales-history");
+    };
+    EXPECT_EQ(describe(searchResults(searchEntries(cashier), moreSearchEntries(cashier), "Z-Reading")), "");
+    EXPECT_EQ(describe(searchResults(searchEntries(cashier), moreSearchEntries(cashier), "sales")), "Sales History");
+}
+
+TEST(ScreenSearchTest, TitlesMatchWhateverMarksTheTextCarries) {
+    struct Case {
+        const char* title;
+        const char* query;
+        bool match;
+    };
+    const Case cases[] = {
+        {"Z Reading", "Z-Reading", true},   {"Z Reading", "z_reading", true},   {"Z Reading", "ZREADING", true},
+        {"Z Reading", "  z reading ", true}, {"Z Reading", "x-reading", false}, {"Roles & Permissions", "s & p", true},
+        {"Roles & Permissions", "&", true}, {"Stock Transfers", "-", false},    {"Anything", "", true},
+        {"Anything", "   ", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(searchMatches(QString::fromUtf8(c.title), QString::fromUtf8(c.query)), c.match)
+            << c.title << " / " << c.query;
+    EXPECT_TRUE(screenMatches(QStringLiteral("/compliance-command-center"), QStringLiteral("Compliance Center"),
+                              QStringLiteral("command center")));
+    EXPECT_FALSE(screenMatches(QStringLiteral("/reports-center"), QStringLiteral("Reports Center"),
+                               QStringLiteral("command center")));
+    for (const char* left : {"/", "/login", "/dashboard", "/payment", "/receipt-preview", "/transaction-details"})
+        EXPECT_FALSE(searchableScreenRoutes().contains(QString::fromLatin1(left))) << left;
+    EXPECT_TRUE(searchableScreenRoutes().contains(QStringLiteral("/z-reading")));
+
+    // Without the shell's own answer, the route's module, permissions and role decide.
+    ShellInputs nobody;
+    EXPECT_FALSE(routeOpensNow(nobody, QStringLiteral("/pos")));
+    EXPECT_FALSE(routeOpensNow(owner().modules({}), QStringLiteral("/pos")));
+    EXPECT_TRUE(routeOpensNow(owner().modules({"pos_sales"}), QStringLiteral("/pos")));
+    EXPECT_FALSE(routeOpensNow(owner().modules({"reports"}), QStringLiteral("/nowhere")));
+    EXPECT_FALSE(routeOpensNow(In().role("manager").modules({"reports"}), QStringLiteral("/audit-trail")));
+}
+
 TEST(HomeShellMenuRulesTest, HelpTopics) {
     const HelpTopic pos = helpTopic("pos");
     EXPECT_EQ(pos.title, "POS Quick Help");
@@ -627,6 +711,44 @@ TEST_F(HomeShellMenuWidgetTest, GlobalSearchDialog) {
     QTest::keyClick(panel->focusWidget(), Qt::Key_Return);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(ctx->calls, QStringList{"route:/reports-center"});
+}
+
+TEST_F(HomeShellMenuWidgetTest, GlobalSearchOpensTheZReadingByItsTitle) {
+    ctx->host.resize(1366, 768);
+    QCoreApplication::processEvents();
+    ShellInputs in = owner().modules({"pos_sales", "customers", "products", "inventory", "reports", "settings",
+                                      "sales_history"});
+    in.routeOpens = [](const QString&) { return true; };
+    ModalPanel* panel = showGlobalSearch(*ctx, in);
+    auto* field = panel->findChild<QLineEdit*>("globalSearchField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(searchTiles(panel).contains("Z Reading")) << "the list of an empty search stays the search's own";
+    const int fullHeight = panel->panelRect().height();
+    field->setText("l");  // in no entry of the search's own: every screen with an l
+    EXPECT_GT(searchTiles(panel).size(), 12);
+    EXPECT_EQ(panel->panelRect().height(), fullHeight) << "more matches scroll inside the list's height";
+    auto* scroll = panel->findChild<QScrollArea*>("globalSearchScroll");
+    ASSERT_NE(scroll, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (auto* b : panel->findChildren<QAbstractButton*>())
+        if (b->objectName().startsWith(QLatin1String("searchEntry-")))
+            EXPECT_EQ(b->height(), b->sizeHint().height()) << "a match keeps its height: " << b->text().toStdString();
+    field->setFocus();
+    for (int i = 0; i < 12; ++i) QTest::keyClick(panel->focusWidget(), Qt::Key_Down);
+    QWidget* focused = panel->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(scroll->viewport()->rect().contains(focused->mapTo(scroll->viewport(), QPoint(1, 1))))
+        << "the focused match is scrolled into view";
+    field->setText("Z-Reading");
+    EXPECT_EQ(searchTiles(panel), QStringList{"Z Reading"});
+    EXPECT_EQ(panel->findChild<QLabel*>("globalSearchEmpty"), nullptr);
+    field->setText("Compliance Center");
+    EXPECT_EQ(searchTiles(panel), QStringList{"Compliance Center"});
+    field->setText("z reading");
+    QSignalSpy finished(panel, &ModalPanel::finished);
+    click(panel, "searchEntry-z-reading");
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(ctx->calls, QStringList{"route:/z-reading"});
 }
 
 TEST_F(HomeShellMenuWidgetTest, SearchDashboardAndCloseOnlyClose) {

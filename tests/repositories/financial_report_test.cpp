@@ -183,7 +183,8 @@ TEST(FinancialReportRepository, OnlyVoidedAndRefundedSalesGiveTheEmptyReport) {
 }
 
 // A partly refunded sale counts at what remains (103.50 refunded 18.50
-// counts 85.00), in its money, its cost and its items alike.
+// counts 85.00), in its money and its cost alike; its items count whole, as
+// a refund of an amount returns no goods.
 TEST(FinancialReportRepository, APartlyRefundedSaleCountsAtWhatRemains) {
     ProfitFixture f;
     f.fresh.db().ensureCorrectionSchema();
@@ -222,7 +223,7 @@ TEST(FinancialReportRepository, APartlyRefundedSaleCountsAtWhatRemains) {
     const double share = 85.0 / 103.5;
     EXPECT_DOUBLE_EQ(r.summary.costOfGoods, 10 * share + 10);
     EXPECT_DOUBLE_EQ(r.summary.grossProfit, 135 - (10 * share + 10));
-    EXPECT_DOUBLE_EQ(r.summary.itemsSold, share + 1);
+    EXPECT_DOUBLE_EQ(r.summary.itemsSold, 2);
     ASSERT_EQ(r.cashiers.size(), 1);
     EXPECT_DOUBLE_EQ(r.cashiers[0].cashSales, 135);
 }

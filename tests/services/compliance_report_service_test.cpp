@@ -7,7 +7,9 @@
 #include "services/documents/compliance_report_renderer.h"
 #include "services/report_fixture.h"
 #include "support/python_readers.h"
+#include "utils/app_formatters.h"
 #include "utils/iso_time.h"
+#include "utils/number_text.h"
 
 using namespace qpos;
 using qpos::test::days;
@@ -162,8 +164,14 @@ TEST(ComplianceReportService, DailySalesOnePassMatchesTheWholeSaleRead) {
     // Two methods whose newest sales share a moment: the one stored last first.
     EXPECT_EQ(cell(all, 1, "Payment Breakdown").toString(), "GCash: 8.00 | Other: 15.25 | Cash: 10.00");
     EXPECT_EQ(cell(all, 1, "Items").toDouble(), 4.25);
-    EXPECT_EQ(cell(all, 2, "Payment Breakdown").toString(), "GCash: 43.75 | Cash: 100.00");
-    EXPECT_EQ(cell(all, 2, "Transactions").toLongLong(), 3);
+    // The partly refunded sale (60, 15 taken back) counts at the 45 that
+    // remain, its goods whole; its refund joins the full one.
+    EXPECT_EQ(cell(all, 2, "Payment Breakdown").toString(), "Cash: 145.00 | GCash: 43.75");
+    EXPECT_EQ(cell(all, 2, "Transactions").toLongLong(), 4);
+    EXPECT_EQ(cell(all, 2, "Net Sales").toDouble(), 188.75);
+    EXPECT_EQ(cell(all, 2, "Items").toDouble(), 7.0);
+    EXPECT_EQ(cell(all, 2, "Refund Total").toDouble(), 45.0);
+    EXPECT_EQ(cell(all, 2, "Void Total").toDouble(), 70.0);
     EXPECT_EQ(cell(all, 0, "Transactions").toLongLong(), 0);
     for (const auto& window : {days(QDate(2025, 3, 2), QDate(2025, 3, 2)), days(QDate(2025, 3, 1), QDate(2025, 3, 2))})
         EXPECT_EQ(fx.run(T::dailySales, window).rows, fx.run(T::dailySales, passed(window)).rows);
@@ -1024,10 +1032,18 @@ TEST(ComplianceReportService, GrandAccumulatedHonoursOnlyTheDates) {
 
 namespace {
 
-// The product report as one GROUP BY over the lines of the counted sales,
-// as it was read before.
+// A sum as the reports write it: freed of the noise of binary addition (to a
+// millionth), money then rounded to the centavo.
+double asQuantity(const QVariant& sum) { return roundToPlaces(sum.toDouble(), 6); }
+double asMoney(const QVariant& sum) { return roundMoney(asQuantity(sum)); }
+
+// The product report as one GROUP BY over the lines of the counted sales:
+// completed ones whole, partly refunded ones with their goods whole and
+// their money at the share that remains; amounts to the centavo.
 ComplianceReportResult summedProductsReference(AppDatabase& db, const ComplianceReportFilter& f) {
-    QStringList where{QStringLiteral("COALESCE(t.status, 'completed') = 'completed'")};
+    db.ensureCorrectionSchema();
+    QStringList where{QStringLiteral(
+        "lower(trim(COALESCE(t.status, 'completed'))) IN ('completed', 'partially_refunded')")};
     QVariantList args;
     if (f.from || f.to) where << QStringLiteral("t.created_at GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'");
     if (f.from) {
@@ -1041,19 +1057,22 @@ ComplianceReportResult summedProductsReference(AppDatabase& db, const Compliance
     const QString sql =
         QStringLiteral(
             "SELECT i.product_id AS id, i.product_name AS name, i.sku AS sku, MIN(i.rowid) AS first, "
-            "TOTAL(i.quantity) AS qty, TOTAL(i.total) AS amount, "
-            "TOTAL(i.total - coalesce(nullif(i.unit_cost_snapshot, 0), "
-            "(SELECT p.cost_price FROM products p WHERE p.id = i.product_id), 0) * i.quantity) AS profit "
+            "TOTAL(i.quantity) AS qty, TOTAL(i.total * %2) AS amount, "
+            "TOTAL((i.total - coalesce(nullif(i.unit_cost_snapshot, 0), "
+            "(SELECT p.cost_price FROM products p WHERE p.id = i.product_id), 0) * i.quantity) * %2) AS profit "
             "FROM transaction_items i JOIN transactions t ON t.id = i.transaction_id WHERE %1 "
             "GROUP BY i.product_id ORDER BY first")
-            .arg(where.join(QStringLiteral(" AND ")));
+            .arg(where.join(QStringLiteral(" AND ")),
+                 QStringLiteral("(CASE WHEN lower(trim(t.status)) = 'partially_refunded' AND t.grand_total > 0 "
+                                "THEN MAX(0.0, MIN(1.0, (t.grand_total - (SELECT TOTAL(r.refund_amount) FROM "
+                                "refund_transactions r WHERE r.sale_id = t.id)) / t.grand_total)) ELSE 1.0 END)"));
     QList<OrderedMap<QVariant>> rows;
     forEachRow(db, sql, args, [&](const QVariantMap& row) {
         rows << OrderedMap<QVariant>{{QStringLiteral("Product"), row.value(QStringLiteral("name")).toString()},
                                      {QStringLiteral("SKU"), row.value(QStringLiteral("sku")).toString()},
-                                     {QStringLiteral("Quantity Sold"), row.value(QStringLiteral("qty")).toDouble()},
-                                     {QStringLiteral("Sales Amount"), row.value(QStringLiteral("amount")).toDouble()},
-                                     {QStringLiteral("Profit"), row.value(QStringLiteral("profit")).toDouble()}};
+                                     {QStringLiteral("Quantity Sold"), asQuantity(row.value(QStringLiteral("qty")))},
+                                     {QStringLiteral("Sales Amount"), asMoney(row.value(QStringLiteral("amount")))},
+                                     {QStringLiteral("Profit"), asMoney(row.value(QStringLiteral("profit")))}};
     });
     return ComplianceReportResult::fromRecords(ComplianceReportType::productSales, rows);
 }

@@ -279,3 +279,23 @@ TEST(RolePermissionServiceTest, ThePreparedManagerPinCheckRunsOnlyWhileItsGuardL
     EXPECT_EQ(leo.value("pin").toString(), "");
     EXPECT_TRUE(f.hasher.pinMatches(leo.value("pin_hash").toString(), "5555"));
 }
+
+TEST(RolePermissionServiceTest, TheRolesHoldingARightAreNamedOwnerAndAdminFirst) {
+    AuthFixture f;
+    test::putRole(f.db, "owner", {});
+    test::putRole(f.db, "admin", {});
+    test::putRole(f.db, "manager", {"compliance.z_reading"});
+    test::putRole(f.db, "cashier", {"sales.create"}, {"compliance.z_reading"});
+    test::putRole(f.db, "auditor", {"compliance.z_reading"});
+    f.db.execute("UPDATE roles SET name = 'Owner' WHERE code = 'owner'");
+    f.db.execute("UPDATE roles SET name = 'Admin' WHERE code = 'admin'");
+    f.db.execute("UPDATE roles SET name = 'Manager' WHERE code = 'manager'");
+    f.db.execute("UPDATE roles SET is_active = 0 WHERE code = 'auditor'");
+
+    const QStringList names = f.roles.roleNamesHolding("compliance.z_reading");
+    ASSERT_GE(names.size(), 3);
+    EXPECT_EQ(names.mid(0, 2), (QStringList{"Owner", "Admin"}));
+    EXPECT_TRUE(names.contains("Manager"));
+    EXPECT_FALSE(names.contains("cashier"));
+    EXPECT_FALSE(names.contains("auditor"));
+}

@@ -26,6 +26,7 @@ set(QPOS_TEST_SUPPORT_domain
   push_rig.h
   inventory_fixture.cpp inventory_fixture.h
   fake_access_context.h
+  form_recipe_modules.h
   pos_sample_products.cpp pos_sample_products.h
   recording_audit_trail.cpp recording_audit_trail.h
   sale_services.h

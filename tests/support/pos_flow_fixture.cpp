@@ -59,6 +59,7 @@ PosFlowFixture::PosFlowFixture() {
     deps.shifts = &services->shiftRepository();
     deps.recorder = &services->saleRecorder();
     deps.permissions = &rights;
+    deps.approver = &services->managerApprover();
     deps.clock = &clock;
     pos = std::make_unique<PosViewModel>(deps);
     pos->initialize();

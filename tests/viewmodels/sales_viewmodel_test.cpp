@@ -188,6 +188,19 @@ TEST(SalesHistoryRules, RefusedCorrectionsSayWhy) {
     sale.status = "voided";  // nothing to correct: no reason either
     const auto none = history_rules::correctionsFor(sale, CorrectionGates{});
     EXPECT_TRUE(none.voidWhy.isEmpty() && none.refundWhy.isEmpty());
+
+    // A sale a Z-Reading locked says so on each correction its status
+    // allows, whatever the user may do.
+    sale.isLocked = true;
+    for (const char* status : {"completed", "partially_refunded", "refunded"}) {
+        SCOPED_TRACE(status);
+        sale.status = status;
+        const auto locked = history_rules::correctionsFor(sale, CorrectionGates{true, true, true, true});
+        EXPECT_FALSE(locked.voidable);
+        EXPECT_FALSE(locked.refundable);
+        EXPECT_EQ(locked.voidWhy, sale.status == "completed" ? "Locked by Z-Reading" : "");
+        EXPECT_EQ(locked.refundWhy, sale.status == "refunded" ? "" : "Locked by Z-Reading");
+    }
 }
 
 TEST(SalesHistoryRules, TextsOfRowsSheetsDetailsAndDialogs) {
@@ -368,7 +381,8 @@ TEST(SalesViewModel, PartlyRefundedSalesCountAtWhatRemains) {
 }
 
 // The Category Sales cards count a partly refunded sale at the share that
-// remains of it (100 refunded 25: three quarters), in items and money alike.
+// remains of its money (100 refunded 25: three quarters); its goods count
+// whole, since a refund of an amount returns none.
 TEST(SalesViewModel, CategorySalesCountAPartlyRefundedSaleAtWhatRemains) {
     SalesFixture f;
     f.sale("a", at(12, 13, 9));
@@ -381,9 +395,55 @@ TEST(SalesViewModel, CategorySalesCountAPartlyRefundedSaleAtWhatRemains) {
     f.vm->loadTransactions();
     const auto cards = f.vm->categorySummaries();
     ASSERT_EQ(cards.size(), 1);
-    EXPECT_DOUBLE_EQ(cards[0].quantitySold, 1.75);
+    EXPECT_DOUBLE_EQ(cards[0].quantitySold, 2);
     EXPECT_DOUBLE_EQ(cards[0].grossSales, 175);
     EXPECT_DOUBLE_EQ(cards[0].netSales, 175);
+}
+
+// What remains of a partly refunded sale is shared out over its categories
+// in whole centavos that add up to it: 30.00 in three equal categories,
+// 10.01 refunded, leaves 19.99 (6.67 + 6.66 + 6.66), where rounding each
+// category's 6.6633 alone would lose a centavo.
+TEST(SalesViewModel, CategoryCardsOfAPartlyRefundedSaleAddUpToWhatRemains) {
+    SalesFixture f;
+    f.sale("a", at(12, 13, 9), {{"status", "partially_refunded"}, {"subtotal", 30.0}, {"grand_total", 30.0}});
+    f.sale("b", at(12, 13, 8));
+    for (const char* category : {"Drinks", "Snacks", "Frozen"}) f.line("a", category, 10);
+    f.line("b", "Drinks", 100);
+    f.refund("a", 10.01);
+    f.vm->loadTransactions();
+    const auto cards = f.vm->categorySummaries();
+    ASSERT_EQ(cards.size(), 3);
+    qint64 net = 0, gross = 0;
+    for (const auto& card : cards) {
+        EXPECT_DOUBLE_EQ(card.quantitySold, card.categoryName == "Drinks" ? 2 : 1) << card.categoryName.toStdString();
+        net += std::llround(card.netSales * 100);
+        gross += std::llround(card.grossSales * 100);
+    }
+    EXPECT_EQ(net, 100'00 + 19'99);
+    EXPECT_EQ(gross, 100'00 + 19'99);
+    EXPECT_EQ(net, std::llround(f.vm->totalSales() * 100));
+}
+
+TEST(SalesFigures, ShareOutCentavosGivesTheLeftOverToTheLargestRemainders) {
+    struct Case {
+        qint64 centavos;
+        QList<double> weights;
+        QList<qint64> parts;
+    } cases[] = {
+        {1999, {10, 10, 10}, {667, 666, 666}},
+        {1000, {1, 2, 1}, {250, 500, 250}},
+        {101, {2, 1}, {67, 34}},
+        {-1999, {10, 10, 10}, {-667, -666, -666}},
+        {500, {0, 3, -1}, {0, 500, 0}},
+        {500, {0, 0}, {500, 0}},
+        {0, {1, 1}, {0, 0}},
+        {7, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.centavos);
+        EXPECT_EQ(sales_figures::shareOutCentavos(c.centavos, c.weights), c.parts);
+    }
 }
 
 // The reports center's figures: every listed sale of the period, not the

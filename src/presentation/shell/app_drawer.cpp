@@ -454,7 +454,9 @@ void AppDrawer::setSearchQuery(const QString& query) {
     rebuild();
 }
 
-QList<DrawerGroupData> AppDrawer::visibleGroups() const { return filterDrawerGroups(groups_, searchQuery_); }
+QList<DrawerGroupData> AppDrawer::visibleGroups() const {
+    return filterDrawerGroups(groups_, searchQuery_, beyond_);
+}
 
 void AppDrawer::toggleGroup(const QString& key) {
     const bool open = !expanded_.contains(key);
@@ -503,6 +505,7 @@ void AppDrawer::logout() {
 void AppDrawer::refresh() {
     const ShellInputs in = inputs();
     groups_ = buildDrawerGroups(in);
+    beyond_ = drawerScreensBeyond(groups_, in);
     expanded_.unite(activeGroupIds(groups_, currentRoute_));
     signedIn_ = in.signedIn;
     userName_ = in.userName;

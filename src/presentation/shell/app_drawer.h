@@ -116,6 +116,7 @@ private:
     QString searchQuery_;
     QSet<QString> expanded_;
     QList<DrawerGroupData> groups_;
+    QList<DrawerItemData> beyond_;  // the screens a search finds beyond the groups
     QString userName_;
     QString roleText_;
     bool signedIn_ = false;

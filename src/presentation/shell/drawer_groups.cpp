@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "presentation/shell/screen_search.h"
 #include "presentation/shell/shell_environment.h"
 #include "utils/role_groups.h"
 #include "viewmodels/route_catalog.h"
@@ -80,15 +81,16 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     const bool frontRoles = !f.kitchen && !f.orderDisplayRole;
 
     QList<DrawerGroupData> groups;
-    auto add = [&groups](const char* key, const char* title, const char* icon, QList<DrawerItemData> items) {
+    auto add = [&groups](const char* key, QList<DrawerItemData> items) {
         if (items.isEmpty()) return;
-        groups.append(
-            {QString::fromLatin1(key), QString::fromUtf8(title), QString::fromLatin1(icon), std::move(items)});
+        DrawerGroupData group = drawerGroupHeading(QString::fromLatin1(key));
+        group.items = std::move(items);
+        groups.append(std::move(group));
     };
 
     QList<DrawerItemData> dashboard;
     if (frontRoles) dashboard << item(routes::home, !f.counterUser);
-    add("dashboard", "Dashboard", "view-dashboard", dashboard);
+    add("dashboard", dashboard);
 
     QList<DrawerItemData> operations;
     if (frontRoles) {
@@ -98,7 +100,7 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     // The cashier's way to reprints and past sales.
     if (records.salesHistory) operations << item(routes::salesHistory);
     if (frontRoles) operations << item(routes::customers, on(routes::customers));
-    add("operations", "Operations", "cart-outline", operations);
+    add("operations", operations);
 
     QList<DrawerItemData> inventory;
     if (f.backOffice) {
@@ -109,7 +111,7 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
                   << item(routes::purchaseOrders, on(routes::purchaseOrders)) << item(routes::receiving, on(routes::receiving))
                   << item(routes::supplierLedger, on(routes::supplierLedger));
     }
-    add("inventory", "Inventory", "package-variant-closed", inventory);
+    add("inventory", inventory);
 
     QList<DrawerItemData> business;
     if (f.backOffice) {
@@ -120,7 +122,7 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
         if (f.queueingOn) business << item(routes::queueingSystem);
         if (f.kioskOn) business << item(routes::selfServiceKiosk);
     }
-    add("business", "Business Modules", "apps", business);
+    add("business", business);
 
     QList<DrawerItemData> reports;
     if (f.backOffice) reports << item(routes::reportsCenter, f.reportsAllowed);
@@ -130,7 +132,7 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
     if (f.backOffice && routeOpen(in, routes::eInvoiceCenter)) reports << item(routes::eInvoiceCenter);
     if (f.backOffice && routeOpen(in, routes::inspectionMode)) reports << item(routes::inspectionMode);
     if (f.backOffice && routeOpen(in, routes::syncCenter)) reports << item(routes::syncCenter);
-    add("reports", "Reports", "chart-bar", reports);
+    add("reports", reports);
 
     // The management entries follow the settings module, not their routes' own.
     QList<DrawerItemData> management;
@@ -139,15 +141,68 @@ QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& in) {
         management << item(routes::userManagement, settings) << item(routes::rolePermissions, settings)
                    << item(routes::branchTerminals, settings);
     }
-    add("management", "Management", "account-key", management);
+    add("management", management);
 
     QList<DrawerItemData> settings;
     if ((f.counterUser || f.kitchen || f.orderDisplayRole) && f.printerAllowed) settings << item(routes::printerSetup);
     const bool settingsModule = in.module(QStringLiteral("settings"));
     if (!f.counterUser || settingsModule) settings << item(routes::settings, settingsModule || f.ownerOrAdmin);
-    add("settings", "Settings", "settings", settings);
+    add("settings", settings);
 
     return groups;
+}
+
+DrawerGroupData drawerGroupHeading(const QString& key) {
+    struct Heading {
+        const char* key;
+        const char* title;
+        const char* icon;
+    };
+    static const Heading headings[] = {
+        {"dashboard", "Dashboard", "view-dashboard"}, {"operations", "Operations", "cart-outline"},
+        {"inventory", "Inventory", "package-variant-closed"}, {"business", "Business Modules", "apps"},
+        {"reports", "Reports", "chart-bar"},         {"management", "Management", "account-key"},
+        {"settings", "Settings", "settings"},
+    };
+    for (const Heading& h : headings)
+        if (key == QLatin1String(h.key))
+            return {QString::fromLatin1(h.key), QString::fromUtf8(h.title), QString::fromLatin1(h.icon), {}};
+    return {};
+}
+
+QString drawerGroupOfScreen(const QString& route) {
+    static const QList<std::pair<const char*, QList<QLatin1String>>> groupsOf = {
+        {"dashboard", {routes::home, routes::dashboard, routes::mobileOwner}},
+        {"operations",
+         {routes::pos, routes::payment, routes::openBills, routes::receiptPreview, routes::salesHistory,
+          routes::transactionDetails, routes::customers, routes::customerForm}},
+        {"inventory",
+         {routes::products, routes::productForm, routes::categories, routes::brands, routes::productLabelPreview,
+          routes::inventory, routes::stockTransfers, routes::expiryTracking, routes::purchaseOrders,
+          routes::receiving, routes::supplierLedger}},
+        {"business",
+         {routes::coffeeShop, routes::laundryShop, routes::electronics, routes::kitchenDisplay, routes::orderDisplay,
+          routes::queueingSystem, routes::selfServiceKiosk}},
+        {"management", {routes::userManagement, routes::rolePermissions, routes::branchTerminals}},
+        {"settings", {routes::settings, routes::printerSetup, routes::shortcutSettings}},
+    };
+    for (const auto& [key, members] : groupsOf)
+        for (QLatin1String member : members)
+            if (route == member) return QString::fromLatin1(key);
+    // The reports, the compliance screens and the records of shifts and drawers.
+    return QStringLiteral("reports");
+}
+
+QList<DrawerItemData> drawerScreensBeyond(const QList<DrawerGroupData>& groups, const ShellInputs& in) {
+    QList<DrawerItemData> out;
+    for (const QString& route : screensOpenNow(in)) {
+        const bool listed = std::any_of(groups.begin(), groups.end(),
+                                        [&route](const DrawerGroupData& g) { return g.find(route) != nullptr; });
+        if (listed) continue;
+        const RouteDefinition& r = catalogRoute(route);
+        out.append({QString::fromLatin1(r.icon), r.label, r.name, true});
+    }
+    return out;
 }
 
 std::optional<DrawerGroupData> filterDrawerGroup(const DrawerGroupData& group, const QString& query) {
@@ -161,19 +216,51 @@ std::optional<DrawerGroupData> filterDrawerGroup(const DrawerGroupData& group, c
     return kept;
 }
 
-QList<DrawerGroupData> filterDrawerGroups(const QList<DrawerGroupData>& groups, const QString& query) {
-    if (query.trimmed().isEmpty()) return groups;
-    QList<DrawerGroupData> out;
-    for (const DrawerGroupData& g : groups)
-        if (auto kept = filterDrawerGroup(g, query)) out.append(*kept);
+namespace {
+
+void orderGroups(QList<DrawerGroupData>& groups) {
     const QStringList& order = drawerGroupOrder();
-    std::stable_sort(out.begin(), out.end(), [&order](const DrawerGroupData& a, const DrawerGroupData& b) {
+    std::stable_sort(groups.begin(), groups.end(), [&order](const DrawerGroupData& a, const DrawerGroupData& b) {
         auto rank = [&order](const QString& key) {
             const qsizetype i = order.indexOf(key);
             return i < 0 ? order.size() : i;
         };
         return rank(a.key) < rank(b.key);
     });
+}
+
+}  // namespace
+
+QList<DrawerGroupData> filterDrawerGroups(const QList<DrawerGroupData>& groups, const QString& query,
+                                          const QList<DrawerItemData>& beyond) {
+    if (query.trimmed().isEmpty()) return groups;
+    QList<DrawerGroupData> out;
+    for (const DrawerGroupData& g : groups)
+        if (auto kept = filterDrawerGroup(g, query)) out.append(*kept);
+    if (out.isEmpty()) {
+        // Nothing in the menu holds the text: every screen the user may open
+        // is looked up by its titles, however the text is written.
+        const QString q = query.trimmed().toLower();
+        for (const DrawerGroupData& g : groups) {
+            DrawerGroupData kept = g;
+            kept.items.clear();
+            for (const DrawerItemData& i : g.items)
+                if (screenMatches(i.route, i.label, q)) kept.items.append(i);
+            if (!kept.items.isEmpty()) out.append(kept);
+        }
+        for (const DrawerItemData& screen : beyond) {
+            if (!screenMatches(screen.route, screen.label, q)) continue;
+            const QString key = drawerGroupOfScreen(screen.route);
+            auto group =
+                std::find_if(out.begin(), out.end(), [&key](const DrawerGroupData& g) { return g.key == key; });
+            if (group == out.end()) {
+                out.append(drawerGroupHeading(key));
+                group = out.end() - 1;
+            }
+            if (!group->find(screen.route)) group->items.append(screen);
+        }
+    }
+    orderGroups(out);
     return out;
 }
 

@@ -74,11 +74,29 @@ const QStringList& drawerGroupOrder();
 // The non-empty groups the signed-in user may see, in the fixed order.
 QList<DrawerGroupData> buildDrawerGroups(const ShellInputs& inputs);
 
+// The title and icon of a group key (no entries); an unknown key gives an
+// empty heading.
+DrawerGroupData drawerGroupHeading(const QString& key);
+
+// The group a screen belongs to when a search finds it outside the groups:
+// the compliance and record screens under reports, the catalogue screens
+// under inventory, and so on.
+QString drawerGroupOfScreen(const QString& route);
+
+// The screens the user may open now (screen_search.h) that the groups do not
+// list, as entries under their catalogue label and icon, in catalogue order.
+QList<DrawerItemData> drawerScreensBeyond(const QList<DrawerGroupData>& groups, const ShellInputs& inputs);
+
 // Applies a search query (trimmed and lower-cased here): a group whose title
 // contains it stays whole, any other keeps the entries whose label contains
-// it; groups left empty are dropped. An empty query changes nothing.
+// it; groups left empty are dropped. When that leaves no group, the screens
+// are looked up by their titles instead (screenMatches, so "Z-Reading" and
+// "Compliance Center" are found): the groups' entries that match, and each
+// of `beyond` that matches under its group (drawerGroupOfScreen), the group
+// added when none is left. An empty query changes nothing.
 std::optional<DrawerGroupData> filterDrawerGroup(const DrawerGroupData& group, const QString& query);
-QList<DrawerGroupData> filterDrawerGroups(const QList<DrawerGroupData>& groups, const QString& query);
+QList<DrawerGroupData> filterDrawerGroups(const QList<DrawerGroupData>& groups, const QString& query,
+                                          const QList<DrawerItemData>& beyond = {});
 
 // The keys of the groups holding an entry for the route.
 QSet<QString> activeGroupIds(const QList<DrawerGroupData>& groups, const QString& currentRoute);

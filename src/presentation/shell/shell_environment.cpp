@@ -30,6 +30,7 @@ ShellInputs snapshotShellInputs(const ShellEnvironment& environment) {
         in.businessType = ux->businessType();
     }
     if (environment.printer) in.printerLastOutcome = environment.printer->lastOk();
+    in.routeOpens = environment.routeOpens;
     return in;
 }
 

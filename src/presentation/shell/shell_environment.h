@@ -25,6 +25,9 @@ struct ShellEnvironment {
     PrinterStatus* printer = nullptr;  // the last real outcome of reaching the thermal printer
     // Whether this terminal's cashier shift is open (a sign-out then warns); none: never.
     std::function<bool()> shiftOpen{};
+    // Whether the route's gates let the signed-in user in now (the
+    // navigator's answer); none: the route's module and permissions decide.
+    std::function<bool(const QString&)> routeOpens{};
 };
 
 // One moment's view of what the shell's menus decide on. Menu and layout
@@ -45,6 +48,9 @@ struct ShellInputs {
     QString businessType{};
     // The last real outcome of reaching the thermal printer; none before the first attempt.
     std::optional<bool> printerLastOutcome{};
+    // The shell's answer whether a route opens for the user now; absent: the
+    // route's module, permissions and reserved role decide (screen_search.h).
+    std::function<bool(const QString&)> routeOpens{};
 
     bool module(const QString& key) const { return moduleEnabled && moduleEnabled(key); }
     bool allowed(const QString& permission) const { return can && can(permission); }

@@ -23,9 +23,10 @@ const QString kNoRecords = QStringLiteral("No records found.");
 
 bool isText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
 
-// A text cell is guarded against formulas; a number is written as it is.
-QString csvField(const QVariant& value) {
-    const QString text = complianceValueText(value);
+// A text cell is guarded against formulas; a number is written as it is,
+// money with two decimals.
+QString csvField(const QVariant& value, bool money = false) {
+    const QString text = complianceCellText(value, money);
     return csvCell(isText(value) ? guardCsvText(text) : text);
 }
 
@@ -71,17 +72,17 @@ private:
 
 // The CSV field of a result's cell; a text held by a row store is read in
 // place.
-QString csvFieldAt(const ComplianceReportResult& result, qsizetype row, qsizetype column) {
+QString csvFieldAt(const ComplianceReportResult& result, qsizetype row, qsizetype column, bool money) {
     if (result.held)
         if (const std::optional<QString> text = result.held->textAt(row, column)) return csvCell(guardCsvText(*text));
-    return csvField(result.cell(row, column));
+    return csvField(result.cell(row, column), money);
 }
 
 // The text of a result's cell in every export, read in place where it can be.
-QString valueTextAt(const ComplianceReportResult& result, qsizetype row, qsizetype column) {
+QString valueTextAt(const ComplianceReportResult& result, qsizetype row, qsizetype column, bool money) {
     if (result.held)
         if (const std::optional<QString> text = result.held->textAt(row, column)) return *text;
-    return complianceValueText(result.cell(row, column));
+    return complianceCellText(result.cell(row, column), money);
 }
 
 QByteArray written(const std::function<bool(QIODevice&)>& write) {
@@ -102,6 +103,7 @@ bool writeCsv(const ComplianceReportResult& result, QIODevice& out) {
         return w.finish();
     }
     const qsizetype columns = result.columns.size();
+    const QList<bool> money = complianceMoneyColumns(result);
     for (qsizetype c = 0; c < columns; ++c) {
         if (c > 0) text += QLatin1Char(',');
         text += csvField(result.columns.at(c));
@@ -111,7 +113,7 @@ bool writeCsv(const ComplianceReportResult& result, QIODevice& out) {
         text += QLatin1Char('\n');
         for (qsizetype c = 0; c < columns; ++c) {
             if (c > 0) text += QLatin1Char(',');
-            text += csvFieldAt(result, r, c);
+            text += csvFieldAt(result, r, c, money.at(c));
         }
         w.piece();
     }
@@ -137,9 +139,10 @@ bool writeExcel(const ComplianceReportResult& result, QIODevice& out) {
     for (const QString& column : result.columns) cell(column);
     xml += QStringLiteral("</Row>");
     const qsizetype rows = result.rowCount();
+    const QList<bool> money = complianceMoneyColumns(result);
     for (qsizetype r = 0; r < rows; ++r) {
         xml += QStringLiteral("<Row>");
-        for (qsizetype c = 0; c < result.columns.size(); ++c) cell(valueTextAt(result, r, c));
+        for (qsizetype c = 0; c < result.columns.size(); ++c) cell(valueTextAt(result, r, c, money.at(c)));
         xml += QStringLiteral("</Row>");
         w.piece();
     }
@@ -176,11 +179,12 @@ doc::Document buildDocument(const ComplianceReportResult& result, const QDateTim
             t.header.push_back(text(column, {.size = 7, .bold = true}));
         }
         t.rows.reserve(size_t(rows));
+        const QList<bool> money = complianceMoneyColumns(result);
         for (qsizetype r = 0; r < rows; ++r) {
             std::vector<BlockPtr> cells;
             cells.reserve(result.columns.size());
             for (qsizetype c = 0; c < result.columns.size(); ++c)
-                cells.push_back(text(complianceValueText(result.cell(r, c)), {.size = 6}));
+                cells.push_back(text(complianceCellText(result.cell(r, c), money.at(c)), {.size = 6}));
             t.rows.push_back(std::move(cells));
         }
         blocks.push_back(table(std::move(t)));

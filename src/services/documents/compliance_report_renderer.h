@@ -15,7 +15,7 @@ struct ComplianceReportResult;
 
 // The files of a report of the compliance report pack: a landscape A4 PDF, a
 // SpreadsheetML 2003 workbook (saved as ".xls") and CSV. Every value is
-// written as complianceValueText gives it. The renderers keep no state and
+// written as complianceCellText gives it (money with two decimals). The renderers keep no state and
 // use no database; the PDF is built on the GUI thread (document layout).
 namespace compliance_report_renderer {
 

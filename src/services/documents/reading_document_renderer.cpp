@@ -114,6 +114,8 @@ public:
     void text(const char* label, const QString& v) { add(label, csvText(v)); }
     void integer(const char* label, qint64 v) { add(label, csvInteger(v)); }
     void real(const char* label, double v) { add(label, csvReal(v)); }
+    // An amount of money: two decimals, rounded to the centavo, no currency.
+    void money(const char* label, double v) { add(label, quoteCsvCell(fixedText(v, 2))); }
     QByteArray bytes() const { return rows_.join(QStringLiteral("\r\n")).toUtf8(); }
 
 private:
@@ -216,25 +218,25 @@ QByteArray XReadingRenderer::csv(const XReading& r) {
     c.integer("Void Count", r.voidCount);
     c.integer("Refund Count", r.refundCount);
     c.integer("Invoice Reprint Count", r.invoiceReprintCount);
-    c.real("Void Total", r.voidTotal);
-    c.real("Refund Total", r.refundTotal);
-    c.real("Gross Sales", r.grossSales);
-    c.real("Discount Total", r.discountTotal);
-    c.real("Net Sales", r.netSales);
-    c.real("VATable Sales", r.vatableSales);
-    c.real("VAT Amount", r.vatAmount);
-    c.real("VAT Exempt Sales", r.vatExemptSales);
-    c.real("Zero Rated Sales", r.zeroRatedSales);
-    c.real("Non-VAT Sales", r.nonVatSales);
-    c.real("Cash", r.cashTotal);
-    c.real("Card", r.cardTotal);
-    c.real("GCash", r.gcashTotal);
-    c.real("Maya", r.mayaTotal);
-    c.real("Bank Transfer", r.bankTotal);
-    c.real("Other Payments", r.otherTotal);
+    c.money("Void Total", r.voidTotal);
+    c.money("Refund Total", r.refundTotal);
+    c.money("Gross Sales", r.grossSales);
+    c.money("Discount Total", r.discountTotal);
+    c.money("Net Sales", r.netSales);
+    c.money("VATable Sales", r.vatableSales);
+    c.money("VAT Amount", r.vatAmount);
+    c.money("VAT Exempt Sales", r.vatExemptSales);
+    c.money("Zero Rated Sales", r.zeroRatedSales);
+    c.money("Non-VAT Sales", r.nonVatSales);
+    c.money("Cash", r.cashTotal);
+    c.money("Card", r.cardTotal);
+    c.money("GCash", r.gcashTotal);
+    c.money("Maya", r.mayaTotal);
+    c.money("Bank Transfer", r.bankTotal);
+    c.money("Other Payments", r.otherTotal);
     c.integer("Transactions", r.transactionCount);
     c.real("Items Sold", r.itemCount);
-    c.real("Expected Cash", r.expectedCash);
+    c.money("Expected Cash", r.expectedCash);
     return c.bytes();
 }
 
@@ -327,29 +329,29 @@ QByteArray ZReadingRenderer::csv(const ZReading& r) {
     c.integer("Void Count", r.voidCount);
     c.integer("Refund Count", r.refundCount);
     c.integer("Reprint Count", r.invoiceReprintCount);
-    c.real("Gross Sales", r.grossSales);
-    c.real("Discount Total", r.discountTotal);
-    c.real("Net Sales", r.netSales);
-    c.real("Total Sales", r.totalSales);
-    c.real("VATable Sales", r.vatableSales);
-    c.real("VAT Amount", r.vatAmount);
-    c.real("VAT Exempt Sales", r.vatExemptSales);
-    c.real("Zero Rated Sales", r.zeroRatedSales);
-    c.real("Non-VAT Sales", r.nonVatSales);
-    c.real("Cash Total", r.cashTotal);
-    c.real("Card Total", r.cardTotal);
-    c.real("GCash Total", r.gcashTotal);
-    c.real("Maya Total", r.mayaTotal);
-    c.real("Bank Transfer Total", r.bankTransferTotal);
-    c.real("Other Payment Total", r.otherPaymentTotal);
-    c.real("Grand Total Payments",
+    c.money("Gross Sales", r.grossSales);
+    c.money("Discount Total", r.discountTotal);
+    c.money("Net Sales", r.netSales);
+    c.money("Total Sales", r.totalSales);
+    c.money("VATable Sales", r.vatableSales);
+    c.money("VAT Amount", r.vatAmount);
+    c.money("VAT Exempt Sales", r.vatExemptSales);
+    c.money("Zero Rated Sales", r.zeroRatedSales);
+    c.money("Non-VAT Sales", r.nonVatSales);
+    c.money("Cash Total", r.cashTotal);
+    c.money("Card Total", r.cardTotal);
+    c.money("GCash Total", r.gcashTotal);
+    c.money("Maya Total", r.mayaTotal);
+    c.money("Bank Transfer Total", r.bankTransferTotal);
+    c.money("Other Payment Total", r.otherPaymentTotal);
+    c.money("Grand Total Payments",
            paymentTotal(r.cashTotal, r.cardTotal, r.gcashTotal, r.mayaTotal, r.bankTransferTotal, r.otherPaymentTotal));
-    c.real("Opening Cash", r.openingCash);
-    c.real("Expected Cash", r.expectedCash);
-    c.real("Actual Cash", r.actualCash);
-    c.real("Short / Over", r.shortOverAmount);
-    c.real("Previous Accumulated", r.previousAccumulatedTotal);
-    c.real("Current Accumulated", r.currentAccumulatedTotal);
+    c.money("Opening Cash", r.openingCash);
+    c.money("Expected Cash", r.expectedCash);
+    c.money("Actual Cash", r.actualCash);
+    c.money("Short / Over", r.shortOverAmount);
+    c.money("Previous Accumulated", r.previousAccumulatedTotal);
+    c.money("Current Accumulated", r.currentAccumulatedTotal);
     return c.bytes();
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,7 @@ protected:
         deps.showMessage = [this](const QString& t) { f.messages << t; };
         deps.clock = &f.clock;
         deps.registerDevice = checkoutDeviceRegistration(*f.services);
+        deps.discountApproval = discountApprovalDependencies(*f.services);
         screen = std::make_unique<PaymentScreen>(deps, f.host.get());
         screen->resize(1366, 768);
         screen->show();
@@ -114,6 +116,65 @@ TEST_F(PaymentScreenTest, ARefusedDeviceIsRegisteredWithAnOwnersPinAndThePayment
                       {previews.first()}),
               1);
     EXPECT_TRUE(f.pos->cart().isEmpty());
+}
+
+// The cashier may not give a discount alone: the manager chosen approves it
+// with their PIN before the payment is confirmed. A wrong PIN is said under
+// the field and Cancel keeps the screen and the cart as they were.
+TEST_F(PaymentScreenTest, ADiscountIsApprovedByAManagerBeforeThePayment) {
+    User manager;
+    manager.id = "u-mgr";
+    manager.name = "Mina";
+    manager.username = "mina";
+    manager.role = "manager";
+    manager.pin = "2468";
+    f.services->users().saveUserLocally(manager, "manager-password-1");
+    f.openShift();
+    f.pos->addToCartWithQuantity(f.coke, 2);
+    f.pos->setOrderDiscount(5);
+    ASSERT_TRUE(f.pos->hasUnapprovedDiscount());
+    open();
+    screen->setCashText("1000");
+    auto approval = [&] { return f.panel("discountApprovalPanel"); };
+    auto pinField = [&] { return approval()->findChild<AppTextField*>("discountManagerPinField"); };
+    auto press = [&](const char* name) { approval()->findChild<QPushButton*>(name)->click(); };
+
+    screen->confirm();
+    ASSERT_NE(approval(), nullptr);
+    EXPECT_EQ(f.panel("paymentConfirmDialog"), nullptr);
+    EXPECT_EQ(approval()->findChild<QComboBox*>("discountApproverBox")->currentText(), "Mina");
+    pinField()->setText("1111");
+    press("discountApprovalApprove");
+    ASSERT_TRUE(test::waitFor([&] { return !pinField()->errorText().isEmpty(); }));
+    EXPECT_EQ(pinField()->errorText(), "Manager approval failed. Check the PIN.");
+    EXPECT_EQ(f.panel("paymentConfirmDialog"), nullptr);
+    press("discountApprovalCancel");
+    EXPECT_EQ(approval(), nullptr);
+    EXPECT_FALSE(screen->state().confirming);
+    EXPECT_EQ(f.pos->cart().size(), 1);
+    EXPECT_DOUBLE_EQ(f.pos->orderDiscount(), 5);
+    EXPECT_EQ(sales(), 0);
+
+    screen->confirm();
+    ASSERT_NE(approval(), nullptr);
+    pinField()->setText("2468");
+    press("discountApprovalApprove");
+    ASSERT_TRUE(test::waitFor([&] { return f.panel("paymentConfirmDialog") != nullptr; }));
+    EXPECT_EQ(approval(), nullptr);
+    ASSERT_TRUE(answerConfirm(true));
+    ASSERT_EQ(sales(), 1);
+    EXPECT_EQ(f.count("transactions", "ABS(discount_total - 5) < 0.001"), 1);
+    EXPECT_EQ(f.count("audit_logs", "action = 'MANAGER_PIN_FAILED'"), 1);
+}
+
+// A method that needs a reference takes the typing into its reference field.
+TEST_F(PaymentScreenTest, GCashPutsTheFocusInItsReference) {
+    f.openShift();
+    f.pos->addToCartWithQuantity(f.coke, 1);
+    open();
+    screen->activateWindow();
+    screen->selectMethod("GCash");
+    ASSERT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == screen->referenceField()->lineEdit(); }));
 }
 
 TEST_F(PaymentScreenTest, RefusalsStoreNothing) {

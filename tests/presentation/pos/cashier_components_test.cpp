@@ -67,13 +67,21 @@ TEST(CashierComponents, TheClosedShiftChipOpensTheShift) {
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(hint->isVisibleTo(&bar));
     EXPECT_TRUE(hint->text().contains("before the first sale"));
-    QTest::mouseClick(chip, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    // Through the window, as a real pointer: the window finds the widget under
+    // the point, so a chip that lets presses through never sees this click.
+    const QPoint centre = chip->mapTo(&bar, chip->rect().center());
+    QTest::mouseClick(bar.windowHandle(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(asked.count(), 1);
     QTest::keyClick(chip, Qt::Key_Space);
     EXPECT_EQ(asked.count(), 2);
+    // A press on the chip and a release beside it asks for nothing.
+    QTest::mousePress(bar.windowHandle(), Qt::LeftButton, {}, centre);
+    QTest::mouseRelease(bar.windowHandle(), Qt::LeftButton, {}, QPoint(centre.x(), bar.height() + 40));
+    EXPECT_EQ(asked.count(), 2);
     bar.setState(true, false, false);
     EXPECT_FALSE(hint->isVisibleTo(&bar));
-    QTest::mouseClick(chip, Qt::LeftButton);
+    QTest::mouseClick(bar.windowHandle(), Qt::LeftButton, {}, centre);
     EXPECT_EQ(asked.count(), 2);
 }
 

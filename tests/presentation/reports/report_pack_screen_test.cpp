@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QChartView>
+#include <QGraphicsSimpleTextItem>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QRegularExpression>
@@ -103,4 +105,29 @@ TEST(ReportPackScreen, ASwitchOfThemeRecoloursTheSummaryIcons) {
     for (const auto& [square, tone] : squares)
         EXPECT_EQ(square->iconColor(), AppTheme::statusColor(AppTheme::tokens(true), tone))
             << square->parentWidget()->objectName().toStdString();
+}
+
+// Each bar of the visual summary ends in its amount as a compact number:
+// no raw double ("133.5") on the screen.
+TEST(ReportPackScreen, TheVisualSummaryWritesEachBarsAmountAsACompactNumber) {
+    test::ReportFixture fx;
+    fx.sale(QStringLiteral("2025-03-10T08:30:00.000"), 133.5);
+    fx.sale(QStringLiteral("2025-03-11T08:30:00.000"), 75);
+    fx.sale(QStringLiteral("2025-03-12T08:30:00.000"), 1500);
+    NowRunner runner(fx.service);
+    ReportPackViewModel reports(runner);
+    ReportPackScreen screen({.viewModel = &reports});
+    screen.resize(1366, 768);
+    screen.show();
+    reports.setDateRange({QDate(2025, 3, 1), QDate(2025, 3, 31)});
+    reports.load();
+    QCoreApplication::processEvents();
+    auto* view = screen.findChild<QChartView*>(QStringLiteral("reportChart"));
+    ASSERT_TRUE(view && view->chart());
+    QStringList amounts;
+    for (QGraphicsItem* item : view->chart()->childItems())
+        if (item->data(0).toString() == QLatin1String("reportChartAmount"))
+            amounts << static_cast<QGraphicsSimpleTextItem*>(item)->text();
+    amounts.sort();
+    EXPECT_EQ(amounts, (QStringList{"1.5K", "133.50", "75"}));
 }

@@ -2,7 +2,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -192,6 +194,54 @@ TEST(SalesHistoryScreen, SearchDetailsReprintAndAManagerApprovedVoid) {
     QMenu* after = f.screen->actionsMenuFor(id);
     EXPECT_FALSE(after->findChild<QAction*>("salesAction-void")->isEnabled());
     EXPECT_FALSE(after->findChild<QAction*>("salesAction-refund")->isEnabled());
+}
+
+// A sale a Z-Reading locked: Void and Refund are there, disabled, say why,
+// and the menu draws them as disabled (the theme's sheet fades every
+// disabled entry of a menu), in both themes; choosing one does nothing.
+TEST(SalesHistoryScreen, AZLockedSaleShowsVoidAndRefundDisabledWithTheReason) {
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        test::ThemeScope theme(dark);
+        SalesHistoryFixture f;
+        const QString id = f.saleIds.first();
+        f.db().execute("UPDATE transactions SET is_locked = 1, z_reading_id = 'z-1' WHERE id = ?", {id});
+        f.sales->loadTransactions();
+        f.open();
+        QMenu* menu = f.screen->actionsMenuFor(id);
+        QAction* view = menu->findChild<QAction*>("salesAction-view");
+        QAction* voidAction = menu->findChild<QAction*>("salesAction-void");
+        QAction* refund = menu->findChild<QAction*>("salesAction-refund");
+        ASSERT_TRUE(view && voidAction && refund);
+        EXPECT_TRUE(view->isEnabled());
+        for (QAction* a : {voidAction, refund}) {
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+            EXPECT_TRUE(a->text().endsWith(" - Locked by Z-Reading")) << a->text().toStdString();
+            EXPECT_EQ(a->toolTip(), "Locked by Z-Reading");
+        }
+        voidAction->trigger();
+        refund->trigger();
+        test::drainQueuedCalls();
+        EXPECT_EQ(f.dialog(), nullptr);
+        EXPECT_EQ(f.status(id), "completed");
+
+        menu->popup(f.screen->mapToGlobal(QPoint(40, 40)));
+        test::drainQueuedCalls();
+        const QImage shown = menu->grab().toImage();
+        const ColorTokens& t = AppTheme::tokens(dark);
+        const QColor faded = test::washed(t.onSurfaceVariant, 0.7, t.dialog);
+        const QImage viewRow = shown.copy(menu->actionGeometry(view));
+        const QImage voidRow = shown.copy(menu->actionGeometry(voidAction));
+        EXPECT_TRUE(test::imageHolds(viewRow, t.onSurface));
+        EXPECT_FALSE(test::imageHolds(voidRow, t.onSurface));
+        EXPECT_TRUE(test::imageHolds(voidRow, faded));
+        menu->close();
+        // An unlocked sale of the same list still offers both, drawn as enabled.
+        QMenu* open = f.screen->actionsMenuFor(f.saleIds.last());
+        EXPECT_TRUE(open->findChild<QAction*>("salesAction-void")->isEnabled());
+        EXPECT_EQ(open->findChild<QAction*>("salesAction-void")->text(), "Void");
+        open->deleteLater();
+    }
 }
 
 // A refund of part of the sale, then more than what remains; an amount of
@@ -466,6 +516,33 @@ TEST(SalesHistoryScreen, TheCashierTableKeepsItsRowsWholeAtEveryWidth) {
             const QString text = table->model()->index(0, column).data().toString();
             EXPECT_GE(cell.width(), table->fontMetrics().horizontalAdvance(text)) << width << " px: " << text.toStdString();
         }
+    }
+}
+
+// Each cashier cell is as wide as the table's delegate draws its text (no
+// name cut to its first letters, no "PHP 2…"), and while the columns fit they
+// share the table's whole width instead of leaving a third of it empty.
+TEST(SalesHistoryScreen, TheCashierTableFitsEveryCellAndSpansTheTable) {
+    test::ThemeScope theme;
+    for (int width : {1366, 1024}) {
+        SalesHistoryFixture f;
+        f.open(width);
+        SalesProfitSection* section = f.screen->profitSection();
+        ASSERT_NE(section, nullptr);
+        if (section->detailsToggle()->isVisible()) section->detailsToggle()->click();
+        test::drainQueuedCalls();
+        auto* table = section->findChild<QTableView*>(QStringLiteral("salesProfitCashierTable"));
+        ASSERT_TRUE(table && table->isVisible()) << width;
+        int total = 0;
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            const QModelIndex cell = table->model()->index(0, column);
+            EXPECT_GE(table->columnWidth(column), table->sizeHintForIndex(cell).width())
+                << width << " px: " << cell.data().toString().toStdString();
+            EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column)) << width;
+            total += table->columnWidth(column);
+        }
+        if (table->horizontalScrollBar()->maximum() == 0)
+            EXPECT_GE(total, table->viewport()->width()) << width << " px: the rows span the table";
     }
 }
 

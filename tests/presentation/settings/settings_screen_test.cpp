@@ -26,6 +26,7 @@
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/elided_label.h"
 #include "widgets/switch_button.h"
 
 using namespace qpos;
@@ -270,6 +271,19 @@ TEST_F(SettingsScreenTest, HubCardsPerRowAndPanelsFollowTheWidth) {
         panels.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(panels.isSideBySide(), side) << width;
+    }
+}
+
+// Each navigation title keeps its one line whole at the tablet width (the
+// panel is 224 wide there) and on the desktop, in the theme's fonts.
+TEST_F(SettingsScreenTest, NavigationTitlesAreNeverCut) {
+    const test::ThemeScope theme;
+    for (QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        open(size);
+        const QList<ElidedLabel*> titles = screen->findChildren<ElidedLabel*>(QStringLiteral("navText"));
+        ASSERT_GE(titles.size(), 10) << size.width();
+        for (ElidedLabel* title : titles)
+            EXPECT_FALSE(title->isElided()) << size.width() << " px: " << title->text().toStdString();
     }
 }
 

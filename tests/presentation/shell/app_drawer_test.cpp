@@ -12,12 +12,14 @@
 
 #include "presentation/shell/app_drawer.h"
 #include "presentation/shell/app_shell.h"
+#include "presentation/shell/screen_search.h"
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "support/auth_fixture.h"
 #include "support/message_bar.h"
 #include "support/settings_env.h"
 #include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/elided_label.h"
@@ -309,6 +311,77 @@ TEST(DrawerGroupsTest, SearchKeepsMatchingTitlesOrEntriesInTheFixedOrder) {
               describe(filterDrawerGroups(groups, QStringLiteral("s"))));
 }
 
+// A user reaches by search every screen the shell lets in: where nothing in
+// the menu holds the text, the screens the drawer does not list are looked
+// up by their titles too, each under its group.
+TEST(DrawerGroupsTest, SearchFindsEveryScreenTheUserMayOpenByItsTitle) {
+    ShellInputs owner = ownerWithEverything();
+    owner.routeOpens = [](const QString& route) { return route != QLatin1String("/kitchen-display"); };
+    const QList<DrawerGroupData> groups = buildDrawerGroups(owner);
+    const QList<DrawerItemData> beyond = drawerScreensBeyond(groups, owner);
+    for (const DrawerItemData& i : beyond) {
+        EXPECT_TRUE(i.enabled) << i.route.toStdString();
+        for (const DrawerGroupData& g : groups) EXPECT_EQ(g.find(i.route), nullptr) << i.route.toStdString();
+    }
+    struct Case {
+        const char* query;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"Z-Reading", "reports: Z Reading"},
+        {"z reading", "reports: Z Reading"},
+        {"x-reading", "reports: X Reading"},
+        {"Reading", "reports: X Reading; Z Reading"},
+        {"Compliance Center", "reports: Compliance Center"},
+        {"compliance command center", "reports: Compliance Center"},
+        {"compliance", "reports: Compliance Reports"},
+        {"audit", "reports: Audit Trail"},
+        {"end of day", "reports: Z Reading"},
+        {"Reports & Business Intelligence", "reports: Compliance Reports"},
+        {"users & permissions", "management: Users"},
+        {"shift", "reports: Shift History"},
+        {"shortcut", "settings: Shortcut Settings"},
+        {"brands", "inventory: Brands"},
+        {"stock", "inventory: Stock & Low Stock; Stock Transfers"},
+        {"kitchen", ""},
+        {"", describe(groups)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(filterDrawerGroups(groups, QString::fromUtf8(c.query), beyond)), c.expected) << c.query;
+
+    // Every screen that opens for the user is found by its own title.
+    for (const QString& route : screensOpenNow(owner)) {
+        const QString label = catalogRoute(route).label;
+        bool found = false;
+        for (const DrawerGroupData& g : filterDrawerGroups(groups, label, beyond))
+            found = found || g.find(route) != nullptr;
+        EXPECT_TRUE(found) << label.toStdString();
+    }
+
+    // A manager without the Z right finds the X-Reading, never the Z-Reading.
+    ShellInputs manager = makeInputs({"manager"}, kAllModules, kAllPermissions, allFlags());
+    manager.routeOpens = [](const QString& route) { return route != QLatin1String("/z-reading"); };
+    const QList<DrawerGroupData> managerGroups = buildDrawerGroups(manager);
+    const QList<DrawerItemData> managerBeyond = drawerScreensBeyond(managerGroups, manager);
+    EXPECT_EQ(describe(filterDrawerGroups(managerGroups, QStringLiteral("Z-Reading"), managerBeyond)), "");
+    EXPECT_EQ(describe(filterDrawerGroups(managerGroups, QStringLiteral("X-Reading"), managerBeyond)),
+              "reports: X Reading");
+
+    // A cashier's search adds the group a match belongs to when the drawer has none.
+    ShellInputs cashier = makeInputs({"cashier"}, {"pos_sales", "sales_history"}, {}, std::nullopt);
+    cashier.routeOpens = [](const QString& route) {
+        return route == QLatin1String("/pos") || route == QLatin1String("/sales-history") ||
+               route == QLatin1String("/x-reading");
+    };
+    const QList<DrawerGroupData> cashierGroups = buildDrawerGroups(cashier);
+    EXPECT_EQ(describe(filterDrawerGroups(cashierGroups, QStringLiteral("x reading"),
+                                          drawerScreensBeyond(cashierGroups, cashier))),
+              "reports: X Reading");
+    EXPECT_EQ(drawerGroupHeading(QStringLiteral("reports")).title, QStringLiteral("Reports"));
+    EXPECT_EQ(drawerGroupOfScreen(QStringLiteral("/z-reading")), QStringLiteral("reports"));
+    EXPECT_EQ(drawerGroupOfScreen(QStringLiteral("/brands")), QStringLiteral("inventory"));
+}
+
 TEST(DrawerGroupsTest, ActiveGroupsCountsAndRailTargets) {
     const QList<DrawerGroupData> owner = buildDrawerGroups(ownerWithEverything());
     const QList<DrawerGroupData> cashier = buildDrawerGroups(makeInputs({"cashier"}, {"pos_sales"}, {}, std::nullopt));
@@ -455,6 +528,26 @@ TEST_F(AppDrawerWidgetTest, SearchShowsItsMatchesAndClearsOnceOneIsChosen) {
     EXPECT_EQ(field->text(), QString());
     EXPECT_EQ(drawer->searchQuery(), QString());
     EXPECT_EQ(shownCards(*drawer).size(), 7);
+}
+
+TEST_F(AppDrawerWidgetTest, SearchOpensTheZReadingTheDrawerDoesNotList) {
+    AppDrawer* drawer = addDrawer([] {
+        ShellInputs in = ownerWithEverything();
+        in.routeOpens = [](const QString&) { return true; };
+        return in;
+    });
+    auto* field = drawer->findChild<QLineEdit*>(QStringLiteral("drawerSearchField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(tile(*drawer, QStringLiteral("/z-reading")), nullptr) << "not an entry of the whole menu";
+    field->setText(QStringLiteral("Z-Reading"));
+    EXPECT_EQ(shownCards(*drawer), QStringList{QStringLiteral("reports")});
+    QAbstractButton* match = tile(*drawer, QStringLiteral("/z-reading"));
+    ASSERT_NE(match, nullptr);
+    EXPECT_TRUE(match->isVisible());
+    EXPECT_TRUE(match->property("itemEnabled").toBool());
+    match->click();
+    EXPECT_EQ(selected, QStringList{QStringLiteral("/z-reading")});
+    EXPECT_EQ(drawer->searchQuery(), QString());
 }
 
 // Closing the slide-in menu without choosing ends its search too.

@@ -14,6 +14,8 @@
 #include "utils/clock.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/shift_screen_rules.h"
+#include "widgets/banner.h"
 
 using namespace qpos;
 using namespace qpos::test;
@@ -185,6 +187,69 @@ TEST_F(ShiftDialogsTest, CloseWithCountedCashShowsTheSummaryAndPrintsTheReport) 
     EXPECT_FALSE(summaryPanel->isClosed());
 }
 
+// A close refused until a Z-Reading is run keeps the refusal's words and
+// says who may run the Z-Reading and where; a user who may is offered it.
+TEST_F(ShiftDialogsTest, ACloseThatNeedsAZReadingFirstSaysWhoRunsItAndWhere) {
+    requireZReading();
+    openShift(QStringLiteral("1000"));
+    ASSERT_TRUE(shifts.hasActiveShift());
+    ShiftSale sale;  // a shift with a sale needs its Z-Reading
+    sale.id = QStringLiteral("t1");
+    sale.total = 250.5;
+    sale.shiftId = shifts.activeShift()->id;
+    addSale(sale);
+    bool mayRun = false;
+    int opened = 0;
+    context.zReadingRoles = [] { return QStringList{"Owner", "Admin", "Manager"}; };
+    context.mayRunZReading = [&mayRun] { return mayRun; };
+    context.openZReading = [&opened](QWidget*) { ++opened; };
+
+    ModalPanel* panel = openCloseShiftDialog(context, &host);
+    ASSERT_TRUE(panel);
+    auto* hint = panel->findChild<Banner*>("closeShiftZReadingHint");
+    auto* run = panel->findChild<QPushButton*>("closeShiftRunZReadingButton");
+    ASSERT_TRUE(hint && run);
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_FALSE(run->isVisible());
+    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1000"));
+    ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
+    EXPECT_EQ(messageBarText(), QStringLiteral("Z-Reading is required before closing this shift."));
+    EXPECT_TRUE(shifts.hasActiveShift());
+    EXPECT_FALSE(panel->isClosed());
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_TRUE(hint->text().startsWith("Only Owner, Admin or Manager can run the Z-Reading."))
+        << hint->text().toStdString();
+    EXPECT_TRUE(hint->text().contains("search \"Z-Reading\""));
+    EXPECT_FALSE(run->isVisible());
+    EXPECT_EQ(opened, 0);
+    panel->reject();
+    drainQueuedCalls();
+
+    // An owner (who holds the Z-Reading right) runs it from the dialog.
+    mayRun = true;
+    panel = openCloseShiftDialog(context, &host);
+    ASSERT_TRUE(panel);
+    fieldEdit(panel, "closeShiftCountedCashField")->setText(QStringLiteral("1000"));
+    ASSERT_TRUE(clickButton(panel, "closeShiftConfirmButton"));
+    run = panel->findChild<QPushButton*>("closeShiftRunZReadingButton");
+    ASSERT_TRUE(run->isVisible());
+    EXPECT_EQ(run->text(), "Run Z-Reading");
+    EXPECT_TRUE(panel->findChild<Banner*>("closeShiftZReadingHint")->text().startsWith("You can run it now"));
+    ASSERT_TRUE(clickButton(panel, "closeShiftRunZReadingButton"));
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(panel->isClosed());
+}
+
+TEST(ShiftRules, TheZReadingFirstHintNamesTheRolesThatHoldTheRight) {
+    using shift_rules::roleList;
+    EXPECT_EQ(roleList({"Owner"}), "Owner");
+    EXPECT_EQ(roleList({"Owner", "Manager"}), "Owner or Manager");
+    EXPECT_EQ(roleList({"Owner", " Admin ", "Manager", "Admin"}), "Owner, Admin or Manager");
+    EXPECT_EQ(roleList({}), "an owner or administrator");
+    EXPECT_FALSE(shift_rules::zReadingFirst({"Owner"}, false).offerRun);
+    EXPECT_TRUE(shift_rules::zReadingFirst({"Owner"}, true).offerRun);
+}
+
 TEST_F(ShiftDialogsTest, CloseWithoutPermissionOrShiftShowsWhy) {
     EXPECT_EQ(openCloseShiftDialog(context, &host), nullptr);
     EXPECT_EQ(messageBarText(), QStringLiteral("No active shift found."));
@@ -289,11 +354,9 @@ TEST_F(ShiftDialogsTest, AnOwnerClosesACashiersShiftFromCashierShifts) {
 // is cut at the edge of the dialog's body.
 TEST_F(ShiftDialogsTest, TheShiftDialogsFieldsAreNotClipped) {
     TabFocusRule::install();
-    // Styled as the application is: the theme's field padding and borders.
-    qApp->setStyleSheet(AppTheme::styleSheet(AppTheme::tokens(false)));
-    struct Unstyle {
-        ~Unstyle() { qApp->setStyleSheet(QString()); }
-    } unstyle;
+    // Styled as the application is: the theme's field padding and borders
+    // (the look an earlier test left is put back afterwards).
+    const test::ThemeScope theme;
     for (QSize size : {QSize(1024, 768), QSize(1024, 700)}) {
         SCOPED_TRACE(size.height());
         host.resize(size);

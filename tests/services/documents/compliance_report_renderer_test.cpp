@@ -34,12 +34,13 @@ TEST(ComplianceReportRenderer, CsvQuotesOnlyWhereNeededAndGuardsFormulas) {
                  {"carriage\rreturn", "carriage\rreturn"}};
     for (const auto& c : cases) EXPECT_EQ(renderer::csvCell(c.text), c.field) << c.text;
 
+    // Money is written as money: two decimals, never the raw double.
     EXPECT_EQ(QString::fromUtf8(renderer::buildCsv(sample())),
               "Name,Amount,Count\n"
-              "A&B<C>,100.0,3\n"
+              "A&B<C>,100.00,3\n"
               "\"12, Main Street\",,4\n"
-              "\"say \"\"hi\"\"\",12.5,\n"
-              "'=SUM(A1),-2.0,0");
+              "\"say \"\"hi\"\"\",12.50,\n"
+              "'=SUM(A1),-2.00,0");
 }
 
 TEST(ComplianceReportRenderer, EmptyResultsHaveTheirOwnOutput) {
@@ -63,7 +64,7 @@ TEST(ComplianceReportRenderer, SpreadsheetEscapesAndTypesEveryCellAsText) {
         xml.contains("<Worksheet ss:Name=\"Compliance Report\"><Table><Row><Cell><Data ss:Type=\"String\">"
                      "Name</Data></Cell>"));
     EXPECT_TRUE(xml.contains(">A&amp;B&lt;C&gt;</Data>"));
-    EXPECT_TRUE(xml.contains(">100.0</Data>"));
+    EXPECT_TRUE(xml.contains(">100.00</Data>"));
     EXPECT_TRUE(xml.contains(">say &quot;hi&quot;</Data>"));
     EXPECT_TRUE(xml.contains("<Cell><Data ss:Type=\"String\"></Data></Cell>"));  // the missing amount
     EXPECT_FALSE(xml.contains("dropped"));
@@ -92,6 +93,6 @@ TEST(ComplianceReportRenderer, PdfIsLandscapeA4WithTheTable) {
     EXPECT_NEAR(boxes.first().height(), 595.28, 0.01);
     const QString text = test::pdfText(pdf);
     EXPECT_TRUE(text.contains("Daily Sales Report"));
-    EXPECT_TRUE(text.contains("100.0"));
+    EXPECT_TRUE(text.contains("100.00"));
     EXPECT_TRUE(text.contains("12, Main Street"));
 }

@@ -169,7 +169,7 @@ ModalPanel* showJoinLocalHostDialog(QWidget* host, LocalHostJoinViewModel& join,
     auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("joinHostCancel"), QStringLiteral("Cancel"),
                                  nullptr, content);
     auto* save = new AppButton(AppButton::Role::filled, QStringLiteral("joinHostTestSave"),
-                               QStringLiteral("Test && Save"), "magnify", content);
+                               QStringLiteral("Test & Save"), "magnify", content);
     row->addWidget(cancel);
     row->addWidget(save);
     col->addLayout(row);
@@ -189,7 +189,7 @@ ModalPanel* showJoinLocalHostDialog(QWidget* host, LocalHostJoinViewModel& join,
         const bool busy = join.isBusy();
         cancel->setEnabled(!busy);
         save->setEnabled(!busy);
-        save->setLabel(busy ? QStringLiteral("Connecting...") : QStringLiteral("Test && Save"));
+        save->setLabel(busy ? QStringLiteral("Connecting...") : QStringLiteral("Test & Save"));
         save->setGlyph(busy ? "timer-sand" : "magnify");
         panel->relayout();
     };

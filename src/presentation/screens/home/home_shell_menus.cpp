@@ -23,6 +23,7 @@
 
 #include "presentation/screens/home/home_shell_context.h"
 #include "presentation/shell/drawer_groups.h"
+#include "presentation/shell/screen_search.h"
 #include "utils/app_theme.h"
 #include "utils/role_groups.h"
 #include "viewmodels/route_catalog.h"
@@ -205,6 +206,15 @@ std::vector<MoreMenuAction> searchEntries(const ShellInputs& in) {
     return out;
 }
 
+std::vector<MoreMenuAction> moreSearchEntries(const ShellInputs& in) {
+    QStringList listed;
+    for (const MoreMenuAction& a : searchEntries(in)) listed << a.route;
+    std::vector<MoreMenuAction> out;
+    for (const QString& route : screensOpenNow(in))
+        if (!listed.contains(route)) out.push_back(routeAction(route));
+    return out;
+}
+
 QString normalizedSearchQuery(const QString& fieldText) { return fieldText.trimmed().toLower(); }
 
 std::vector<MoreMenuAction> matchSearchEntries(const std::vector<MoreMenuAction>& entries, const QString& fieldText) {
@@ -212,6 +222,19 @@ std::vector<MoreMenuAction> matchSearchEntries(const std::vector<MoreMenuAction>
     std::vector<MoreMenuAction> out;
     for (const MoreMenuAction& a : entries)
         if (query.isEmpty() || a.label.toLower().contains(query)) out.push_back(a);
+    return out;
+}
+
+std::vector<MoreMenuAction> searchResults(const std::vector<MoreMenuAction>& entries,
+                                          const std::vector<MoreMenuAction>& more, const QString& fieldText) {
+    std::vector<MoreMenuAction> out = matchSearchEntries(entries, fieldText);
+    const QString query = normalizedSearchQuery(fieldText);
+    if (!out.empty() || query.isEmpty()) return out;
+    // None of the search's own entries holds the text: every screen the user
+    // may open is looked up by its titles, however the text is written.
+    for (const std::vector<MoreMenuAction>* list : {&entries, &more})
+        for (const MoreMenuAction& a : *list)
+            if (screenMatches(a.route, a.label, query)) out.push_back(a);
     return out;
 }
 
@@ -427,7 +450,8 @@ private:
 // or the first one while the field has the focus.
 class SearchResultKeys : public QObject {
 public:
-    SearchResultKeys(QLineEdit* field, QWidget* list, QObject* parent) : QObject(parent), field_(field), list_(list) {}
+    SearchResultKeys(QLineEdit* field, QWidget* list, QScrollArea* scroll, QObject* parent)
+        : QObject(parent), field_(field), list_(list), scroll_(scroll) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -439,13 +463,17 @@ protected:
             if (!b->isHidden()) matches.append(b);
         if (matches.isEmpty()) return key == Qt::Key_Return || key == Qt::Key_Enter;
         const qsizetype at = matches.indexOf(qobject_cast<QAbstractButton*>(watched));
+        auto focus = [this](QAbstractButton* b, Qt::FocusReason reason) {
+            b->setFocus(reason);
+            if (scroll_) scroll_->ensureWidgetVisible(b, 0, 0);
+        };
         if (key == Qt::Key_Down) {
-            matches.at(std::min<qsizetype>(at + 1, matches.size() - 1))->setFocus(Qt::TabFocusReason);
+            focus(matches.at(std::min<qsizetype>(at + 1, matches.size() - 1)), Qt::TabFocusReason);
         } else if (key == Qt::Key_Up) {
             if (at <= 0)
                 field_->setFocus(Qt::BacktabFocusReason);
             else
-                matches.at(at - 1)->setFocus(Qt::BacktabFocusReason);
+                focus(matches.at(at - 1), Qt::BacktabFocusReason);
         } else {
             matches.at(at < 0 ? 0 : at)->click();
         }
@@ -455,6 +483,7 @@ protected:
 private:
     QPointer<QLineEdit> field_;
     QPointer<QWidget> list_;
+    QPointer<QScrollArea> scroll_;
 };
 
 }  // namespace
@@ -598,7 +627,15 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     rows->setAlignment(Qt::AlignTop);  // the matches stay at the top of the list's kept height
-    v->addWidget(list);
+    // More matches than the full list holds scroll inside its height, the field in view above them.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("globalSearchScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(list);
+    v->addWidget(scroll);
     v->addSpacing(12);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -617,11 +654,12 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     QObject::connect(close, &QPushButton::clicked, panel, &ModalPanel::reject);
 
     const auto entries = std::make_shared<const std::vector<MoreMenuAction>>(searchEntries(in));
+    const auto more = std::make_shared<const std::vector<MoreMenuAction>>(moreSearchEntries(in));
     QPointer<ModalPanel> guard(panel);
     HomeShellContext* ctx = &context;
-    auto* keys = new SearchResultKeys(field, list, panel);
+    auto* keys = new SearchResultKeys(field, list, scroll, panel);
     field->installEventFilter(keys);
-    auto refill = [entries, rows, list, guard, ctx, keys](const QString& text) {
+    auto refill = [entries, more, rows, list, guard, ctx, keys](const QString& text) {
         while (QLayoutItem* item = rows->takeAt(0)) {
             if (QWidget* w = item->widget()) {
                 w->hide();
@@ -629,7 +667,7 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
             }
             delete item;
         }
-        const auto matches = matchSearchEntries(*entries, text);
+        const auto matches = searchResults(*entries, *more, text);
         for (const MoreMenuAction& action : matches) {
             auto* tile = new MenuEntryButton(action, MenuEntryButton::Form::tile, list);
             tile->setObjectName(menuObjectName(QStringLiteral("searchEntry"), action.label));
@@ -656,7 +694,7 @@ ModalPanel* showGlobalSearch(HomeShellContext& context, const ShellInputs& in) {
     };
     refill(QString());
     // The dialog keeps the height of the full list while the list filters.
-    list->setMinimumHeight(list->sizeHint().height());
+    scroll->setFixedHeight(list->sizeHint().height());
     QObject::connect(field, &QLineEdit::textChanged, panel, refill);
     panel->open();
     field->setFocus(Qt::PopupFocusReason);

@@ -102,10 +102,20 @@ BottomNavTap bottomNavTap(bool cashierLike, int index, const ShellInputs& in, bo
 
 // Global search: the entries (invisible ones dropped) and the matching.
 std::vector<MoreMenuAction> searchEntries(const ShellInputs& in);
+// The screens search looks up when its own entries find nothing: every other
+// screen the user may open now (screen_search.h), under its catalogue label
+// and icon, in catalogue order.
+std::vector<MoreMenuAction> moreSearchEntries(const ShellInputs& in);
 QString normalizedSearchQuery(const QString& fieldText);  // trimmed, lower-cased
 // The entries whose lower-cased label contains the normalised query, in
 // order; an empty query keeps every entry.
 std::vector<MoreMenuAction> matchSearchEntries(const std::vector<MoreMenuAction>& entries, const QString& fieldText);
+// What the search dialog lists for the field's text: the matching entries
+// (matchSearchEntries); when the text is not blank and none of them matches,
+// the entries and then the screens of `more` that screenMatches finds, so
+// that "Z-Reading" finds the Z Reading and "Compliance Center" its screen.
+std::vector<MoreMenuAction> searchResults(const std::vector<MoreMenuAction>& entries,
+                                          const std::vector<MoreMenuAction>& more, const QString& fieldText);
 
 // Screen help: "pos" gives the cashier's help, any other topic the general.
 struct HelpTopic {

@@ -29,6 +29,7 @@
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
+#include "widgets/literal_text.h"
 
 namespace qpos {
 
@@ -552,9 +553,8 @@ void LaundryOrderDialog::rebuildSuggestions() {
             continue;
         }
         const QString text = now.at(i).name + QStringLiteral("  ") + now.at(i).mobileNumber;
-        b->setText(text);
+        b->setLabel(text);
         b->setToolTip(text);
-        b->setAccessibleName(text);
         b->show();
     }
     suggestions_->setVisible(!now.isEmpty());
@@ -570,9 +570,9 @@ void LaundryOrderDialog::fitSuggestions() {
         const QString full = c.name + QStringLiteral("  ") + c.mobileNumber;
         const QFontMetrics metrics = b->fontMetrics();
         // What the button adds around its text: the padding and the glyph.
-        const int chrome = b->sizeHint().width() - metrics.horizontalAdvance(b->text());
+        const int chrome = b->sizeHint().width() - metrics.horizontalAdvance(mnemonicShown(b->text()));
         const QString shown = metrics.elidedText(full, Qt::ElideRight, std::max(0, width - chrome));
-        if (shown != b->text()) b->setText(shown);
+        if (shown != mnemonicShown(b->text())) b->setLabel(shown);
         b->setAccessibleName(full);
     }
 }
@@ -597,7 +597,7 @@ void LaundryOrderDialog::rebuildAddOns() {
     for (int i = 0; i < list.size(); ++i) {
         auto* chip = new QToolButton(addOns_);
         chip->setObjectName(QStringLiteral("laundryOrderAddOnChip%1").arg(i));
-        chip->setText(laundry_rules::addOnLabel(list.at(i)) + QStringLiteral("  ✕"));
+        setLiteralText(chip, laundry_rules::addOnLabel(list.at(i)) + QStringLiteral("  ✕"));
         chip->setToolTip(QStringLiteral("Remove"));
         addOns_->layout()->addWidget(chip);
         connect(chip, &QToolButton::clicked, this, [this, i] {

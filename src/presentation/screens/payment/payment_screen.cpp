@@ -273,6 +273,8 @@ void PaymentScreen::resizeEvent(QResizeEvent* event) {
 void PaymentScreen::selectMethod(const QString& name) {
     state_.selectMethod(name, today());
     refresh();
+    // A method that needs a reference takes the typing there.
+    if (state_.referenceRequired() && reference_->lineEdit()) reference_->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void PaymentScreen::setCashText(const QString& text) {
@@ -325,6 +327,22 @@ void PaymentScreen::confirm() {
     }
     state_.confirming = true;
     refresh();
+    QPointer<PaymentScreen> self(this);
+    // A discount the cashier may not give alone: a manager approves it
+    // first; Cancel keeps the cart and the screen as they were.
+    discount_approval::ensureApproved(
+        this, *deps_.pos, deps_.discountApproval,
+        [self] {
+            if (self) self->askToConfirm();
+        },
+        [self] {
+            if (!self) return;
+            self->state_.confirming = false;
+            self->refresh();
+        });
+}
+
+void PaymentScreen::askToConfirm() {
     QPointer<PaymentScreen> self(this);
     pos_ui::ask(this, deps_.settings,
                 {.objectName = QStringLiteral("paymentConfirmDialog"),

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/user.h"
+#include "presentation/screens/pos/discount_approval_dialog.h"
 #include "presentation/screens/pos/serial_capture_dialog.h"
 #include "viewmodels/payment_screen_rules.h"
 
@@ -56,6 +57,9 @@ public:
         // administrator's PIN; answers the registration or throws the
         // refusal. Offered when numbering refuses this device; none: not offered.
         std::function<QVariantMap(const QString& pin)> registerDevice;
+        // Who may approve a cart discount the signed-in user may not give
+        // alone; "Confirm Payment" asks for the approval first.
+        discount_approval::Dependencies discountApproval;
     };
 
     explicit PaymentScreen(Dependencies deps, QWidget* parent = nullptr);
@@ -65,6 +69,8 @@ public:
     void setCashText(const QString& text);
     void setReference(const QString& text);
     void confirm();
+    AppTextField* referenceField() const { return reference_; }
+    AppTextField* cashField() const { return cash_; }
     QPushButton* confirmButton() const { return confirm_; }
     BuyerDetailsSection* buyerSection() const { return buyer_; }
     NumericKeypad* keypad() const { return keypad_; }
@@ -76,6 +82,8 @@ protected:
 private:
     void refresh();
     void relayout();
+    // The approved cart on to the confirmation question.
+    void askToConfirm();
     void store(const QList<ElectronicsSoldSerialInput>& units);
     // The registration offer; once registered the sale is stored again.
     void offerRegistration(const QList<ElectronicsSoldSerialInput>& units, const QString& refusal);

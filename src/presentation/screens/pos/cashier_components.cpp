@@ -79,6 +79,9 @@ void StatusItem::paintEvent(QPaintEvent*) {
 ShiftStatusBadge::ShiftStatusBadge(bool isOpen, QWidget* parent)
     : StatusItem("lock-open", {}, CashierColors::goodTone, parent) {
     setObjectName(QStringLiteral("shiftStatusBadge"));
+    // The other pills let the pointer through; this one is a button while
+    // closed, so the window must hand it its presses.
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
     setOpen(isOpen);
 }
 
@@ -123,6 +126,9 @@ void ShiftStatusBadge::keyPressEvent(QKeyEvent* event) {
 CashierStatusBar::CashierStatusBar(bool isShiftOpen, bool isSynced, bool isPrinterReady, QWidget* parent)
     : QScrollArea(parent) {
     setObjectName(QStringLiteral("cashierStatusBar"));
+    // The strip keeps no focus of its own: a click on it leaves the keys
+    // where they were (the scanner's field).
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

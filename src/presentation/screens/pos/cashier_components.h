@@ -60,6 +60,7 @@ private:
 
 // "Shift Open" (good) or "Shift Closed" (attention). While closed it is a
 // button: a click, Space or Enter on it asks for the shift to be opened.
+// Unlike the other pills it takes the pointer's presses from the window.
 class ShiftStatusBadge : public StatusItem {
     Q_OBJECT
 public:

@@ -143,6 +143,9 @@ CartLineCard::CartLineCard(const PosCartContext& context, bool compact, QWidget*
         if (context_.pos)
             context_.pos->updateItemDiscount(item_.product.id, item_.variantName, pos_rules::typedDiscount(text));
     });
+    connect(discount_, &QLineEdit::returnPressed, this, [this] {
+        if (context_.lineDiscountEntered) context_.lineDiscountEntered();
+    });
 }
 
 void CartLineCard::present(const CartItem& item, int cartIndex, bool highlighted) {

@@ -41,6 +41,10 @@ struct PosCartContext {
     std::function<void()> openBills;
     // Opens the quantity dialog of a cart line (by cart index).
     std::function<void(int)> editQuantity;
+    // Enter in a line's discount: the line is done. A discount that needs a
+    // manager's approval asks for it now (checkout asks for whatever is still
+    // unapproved), and the keys go back to the search field.
+    std::function<void()> lineDiscountEntered;
     // Asks "Clear current cart?" over `from`; the screen clears and resets
     // the highlight on yes.
     std::function<void(QWidget* from, std::function<void()> cleared)> confirmClear;

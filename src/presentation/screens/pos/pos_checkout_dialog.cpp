@@ -190,10 +190,21 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
 }
 
 void PosCheckoutDialog::focusAmount() {
+    if (state_.referenceRequired()) {
+        focusReference();
+        return;
+    }
     QLineEdit* edit = amount_->lineEdit();
     if (!edit || !amount_->isEnabled() || !amount_->isVisible()) return;
     edit->setFocus(Qt::PopupFocusReason);
     edit->selectAll();
+}
+
+void PosCheckoutDialog::focusReference() {
+    QLineEdit* edit = reference_->lineEdit();
+    if (!edit || !reference_->isEnabled() || reference_->isHidden()) return;
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->end(false);
 }
 
 QDate PosCheckoutDialog::today() const { return (clock_ ? *clock_ : Clock::system()).nowDateTime().date(); }
@@ -217,6 +228,9 @@ void PosCheckoutDialog::selectMethod(const QString& name, bool exact) {
     state_.selectMethod(name, exact, today());
     refresh();
     if (QLineEdit* edit = amount_->lineEdit()) edit->end(false);
+    // A method that needs a reference takes the typing there (a chip keeps
+    // no keys: what the cashier types next is the reference).
+    if (state_.referenceRequired()) focusReference();
 }
 
 void PosCheckoutDialog::tapChip(const QString& label) {

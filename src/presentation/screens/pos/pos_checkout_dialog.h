@@ -46,8 +46,10 @@ public:
     void setDueDate(const QDate& date);
     // Fills the due date when blank, then opens the date picker.
     void pickDueDate();
-    // The amount field takes the focus, its text selected.
+    // The amount field takes the focus, its text selected; the reference
+    // field instead while the method needs a reference.
     void focusAmount();
+    void focusReference();
     // Enter: asks for completion while it can complete; false otherwise.
     bool enterPressed();
     // Where the credit method's customer picker reads its customers from;

@@ -149,6 +149,8 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent)
     statusBar_ = new CashierStatusBar(false, false, pos_rules::isPrinterReady(settings), this);
     connect(statusBar_, &CashierStatusBar::openShiftRequested, this, [this] {
         if (deps_.flows) deps_.flows->openShift(this);
+        // Opened or not, once the dialog closes the keys go to the search.
+        focusSearchField();
     });
 
     PosOrderContext orderContext;
@@ -446,6 +448,10 @@ PosCartContext PosScreen::cartContext() {
         if (deps_.openRoute) deps_.openRoute(routes::openBills);
     };
     c.editQuantity = [this](int index) { showLineQuantityDialog(index); };
+    c.lineDiscountEntered = [this] {
+        if (deps_.flows && deps_.pos && deps_.pos->hasUnapprovedDiscount()) deps_.flows->approveDiscounts(this);
+        focusSearchField();
+    };
     c.confirmClear = [this](QWidget*, std::function<void()> cleared) { confirmClearCart(std::move(cleared)); };
     return c;
 }
@@ -599,8 +605,13 @@ void PosScreen::refresh() {
 }
 
 void PosScreen::refreshStatus() {
-    statusBar_->setState(deps_.shifts && deps_.shifts->hasActiveShift(), deps_.sync && deps_.sync->isOnline(),
+    const bool shiftOpen = deps_.shifts && deps_.shifts->hasActiveShift();
+    statusBar_->setState(shiftOpen, deps_.sync && deps_.sync->isOnline(),
                          pos_rules::isPrinterReady(settingsOf(deps_.settings)));
+    // A shift just opened (here or from the shell's prompt): the counter is
+    // ready to sell, and the first scan goes into the search.
+    if (shiftOpen && !shiftWasOpen_) focusSearchField();
+    shiftWasOpen_ = shiftOpen;
 }
 
 void PosScreen::refreshCart() {
@@ -715,6 +726,9 @@ void PosScreen::setShowOrderOptions(bool on) {
     if (showOrderOptions_ == on) return;
     showOrderOptions_ = on;
     refresh();
+    // The button pressed has gone with the band it switched: the keys go back
+    // to the search rather than to whatever control comes next.
+    focusSearchField();
 }
 
 void PosScreen::setQuickFilter(const QString& filter) {
@@ -765,15 +779,32 @@ QWidget* PosScreen::tabletCartButton() const { return tabletCart_; }
 void PosScreen::focusSearchField(bool selectAll) {
     QPointer<PosScreen> self(this);
     QTimer::singleShot(0, this, [self, selectAll] {
-        if (!self || !self->isVisible() || !self->search_ || !self->search_->isVisible()) return;
-        if (!self->search_->focusPolicy()) return;
-        // A dialog or sheet that opened meanwhile keeps the keys: typing into
-        // it never lands in the search behind it.
-        for (const ModalPanel* panel : self->window()->findChildren<ModalPanel*>())
-            if (!panel->isClosed() && panel->isVisible()) return;
-        self->search_->setFocus(Qt::OtherFocusReason);
-        if (selectAll) self->search_->selectAll();
+        if (self) self->focusSearchWhenFree(selectAll);
     });
+}
+
+void PosScreen::focusSearchWhenFree(bool selectAll) {
+    if (!isVisible() || !search_ || !search_->isVisible() || !search_->focusPolicy()) return;
+    // A dialog or sheet open now keeps the keys (typing into it never lands
+    // in the search behind it); the search takes them once the last one has
+    // closed, so the counter is ready for the next scan.
+    for (ModalPanel* panel : window()->findChildren<ModalPanel*>()) {
+        if (panel->isClosed() || !panel->isVisible()) continue;
+        if (waitingForPanel_) return;
+        waitingForPanel_ = panel;
+        QPointer<PosScreen> self(this);
+        connect(
+            panel, &ModalPanel::finished, this,
+            [self, selectAll] {
+                if (!self) return;
+                self->waitingForPanel_ = nullptr;
+                self->focusSearchField(selectAll);
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    search_->setFocus(Qt::OtherFocusReason);
+    if (selectAll) search_->selectAll();
 }
 
 void PosScreen::toggleFullScreen() {

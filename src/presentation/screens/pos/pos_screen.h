@@ -113,7 +113,8 @@ public:
     void rememberRecentProduct(const Product& product);
     void toggleFullScreen();
     bool isFullScreen() const { return isFullScreen_; }
-    // Gives the search / scan field the focus after the next frame.
+    // Gives the search / scan field the focus after the next frame, or, while
+    // a dialog or sheet is open over the window, once the last one closes.
     void focusSearchField(bool selectAll = false);
     SearchField* searchField() const { return search_; }
     // The desktop cart column (null in the other layouts) and the current
@@ -196,6 +197,7 @@ private:
     void applyGridGeometry();
     void showActionMenu();
     void refreshEmptyState();
+    void focusSearchWhenFree(bool selectAll);
     void askQuantityAndAdd(const Product& product, std::optional<QString> variantName, std::optional<double> addOn,
                            bool longPress);
     void addAndRemember(const Product& product, double quantity, std::optional<QString> variantName,
@@ -226,6 +228,8 @@ private:
     bool pricedWholesale_ = false;
     bool priced_ = false;
     QString longPressVariantId_;  // the variant choice asked for by a long press
+    bool shiftWasOpen_ = false;
+    QPointer<ModalPanel> waitingForPanel_;  // the search takes the focus once it closes
 
     PosCartContext cartContext_;
     QFrame* titleBar_ = nullptr;

@@ -23,6 +23,9 @@ public:
     virtual void payLater(QWidget* screen) = 0;
     // The cashier asked to open a shift (the closed shift's status chip).
     virtual void openShift(QWidget* screen) { (void)screen; }
+    // The cart holds a discount the cashier may not give alone: a manager
+    // approves it now (the checkout asks for it otherwise).
+    virtual void approveDiscounts(QWidget* screen) { (void)screen; }
 };
 
 }  // namespace qpos

@@ -18,10 +18,11 @@
 #include "presentation/screens/pos/pos_dialog_parts.h"
 #include "presentation/screens/pos/variant_selection_dialog.h"
 #include "utils/app_error.h"
+#include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
-#include "viewmodels/device_registration_offer.h"
 #include "viewmodels/checkout_dialog_rules.h"
+#include "viewmodels/device_registration_offer.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -167,16 +168,36 @@ void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
     });
 }
 
-QString SaleCompletionFlow::completeQuickSale(QWidget* screen) {
+QString SaleCompletionFlow::completeQuickSale(QWidget* screen, const QList<ElectronicsSoldSerialInput>& units) {
     const CheckoutDialogState& s = checkoutDialog_->state();
     const std::optional<User> user = deps_.currentUser ? deps_.currentUser() : std::nullopt;
     const bool print = s.printReceipt;
     followUpWarning_.clear();
+    // A unit sold meanwhile (on this counter or another) is refused before
+    // anything is stored: one unit is never sold twice.
+    if (deps_.serials.isSold)
+        for (const ElectronicsSoldSerialInput& unit : units)
+            if (deps_.serials.isSold(unit.serialNumber, unit.imeiNumber))
+                throw AppError::state(serial_capture::kAlreadySold);
+    const std::optional<Customer> buyer = deps_.pos->selectedCustomer();
     const QString saleId = deps_.pos->checkout(
         user ? user->id : QString(), user ? user->name : QStringLiteral("Cashier"),
         s.isCredit() ? s.dueDate : QString(), s.method, s.config(), s.amountReceived(), s.reference);
     // The sale is stored: nothing from here on may turn it into a failure.
     QPointer<QWidget> shown(screen);
+    if (!units.isEmpty() && deps_.markSerialsSold) {
+        try {
+            const QString soldAt = (deps_.clock ? *deps_.clock : Clock::system()).now().toIso();
+            deps_.markSerialsSold(buyer ? buyer->id : QString(), units, soldAt, saleId);
+        } catch (const std::exception& e) {
+            qCWarning(lcSales).noquote() << QStringLiteral("Marking the sold serial numbers failed: ") + errorText(e);
+            const auto* refusal = dynamic_cast<const AppError*>(&e);
+            followUpWarning_ = QStringLiteral("The sale was saved, but its serial numbers were not recorded: ") +
+                               (refusal && refusal->kind() == AppError::Kind::State
+                                    ? refusal->message()
+                                    : QStringLiteral("record them from the Serials screen."));
+        }
+    }
     try {
         if (shown && deps_.saleStored) deps_.saleStored();
     } catch (const std::exception& e) {
@@ -201,19 +222,89 @@ QString SaleCompletionFlow::completeQuickSale(QWidget* screen) {
     return saleId;
 }
 
+void SaleCompletionFlow::approveDiscounts(QWidget* screen) {
+    if (asking_ || !screen) return;
+    asking_ = true;
+    QPointer<SaleCompletionFlow> self(this);
+    auto done = [self] {
+        if (self) self->asking_ = false;
+    };
+    discount_approval::ensureApproved(screen, *deps_.pos, deps_.discountApproval, done, done);
+}
+
 void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
-    if (!checkoutDialog_ || !checkoutPanel_ || checkoutPanel_->isClosed() || checkoutDialog_->state().completing)
+    if (asking_ || !checkoutDialog_ || !checkoutPanel_ || checkoutPanel_->isClosed() ||
+        checkoutDialog_->state().completing)
         return;
     if (!can(QStringLiteral("sales.complete"))) {
         message(kPermissionDenied);
         return;
     }
+    QPointer<SaleCompletionFlow> self(this);
+    QPointer<QWidget> shown(screen);
+    QPointer<PosCheckoutDialog> dialog = checkoutDialog_;
+    const auto backToCheckout = [self, dialog] {
+        if (self) self->asking_ = false;
+        if (dialog) dialog->focusAmount();
+    };
+    if (deps_.pos->hasUnapprovedDiscount()) {
+        // Approved: the sale goes on from here; Cancel keeps the checkout.
+        asking_ = true;
+        discount_approval::ensureApproved(
+            screen, *deps_.pos, deps_.discountApproval,
+            [self, shown, viaEnter] {
+                if (!self) return;
+                self->asking_ = false;
+                if (shown) self->complete(shown, viaEnter);
+            },
+            backToCheckout);
+        return;
+    }
+    bool captures = deps_.serialCaptureOn && deps_.serialCaptureOn();
+    if (captures) {
+        const serial_capture::Plan plan = serial_capture::planFor(deps_.pos->cart(), deps_.serials.product);
+        captures = !plan.lines.isEmpty() || !plan.refusal.isEmpty();
+    }
+    if (!captures) {
+        completeWithSerials(screen, viaEnter, {});
+        return;
+    }
+    // The shift comes before the serials, so that none is typed for a sale
+    // that cannot be stored yet.
+    if (deps_.shifts && !deps_.shifts->hasActiveShift()) {
+        showOpenShiftDialog(shown, [dialog](bool) {
+            if (dialog) dialog->focusAmount();
+        });
+        return;
+    }
+    SerialCapture::Dependencies serials = deps_.serials;
+    if (!serials.showMessage)
+        serials.showMessage = [self](const QString& text) {
+            if (self) self->message(text);
+        };
+    asking_ = true;
+    SerialCapture::run(screen, deps_.pos->cart(), serials,
+                       [self, shown, viaEnter, backToCheckout](std::optional<QList<ElectronicsSoldSerialInput>> units) {
+                           if (!self) return;
+                           if (!units || !shown) {
+                               backToCheckout();
+                               return;
+                           }
+                           self->asking_ = false;
+                           self->completeWithSerials(shown, viaEnter, *units);
+                       });
+}
+
+void SaleCompletionFlow::completeWithSerials(QWidget* screen, bool viaEnter,
+                                             const QList<ElectronicsSoldSerialInput>& units) {
+    if (!checkoutDialog_ || !checkoutPanel_ || checkoutPanel_->isClosed() || checkoutDialog_->state().completing)
+        return;
     QPointer<QWidget> shown(screen);
     QPointer<PosCheckoutDialog> dialog = checkoutDialog_;
     dialog->setCompleting(true);
     QString saleId;
     try {
-        saleId = completeQuickSale(screen);
+        saleId = completeQuickSale(screen, units);
     } catch (const std::exception& e) {
         const QString text = withoutExceptionPrefix(errorText(e));
         if (dialog) dialog->setCompleting(false);
@@ -226,6 +317,12 @@ void SaleCompletionFlow::complete(QWidget* screen, bool viaEnter) {
             showOpenShiftDialog(shown, [dialog](bool) {
                 if (dialog) dialog->focusAmount();
             });
+            return;
+        }
+        if (text.contains(QString::fromLatin1(PosViewModel::kDiscountNeedsApproval)) &&
+            deps_.pos->hasUnapprovedDiscount()) {
+            // A discount changed while the sale was being completed: asked again.
+            complete(shown, viaEnter);
             return;
         }
         if (deps_.registerDevice && device_registration_offer::offeredFor(text)) {
@@ -437,6 +534,23 @@ void SaleCompletionFlow::payLater(QWidget* screen) {
     const PosViewModel::BuyerDetails buyer = buyerOf(customer);
     QPointer<QWidget> shown(screen);
     QPointer<SaleCompletionFlow> self(this);
+    if (deps_.pos->hasUnapprovedDiscount()) {
+        // The bill keeps its discount only with a manager's approval; once
+        // approved the bill goes on to its confirmation.
+        if (asking_) return;
+        asking_ = true;
+        auto done = [self] {
+            if (self) self->asking_ = false;
+        };
+        discount_approval::ensureApproved(
+            screen, *deps_.pos, deps_.discountApproval,
+            [self, shown, done] {
+                done();
+                if (self && shown) self->payLater(shown);
+            },
+            done);
+        return;
+    }
     pos_ui::ask(screen, deps_.settings,
                 {.objectName = QStringLiteral("saveOpenBillDialog"),
                  .title = QStringLiteral("Save as Open Bill"),

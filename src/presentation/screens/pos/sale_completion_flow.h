@@ -9,9 +9,11 @@
 
 #include "models/customer.h"
 #include "models/user.h"
+#include "presentation/screens/pos/discount_approval_dialog.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "presentation/screens/pos/pos_screen_flows.h"
 #include "presentation/screens/pos/sale_receipt_printer.h"
+#include "presentation/screens/pos/serial_capture_dialog.h"
 #include "widgets/modal_panel.h"
 
 class QWidget;
@@ -61,6 +63,16 @@ public:
         std::function<QVariantMap(const QString& pin)> registerDevice;
         // The customers a credit sale may be charged to, for the checkout's picker.
         std::function<QList<Customer>()> customers;
+        // Who may approve a discount the signed-in user may not give alone.
+        discount_approval::Dependencies discountApproval;
+        // Serial-tracked units (a bundle's components too): captured before
+        // the sale is stored, as the payment screen captures them, and marked
+        // sold to the sale's customer once it is. Off or none: no capture.
+        std::function<bool()> serialCaptureOn;
+        SerialCapture::Dependencies serials;
+        std::function<void(const QString& customerId, const QList<ElectronicsSoldSerialInput>& units,
+                           const QString& soldAt, const QString& saleId)>
+            markSerialsSold;
     };
 
     explicit SaleCompletionFlow(Dependencies deps, QObject* parent = nullptr);
@@ -71,6 +83,7 @@ public:
     void payLater(QWidget* screen) override;
 
     void openShift(QWidget* screen) override { showOpenShiftDialog(screen); }
+    void approveDiscounts(QWidget* screen) override;
 
     // The open-shift dialog; `done` gets whether a shift was opened.
     void showOpenShiftDialog(QWidget* screen, std::function<void(bool)> done = {});
@@ -85,11 +98,15 @@ public:
     }
 
 private:
+    // Completing runs its steps in order, each of which may wait for the
+    // cashier: the discount approval, the shift, the serial capture, then
+    // the sale. A step cancelled leaves the checkout open as it was typed.
     void complete(QWidget* screen, bool viaEnter);
+    void completeWithSerials(QWidget* screen, bool viaEnter, const QList<ElectronicsSoldSerialInput>& units);
     // The registration offer over the open checkout; once registered the
     // sale is completed again.
     void offerRegistration(QWidget* screen, const QString& refusal, bool viaEnter);
-    QString completeQuickSale(QWidget* screen);
+    QString completeQuickSale(QWidget* screen, const QList<ElectronicsSoldSerialInput>& units);
     void message(const QString& text) const;
     bool can(const QString& permission) const;
     bool openBillsVisible() const;
@@ -107,6 +124,8 @@ private:
     // stays up) or, without one, in a panel of its own.
     ModalPanel* showSaleSuccessIn(ModalPanel* panel, QWidget* screen, const QString& saleId, const QString& warning);
     QString followUpWarning_;
+    // An approval or a serial capture is open over the checkout.
+    bool asking_ = false;
 };
 
 // The flows the POS screen calls, over the application's services; the

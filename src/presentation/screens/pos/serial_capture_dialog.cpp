@@ -39,7 +39,7 @@ void next(const std::shared_ptr<Run>& run);
 
 void showDialog(const std::shared_ptr<Run>& run) {
     const serial_capture::Line& line = run->plan.lines.at(run->lineAt);
-    const CartItem& item = run->cart.at(line.cartIndex);
+    const CartItem& item = line.item;
     const QList<ElectronicsSerialItem> offered = serial_capture::offeredUnits(run->available, run->used);
 
     auto* content = new QWidget;
@@ -50,6 +50,11 @@ void showDialog(const std::shared_ptr<Run>& run) {
     v->addWidget(pos_ui::text(serial_capture::dialogTitle(run->position, line.count), TextStyle::titleLarge, 800, false,
                               content));
     v->addWidget(pos_ui::text(item.product.name, TextStyle::bodyLarge, 700, false, content));
+    if (!line.partOf.isEmpty()) {
+        auto* bundle = pos_ui::text(QStringLiteral("Part of ") + line.partOf, TextStyle::bodySmall, 500, true, content);
+        bundle->setObjectName(QStringLiteral("serialCaptureBundle"));
+        v->addWidget(bundle);
+    }
     QComboBox* pick = nullptr;
     if (!offered.isEmpty()) {
         v->addWidget(pos_ui::text(QStringLiteral("Select Existing Serial"), TextStyle::bodyMedium, 600, true, content));
@@ -96,12 +101,14 @@ void showDialog(const std::shared_ptr<Run>& run) {
         });
     }
     ModalPanel* panel = pos_ui::openPanel(run->host, content, QStringLiteral("serialCapturePanel"), 440, false);
+    if (QLineEdit* edit = serial->lineEdit()) edit->setFocus(Qt::PopupFocusReason);
     QPointer<ModalPanel> guard(panel);
     auto answered = std::make_shared<bool>(false);
     QObject::connect(cancel, &QPushButton::clicked, content, [guard] {
         if (guard) guard->reject();
     });
-    QObject::connect(use, &QPushButton::clicked, content, [=] {
+    auto useSerial = [=] {
+        if (*answered) return;
         const QString s = serial->text().trimmed();
         const QString m = imei->text().trimmed();
         std::optional<QString> refusal = serial_capture::entryRefusal(s, m, run->used);
@@ -116,7 +123,10 @@ void showDialog(const std::shared_ptr<Run>& run) {
         run->used.add(s, m);
         run->captured << serial_capture::soldInputFor(item, *unitId, s, m);
         if (guard) guard->accept();
-    });
+    };
+    QObject::connect(use, &QPushButton::clicked, content, useSerial);
+    // A scanner types the serial and ends with Enter.
+    for (AppTextField* f : {serial, imei}) QObject::connect(f, &AppTextField::submitted, content, useSerial);
     QObject::connect(panel, &ModalPanel::finished, panel, [run, answered](int) {
         if (!*answered) {
             finish(run, std::nullopt);
@@ -134,7 +144,7 @@ void next(const std::shared_ptr<Run>& run) {
         run->position = 1;
         run->available.clear();
         if (run->lineAt < run->plan.lines.size() && run->deps.available)
-            run->available = run->deps.available(run->cart.at(run->plan.lines.at(run->lineAt).cartIndex));
+            run->available = run->deps.available(run->plan.lines.at(run->lineAt).item);
     }
     if (run->lineAt >= run->plan.lines.size()) return finish(run, run->captured);
     showDialog(run);
@@ -148,13 +158,13 @@ void SerialCapture::run(QWidget* host, const QList<CartItem>& cart, Dependencies
     run->cart = cart;
     run->deps = std::move(deps);
     run->done = std::move(done);
-    run->plan = serial_capture::planFor(cart);
+    run->plan = serial_capture::planFor(cart, run->deps.product);
     if (!run->plan.refusal.isEmpty()) {
         if (run->deps.showMessage) run->deps.showMessage(run->plan.refusal);
         return finish(run, std::nullopt);
     }
     if (run->plan.lines.isEmpty()) return finish(run, QList<ElectronicsSoldSerialInput>{});
-    if (run->deps.available) run->available = run->deps.available(cart.at(run->plan.lines.first().cartIndex));
+    if (run->deps.available) run->available = run->deps.available(run->plan.lines.first().item);
     next(run);
 }
 

@@ -177,11 +177,11 @@ void SettingsScreen::buildNavigation() {
     nav_ = new AppCard(nullptr, body_);
     nav_->setObjectName(QStringLiteral("settingsNavigation"));
     auto* card = static_cast<AppCard*>(nav_);
-    card->contentLayout()->setContentsMargins(12, 14, 12, 12);
+    card->contentLayout()->setContentsMargins(10, 14, 10, 12);
     card->contentLayout()->setSpacing(8);
     auto* inner = new QWidget();
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 4, 0);
+    column->setContentsMargins(0, 0, 2, 0);
     column->setSpacing(8);
     auto* title = new QLabel(QStringLiteral("Settings"), inner);
     setTextStyle(title, TextStyle::titleLarge, 800);
@@ -206,8 +206,8 @@ void SettingsScreen::buildNavigation() {
         // The selected item is the checked one: switching restyles nothing.
         setRowButton(item, RowButton::navItem);
         auto* r = new QHBoxLayout(item);
-        r->setContentsMargins(10, 0, 10, 0);
-        r->setSpacing(10);
+        r->setContentsMargins(6, 0, 4, 0);
+        r->setSpacing(8);
         auto* glyph = new IconLabel(c.icon, 20, item);
         glyph->setObjectName(QStringLiteral("navGlyph"));
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -223,7 +223,10 @@ void SettingsScreen::buildNavigation() {
     }
     column->addLayout(navList_);
     column->addStretch(1);
-    card->contentLayout()->addWidget(scrollArea(inner, QStringLiteral("settingsNavScroll"), nav_), 1);
+    // A thin bar: on a tablet the panel is 224 wide and each title keeps its one line whole.
+    QScrollArea* navScroll = scrollArea(inner, QStringLiteral("settingsNavScroll"), nav_);
+    setThinScrollBars(navScroll);
+    card->contentLayout()->addWidget(navScroll, 1);
     auto* divider = new QFrame(nav_);
     divider->setProperty("divider", true);
     card->contentLayout()->addWidget(divider);

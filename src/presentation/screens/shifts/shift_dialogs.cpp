@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "models/cashier_shift.h"
+#include "repositories/cashier_shift_repository.h"
 #include "presentation/screens/home/home_shell_menus.h"
 #include "services/thermal_printer_service.h"
 #include "utils/app_formatters.h"
@@ -22,6 +23,7 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/banner.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/surface.h"
@@ -304,18 +306,33 @@ ModalPanel* closeDialogFor(const ShiftDialogContext& c, QWidget* host, const Cas
     auto* notes = notesField(QStringLiteral("Closing Notes"), QStringLiteral("closeShiftNotesField"), f.root);
     f.body->addWidget(counted);
     f.body->addWidget(notes);
+    // Shown once the close is refused for want of a Z-Reading: who may run
+    // one and where, or the way to run it from here.
+    auto* zFirst = new Banner(Banner::Kind::warning, QString(), f.root);
+    zFirst->setObjectName(QStringLiteral("closeShiftZReadingHint"));
+    zFirst->hide();
+    f.body->addWidget(zFirst);
     auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("closeShiftCancelButton"),
                                  QStringLiteral("Cancel"), nullptr, f.root);
+    auto* runZ = new AppButton(AppButton::Role::outlined, QStringLiteral("closeShiftRunZReadingButton"),
+                               QString::fromLatin1(kRunZReading), nullptr, f.root);
+    runZ->hide();
     auto* close = new AppButton(AppButton::Role::filled, QStringLiteral("closeShiftConfirmButton"),
                                 QStringLiteral("Close Shift"), nullptr, f.root);
     f.buttons->addWidget(cancel);
+    f.buttons->addWidget(runZ);
     f.buttons->addWidget(close);
     fitScroll(f, host);
     ModalPanel* panel = shift_ui::openDialog(host, f.root, QStringLiteral("closeShiftPanel"), 460);
     QPointer<ModalPanel> guard(panel);
     QPointer<QWidget> hostGuard(host);
     QObject::connect(cancel, &QPushButton::clicked, panel, &ModalPanel::reject);
-    QObject::connect(close, &QPushButton::clicked, panel, [c, guard, hostGuard, counted, notes, closeIt, closedHook] {
+    QObject::connect(runZ, &QPushButton::clicked, panel, [c, guard, hostGuard] {
+        if (guard) guard->reject();
+        if (c.openZReading && hostGuard) c.openZReading(hostGuard);
+    });
+    QObject::connect(close, &QPushButton::clicked, panel,
+                     [c, f, guard, hostGuard, counted, notes, zFirst, runZ, closeIt, closedHook] {
         const std::optional<double> cash = parseCashText(counted->text());
         if (!cash) {
             AppMessenger::showMessage(QStringLiteral("Enter a valid counted cash amount."), true);
@@ -325,6 +342,16 @@ ModalPanel* closeDialogFor(const ShiftDialogContext& c, QWidget* host, const Cas
         if (!guard) return;
         if (error) {
             AppMessenger::showMessage(*error, true);
+            if (*error == QLatin1String(CashierShiftRepository::kZReadingRequired)) {
+                const ZReadingFirst hint = zReadingFirst(c.zReadingRoles ? c.zReadingRoles() : QStringList{},
+                                                         c.mayRunZReading && c.openZReading && c.mayRunZReading());
+                zFirst->setText(hint.text);
+                zFirst->show();
+                runZ->setVisible(hint.offerRun);
+                fitScroll(f, hostGuard);
+                guard->relayout();
+                if (hint.offerRun) runZ->setFocus(Qt::OtherFocusReason);
+            }
             return;
         }
         if (c.syncAfterClose) QTimer::singleShot(0, QCoreApplication::instance(), c.syncAfterClose);

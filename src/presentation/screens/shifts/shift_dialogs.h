@@ -38,6 +38,12 @@ struct ShiftDialogContext {
     std::function<void()> syncAfterClose;
     // Signs out and shows the sign-in route (the open-shift dialog's "Logout").
     std::function<void(QWidget* host)> logout;
+    // For a close refused until a Z-Reading is run: the names of the roles
+    // that hold the Z-Reading right, whether the signed-in user may open the
+    // Z-Reading screen now, and opening it.
+    std::function<QStringList()> zReadingRoles;
+    std::function<bool()> mayRunZReading;
+    std::function<void(QWidget* host)> openZReading;
     const Clock* clock = nullptr;  // default: the system clock
 };
 
