@@ -203,9 +203,8 @@ void ChipRow::applySelection(const QList<bool>& on) {
 }
 
 void ChipRow::colorGlyphs() {
-    const ColorTokens& t = currentTokens();
     for (int i = 0; i < glyphs_.size(); ++i)
-        if (IconLabel* g = glyphs_.at(i)) g->setColor(selected_.at(i) ? t.primary : t.onSurfaceVariant);
+        if (IconLabel* g = glyphs_.at(i)) g->setTone(selected_.at(i) ? TextTone::primary : TextTone::muted);
 }
 
 void ChipRow::showEvent(QShowEvent* event) {

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "widgets/theme_context.h"
@@ -84,15 +86,14 @@ ModalPanel::ModalPanel(QWidget* host, QWidget* content, Placement placement)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
-    const ColorTokens& t = currentTokens();
-    scroll->setStyleSheet(
-        QStringLiteral(
-            "QScrollArea, QScrollArea > QWidget > QWidget#qt_scrollarea_viewport { background: transparent; }"
-            " QScrollBar:vertical { width: 6px; background: transparent; margin: 0; border: none; }"
-            " QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
-            " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-            " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(cssColor(withOpacity(t.onSurfaceVariant, 0.45))));
+    // The application sheet draws it by its name: no fill, thin muted scroll
+    // bars. The scroll bars were polished while the area was being built,
+    // before it had its name.
+    for (QWidget* bar : {static_cast<QWidget*>(scroll->verticalScrollBar()),
+                         static_cast<QWidget*>(scroll->horizontalScrollBar())}) {
+        bar->style()->unpolish(bar);
+        bar->style()->polish(bar);
+    }
     scroll->viewport()->setAutoFillBackground(false);
     if (!content_) content_ = new QWidget;
     content_->setAutoFillBackground(false);

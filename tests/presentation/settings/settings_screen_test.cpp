@@ -410,7 +410,7 @@ TEST_F(SettingsScreenTest, ASwitchOfThemeRecoloursChipsAndCards) {
     ASSERT_NE(header, nullptr);
     auto inTheme = [](const QColor& c, bool dark) {
         for (StatusTone tone : kStatusTones)
-            if (AppTheme::statusColor(AppTheme::tokens(dark), tone) == c) return true;
+            if (AppTheme::statusTextColor(AppTheme::tokens(dark), tone) == c) return true;
         return false;
     };
     const QColor lightChip = test::textColorOf(*chip);

@@ -43,7 +43,6 @@ QLabel* named(QLabel* label, const char* name) {
 
 ModalPanel* showLocalHostNetworkModal(QWidget* host, LocalHostJoinViewModel& join,
                                       const LocalHostNetworkActions& actions) {
-    const ColorTokens& t = currentTokens();
     const bool connected = join.isJoined();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("localHostNetworkModal"));
@@ -54,7 +53,7 @@ ModalPanel* showLocalHostNetworkModal(QWidget* host, LocalHostJoinViewModel& joi
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     auto* headerIcon = new IconLabel("lan", 28, content);
-    headerIcon->setColor(t.primary);
+    headerIcon->setTone(TextTone::primary);
     header->addWidget(headerIcon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);

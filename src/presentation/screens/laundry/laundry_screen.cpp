@@ -99,13 +99,13 @@ QWidget* metricTile(const Metric& m, const char* icon, bool fullWidth, QWidget* 
     auto* v = new QVBoxLayout;
     v->setSpacing(2);
     auto* label = new ElidedLabel(m.label, 1, tile);
-    label->setColor(mutedText(t));
+    label->setTone(TextTone::muted);
     auto* value = new ElidedLabel(m.value, 1, tile);
     value->setObjectName(QStringLiteral("laundryMetricValue-") + m.label);
     QFont f = value->font();
     f.setBold(true);
     value->setFont(f);
-    value->setColor(t.onSurface);
+    value->setTone(TextTone::onSurface);
     v->addWidget(label);
     v->addWidget(value);
     h->addLayout(v, 1);
@@ -603,7 +603,6 @@ QWidget* LaundryScreen::tabPage(const QString& key, QWidget* parent) {
 QWidget* LaundryScreen::compactCard(const LaundryOrder& order, QWidget* parent) {
     if (deps_.hooks.compactCard)
         if (QWidget* card = deps_.hooks.compactCard(*this, order, parent)) return card;
-    const ColorTokens& t = currentTokens();
     const QString shown = displayStatus(order.status);
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("laundryCompactCard-") + order.id);
@@ -613,7 +612,7 @@ QWidget* LaundryScreen::compactCard(const LaundryOrder& order, QWidget* parent) 
     v->setSpacing(4);
     auto* top = new QHBoxLayout;
     auto* title = new ElidedLabel(order.orderNumber + QStringLiteral(" \u2022 ") + order.customerName, 1, card);
-    title->setColor(t.onSurface);
+    title->setTone(TextTone::onSurface);
     QFont f = title->font();
     f.setBold(true);
     title->setFont(f);

@@ -317,12 +317,13 @@ void SettingsScreen::showCategory(const QString& key) {
     for (auto it = navItems_.begin(); it != navItems_.end(); ++it) {
         QPushButton* item = it.value();
         const bool on = it.key() == selected_;
-        if (item->isChecked() == on && item->property("styled").toBool()) continue;
-        item->setProperty("styled", true);
+        // A click has already checked the item: its restyle follows `navOn`.
         item->setChecked(on);
-        const ColorTokens& t = currentTokens();
+        if (item->property("styled").toBool() && item->property("navOn").toBool() == on) continue;
+        item->setProperty("styled", true);
+        item->setProperty("navOn", on);
         if (auto* glyph = item->findChild<IconLabel*>(QStringLiteral("navGlyph")))
-            glyph->setColor(on ? t.primary : mutedText(t));
+            glyph->setTone(on ? TextTone::primary : TextTone::muted);
         if (auto* text = item->findChild<ElidedLabel*>(QStringLiteral("navText")))
             setTextStyle(text, TextStyle::bodyMedium, on ? 700 : 500, on ? TextTone::primary : TextTone::onSurface);
     }
@@ -396,10 +397,8 @@ QWidget* SettingsScreen::categoryHeader(const nav::Category& category, QWidget* 
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    const ColorTokens& t = currentTokens();
     auto* tile = new IconTile(category.icon, 44, 12, 24, header);
-    tile->setFill(withOpacity(t.primary, 0.12));
-    tile->setIconColor(t.primary);
+    tile->setTone(StatusTone::primary, 0.12);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* title = new QLabel(category.title, header);
