@@ -60,13 +60,14 @@ TEST(ReportSaleCount, ATakeAndTheSummedSqlAddTheSameParts) {
     for (const auto& s : sales) {
         const auto t = fx.sale("2025-03-01T10:00:00.000", s.total, [&](PosTransaction& p) { p.status = s.status; });
         if (s.refunded > 0) fx.refund(t, s.refunded);
-        const double share = fx.db()
-                                 .rawQuery(QStringLiteral("SELECT %1 AS sh FROM transactions t WHERE t.id = ?")
-                                               .arg(reportcount::shareSql()),
-                                           {t.id})
-                                 .first()
-                                 .value(QStringLiteral("sh"))
-                                 .toDouble();
+        const double share =
+            fx.db()
+                .rawQuery(
+                    QStringLiteral("SELECT %1 AS sh FROM transactions t WHERE t.id = ?").arg(reportcount::shareSql()),
+                    {t.id})
+                .first()
+                .value(QStringLiteral("sh"))
+                .toDouble();
         const SaleTake take(QString::fromLatin1(s.status), share);
         counted += take.countedPart(s.total);
         voided += take.voidedPart(s.total);
