@@ -514,16 +514,41 @@ void readShifts(const SnapshotReads& r, CommandCenterSnapshot& s) {
                 {QStringLiteral("short_over_alerts"), counts.shortOver}};
 }
 
-void readRecentInvoices(const SnapshotReads& r, CommandCenterSnapshot& s) {
-    s.recentInvoices = r.rows(QStringLiteral(
-        "SELECT invoice_number, customer_name, grand_total, cashier_name, status, payment_method, created_at "
-        "FROM transactions ORDER BY created_at DESC LIMIT 8"));
-}
+// The row lists that are one query's rows as stored, newest first.
+const char* const kRecentInvoicesSql =
+    "SELECT invoice_number, customer_name, grand_total, cashier_name, status, payment_method, created_at "
+    "FROM transactions ORDER BY created_at DESC LIMIT 8";
+const char* const kRecentAuditSql =
+    "SELECT user_name, action, module, reference_number, status, created_at FROM audit_logs "
+    "ORDER BY created_at DESC LIMIT 8";
+const char* const kTerminalRowsSql =
+    "SELECT t.name, t.code, t.status, t.last_sync_at, t.last_seen_at, t.assigned_cashier_id, t.assigned_role, "
+    "s.prefix AS series_prefix, t.device_type, b.name AS branch_name FROM terminals t "
+    "LEFT JOIN branches b ON b.id = t.branch_id LEFT JOIN invoice_series s ON s.id = t.assigned_invoice_series_id "
+    "ORDER BY t.updated_at DESC LIMIT 8";
+// Active series first, then inactive, then the rest.
+const char* const kSeriesRowsSql =
+    "SELECT id, branch_id, terminal_id, prefix, starting_number, current_number, number_padding, reset_policy, "
+    "status, updated_at FROM invoice_series ORDER BY CASE status WHEN 'active' THEN 0 WHEN 'inactive' THEN 1 "
+    "ELSE 2 END, updated_at DESC LIMIT 8";
+const char* const kNumberLogsSql =
+    "SELECT invoice_number, status, transaction_id, terminal_id, user_name, log_date, reason "
+    "FROM invoice_number_logs ORDER BY log_date DESC LIMIT 10";
 
+void readRecentInvoices(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.recentInvoices = r.rows(QLatin1String(kRecentInvoicesSql));
+}
 void readRecentAudit(const SnapshotReads& r, CommandCenterSnapshot& s) {
-    s.recentAudit =
-        r.rows(QStringLiteral("SELECT user_name, action, module, reference_number, status, created_at FROM audit_logs "
-                              "ORDER BY created_at DESC LIMIT 8"));
+    s.recentAudit = r.rows(QLatin1String(kRecentAuditSql));
+}
+void readTerminalRows(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.terminalRows = r.rows(QLatin1String(kTerminalRowsSql));
+}
+void readSeriesRows(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.invoiceSeriesRows = r.rows(QLatin1String(kSeriesRowsSql));
+}
+void readNumberLogs(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.invoiceNumberLogs = r.rows(QLatin1String(kNumberLogsSql));
 }
 
 void readRecentX(const SnapshotReads& r, CommandCenterSnapshot& s) {
@@ -534,14 +559,6 @@ void readRecentX(const SnapshotReads& r, CommandCenterSnapshot& s) {
 void readRecentZ(const SnapshotReads& r, CommandCenterSnapshot& s) {
     s.recentZReadings =
         r.guarded([&] { return ReadingRepository(r.db()).recentSummaries(ReadingRepository::Kind::z, 6); });
-}
-
-void readTerminalRows(const SnapshotReads& r, CommandCenterSnapshot& s) {
-    s.terminalRows = r.rows(QStringLiteral(
-        "SELECT t.name, t.code, t.status, t.last_sync_at, t.last_seen_at, t.assigned_cashier_id, t.assigned_role, "
-        "s.prefix AS series_prefix, t.device_type, b.name AS branch_name FROM terminals t "
-        "LEFT JOIN branches b ON b.id = t.branch_id LEFT JOIN invoice_series s ON s.id = t.assigned_invoice_series_id "
-        "ORDER BY t.updated_at DESC LIMIT 8"));
 }
 
 // The keys of `row` in the given order; nothing for an empty row.
@@ -561,19 +578,6 @@ void readProfile(const SnapshotReads& r, CommandCenterSnapshot& s) {
                   {"registered_business_name", "trade_name", "tin", "rdo_code", "branch_name", "branch_code",
                    "machine_identification_number", "terminal_serial_number", "software_name", "software_version",
                    "compliance_lock_enabled", "updated_at"});
-}
-
-void readSeriesRows(const SnapshotReads& r, CommandCenterSnapshot& s) {
-    s.invoiceSeriesRows = r.rows(QStringLiteral(
-        "SELECT id, branch_id, terminal_id, prefix, starting_number, current_number, number_padding, reset_policy, "
-        "status, updated_at FROM invoice_series ORDER BY CASE status WHEN 'active' THEN 0 WHEN 'inactive' THEN 1 "
-        "ELSE 2 END, updated_at DESC LIMIT 8"));
-}
-
-void readNumberLogs(const SnapshotReads& r, CommandCenterSnapshot& s) {
-    s.invoiceNumberLogs =
-        r.rows(QStringLiteral("SELECT invoice_number, status, transaction_id, terminal_id, user_name, log_date, reason "
-                              "FROM invoice_number_logs ORDER BY log_date DESC LIMIT 10"));
 }
 
 // The newest voids and refunds together, newest first by their trimmed date

@@ -64,18 +64,9 @@ QString refundedTotal(const QString& grandTotal) {
     return QStringLiteral("TOTAL(CASE WHEN c = 3 THEN %1 WHEN c = 1 THEN %1 * (1 - sh) END)").arg(grandTotal);
 }
 
-const QString& countedCount() {
-    static const QString sql = QStringLiteral("SUM(c = 1)");
-    return sql;
-}
-
-const QString& voidedCount() {
-    static const QString sql = QStringLiteral("SUM(c = 2)");
-    return sql;
-}
-
-const QString& refundCount() {
-    static const QString sql = QStringLiteral("SUM(c = 3 OR (c = 1 AND sh < 1))");
+const QString& takeCounts() {
+    static const QString sql =
+        QStringLiteral("SUM(c = 1) AS n, SUM(c = 2) AS voids, SUM(c = 3 OR (c = 1 AND sh < 1)) AS refunds");
     return sql;
 }
 

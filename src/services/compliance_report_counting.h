@@ -55,23 +55,23 @@ private:
 const QString& countSql();
 // The share of the sale that counts (1 unless partly refunded).
 const QString& shareSql();
+// The two select-list columns the sums below read: `c`, the count number,
+// and `sh`, the share of a counted sale (null for any other).
+const QString& takeColumns();
+// SaleTake's parts summed over rows holding `c` and `sh` (each argument is an
+// expression over those rows) as TOTAL adds them: countedPart, voidedPart
+// and refundedPart.
+QString countedTotal(const QString& amount);
+QString voidedTotal(const QString& grandTotal);
+QString refundedTotal(const QString& grandTotal);
+// The sales counted, voided and counted as refunds over such rows, as the
+// select-list columns `n`, `voids` and `refunds`.
+const QString& takeCounts();
+
 // Whether the sale counts (the condition the readings select their sales
 // by; a sale stored without a status is not among them).
 const QString& countedSql();
 // Whether the sale is stored plainly completed: counted whole, its share 1.
 const QString& wholeSql();
-
-// The two select-list columns the sums below read: `c`, the count number,
-// and `sh`, the share of a counted sale (null for any other).
-const QString& takeColumns();
-// SaleTake's parts summed over rows holding `c` and `sh` (each argument is an
-// expression over those rows): countedPart, voidedPart and refundedPart as
-// TOTAL adds them, and the sales counted, voided and counted as refunds.
-QString countedTotal(const QString& amount);
-QString voidedTotal(const QString& grandTotal);
-QString refundedTotal(const QString& grandTotal);
-const QString& countedCount();
-const QString& voidedCount();
-const QString& refundCount();
 
 }  // namespace qpos::reportcount

@@ -1,32 +1,18 @@
 #pragma once
 
-#include <QDateTime>
+// What the reports of the pack are made of. ComplianceReportService picks the
+// report of a type and collects its rows; each family of reports lives in a
+// file of its own (compliance_report_<family>.cpp) and is reached through
+// its factory below. The service's header declares the types they share.
 #include <QHash>
-#include <QString>
-#include <QStringList>
-#include <QVariant>
-#include <QVariantList>
 #include <QVariantMap>
-#include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
 #include "services/compliance_report_counting.h"
 #include "services/compliance_report_service.h"
 
-// What the reports of the pack are made of. ComplianceReportService picks the
-// report of a type and collects its rows; each family of reports lives in a
-// file of its own (compliance_report_<family>.cpp) and is reached through
-// its factory below.
-namespace qpos {
-
-class AppDatabase;
-class Clock;
-class ReportRowStore;
-struct PosTransaction;
-
-namespace reports {
+namespace qpos::reports {
 
 // Where a report's rows go, in report order.
 struct RowSink {
@@ -101,6 +87,14 @@ reportcount::SaleTake takeOf(const PosTransaction& sale, const QVariantMap& row)
 // ---- Values as the reports write them ----
 
 inline QString k(const char* key) { return QString::fromLatin1(key); }
+// Column headers from a fixed list of names.
+template <size_t N>
+QStringList columnsOf(const char* const (&names)[N]) {
+    QStringList out;
+    out.reserve(qsizetype(N));
+    for (const char* name : names) out << k(name);
+    return out;
+}
 inline QVariant count(qint64 n) { return QVariant::fromValue<qint64>(n); }
 // A sum of money, rounded to the centavo once. The sum is first freed of the
 // noise of binary addition (held to a millionth), so that the same amounts
@@ -127,5 +121,4 @@ struct Groups {
 // Whether stored text bytes are plain ASCII (they read as Latin-1 then).
 bool ascii(QByteArrayView bytes);
 
-}  // namespace reports
-}  // namespace qpos
+}  // namespace qpos::reports

@@ -21,6 +21,20 @@ using reportcount::SaleTake;
 // The texts a sale reads with their stored defaults (PosTransaction::fromMap).
 const QString kMethodSql = QStringLiteral("COALESCE(t.payment_method, 'Cash')");
 
+// The sums of the sales `t` (narrowed by `where`) per stored value of the
+// expression `key`, as SaleTake adds them: key, sales, discounts and the
+// counts n, voids and refunds; with `newest` also the newest sale's time,
+// the groups newest first.
+QString groupSumsSql(const QString& key, const QString& where, bool newest) {
+    using namespace reportcount;
+    return QStringLiteral(
+               "SELECT key, %1 AS sales, %2 AS discounts, %3%4 FROM (SELECT %5 AS key, t.grand_total, "
+               "t.discount_total, t.created_at, %6 FROM transactions t%7) GROUP BY key")
+               .arg(countedTotal(k("grand_total")), countedTotal(k("discount_total")), takeCounts(),
+                    newest ? QStringLiteral(", MAX(created_at) AS newest") : QString(), key, takeColumns(), where) +
+           (newest ? QStringLiteral(" ORDER BY newest DESC") : QString());
+}
+
 // One group's figures.
 struct GroupTotals {
     double sales = 0, discounts = 0;
@@ -85,17 +99,10 @@ private:
     // grouped by the stored name, in the order of the cashier index, and a
     // missing name joins the sales that read as "Cashier" here.
     void summed(const ComplianceReportFilter& f, Groups<GroupTotals>& groups) const {
-        using namespace reportcount;
         const bool byCashier = type_ == ComplianceReportType::cashierSales;
         QVariantList args;
-        const QString sql =
-            QStringLiteral(
-                "SELECT key, %1 AS sales, %2 AS discounts, %3 AS n, %4 AS voids, %5 AS refunds, "
-                "MAX(created_at) AS newest FROM (SELECT %6 AS key, t.grand_total, t.discount_total, t.created_at, "
-                "%7 FROM transactions t%8) GROUP BY key ORDER BY newest DESC")
-                .arg(countedTotal(k("grand_total")), countedTotal(k("discount_total")), countedCount(), voidedCount(),
-                     refundCount(), byCashier ? QStringLiteral("t.cashier_name") : kMethodSql, takeColumns(),
-                     reportsql::exactWindow(f, args));
+        const QString sql = groupSumsSql(byCashier ? QStringLiteral("t.cashier_name") : kMethodSql,
+                                         reportsql::exactWindow(f, args), true);
         // Stored values that read as one key (a missing cashier, in a
         // database from before the name was required, and "Cashier") add
         // up into one group.
@@ -165,20 +172,14 @@ private:
     }
 
     std::vector<StoredTerminal> stored() const {
-        using namespace reportcount;
-        const QString sql =
-            QStringLiteral(
-                "SELECT terminal, %1 AS sales, %2 AS discounts, %3 AS n, %4 AS voids, %5 AS refunds "
-                "FROM (SELECT t.terminal_id AS terminal, t.grand_total, t.discount_total, %6 FROM transactions t%7) "
-                "GROUP BY terminal")
-                .arg(countedTotal(k("grand_total")), countedTotal(k("discount_total")), countedCount(), voidedCount(),
-                     refundCount(), takeColumns(),
-                     window_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window_.join(QStringLiteral(" AND ")));
+        const QString sql = groupSumsSql(
+            QStringLiteral("t.terminal_id"),
+            window_.isEmpty() ? QString() : QStringLiteral(" WHERE ") + window_.join(QStringLiteral(" AND ")), false);
         std::vector<StoredTerminal> out;
         forEachRow(db_, sql, args_, [&](const QVariantMap& row) {
-            out.push_back({row.value(k("terminal")), row.value(k("sales")).toDouble(),
-                           row.value(k("discounts")).toDouble(), row.value(k("n")).toLongLong(),
-                           row.value(k("voids")).toLongLong(), row.value(k("refunds")).toLongLong()});
+            out.push_back({row.value(k("key")), row.value(k("sales")).toDouble(), row.value(k("discounts")).toDouble(),
+                           row.value(k("n")).toLongLong(), row.value(k("voids")).toLongLong(),
+                           row.value(k("refunds")).toLongLong()});
         });
         return out;
     }

@@ -185,19 +185,42 @@ private:
     QVariant previous_;  // the stored time of the row before
 };
 
-// The credit sales, newest first, each with what is still owed and its
-// balance status today.
-class CreditSales final : public Report {
+// The columns of the credit reports.
+const char* const kCreditSalesColumns[] = {"Date",     "Invoice",    "Customer",   "Cashier",       "Payment Method",
+                                           "Due Date", "Sale Total", "Amount Due", "Balance Status"};
+const char* const kOverdueColumns[] = {"Customer", "Invoice", "Due Date", "Overdue Amount", "Cashier", "Status"};
+const char* const kCollectionColumns[] = {"Date",        "Customer",      "Payment Method", "Reference Number",
+                                          "Amount Paid", "Balance After", "Notes"};
+const char* const kPaymentHistoryColumns[] = {"Date",           "Customer",         "Type",   "Invoice",
+                                              "Payment Method", "Reference Number", "Amount", "Balance After"};
+const char* const kBalanceColumns[] = {"Customer",        "Phone",      "Credit Status", "Credit Limit",
+                                       "Total Utang",     "Total Paid", "Adjustments",   "Remaining Balance",
+                                       "Available Credit"};
+
+// A report of the credit family: the customer ledger's tables are made sure
+// of before its rows are read.
+class CreditReport : public Report {
 public:
     using Report::Report;
 
-    QStringList columns() const override {
-        return {k("Date"),     k("Invoice"),    k("Customer"),   k("Cashier"),       k("Payment Method"),
-                k("Due Date"), k("Sale Total"), k("Amount Due"), k("Balance Status")};
+    void rows(const ComplianceReportFilter& f, const RowSink& out) const final {
+        db().ensureCustomerLedgerSchema();
+        creditRows(f, out);
     }
 
-    void rows(const ComplianceReportFilter& f, const RowSink& out) const override {
-        db().ensureCustomerLedgerSchema();
+protected:
+    virtual void creditRows(const ComplianceReportFilter& f, const RowSink& out) const = 0;
+};
+
+// The credit sales, newest first, each with what is still owed and its
+// balance status today.
+class CreditSales final : public CreditReport {
+public:
+    using CreditReport::CreditReport;
+
+    QStringList columns() const override { return columnsOf(kCreditSalesColumns); }
+
+    void creditRows(const ComplianceReportFilter& f, const RowSink& out) const override {
         const QDateTime at = context().now();
         if (!reportsql::onlyDates(f)) {
             forEachSale(
@@ -243,16 +266,13 @@ public:
 };
 
 // The credit sales still owed whose due date has passed.
-class OverdueAccounts final : public Report {
+class OverdueAccounts final : public CreditReport {
 public:
-    using Report::Report;
+    using CreditReport::CreditReport;
 
-    QStringList columns() const override {
-        return {k("Customer"), k("Invoice"), k("Due Date"), k("Overdue Amount"), k("Cashier"), k("Status")};
-    }
+    QStringList columns() const override { return columnsOf(kOverdueColumns); }
 
-    void rows(const ComplianceReportFilter& f, const RowSink& out) const override {
-        db().ensureCustomerLedgerSchema();
+    void creditRows(const ComplianceReportFilter& f, const RowSink& out) const override {
         const QDateTime todayStart = context().now().toLocalTime().date().startOfDay();
         const QString overdue = k("Overdue");
         // Whether a due date is before today, worked out again only when the
@@ -285,21 +305,16 @@ public:
 
 // The customer credit ledger's entries, newest first: every entry (the
 // payment history) or the payments only (the collections).
-class LedgerEntries final : public Report {
+class LedgerEntries final : public CreditReport {
 public:
     LedgerEntries(ComplianceReportType type, const ReportContext& context)
-        : Report(context), collections_(type == ComplianceReportType::collections) {}
+        : CreditReport(context), collections_(type == ComplianceReportType::collections) {}
 
     QStringList columns() const override {
-        return collections_
-                   ? QStringList{k("Date"),        k("Customer"),      k("Payment Method"), k("Reference Number"),
-                                 k("Amount Paid"), k("Balance After"), k("Notes")}
-                   : QStringList{k("Date"),           k("Customer"),         k("Type"),   k("Invoice"),
-                                 k("Payment Method"), k("Reference Number"), k("Amount"), k("Balance After")};
+        return collections_ ? columnsOf(kCollectionColumns) : columnsOf(kPaymentHistoryColumns);
     }
 
-    void rows(const ComplianceReportFilter& f, const RowSink& out) const override {
-        db().ensureCustomerLedgerSchema();
+    void creditRows(const ComplianceReportFilter& f, const RowSink& out) const override {
         const QHash<QString, QString> names = customerNames(db());
         const QStringList columns = db().instance().columnNames(QStringLiteral("customer_ledger_entries"));
         const reportsql::DateWindow window = reportsql::dateWindow(QStringLiteral("created_at"), f);
@@ -338,17 +353,13 @@ private:
 
 // Each customer's credit figures from the ledger, by name; without a search
 // only those who still owe.
-class CustomerBalances final : public Report {
+class CustomerBalances final : public CreditReport {
 public:
-    using Report::Report;
+    using CreditReport::CreditReport;
 
-    QStringList columns() const override {
-        return {k("Customer"),   k("Phone"),       k("Credit Status"),     k("Credit Limit"),    k("Total Utang"),
-                k("Total Paid"), k("Adjustments"), k("Remaining Balance"), k("Available Credit")};
-    }
+    QStringList columns() const override { return columnsOf(kBalanceColumns); }
 
-    void rows(const ComplianceReportFilter& f, const RowSink& out) const override {
-        db().ensureCustomerLedgerSchema();
+    void creditRows(const ComplianceReportFilter& f, const RowSink& out) const override {
         // The ledger is summed by the database, one row per customer.
         struct Sums {
             double debits = 0, credits = 0, adjustments = 0;

@@ -18,6 +18,10 @@ namespace {
 using reportcount::SaleCount;
 using reportcount::SaleTake;
 
+const char* const kNonVatColumns[] = {"Invoice Number", "Date", "Customer", "Non-VAT Total"};
+const char* const kSeniorPwdColumns[] = {"Type",           "Customer Name",   "ID Number",
+                                         "Invoice Number", "Discount Amount", "Date"};
+
 // The tax breakdowns of the counted sales that match the filter, in stored
 // order, each with its sale's take. `where` narrows the breakdown `b`.
 void forEachCountedBreakdown(
@@ -105,7 +109,7 @@ class NonVatSales final : public Report {
 public:
     using Report::Report;
 
-    QStringList columns() const override { return {k("Invoice Number"), k("Date"), k("Customer"), k("Non-VAT Total")}; }
+    QStringList columns() const override { return columnsOf(kNonVatColumns); }
 
     void rows(const ComplianceReportFilter& f, const RowSink& out) const override {
         qint64 rows = 0;
@@ -130,9 +134,7 @@ class SeniorPwd final : public Report {
 public:
     using Report::Report;
 
-    QStringList columns() const override {
-        return {k("Type"), k("Customer Name"), k("ID Number"), k("Invoice Number"), k("Discount Amount"), k("Date")};
-    }
+    QStringList columns() const override { return columnsOf(kSeniorPwdColumns); }
 
     void rows(const ComplianceReportFilter& f, const RowSink& out) const override {
         forEachCountedBreakdown(

@@ -88,18 +88,17 @@ TEST(ReportSaleCount, ATakeAndTheSummedSqlAddTheSameParts) {
     using namespace reportcount;
     const QVariantMap summed =
         fx.db()
-            .rawQuery(QStringLiteral("SELECT %1 AS counted, %2 AS voided, %3 AS refunded, %4 AS n, %5 AS v, %6 AS r "
-                                     "FROM (SELECT t.grand_total, %7 FROM transactions t)")
+            .rawQuery(QStringLiteral("SELECT %1 AS counted, %2 AS voided, %3 AS refunded, %4 "
+                                     "FROM (SELECT t.grand_total, %5 FROM transactions t)")
                           .arg(countedTotal(QStringLiteral("grand_total")), voidedTotal(QStringLiteral("grand_total")),
-                               refundedTotal(QStringLiteral("grand_total")), countedCount(), voidedCount(),
-                               refundCount(), takeColumns()))
+                               refundedTotal(QStringLiteral("grand_total")), takeCounts(), takeColumns()))
             .first();
     EXPECT_DOUBLE_EQ(summed.value(QStringLiteral("counted")).toDouble(), counted);
     EXPECT_DOUBLE_EQ(summed.value(QStringLiteral("voided")).toDouble(), voided);
     EXPECT_DOUBLE_EQ(summed.value(QStringLiteral("refunded")).toDouble(), refunded);
     EXPECT_EQ(summed.value(QStringLiteral("n")).toLongLong(), countedSales);
-    EXPECT_EQ(summed.value(QStringLiteral("v")).toLongLong(), voidedSales);
-    EXPECT_EQ(summed.value(QStringLiteral("r")).toLongLong(), refundSales);
+    EXPECT_EQ(summed.value(QStringLiteral("voids")).toLongLong(), voidedSales);
+    EXPECT_EQ(summed.value(QStringLiteral("refunds")).toLongLong(), refundSales);
     // The counted condition holds for the counted sales, the whole one for
     // the plainly completed one only.
     const auto count = [&](const QString& condition) {
