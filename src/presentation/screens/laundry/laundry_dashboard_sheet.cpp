@@ -40,9 +40,7 @@ QWidget* workflowOverview(QWidget* parent) {
 QWidget* laundryDashboardView(const LaundryToolContext& context, QWidget* parent) {
     LaundryViewModel& m = *context.laundry;
     auto* holder = new QWidget(parent);
-    auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
+    auto* v = flatColumn(holder, 10);
     QWidget* body = nullptr;
     const QString loadError = context.loadError ? context.loadError() : QString();
     if (!m.todayReport()) {
@@ -84,9 +82,7 @@ ModalPanel* openLaundryDashboardSheet(const LaundryToolContext& context) {
         context, QStringLiteral("laundryDashboardSheet"), QStringLiteral("Dashboard"),
         [context](QWidget* parent) {
             auto* holder = new QWidget(parent);
-            auto* v = new QVBoxLayout(holder);
-            v->setContentsMargins(0, 0, 0, 0);
-            v->setSpacing(10);
+            auto* v = flatColumn(holder, 10);
             v->addWidget(laundryDashboardView(context, holder));
             v->addWidget(workflowOverview(holder));
             return holder;

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "presentation/screens/laundry/laundry_history_section.h"
+#include "presentation/screens/laundry/laundry_screen_parts.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
 #include "viewmodels/laundry_board_rules.h"
@@ -15,6 +16,7 @@
 namespace qpos {
 
 using namespace laundry_board;
+using namespace laundry_screen_ui;
 
 namespace {
 
@@ -45,9 +47,7 @@ QWidget* historyView(const LaundryToolContext& context, QWidget* parent) {
     }
 
     auto* holder = new QWidget(parent);
-    auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(14);
+    auto* v = flatColumn(holder, 14);
     auto card = [&](const QString& title, QWidget* body, QWidget* action) {
         auto* c = new SectionCard(title, body, action, true, false, holder);
         c->setObjectName(QStringLiteral("laundryHistory-") + title);
@@ -55,9 +55,7 @@ QWidget* historyView(const LaundryToolContext& context, QWidget* parent) {
     };
 
     auto* list = new QWidget;
-    auto* lv = new QVBoxLayout(list);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(10);
+    auto* lv = flatColumn(list, 10);
     for (int i : d.active) lv->addWidget(context.compactCard(active.at(i), list));
     if (d.active.isEmpty())
         lv->addWidget(new EmptyState(QStringLiteral("No active laundry orders"),

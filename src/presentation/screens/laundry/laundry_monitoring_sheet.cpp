@@ -21,16 +21,12 @@ namespace {
 QWidget* monitoringView(const LaundryToolContext& context, QWidget* parent) {
     LaundryViewModel& m = *context.laundry;
     auto* holder = new QWidget(parent);
-    auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(14);
+    auto* v = flatColumn(holder, 14);
     v->addWidget(laundryDashboardView(context, holder));
     if (!m.todayReport()) return holder;
     const LaundryReport& r = *m.todayReport();
     auto* daily = new QWidget;
-    auto* dv = new QVBoxLayout(daily);
-    dv->setContentsMargins(0, 0, 0, 0);
-    dv->setSpacing(10);
+    auto* dv = flatColumn(daily, 10);
     dv->addWidget(metricRow(monitoringMetrics(r), {"cash", "alert-circle-outline", "check-all", "layers", "chart-line"},
                             false, daily));
     dv->addWidget(text(QStringLiteral("Supply Usage Today"), TextStyle::titleSmall, 800, false, daily));

@@ -313,9 +313,7 @@ QWidget* LaundryScreen::buildBoard() {
     // The columns scroll across by a second bar at their top as well, in
     // view with the board's first lines, not only at the board's bottom.
     auto* band = new QWidget;
-    auto* bv = new QVBoxLayout(band);
-    bv->setContentsMargins(0, 0, 0, 0);
-    bv->setSpacing(4);
+    auto* bv = flatColumn(band, 4);
     auto* acrossTop = new QScrollBar(Qt::Horizontal, band);
     acrossTop->setObjectName(QStringLiteral("laundryStageBoardTopBar"));
     QScrollBar* acrossBottom = across->horizontalScrollBar();
@@ -436,9 +434,7 @@ LaundryStageList* LaundryScreen::stageList(const QString& stage) const {
 QWidget* LaundryScreen::buildTabs() {
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("laundryTabs"));
-    auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    auto* v = flatColumn(holder, 0);
     QList<ChipRow::Chip> chips;
     for (const Tab& tab : tabs()) chips << ChipRow::Chip{tab.label, tab.icon, QStringLiteral("laundryTab-") + tab.key};
     auto* strip = new ChipRow(chips, QStringLiteral("laundryTab"), holder);
@@ -462,9 +458,7 @@ QWidget* LaundryScreen::tabPage(const QString& key, QWidget* parent) {
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(margin, margin, margin, margin);
     auto* list = new QWidget;
-    auto* lv = new QVBoxLayout(list);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(10);
+    auto* lv = flatColumn(list, 10);
     const QList<int> listed = ordersForTab(m.orders(), key, m.smsSettings().completedAutoRemoveMinutes, now());
     for (int index : listed) lv->addWidget(compactCard(m.orders().at(index), list));
     if (listed.isEmpty()) {

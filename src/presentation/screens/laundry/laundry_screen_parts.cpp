@@ -79,6 +79,13 @@ void clearLayout(QLayout* layout) {
     }
 }
 
+QVBoxLayout* flatColumn(QWidget* w, int spacing) {
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    return v;
+}
+
 QScrollArea* verticalScroller(QWidget* inner, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);

@@ -10,6 +10,7 @@ class QColor;
 class QLabel;
 class QLayout;
 class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 namespace qpos {
@@ -25,6 +26,8 @@ QLabel* glyph(const char* name, const QColor& color, int size, QWidget* parent);
 // Empties the layout; its widgets leave the tree at once (nothing finds or
 // paints the old views) and are deleted later.
 void clearLayout(QLayout* layout);
+// A vertical layout of `w` without margins, its items `spacing` apart.
+QVBoxLayout* flatColumn(QWidget* w, int spacing);
 // A frameless scroll area over `inner` that scrolls down only.
 QScrollArea* verticalScroller(QWidget* inner, QWidget* parent);
 // A word-wrapped label in the theme's text style.
