@@ -35,6 +35,15 @@ QWidget* workflowOverview(QWidget* parent) {
     return new SectionCard(QStringLiteral("Workflow"), row, nullptr, true, false, parent);
 }
 
+// The dashboard card over the workflow's steps.
+QWidget* dashboardSheetView(const LaundryToolContext& context, QWidget* parent) {
+    auto* holder = new QWidget(parent);
+    auto* v = flatColumn(holder, 10);
+    v->addWidget(laundryDashboardView(context, holder));
+    v->addWidget(workflowOverview(holder));
+    return holder;
+}
+
 }  // namespace
 
 QWidget* laundryDashboardView(const LaundryToolContext& context, QWidget* parent) {
@@ -78,16 +87,8 @@ QWidget* laundryDashboardView(const LaundryToolContext& context, QWidget* parent
 }
 
 ModalPanel* openLaundryDashboardSheet(const LaundryToolContext& context) {
-    return openLaundryToolSheet(
-        context, QStringLiteral("laundryDashboardSheet"), QStringLiteral("Dashboard"),
-        [context](QWidget* parent) {
-            auto* holder = new QWidget(parent);
-            auto* v = flatColumn(holder, 10);
-            v->addWidget(laundryDashboardView(context, holder));
-            v->addWidget(workflowOverview(holder));
-            return holder;
-        },
-        true);
+    return openLaundryToolSheet(context, QStringLiteral("laundryDashboardSheet"), QStringLiteral("Dashboard"),
+                                &dashboardSheetView, true);
 }
 
 }  // namespace qpos

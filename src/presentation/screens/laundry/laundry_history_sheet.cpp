@@ -92,9 +92,8 @@ QWidget* historyView(const LaundryToolContext& context, QWidget* parent) {
 }  // namespace
 
 ModalPanel* openLaundryHistorySheet(const LaundryToolContext& context) {
-    return openLaundryToolSheet(
-        context, QStringLiteral("laundryHistorySheet"), QStringLiteral("Laundry History"),
-        [context](QWidget* parent) { return historyView(context, parent); }, false);
+    return openLaundryToolSheet(context, QStringLiteral("laundryHistorySheet"), QStringLiteral("Laundry History"),
+                                &historyView, false);
 }
 
 }  // namespace qpos

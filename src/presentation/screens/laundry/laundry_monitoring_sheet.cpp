@@ -57,9 +57,8 @@ QWidget* monitoringView(const LaundryToolContext& context, QWidget* parent) {
 }  // namespace
 
 ModalPanel* openLaundryMonitoringSheet(const LaundryToolContext& context) {
-    return openLaundryToolSheet(
-        context, QStringLiteral("laundryMonitoringSheet"), QStringLiteral("Daily Monitoring"),
-        [context](QWidget* parent) { return monitoringView(context, parent); }, true);
+    return openLaundryToolSheet(context, QStringLiteral("laundryMonitoringSheet"), QStringLiteral("Daily Monitoring"),
+                                &monitoringView, true);
 }
 
 }  // namespace qpos

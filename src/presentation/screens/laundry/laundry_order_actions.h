@@ -29,10 +29,10 @@ class LaundryOrderActions : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
-        // Menus open over it.
-        QWidget* host = nullptr;
         LaundryViewModel* laundry = nullptr;
         LaundryTicketPrinter::Dependencies printing{};
+        // Menus open over it.
+        QWidget* host = nullptr;
         // Asks and waits: the index of the button chosen, -1 when dismissed.
         std::function<int(const QString& title, const QString& text, const QStringList& buttons)> ask{};
         std::function<void(const QString& route)> openRoute{};

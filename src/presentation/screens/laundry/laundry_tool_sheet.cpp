@@ -15,8 +15,9 @@ namespace qpos {
 using namespace laundry_screen_ui;
 
 ModalPanel* openLaundryToolSheet(const LaundryToolContext& context, const QString& name, const QString& title,
-                                 std::function<QWidget*(QWidget* parent)> build, bool live) {
+                                 LaundrySheetView view, bool live) {
     QWidget* host = context.host;
+    const auto build = [context, view](QWidget* parent) { return view(context, parent); };
     auto* content = new QWidget;
     content->setObjectName(name);
     auto* v = new QVBoxLayout(content);

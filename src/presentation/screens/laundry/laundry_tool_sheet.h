@@ -34,10 +34,13 @@ struct LaundryToolContext {
     std::function<void(const LaundrySmsSettings& settings)> saveSmsSettings{};
 };
 
+// The body of a tool sheet, built over the context.
+using LaundrySheetView = QWidget* (*)(const LaundryToolContext& context, QWidget* parent);
+
 // A bottom sheet over the host named `name`: the title over a scrolled body
-// that `build` makes, at most 88 % of the window high. A live sheet builds
+// that `view` makes, at most 88 % of the window high. A live sheet builds
 // its body again whenever the view model changes.
 ModalPanel* openLaundryToolSheet(const LaundryToolContext& context, const QString& name, const QString& title,
-                                 std::function<QWidget*(QWidget* parent)> build, bool live);
+                                 LaundrySheetView view, bool live);
 
 }  // namespace qpos
