@@ -394,8 +394,8 @@ void LaundryOrderDialog::buildAddOns(QVBoxLayout* m) {
     QList<QPair<QString, QString>> supplies;
     for (const LaundrySupply& s : form_.setup().supplies)
         supplies.append({s.id, s.name + QStringLiteral(" (") + s.unit + QLatin1Char(')')});
-    supply_ = addChoice(sr, QStringLiteral("Select Supply"), QStringLiteral("laundryOrderAddOnSupply"), supplies,
-                        supplyRow_);
+    supply_ =
+        addChoice(sr, QStringLiteral("Select Supply"), QStringLiteral("laundryOrderAddOnSupply"), supplies, supplyRow_);
     supply_->setEnabled(!supplies.isEmpty());
     m->addWidget(supplyRow_);
     AppTextFieldOptions an;

@@ -53,9 +53,10 @@ constexpr int kEndRoom = 86;
 
 }  // namespace
 
-
 LaundryScreen::LaundryScreen(Dependencies deps, QWidget* parent)
-    : PageScaffold(QStringLiteral("Laundry Shop"), true, parent), deps_(std::move(deps)), actions_(actionDependencies()) {
+    : PageScaffold(QStringLiteral("Laundry Shop"), true, parent),
+      deps_(std::move(deps)),
+      actions_(actionDependencies()) {
     setObjectName(QStringLiteral("laundryScreen"));
     Q_ASSERT(deps_.laundry);
 
@@ -564,14 +565,12 @@ void LaundryScreen::openDetails(const LaundryOrder& order) {
     if (deps_.hooks.openOrderDetails) deps_.hooks.openOrderDetails(*this, order);
 }
 
-
 void LaundryScreen::bringStageIntoView(const QString& stage) {
     auto* board = findChild<QScrollArea*>(QStringLiteral("laundryStageBoard"));
     QWidget* column = findChild<QWidget*>(QStringLiteral("laundryColumn-") + stage);
     if (!board || !column || column->isHidden()) return;
     board->ensureWidgetVisible(column, 0, 0);
 }
-
 
 // ---- the order actions ------------------------------------------------------------------------
 
@@ -666,7 +665,6 @@ void LaundryScreen::runTool(const QString& key) {
         if (deps_.logout) deps_.logout();
     }
 }
-
 
 LaundryToolContext LaundryScreen::toolContext() {
     LaundryToolContext c;
