@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 
@@ -40,28 +42,57 @@ TEST(InitialAdminPasswordDialogTest, StaysOpenUntilTheRepositoryAcceptsThePasswo
 }
 
 // The refusal under the fields makes the dialog taller: the two password
-// fields, the message and the button never overlap.
+// fields, the message and the button never overlap, and the fields and their
+// labels keep their places. Measured as the application draws the dialog
+// (the theme's sheet sets the fonts, the fields' padding and the focus
+// border, in both themes) and unstyled, each look set here and put back
+// afterwards whatever an earlier test left; the focus is in the first field.
 TEST(InitialAdminPasswordDialogTest, TheRefusalNeverCoversThePasswordFields) {
-    test::AuthFixture f(QString{});
-    InitialAdminPasswordDialog dialog([&](const QString& pw) { return f.users->setInitialAdminPassword(pw); });
-    dialog.show();
-    QCoreApplication::processEvents();
-    const int before = dialog.height();
-    dialog.findChild<QLineEdit*>("initialAdminPassword")->setText("ab");
-    dialog.findChild<QLineEdit*>("initialAdminPasswordConfirm")->setText("ab");
-    ASSERT_FALSE(dialog.submit());
-    QCoreApplication::processEvents();
-    EXPECT_GT(dialog.height(), before);
-    QList<QRect> parts;
-    for (const char* name : {"initialAdminPassword", "initialAdminPasswordConfirm", "initialAdminPasswordMessage",
-                             "initialAdminPasswordSave"}) {
-        auto* w = dialog.findChild<QWidget*>(name);
-        ASSERT_TRUE(w && w->isVisible()) << name;
-        EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
-        parts << w->geometry();
+    enum class Look { unstyled, light, dark };
+    for (Look look : {Look::unstyled, Look::light, Look::dark}) {
+        SCOPED_TRACE(static_cast<int>(look));
+        const test::ThemeScope restore;
+        if (look == Look::unstyled)
+            qApp->setStyleSheet(QString());
+        else
+            applyTheme(look == Look::dark);
+        test::AuthFixture f(QString{});
+        InitialAdminPasswordDialog dialog([&](const QString& pw) { return f.users->setInitialAdminPassword(pw); });
+        dialog.show();
+        dialog.activateWindow();
+        auto* password = dialog.findChild<QLineEdit*>("initialAdminPassword");
+        auto* confirm = dialog.findChild<QLineEdit*>("initialAdminPasswordConfirm");
+        ASSERT_TRUE(password && confirm);
+        password->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(password->hasFocus());
+        const int before = dialog.height();
+        QList<QWidget*> placed{password, confirm};
+        for (QLineEdit* field : {password, confirm})
+            for (auto* label : dialog.findChildren<QLabel*>())
+                if (label->buddy() == field) placed << label;
+        ASSERT_EQ(placed.size(), 4);
+        QList<QRect> places;
+        for (QWidget* w : placed) places << w->geometry();
+
+        password->setText("ab");
+        confirm->setText("ab");
+        ASSERT_FALSE(dialog.submit());
+        QCoreApplication::processEvents();
+        EXPECT_GT(dialog.height(), before);
+        for (int i = 0; i < placed.size(); ++i) EXPECT_EQ(placed[i]->geometry(), places[i]) << i;
+        QList<QRect> parts;
+        for (const char* name : {"initialAdminPassword", "initialAdminPasswordConfirm", "initialAdminPasswordMessage",
+                                 "initialAdminPasswordSave"}) {
+            auto* w = dialog.findChild<QWidget*>(name);
+            ASSERT_TRUE(w && w->isVisible()) << name;
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
+            parts << w->geometry();
+        }
+        for (int i = 0; i < parts.size(); ++i)
+            for (int j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(parts[i].intersects(parts[j])) << i << " and " << j;
     }
-    for (int i = 0; i < parts.size(); ++i)
-        for (int j = i + 1; j < parts.size(); ++j) EXPECT_FALSE(parts[i].intersects(parts[j])) << i << " and " << j;
 }
 
 // The dialog is one size, its contents' own, before and after a refusal: a

@@ -259,6 +259,8 @@ PurchasingPage::PurchasingPage(const QString& title, const QString& objectName, 
     // and went with the content's height would resize them back and forth
     // without end when the content is about as tall as the page.
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Always there, so drawn by the theme rather than as the platform's track.
+    setThinScrollBars(scroll);
     auto* body = new QWidget(scroll);
     content_ = new QVBoxLayout(body);
     content_->setSpacing(14);
