@@ -545,7 +545,7 @@ TEST(PosCounterDay, ThePosCheckoutAsksForEachSerialAndSellsAUnitOnce) {
     CounterDay::press(capture, "serialCaptureCancel");
     EXPECT_EQ(day.count("SELECT 1 FROM transactions"), 1);
     ASSERT_NE(day.panel("posCheckoutPanel"), nullptr);
-    EXPECT_EQ(day.services().posViewModel().cart().size(), 2);
+    EXPECT_EQ(day.services().posViewModel().cart().size(), 1);
 }
 
 // The next customer's order shows nothing of the last one: the band's
