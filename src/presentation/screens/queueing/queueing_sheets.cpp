@@ -12,13 +12,14 @@
 #include "viewmodels/queueing_viewmodel.h"
 #include "widgets/app_button.h"
 #include "widgets/app_card.h"
-#include "widgets/status_pill.h"
-#include "widgets/surface.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/form_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -39,16 +40,6 @@ QComboBox* choiceBox(const QString& name, const QStringList& items, const QStrin
     box->setCurrentIndex(at < 0 ? 0 : at);
     box->setMinimumHeight(44);
     return box;
-}
-
-QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->addWidget(themedLabel(label, TextStyle::bodyMedium, 600, true, w));
-    v->addWidget(field);
-    return w;
 }
 
 QStringList serviceNames(const QueueingViewModel& queue) {
@@ -76,10 +67,10 @@ QueueTicketForm::QueueTicketForm(QueueingViewModel& queue, QWidget* parent) : QW
     v->addWidget(customer_);
     const QStringList services = serviceNames(queue_);
     service_ = choiceBox(QStringLiteral("queueTicketService"), services, services.value(0), this);
-    v->addWidget(labelled(QStringLiteral("Service"), service_, this));
+    v->addWidget(new FormRow(QStringLiteral("Service"), service_, this, FormRowLabel{TextStyle::bodyMedium}));
     priority_ =
         choiceBox(QStringLiteral("queueTicketPriority"), queue_vocab::priorities(), QStringLiteral("Normal"), this);
-    v->addWidget(labelled(QStringLiteral("Priority"), priority_, this));
+    v->addWidget(new FormRow(QStringLiteral("Priority"), priority_, this, FormRowLabel{TextStyle::bodyMedium}));
     AppTextFieldOptions manualOptions;
     manualOptions.hint = QStringLiteral("Leave blank to auto-generate.");
     manualOptions.name = QStringLiteral("queueTicketManualField");
@@ -149,8 +140,8 @@ QueueTransferForm::QueueTransferForm(QueueingViewModel& queue, TicketView ticket
     counter_ = choiceBox(QStringLiteral("queueTransferCounter"), counters, start.counter, this);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(labelled(QStringLiteral("Service"), service_, this), 1);
-    row->addWidget(labelled(QStringLiteral("Counter"), counter_, this), 1);
+    row->addWidget(new FormRow(QStringLiteral("Service"), service_, this, FormRowLabel{TextStyle::bodyMedium}), 1);
+    row->addWidget(new FormRow(QStringLiteral("Counter"), counter_, this, FormRowLabel{TextStyle::bodyMedium}), 1);
     v->addLayout(row);
     transfer_ = new AppButton(AppButton::Role::filled, QStringLiteral("queueTransferConfirm"),
                               QStringLiteral("Transfer"), "swap-horizontal", this);
