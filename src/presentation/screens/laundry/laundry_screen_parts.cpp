@@ -66,19 +66,6 @@ QLabel* glyph(const char* name, const QColor& color, int size, QWidget* parent) 
     return l;
 }
 
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once: nothing finds or paints the old views.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
-
 QVBoxLayout* flatColumn(QWidget* w, int spacing) {
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
