@@ -15,6 +15,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/form_row.h"
+#include "widgets/info_chip.h"
 #include "widgets/modal_panel.h"
 #include "widgets/surface.h"
 #include "widgets/theme_context.h"
@@ -26,20 +27,6 @@ namespace {
 
 const QStringList kChipLabels{QStringLiteral("Cost"), QStringLiteral("Selling"), QStringLiteral("Profit"),
                               QStringLiteral("Margin")};
-
-QWidget* infoChip(const QString& label, const QString& name, QLabel** value, QWidget* parent) {
-    auto* chip = new QFrame(parent);
-    chip->setObjectName(name + QStringLiteral("Chip"));
-    setSurface(chip, Surface::tinted(StatusTone::primary));
-    auto* v = new QVBoxLayout(chip);
-    v->setContentsMargins(Spacing::md, Spacing::xs + 2, Spacing::md, Spacing::xs + 2);
-    v->setSpacing(0);
-    v->addWidget(themedLabel(label, TextStyle::bodySmall, 500, true, chip));
-    *value = themedLabel({}, TextStyle::titleSmall, 800, false, chip);
-    (*value)->setObjectName(name);
-    v->addWidget(*value);
-    return chip;
-}
 
 }  // namespace
 
@@ -62,9 +49,9 @@ CoffeeRecipeBuilder::CoffeeRecipeBuilder(CoffeeShopViewModel& coffee, QList<Coff
     auto* chips = new QWidget(this);
     auto* wrap = new WrapLayout(8, 8, chips);
     for (const QString& label : kChipLabels) {
-        QLabel* value = nullptr;
-        wrap->addWidget(infoChip(label, QStringLiteral("coffeeBuilder") + label, &value, chips));
-        chips_.append(value);
+        auto* chip = new InfoFigureChip(label, QStringLiteral("coffeeBuilder") + label, chips);
+        wrap->addWidget(chip);
+        chips_.append(chip->valueLabel());
     }
     v->addWidget(chips);
 
