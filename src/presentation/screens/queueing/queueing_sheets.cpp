@@ -14,6 +14,7 @@
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_field.h"
 #include "widgets/form_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
@@ -31,16 +32,6 @@ void showQueueMessage(const QString& text, bool isError) {
 }
 
 namespace {
-
-QComboBox* choiceBox(const QString& name, const QStringList& items, const QString& current, QWidget* parent) {
-    auto* box = new GlyphComboBox(parent);
-    box->setObjectName(name);
-    box->addItems(items);
-    const int at = int(items.indexOf(current));
-    box->setCurrentIndex(at < 0 ? 0 : at);
-    box->setMinimumHeight(44);
-    return box;
-}
 
 QStringList serviceNames(const QueueingViewModel& queue) {
     QStringList out;
@@ -66,10 +57,13 @@ QueueTicketForm::QueueTicketForm(QueueingViewModel& queue, QWidget* parent) : QW
     customer_->setText(queue_vocab::walkInCustomer());
     v->addWidget(customer_);
     const QStringList services = serviceNames(queue_);
-    service_ = choiceBox(QStringLiteral("queueTicketService"), services, services.value(0), this);
+    service_ = ChoiceField(new GlyphComboBox(this), QStringLiteral("queueTicketService"))
+                   .items(services, services.value(0))
+                   .box();
     v->addWidget(new FormRow(QStringLiteral("Service"), service_, this, FormRowLabel{TextStyle::bodyMedium}));
-    priority_ =
-        choiceBox(QStringLiteral("queueTicketPriority"), queue_vocab::priorities(), QStringLiteral("Normal"), this);
+    priority_ = ChoiceField(new GlyphComboBox(this), QStringLiteral("queueTicketPriority"))
+                    .items(queue_vocab::priorities(), QStringLiteral("Normal"))
+                    .box();
     v->addWidget(new FormRow(QStringLiteral("Priority"), priority_, this, FormRowLabel{TextStyle::bodyMedium}));
     AppTextFieldOptions manualOptions;
     manualOptions.hint = QStringLiteral("Leave blank to auto-generate.");
@@ -134,10 +128,14 @@ QueueTransferForm::QueueTransferForm(QueueingViewModel& queue, TicketView ticket
     QStringList services = serviceNames(queue_);
     // A ticket of a service that is no longer offered keeps it as a choice.
     if (!services.contains(start.service)) services.prepend(start.service);
-    service_ = choiceBox(QStringLiteral("queueTransferService"), services, start.service, this);
+    service_ = ChoiceField(new GlyphComboBox(this), QStringLiteral("queueTransferService"))
+                   .items(services, start.service)
+                   .box();
     QStringList counters;
     for (const auto& c : queue_.counters()) counters << c.name;
-    counter_ = choiceBox(QStringLiteral("queueTransferCounter"), counters, start.counter, this);
+    counter_ = ChoiceField(new GlyphComboBox(this), QStringLiteral("queueTransferCounter"))
+                   .items(counters, start.counter)
+                   .box();
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(new FormRow(QStringLiteral("Service"), service_, this, FormRowLabel{TextStyle::bodyMedium}), 1);
