@@ -5,10 +5,11 @@
 
 namespace qpos {
 
-ChoiceField::ChoiceField(QComboBox* box, const QString& name, const QString& label) : box_(box), label_(label) {
+ChoiceField::ChoiceField(QComboBox* box, const QString& name, const QString& label, int minimumHeight)
+    : box_(box), label_(label) {
     box_->setObjectName(name);
     if (!label.isEmpty()) box_->setAccessibleName(label);
-    box_->setMinimumHeight(44);
+    if (minimumHeight > 0) box_->setMinimumHeight(minimumHeight);
 }
 
 ChoiceField& ChoiceField::items(const QStringList& items, const std::optional<QString>& current) {

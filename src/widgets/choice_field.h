@@ -13,14 +13,15 @@ namespace qpos {
 
 // A form's drop-down, set up the one way the forms set theirs: the box (a
 // GlyphComboBox or a plain QComboBox, as the form draws it) named, a text
-// field's height (44), its label as its accessible name, filled with items or
+// field's height (44) unless the form sizes it otherwise, its label as its accessible name, filled with items or
 // (label, value) choices and set to the current one; placed under its label
 // in the form's column when the form shows one there.
 //   reason_ = ChoiceField(new QComboBox(this), "reasonBox", "Reason").items(reasons).under(column).box();
 class ChoiceField {
 public:
-    // Names the box and sizes it; a label (may be empty) becomes its accessible name.
-    ChoiceField(QComboBox* box, const QString& name, const QString& label = {});
+    // Names the box and gives it a minimum height (0: the box's own); a label
+    // (may be empty) becomes its accessible name.
+    ChoiceField(QComboBox* box, const QString& name, const QString& label = {}, int minimumHeight = 44);
 
     // Adds the items (each its own value) and selects `current`, the first
     // item when `current` is not among them; without `current` the box keeps

@@ -10,6 +10,7 @@
 #include "utils/coffee_unit_converter.h"
 #include "widgets/app_button.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_field.h"
 #include "widgets/form_row.h"
 #include "widgets/modal_panel.h"
 #include "widgets/switch_button.h"
@@ -41,10 +42,7 @@ AppTextField* field(const QString& label, const QString& name, KeyboardType keyb
 }
 
 QComboBox* choiceBox(const QString& name, const QStringList& choices, QWidget* parent) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->addItems(choices);
-    return box;
+    return ChoiceField(new QComboBox(parent), name, {}, 0).items(choices).box();
 }
 
 QHBoxLayout* buttons(QPushButton* cancel, QPushButton* confirm) {

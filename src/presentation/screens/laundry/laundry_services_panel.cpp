@@ -11,6 +11,7 @@
 #include "viewmodels/laundry_viewmodel.h"
 #include "widgets/app_button.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_field.h"
 #include "widgets/form_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
@@ -29,12 +30,7 @@ const QString kUnavailable = QStringLiteral("Unavailable - choose again");
 
 QComboBox* choiceBox(const QList<DropDownChoice>& choices, const QString& current, const QString& name,
                      QWidget* parent) {
-    auto* box = new GlyphComboBox(parent, 24, true);
-    box->setObjectName(name);
-    for (const DropDownChoice& c : choices) box->addItem(c.label, c.value);
-    const int at = box->findData(current);
-    box->setCurrentIndex(at < 0 ? 0 : at);
-    return box;
+    return ChoiceField(new GlyphComboBox(parent, 24, true), name, {}, 0).choices(choices, current).box();
 }
 
 const LaundrySupply* supplyFor(const QList<LaundrySupply>& supplies, const QString& id) {
