@@ -355,7 +355,8 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
                                                                                 const QString& windowEnd,
                                                                                 const QString& onlySaleId) {
     deps_.db.ensureCorrectionSchema();  // the refunds the sales are read with
-    if (!deps_.db.instance().tableExists(QStringLiteral("payments"))) return std::nullopt;
+    // The table's columns as the connection keeps them (a table without any is missing).
+    if (deps_.db.instance().columnNames(QStringLiteral("payments")).isEmpty()) return std::nullopt;
     // One sale linked to the shift: its own share only (no refunds, no movements).
     const bool one = !onlySaleId.isEmpty();
     OwnSales own;
@@ -700,7 +701,7 @@ std::optional<qint64> CashierShiftRepository::changeEpoch() {
 std::optional<CashierShiftRepository::Kept> CashierShiftRepository::keptShift(AppDatabase& db, const QString& shiftId) {
     try {
         const auto rows =
-            db.rawQuery(QStringLiteral("SELECT s.*, k.counted_to AS kept_counted_to FROM cashier_shift_kept_totals k "
+            db.keptRows(QStringLiteral("SELECT s.*, k.counted_to AS kept_counted_to FROM cashier_shift_kept_totals k "
                                        "JOIN cashier_shift_totals_epoch e ON e.id = 1 AND k.epoch = e.n "
                                        "JOIN cashier_shifts s ON s.id = k.shift_id WHERE k.shift_id = ?"),
                         {shiftId});
@@ -715,7 +716,7 @@ std::optional<CashierShiftRepository::Kept> CashierShiftRepository::keptShift(Ap
 
 std::optional<QString> CashierShiftRepository::keptCountedTo(AppDatabase& db, const QString& shiftId) {
     try {
-        const auto rows = db.rawQuery(
+        const auto rows = db.keptRows(
             QStringLiteral("SELECT counted_to FROM cashier_shift_kept_totals WHERE shift_id = ?"), {shiftId});
         const QString to = rows.isEmpty() ? QString() : readText(rows.first().value(QStringLiteral("counted_to")));
         if (to.isEmpty()) return std::nullopt;
@@ -742,7 +743,7 @@ bool CashierShiftRepository::sameCountAt(AppDatabase& db, const Kept& kept, cons
     const CashierShift& s = kept.shift;
     // One statement of indexed probes: the check runs with every sale.
     QStringList probes;
-    QVariantList args;
+    QStringList args;
     for (const auto& [column, value] : {std::pair{QStringLiteral("cashier_id"), s.cashierUserId},
                                         std::pair{QStringLiteral("device_id"), s.deviceId}}) {
         if (value.isEmpty()) continue;
@@ -760,7 +761,7 @@ bool CashierShiftRepository::sameCountAt(AppDatabase& db, const Kept& kept, cons
     if (probes.isEmpty()) return true;
     try {
         const auto rows =
-            db.rawQuery(QStringLiteral("SELECT (%1) AS taken").arg(probes.join(QStringLiteral(" OR "))), args);
+            db.keptRows(QStringLiteral("SELECT (%1) AS taken").arg(probes.join(QStringLiteral(" OR "))), args);
         return !rows.isEmpty() && rows.first().value(QStringLiteral("taken")).toInt() == 0;
     } catch (const AppError&) {
         return false;  // unreadable: the totals are counted
@@ -777,7 +778,7 @@ bool CashierShiftRepository::keptTotalsCurrent(AppDatabase& db, const QString& s
 }
 
 void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QString& saleId) {
-    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE id = ?"), {shiftId});
+    const auto rows = deps_.db.keptRows(QStringLiteral("SELECT * FROM cashier_shifts WHERE id = ?"), {shiftId});
     if (rows.isEmpty()) return;
     const CashierShift shift = CashierShift::fromMap(rows.first());
     if (!shift.isOpen() || shift.deviceId != deviceId()) return;

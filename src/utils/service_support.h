@@ -38,7 +38,14 @@ inline QVariantList bindableList(QVariantList l) {
 }
 
 inline QString isoLocal(const QDateTime& t) {
-    return t.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    const QDateTime local = t.toLocalTime();
+    // The format's own digits for every four-digit year, without its parser.
+    const QDate d = local.date();
+    const QTime time = local.time();
+    if (d.isValid() && time.isValid() && d.year() >= 1000 && d.year() <= 9999)
+        return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), time.hour(),
+                                 time.minute(), time.second(), time.msec());
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
 }  // namespace qpos
