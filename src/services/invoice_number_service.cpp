@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QUuid>
 
 #include "local_db/app_database.h"
 #include "local_db/batch_statement.h"
@@ -37,7 +36,7 @@ InvoiceNumberService::InvoiceNumberService(Dependencies deps) : deps_(std::move(
 
 QString InvoiceNumberService::newId() const {
     if (deps_.uuid) return deps_.uuid();
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return newUuidV4();
 }
 
 QString InvoiceNumberService::nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }

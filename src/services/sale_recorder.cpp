@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QSet>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -25,6 +24,7 @@
 #include "utils/log_categories.h"
 #include "utils/money.h"
 #include "utils/number_text.h"
+#include "utils/service_support.h"
 #include "utils/sql_values.h"
 
 namespace qpos {
@@ -56,7 +56,7 @@ SaleRecorder::SaleRecorder(Dependencies deps) : deps_(std::move(deps)) {}
 
 QString SaleRecorder::newId() const {
     if (deps_.uuid) return deps_.uuid();
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return newUuidV4();
 }
 
 bool SaleRecorder::settingsFlag(const QVariant& value, bool defaultValue) { return flagOr(value, defaultValue); }
