@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
 #include "local_db/raw_row_reader.h"
 #include "models/compliance_configuration.h"
 #include "models/sales_figures.h"
@@ -798,15 +799,17 @@ void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QStr
     const bool changedFigures = share->count != 0 || share->cashCents != 0 || share->nonCashCents != 0 ||
                                 expected != toCentavos(shift.expectedCash);
     if (changedFigures)
-        deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET transaction_count = ?, cash_sales_total = ?, "
-                                        "non_cash_sales_total = ?, expected_cash = ?, updated_at = ?, "
-                                        "sync_status = 'pending' WHERE id = ? AND status = 'open'"),
-                         {shift.transactionCount + share->count, fromCentavos(cash), fromCentavos(nonCash),
-                          fromCentavos(expected), at, shift.id});
-    deps_.db.execute(QStringLiteral("UPDATE cashier_shift_kept_totals SET epoch = "
-                                    "(SELECT n FROM cashier_shift_totals_epoch WHERE id = 1), counted_to = ? "
-                                    "WHERE shift_id = ?"),
-                     {at, shift.id});
+        deps_.db
+            .keptStatement(QStringLiteral("UPDATE cashier_shifts SET transaction_count = ?, cash_sales_total = ?, "
+                                          "non_cash_sales_total = ?, expected_cash = ?, updated_at = ?, "
+                                          "sync_status = 'pending' WHERE id = ? AND status = 'open'"))
+            .run({shift.transactionCount + share->count, fromCentavos(cash), fromCentavos(nonCash),
+                  fromCentavos(expected), at, shift.id});
+    deps_.db
+        .keptStatement(QStringLiteral("UPDATE cashier_shift_kept_totals SET epoch = "
+                                      "(SELECT n FROM cashier_shift_totals_epoch WHERE id = 1), counted_to = ? "
+                                      "WHERE shift_id = ?"))
+        .run({at, shift.id});
 }
 
 std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QString& cashierUserId, const QString& note,

@@ -3,13 +3,14 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "local_db/app_database.h"
 #include "local_db/batch_statement.h"
+#include "local_db/read_connection.h"
+#include "local_db/sql_runner.h"
 #include "models/laundry_models.h"
 #include "models/product.h"
 #include "repositories/branch_lookup.h"
@@ -22,6 +23,7 @@
 #include "utils/compact_json.h"
 #include "utils/lenient.h"
 #include "utils/number_text.h"
+#include "utils/service_support.h"
 #include "utils/sql_values.h"
 
 namespace qpos {
@@ -82,7 +84,7 @@ public:
     }
 
 private:
-    QString newId() const { return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces); }
+    QString newId() const { return deps_.uuid ? deps_.uuid() : newUuidV4(); }
     QString nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }
 
     // ---- catalogue stock --------------------------------------------------------
@@ -424,15 +426,29 @@ QHash<QString, Product> SaleStockDeduction::readSaleProducts(const QStringList& 
     QHash<QString, Product> out;
     if (productIds.isEmpty()) return out;
     // One statement text for any number of ids: they travel as one JSON
-    // array, and the statement is kept (it runs with every sale).
-    const auto rows =
-        deps_.db.keptRows(QStringLiteral("SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?))"),
-                          {compactJsonArray(productIds)});
-    out.reserve(rows.size());
-    for (const QVariantMap& row : rows) {
-        Product p = Product::fromMap(row);
-        const QString id = p.id;
-        out.insert(id, std::move(p));
+    // array, and the statement is kept (it runs with every sale). The
+    // record's columns are read by their place, without a map of each row.
+    static const QString sql = [] {
+        QStringList quoted;
+        for (const QString& c : Product::columns()) quoted << SqlRunner::quoteIdentifier(c);
+        return QStringLiteral("SELECT %1 FROM products WHERE id IN (SELECT value FROM json_each(?))")
+            .arg(quoted.join(QStringLiteral(", ")));
+    }();
+    ReadStatement& read = deps_.db.keptReads().statement(sql);
+    read.bind(1, compactJsonArray(productIds));
+    const int n = int(Product::columns().size());
+    QVariantList values(n);
+    out.reserve(productIds.size());
+    try {
+        while (read.next()) {
+            for (int i = 0; i < n; ++i) values[i] = read.value(i);
+            Product p = Product::fromValues(values);
+            const QString id = p.id;
+            out.insert(id, std::move(p));
+        }
+    } catch (...) {
+        read.reset();
+        throw;
     }
     return out;
 }

@@ -157,7 +157,7 @@ void AuditTrailService::mirrorAuditLog(const QString& action, const QString& aud
     QString mirrorId = QStringLiteral("OFF-AUD-") + QString::number(uniqueMicros());
     db_.keptStatement(kInsertMirror)
         .run(bindableList({std::move(id), std::move(mirrorId), auditId, action, module, referenceNumber,
-                           QStringLiteral("pending"), isoLocal(now_()), QString()}));
+                           QStringLiteral("pending"), isoLocalNow(now_), QString()}));
 }
 
 AuditLog AuditTrailService::record(const QString& action, const QString& module, const AuditRecordOptions& o) {
@@ -167,7 +167,7 @@ AuditLog AuditTrailService::record(const QString& action, const QString& module,
     }
 
     AuditLog log;
-    log.createdAt = isoLocal(now_());
+    log.createdAt = isoLocalNow(now_);
     log.auditId = QStringLiteral("AUD-") + QString::number(uniqueMicros()) + QLatin1Char('-') + uuid_().left(8);
     log.id = uuid_();
     const QString name = o.userName.trimmed();

@@ -3,12 +3,12 @@
 #include <QHash>
 #include <algorithm>
 
-#include <QUuid>
-
 #include "local_db/app_database.h"
 #include "local_db/batch_statement.h"
 #include "utils/clock.h"
+#include "utils/compact_json.h"
 #include "utils/json_util.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 
@@ -44,6 +44,26 @@ QString marks(int n) {
     return m.join(QStringLiteral(", "));
 }
 
+// A record's payload as toJsonText writes it: a map of only nulls, truths,
+// numbers and texts (none of them a null text, which toJsonText writes as
+// null) straight from its values, any other through toJsonText.
+QString queuePayloadText(const QVariantMap& payload) {
+    for (auto it = payload.cbegin(); it != payload.cend(); ++it) {
+        switch (it.value().typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double: continue;
+        case QMetaType::QString:
+            if (!static_cast<const QString*>(it.value().constData())->isNull()) continue;
+            return toJsonText(payload);
+        default: return toJsonText(payload);
+        }
+    }
+    return compactJsonText(payload);
+}
+
 }  // namespace
 
 QVariantMap SyncDashboardSummary::toMap() const {
@@ -52,9 +72,7 @@ QVariantMap SyncDashboardSummary::toMap() const {
             {QStringLiteral("last_sync"), lastSync}, {QStringLiteral("last_error"), lastError}};
 }
 
-QString OfflineComplianceService::newUuid() const {
-    return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString OfflineComplianceService::newUuid() const { return deps_.uuid ? deps_.uuid() : newUuidV4(); }
 
 QString OfflineComplianceService::nowText() const {
     return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso();
@@ -206,7 +224,7 @@ int OfflineComplianceService::clearSyncLogs(const QString& status) {
 }
 
 void OfflineComplianceService::recordFinishedRun(const QString& action, bool success, const QString& message,
-                                                  int pendingCount, int successCount, int failedCount) {
+                                                 int pendingCount, int successCount, int failedCount) {
     deps_.db.ensureOfflineComplianceSchema();
     const QString id = newUuid();
     const QString at = nowText();
@@ -412,14 +430,14 @@ QVariantList OfflineComplianceService::recordValues(const QString& recordType, c
                                                     const QString& sourceId, const QString& sourceTable,
                                                     const std::optional<QVariantMap>& payload) const {
     return recordValuesWithText(recordType, referenceNumber, sourceId, sourceTable,
-                                payload ? toJsonText(*payload) : QStringLiteral(""));
+                                payload ? queuePayloadText(*payload) : QStringLiteral(""));
 }
 
 QVariantList OfflineComplianceService::recordValuesWithText(const QString& recordType, const QString& referenceNumber,
                                                             const QString& sourceId, const QString& sourceTable,
                                                             const QString& payloadJson) const {
     const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
-    auto uuid = [this] { return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    auto uuid = [this] { return deps_.uuid ? deps_.uuid() : newUuidV4(); };
     const LocalTimestamp now = clock.now();
     const QString at = now.toIso();
     // The local date as yyyyMMdd, read off the local ISO text (a four-digit
