@@ -68,7 +68,7 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_data_routes.h"
 #include "services/local_host/local_host_http.h"
@@ -388,7 +388,7 @@ private:
         LocalHostSignIn::pinFingerprint(session, fingerprint);
         const QString token = hostSession(http, port, fingerprint, pin, session.getOrCreateDeviceId());
         session.saveBackendSession(token, QStringLiteral("2099-01-01T00:00:00.000"));
-        KdsLocalNetworkService calls(KdsLocalNetworkService::Dependencies{
+        LocalHostNetwork calls(LocalHostNetwork::Dependencies{
             users, Clock::system(), QString(), nullptr, &http, QHostAddress(QHostAddress::LocalHost), {}, &session});
         {
             std::lock_guard lock(mutex_);
@@ -407,7 +407,7 @@ private:
             QElapsedTimer timer;
             timer.start();
             double took = -1;
-            calls.fetchRemoteOrders(QStringLiteral("127.0.0.1"), port)
+            calls.client().fetchRemoteOrders(QStringLiteral("127.0.0.1"), port)
                 .then(&loop, [&](QFuture<QList<TransactionBundle>> done) {
                     try {
                         if (done.result().size() == kHostInKitchen) took = timer.nsecsElapsed() / 1e6;

@@ -3,7 +3,7 @@
 #include <QDir>
 
 #include "platform/in_memory_secret_store.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
@@ -52,13 +52,13 @@ protected:
     SessionService session{secrets};
     LocalHostHttp http;
     test::TlsLocalHost fake;
-    std::unique_ptr<KdsLocalNetworkService> client;
+    std::unique_ptr<LocalHostNetwork> client;
 
     void SetUp() override {
         ASSERT_TRUE(fake.isListening());
-        KdsLocalNetworkService::Dependencies deps{*auth.users, clock, QString(), nullptr, &http};
+        LocalHostNetwork::Dependencies deps{*auth.users, clock, QString(), nullptr, &http};
         deps.session = &session;
-        client = std::make_unique<KdsLocalNetworkService>(std::move(deps));
+        client = std::make_unique<LocalHostNetwork>(std::move(deps));
         LocalHostSignIn::pinFingerprint(session, fake.fingerprint());
         session.saveBackendSession(QStringLiteral("tok-1"), QStringLiteral("2025-01-06T16:00:00.000"));
     }
@@ -88,7 +88,7 @@ TEST_F(LocalHostClientCallsTest, KitchenOrdersAreReadFromTheReplyUnlessTheSessio
     };
     for (const auto& c : cases) {
         answer(c.status, c.body);
-        const auto got = outcomeOf(client->fetchRemoteOrders(QStringLiteral("127.0.0.1"), fake.port()));
+        const auto got = outcomeOf(client->client().fetchRemoteOrders(QStringLiteral("127.0.0.1"), fake.port()));
         EXPECT_EQ(got.error.has_value(), c.failed) << c.body.toStdString();
         QStringList ids;
         for (const auto& b : got.value.value_or(QList<TransactionBundle>{})) ids << b.transaction.id;
@@ -103,7 +103,7 @@ TEST_F(LocalHostClientCallsTest, KitchenOrdersAreReadFromTheReplyUnlessTheSessio
 TEST_F(LocalHostClientCallsTest, ARefusedKitchenFeedCarriesItsStatus) {
     for (const int status : {401, 403}) {
         answer(status, R"({"success":false,"message":"This display needs to be re-paired."})");
-        const auto got = outcomeOf(client->fetchRemoteOrders(QStringLiteral("127.0.0.1"), fake.port()));
+        const auto got = outcomeOf(client->client().fetchRemoteOrders(QStringLiteral("127.0.0.1"), fake.port()));
         ASSERT_TRUE(got.error) << status;
         EXPECT_FALSE(got.error->isTransportFailure());
         EXPECT_EQ(got.error->httpStatus(), status);
@@ -112,11 +112,11 @@ TEST_F(LocalHostClientCallsTest, ARefusedKitchenFeedCarriesItsStatus) {
 
 TEST_F(LocalHostClientCallsTest, AKitchenMoveTheHostRefusesFailsWithItsText) {
     answer(200, R"({"success":true})");
-    EXPECT_FALSE(failureOf(client->updateRemoteKitchenStatus(QStringLiteral("127.0.0.1"), fake.port(),
+    EXPECT_FALSE(failureOf(client->client().updateRemoteKitchenStatus(QStringLiteral("127.0.0.1"), fake.port(),
                                                              QStringLiteral("ready"), QStringLiteral("t1"))));
     EXPECT_EQ(fake.requests().constLast().body, QByteArray(R"({"transaction_id":"t1","status":"ready"})"));
     answer(403, R"({"success":false})");
-    const auto refused = failureOf(client->updateRemoteKitchenStatus(QStringLiteral("127.0.0.1"), fake.port(),
+    const auto refused = failureOf(client->client().updateRemoteKitchenStatus(QStringLiteral("127.0.0.1"), fake.port(),
                                                                      QStringLiteral("ready"), QStringLiteral("t1")));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message(), QStringLiteral("Unable to update remote kitchen status"));
@@ -125,7 +125,7 @@ TEST_F(LocalHostClientCallsTest, AKitchenMoveTheHostRefusesFailsWithItsText) {
 
 TEST_F(LocalHostClientCallsTest, AnotherCertificateThanThePinnedOneGetsNothing) {
     LocalHostSignIn::pinFingerprint(session, QString(64, QLatin1Char('a')));
-    const auto got = outcomeOf(client->fetchRemoteOrders(QStringLiteral("127.0.0.1"), fake.port()));
+    const auto got = outcomeOf(client->client().fetchRemoteOrders(QStringLiteral("127.0.0.1"), fake.port()));
     ASSERT_TRUE(got.error);
     EXPECT_TRUE(got.error->isTransportFailure());
     EXPECT_TRUE(fake.requests().isEmpty());
