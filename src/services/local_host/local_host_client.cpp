@@ -18,6 +18,7 @@
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
+#include "utils/json_reader.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
 #include "utils/service_support.h"
@@ -120,28 +121,68 @@ QFuture<LocalHostAnswer> LocalHostClient::sendToPinnedHost(const LocalHostHttp::
     return deps_.http->send(request);
 }
 
+namespace {
+
+// The `orders` of a kitchen feed's body that are objects, read member by
+// member (no document of the whole answer): what the body's JSON object
+// holds, by the document parser's rules (a repeated `orders` is its last).
+// No body: no orders. A body that is not a JSON object, or whose `orders`
+// is not a list, fails as a format error.
+QList<TransactionBundle> kitchenOrdersOf(const QByteArray& body, const Clock& clock) {
+    if (body.trimmed().isEmpty()) return {};
+    const auto notAnObject = [] {
+        return AppError::format(QStringLiteral("The host's kitchen orders are not a JSON object."));
+    };
+    JsonReader reader(body);
+    if (!reader.beginObject()) throw notAnObject();
+    QList<QVariantMap> orders;
+    bool ordersNotAList = false;
+    QString key;
+    while (reader.nextMember(key)) {
+        if (key != QLatin1String("orders")) {
+            reader.skip();
+            continue;
+        }
+        orders.clear();
+        ordersNotAList = reader.peek() != JsonReader::Kind::Array;
+        if (ordersNotAList) {
+            reader.skip();
+            continue;
+        }
+        reader.beginArray();
+        while (reader.nextElement()) {
+            if (reader.peek() == JsonReader::Kind::Object)
+                orders.append(reader.read().toMap());
+            else
+                reader.skip();
+        }
+    }
+    if (!reader.ok() || !reader.atEnd()) throw notAnObject();
+    if (ordersNotAList) throw AppError::format(QStringLiteral("The host's kitchen orders are not a list."));
+    QList<TransactionBundle> out;
+    out.reserve(orders.size());
+    for (const QVariantMap& order : orders) out.append(TransactionBundle::fromMap(order, &clock));
+    return out;
+}
+
+}  // namespace
+
 QFuture<QList<TransactionBundle>> LocalHostClient::fetchRemoteOrders(const QString& host, int port) const {
     if (!deps_.http || !deps_.session)
         return QtFuture::makeExceptionalFuture<QList<TransactionBundle>>(
             std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
     const Clock* clock = &deps_.clock;
-    return sendToPinnedHost(sessionRequest("GET", host, port, QStringLiteral("kds/orders")))
-        .then([clock](const LocalHostAnswer& a) {
-            if (a.pinRefused || !a.answered()) throw noAnswer(a);
-            // A refused session is not an empty kitchen: the board must say so and
-            // ask for a sign-in instead of showing no orders.
-            if (a.status == 401 || a.status == 403)
-                throw AppError::http(QStringLiteral("The host did not accept this display's session."), a.status);
-            if (!a.bodyIsObject)
-                throw AppError::format(QStringLiteral("The host's kitchen orders are not a JSON object."));
-            QList<TransactionBundle> out;
-            if (!a.object.contains(QLatin1String("orders"))) return out;
-            const QJsonValue orders = a.object.value(QLatin1String("orders"));
-            if (!orders.isArray()) throw AppError::format(QStringLiteral("The host's kitchen orders are not a list."));
-            for (const QJsonValue& v : orders.toArray())
-                if (v.isObject()) out.append(TransactionBundle::fromMap(v.toObject().toVariantMap(), clock));
-            return out;
-        });
+    LocalHostHttp::Request r = sessionRequest("GET", host, port, QStringLiteral("kds/orders"));
+    // Read below as it stands, without a document per answer.
+    r.decodeJson = false;
+    return sendToPinnedHost(r).then([clock](const LocalHostAnswer& a) {
+        if (a.pinRefused || !a.answered()) throw noAnswer(a);
+        // A refused session is not an empty kitchen: the board must say so and
+        // ask for a sign-in instead of showing no orders.
+        if (a.status == 401 || a.status == 403)
+            throw AppError::http(QStringLiteral("The host did not accept this display's session."), a.status);
+        return kitchenOrdersOf(a.body, *clock);
+    });
 }
 
 QFuture<void> LocalHostClient::updateRemoteKitchenStatus(const QString& host, int port, const QString& status,

@@ -43,6 +43,7 @@ struct Exchange {
     std::shared_ptr<LocalHostBodySink> sink;
     bool toSink = false;  // decided by the status line
     bool cutBySink = false;
+    bool decodeJson = true;
     bool done = false;
     bool closed = false;  // the host closed the connection (bytes may still wait)
     LocalHostAnswer answer;
@@ -88,7 +89,7 @@ struct Exchange {
         answer.streamed = toSink;
         if (!toSink) {
             answer.body = std::move(body);
-            decode();
+            if (decodeJson) decode();
         }
         finish();
     }
@@ -305,6 +306,7 @@ QFuture<LocalHostAnswer> LocalHostHttp::send(const Request& r) const {
     x->idleMs = r.idleTimeout ? r.timeoutMs : 0;
     x->replyMs = r.connectTimeoutMs > 0 ? r.timeoutMs : 0;
     x->sink = r.sink;
+    x->decodeJson = r.decodeJson;
 
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     // The host's certificate is self-signed: the pin below is the check.

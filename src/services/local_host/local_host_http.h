@@ -82,6 +82,10 @@ public:
         // from chunked transfer coding) and the answer's body stays empty;
         // the reading keeps pace with the sink. Other replies are read whole.
         std::shared_ptr<LocalHostBodySink> sink;
+        // The body is parsed into the answer's `object` (and bodyIsJson /
+        // bodyIsObject set). Off: the caller reads `body` itself and those
+        // stay unset.
+        bool decodeJson = true;
     };
 
     // The answer arrives on this thread's event loop: the caller continues

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "platform/in_memory_secret_store.h"
 #include "services/local_host/local_host_network.h"
@@ -98,6 +101,64 @@ TEST_F(LocalHostClientCallsTest, KitchenOrdersAreReadFromTheReplyUnlessTheSessio
     EXPECT_EQ(sent.path, QStringLiteral("/kds/orders"));
     EXPECT_EQ(sent.sessionHeader, QByteArray("tok-1"));
     EXPECT_EQ(sent.deviceHeader, session.getOrCreateDeviceId().toUtf8());
+}
+
+// The kitchen feed as a whole document reads it: the ids of the `orders`
+// that are objects, or none with failed set.
+QStringList kitchenIdsByDocument(const QByteArray& body, bool& failed) {
+    failed = false;
+    if (body.trimmed().isEmpty()) return {};
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        failed = true;
+        return {};
+    }
+    if (!doc.object().contains(QLatin1String("orders"))) return {};
+    const QJsonValue orders = doc.object().value(QLatin1String("orders"));
+    if (!orders.isArray()) {
+        failed = true;
+        return {};
+    }
+    QStringList ids;
+    for (const QJsonValue& v : orders.toArray())
+        if (v.isObject()) ids << TransactionBundle::fromMap(v.toObject().toVariantMap()).transaction.id;
+    return ids;
+}
+
+TEST_F(LocalHostClientCallsTest, TheKitchenFeedReadsAsTheWholeDocumentWould) {
+    const QByteArray cases[] = {
+        "",
+        "  \n ",
+        R"({"orders":[]})",
+        R"({"orders":[{"transaction":{"id":"t\u00e9\n1"}},null,[{"id":"x"}],"t",{"id":"t2","extra":{"deep":[1,2.5,1e400]}}]})",
+        R"({"orders":[{"id":"first"}],"orders":[{"id":"second"}]})",
+        R"({"orders":[{"id":"first"}],"orders":7})",
+        R"({"orders":7,"orders":[{"id":"last"}]})",
+        R"({"orders":[{"id":"t1"}]} trailing)",
+        R"({"orders":[{"id":"t1"}],"other":[1,,2]})",
+        R"({"orders":[{"id":"t1"},]})",
+        R"({"orders":[{"id":"t1"}])",
+        "{\"orders\":[{\"id\":\"\xFF\"}]}",
+        R"({"ord\u0065rs":[{"id":"escaped-key"}]})",
+        R"({"success":true,"orders":null})",
+        R"("orders")",
+        R"([{"orders":[]}])",
+        "\xEF\xBB\xBF{\"orders\":[{\"id\":\"bom\"}]}",
+    };
+    for (const QByteArray& body : cases) {
+        bool wantFailed = false;
+        const QStringList want = kitchenIdsByDocument(body, wantFailed);
+        answer(200, body);
+        const auto got = outcomeOf(client->client().fetchRemoteOrders(QStringLiteral("127.0.0.1"), fake.port()));
+        EXPECT_EQ(got.error.has_value(), wantFailed) << body.toStdString();
+        if (got.error) {
+            EXPECT_FALSE(got.error->isTransportFailure()) << body.toStdString();
+        }
+        QStringList ids;
+        for (const auto& b : got.value.value_or(QList<TransactionBundle>{})) ids << b.transaction.id;
+        EXPECT_EQ(ids, want) << body.toStdString();
+    }
 }
 
 TEST_F(LocalHostClientCallsTest, ARefusedKitchenFeedCarriesItsStatus) {
