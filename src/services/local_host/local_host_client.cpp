@@ -173,8 +173,10 @@ QFuture<QList<TransactionBundle>> LocalHostClient::fetchRemoteOrders(const QStri
             std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
     const Clock* clock = &deps_.clock;
     LocalHostHttp::Request r = sessionRequest("GET", host, port, QStringLiteral("kds/orders"));
-    // Read below as it stands, without a document per answer.
+    // Read below as it stands, without a document per answer; a display
+    // polls every few seconds, so its connection to the host is kept.
     r.decodeJson = false;
+    r.keepConnection = true;
     return sendToPinnedHost(r).then([clock](const LocalHostAnswer& a) {
         if (a.pinRefused || !a.answered()) throw noAnswer(a);
         // A refused session is not an empty kitchen: the board must say so and
