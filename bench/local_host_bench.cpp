@@ -7,15 +7,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "future_wait.h"
 #include "local_db/app_database.h"
 #include "repositories/auth_session_store.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
-#include "future_wait.h"
 
 using namespace qpos;
 

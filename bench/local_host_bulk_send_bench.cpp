@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "future_wait.h"
 #include "local_db/app_database.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/auth_session_store.h"
@@ -15,14 +16,13 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
 #include "utils/iso_time.h"
-#include "future_wait.h"
 
 using namespace qpos;
 

@@ -63,23 +63,23 @@
 
 #include "bench_host_process.h"
 #include "bench_support.h"
-#include "machine_load.h"
+#include "future_wait.h"
 #include "local_db/app_database.h"
+#include "machine_load.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/auth_session_store.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_data_routes.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
-#include "future_wait.h"
 
 using namespace qpos;
 
@@ -416,7 +416,8 @@ private:
             const double cpuAtStart = threadCpuMilliseconds();
             timer.start();
             double took = -1;
-            calls.client().fetchRemoteOrders(QStringLiteral("127.0.0.1"), port)
+            calls.client()
+                .fetchRemoteOrders(QStringLiteral("127.0.0.1"), port)
                 .then(&loop, [&](QFuture<QList<TransactionBundle>> done) {
                     try {
                         if (done.result().size() == kHostInKitchen) took = timer.nsecsElapsed() / 1e6;

@@ -58,8 +58,8 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "utils/clock.h"
@@ -367,8 +367,8 @@ struct StormCounter {
         db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'local' WHERE id = ?"), {id});
         QElapsedTimer timer;
         timer.start();
-        const LocalHostSendReport report =
-            bench::turnedUntilResult(calls->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), port));
+        const LocalHostSendReport report = bench::turnedUntilResult(
+            calls->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), port));
         const double ms = timer.nsecsElapsed() / 1e6;
         return report.complete() && report.sent >= 1 ? ms : -1;
     }

@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the local host did not start\n");
         return 1;
     }
-    answer("ready " + QByteArray::number(host.server().port()) + ' ' + host.server().certificateFingerprint().toLatin1());
+    answer("ready " + QByteArray::number(host.server().port()) + ' ' +
+           host.server().certificateFingerprint().toLatin1());
 
     // Commands are read on a thread of their own and run on the event loop
     // the host answers on.
@@ -158,8 +159,9 @@ int main(int argc, char** argv) {
                     timer.start();
                     const std::clock_t cpu = std::clock();
                     for (int i = 0; i < kRounds; ++i) {
-                        const auto reply = host.server().dataRoutes().route(QStringLiteral("GET"), QStringLiteral("/kds/orders"),
-                                                                   QStringLiteral("/kds/orders"), {}, caller);
+                        const auto reply =
+                            host.server().dataRoutes().route(QStringLiteral("GET"), QStringLiteral("/kds/orders"),
+                                                             QStringLiteral("/kds/orders"), {}, caller);
                         if (!reply) break;
                         last = reply->json;  // the answer as it is sent
                     }

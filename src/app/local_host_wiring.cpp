@@ -163,12 +163,12 @@ void AppServices::setupLocalHost() {
         }
         auto localNetwork = std::make_unique<LocalHostNetwork>(
             LocalHostNetwork::Dependencies{.users = *accounts_->users,
-                                                 .clock = Clock::system(),
-                                                 .identityFolder = identityFolder,
-                                                 .audit = core_->audit.get(),
-                                                 .http = host_->localHostHttp.get(),
-                                                 .localIp = {},
-                                                 .session = core_->session.get()});
+                                           .clock = Clock::system(),
+                                           .identityFolder = identityFolder,
+                                           .audit = core_->audit.get(),
+                                           .http = host_->localHostHttp.get(),
+                                           .localIp = {},
+                                           .session = core_->session.get()});
         host_->localNetwork = localNetwork.get();
         host_->localHost = std::move(localNetwork);
         host_->localHostSignIn = std::make_unique<LocalHostSignIn>(

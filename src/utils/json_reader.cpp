@@ -1,6 +1,5 @@
 #include "utils/json_reader.h"
 
-#include <QVarLengthArray>
 #include <QVariantList>
 #include <QVariantMap>
 #include <cmath>

@@ -66,7 +66,7 @@ private:
     const char* at_ = nullptr;
     const char* end_ = nullptr;
     bool ok_ = true;
-    int depth_ = 0;          // containers entered by beginObject/beginArray
+    int depth_ = 0;            // containers entered by beginObject/beginArray
     bool firstEntry_ = false;  // the container just entered has had no entry yet
 };
 

@@ -3,9 +3,9 @@
 #include <QPointer>
 
 #include "models/store_settings.h"
-#include "services/local_host/local_host_client.h"
 #include "services/local_host/local_host_address.h"
 #include "services/local_host/local_host_certificate.h"
+#include "services/local_host/local_host_client.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "viewmodels/settings_viewmodel.h"

@@ -4,16 +4,16 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "login_bed.h"
 #include "models/store_settings.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/local_host_join_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "repositories/settings_repository.h"
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
-#include "login_bed.h"
 #include "shot_support.h"
 #include "support/auth_fixture.h"
 #include "utils/clock.h"
@@ -29,9 +29,9 @@ void renderLocalHostShots(const QString& folder, const QString& suffix) {
     auto& [f, login, auth, secrets, session, repository] = bed;
     QTemporaryDir identity;
     LocalHostHttp http;
-    LocalHostNetwork network(LocalHostNetwork::Dependencies{
-        *f.users, Clock::system(), identity.path(), nullptr, &http, QHostAddress(QHostAddress::LocalHost),
-        [] { return QStringLiteral("192.168.1.25"); }});
+    LocalHostNetwork network(LocalHostNetwork::Dependencies{*f.users, Clock::system(), identity.path(), nullptr, &http,
+                                                            QHostAddress(QHostAddress::LocalHost),
+                                                            [] { return QStringLiteral("192.168.1.25"); }});
     SettingsViewModel settings(repository, network);
     settings.loadSettings();
     LocalHostJoinViewModel join(LocalHostJoinViewModel::Dependencies{network.client(), settings, session, {}});

@@ -64,8 +64,8 @@ QFuture<bool> LocalHostClient::isHostAuthAvailable(const QString& host, int port
     });
 }
 
-QFuture<bool> LocalHostClient::connectToHost(const QString& deviceId, const QString& deviceName,
-                                                    const QString& host, int port, const QString& pin) const {
+QFuture<bool> LocalHostClient::connectToHost(const QString& deviceId, const QString& deviceName, const QString& host,
+                                             int port, const QString& pin) const {
     if (!deps_.http || pin.trimmed().isEmpty()) return QtFuture::makeReadyFuture(false);
     LocalHostHttp::Request r;
     r.method = "POST";
@@ -97,7 +97,7 @@ AppError noAnswer(const LocalHostAnswer& a) {
 }  // namespace
 
 LocalHostHttp::Request LocalHostClient::sessionRequest(const QByteArray& method, const QString& host, int port,
-                                                              const QString& path) const {
+                                                       const QString& path) const {
     LocalHostHttp::Request r;
     r.method = method;
     r.host = host.trimmed();
@@ -188,7 +188,7 @@ QFuture<QList<TransactionBundle>> LocalHostClient::fetchRemoteOrders(const QStri
 }
 
 QFuture<void> LocalHostClient::updateRemoteKitchenStatus(const QString& host, int port, const QString& status,
-                                                                const QString& transactionId) const {
+                                                         const QString& transactionId) const {
     if (!deps_.http || !deps_.session)
         return QtFuture::makeExceptionalFuture<void>(
             std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
@@ -269,8 +269,8 @@ void runBulk(QObject* context, const std::shared_ptr<BulkSend>& run) {
                 if (error && error->httpStatus() == 409 && conflicted) {
                     // The host's own words, without the kind of error before them.
                     const QString said = error->message();
-                    qCInfo(lcSync).noquote() << QStringLiteral("Local host %1 conflict: ").arg(QLatin1String(run->what)) +
-                                                    said;
+                    qCInfo(lcSync).noquote()
+                        << QStringLiteral("Local host %1 conflict: ").arg(QLatin1String(run->what)) + said;
                     try {
                         conflicted(said);
                         if (run->report.conflicts == 0) run->report.firstConflict = said;
@@ -351,20 +351,20 @@ QFuture<LocalHostSendReport> noSalesAccess() {
 }  // namespace
 
 QFuture<void> LocalHostClient::submitRemoteTransaction(const TransactionBundle& bundle, const QString& host,
-                                                              int port) const {
+                                                       int port) const {
     if (!deps_.http || !deps_.session) return notConfigured();
     LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("local/transactions"));
     QJsonObject body = QJsonObject::fromVariantMap(bundle.toMap());
     // The sale's refunds and void go with it, so the host's copy counts
     // what this terminal counts.
     if (access_.db) {
-        for (const auto& [key, table] : {std::pair{"refunds", "refund_transactions"}, std::pair{"voids", "void_transactions"}}) {
+        for (const auto& [key, table] :
+             {std::pair{"refunds", "refund_transactions"}, std::pair{"voids", "void_transactions"}}) {
             QJsonArray rows;
             try {
-                for (const QVariantMap& row :
-                     access_.db->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE sale_id = ? ORDER BY rowid")
-                                              .arg(QLatin1String(table)),
-                                          {bundle.transaction.id}))
+                for (const QVariantMap& row : access_.db->rawQuery(
+                         QStringLiteral("SELECT * FROM %1 WHERE sale_id = ? ORDER BY rowid").arg(QLatin1String(table)),
+                         {bundle.transaction.id}))
                     rows.append(QJsonObject::fromVariantMap(row));
             } catch (const std::exception&) {
                 // A terminal that never corrected a sale has no such table yet.
@@ -412,8 +412,7 @@ QByteArray LocalHostClient::shiftBody(const CashierShift& shift) {
     return P::encode(o);
 }
 
-QFuture<void> LocalHostClient::submitRemoteShift(const CashierShift& shift, const QString& host,
-                                                        int port) const {
+QFuture<void> LocalHostClient::submitRemoteShift(const CashierShift& shift, const QString& host, int port) const {
     if (!deps_.http || !deps_.session) return notConfigured();
     LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("local/cashier-shifts"));
     r.jsonBody = shiftBody(shift);
@@ -480,6 +479,5 @@ QFuture<LocalHostSendReport> LocalHostClient::submitPendingShiftsToHost(const QS
     };
     return startBulk(this, std::move(run));
 }
-
 
 }  // namespace qpos

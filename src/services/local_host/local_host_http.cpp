@@ -1,12 +1,12 @@
 #include "services/local_host/local_host_http.h"
 
 #include <QHostAddress>
-#include <QPointer>
-#include <QThread>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPromise>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>

@@ -3,16 +3,19 @@
 namespace qpos {
 
 LocalHostNetwork::LocalHostNetwork(Dependencies deps)
-    : server_(std::make_unique<LocalHostServer>(LocalHostServer::Dependencies{
-          .users = deps.users,
-          .clock = deps.clock,
-          .identityFolder = deps.identityFolder,
-          .audit = deps.audit,
-          .bindAddress = deps.bindAddress,
-          .localIp = deps.localIp,
-          .connectionLimits = deps.connectionLimits})),
-      client_(std::make_unique<LocalHostClient>(LocalHostClient::Dependencies{
-          .clock = deps.clock, .http = deps.http, .session = deps.session, .requestTimeoutMs = deps.requestTimeoutMs})) {
+    : server_(
+          std::make_unique<LocalHostServer>(LocalHostServer::Dependencies{.users = deps.users,
+                                                                          .clock = deps.clock,
+                                                                          .identityFolder = deps.identityFolder,
+                                                                          .audit = deps.audit,
+                                                                          .bindAddress = deps.bindAddress,
+                                                                          .localIp = deps.localIp,
+                                                                          .connectionLimits = deps.connectionLimits})),
+      client_(
+          std::make_unique<LocalHostClient>(LocalHostClient::Dependencies{.clock = deps.clock,
+                                                                          .http = deps.http,
+                                                                          .session = deps.session,
+                                                                          .requestTimeoutMs = deps.requestTimeoutMs})) {
 }
 
 LocalHostNetwork::~LocalHostNetwork() = default;

@@ -287,9 +287,8 @@ bool LocalHostServer::forceLogoutSession(const QString& deviceId, const QString&
     return true;
 }
 
-LocalHostServer::ForceLogout LocalHostServer::forceLogoutSessionAs(const QString& actorRole,
-                                                                                 const QString& deviceId,
-                                                                                 const QString& username) {
+LocalHostServer::ForceLogout LocalHostServer::forceLogoutSessionAs(const QString& actorRole, const QString& deviceId,
+                                                                   const QString& username) {
     if (!isOwnerOrAdminRole(actorRole)) return ForceLogout::refused;
     return forceLogoutSession(deviceId, username) ? ForceLogout::changed : ForceLogout::unchanged;
 }
@@ -310,7 +309,7 @@ FailedAttemptThrottle& LocalHostServer::throttle(const QString& key, int maxFail
 }
 
 void LocalHostServer::auditRefusal(const QString& username, const QString& deviceId, const QString& address,
-                                          const QString& reason) {
+                                   const QString& reason) {
     qCInfo(lcAuth).noquote() << "Local host sign-in refused from" << address;
     const QDateTime now = deps_.clock.nowDateTime();
     closeQuietRefusalBursts();
@@ -438,7 +437,7 @@ private:
 }  // namespace
 
 void LocalHostServer::streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,
-                                        const QByteArray& contentType, int status) {
+                                 const QByteArray& contentType, int status) {
     QTcpSocket* socket = responder.socket();
     const bool chunked = stream->isSequential();
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
@@ -522,7 +521,7 @@ LocalHostServer::Reply LocalHostServer::ping() const {
 }
 
 LocalHostServer::Reply LocalHostServer::route(const QHttpServerRequest& request, const QString& method,
-                                                            const QString& path, const QString& mediaBase) {
+                                              const QString& path, const QString& mediaBase) {
     const bool get = method == QLatin1String("GET");
     const bool post = method == QLatin1String("POST");
     if (get && (path == QLatin1String("/kds/ping") || path == QLatin1String("/local/ping"))) return ping();
@@ -717,9 +716,9 @@ LocalHostServer::Reply LocalHostServer::finishLogin(const LoginAttempt& a) {
     // sign-in alone.
     if (access_.db && !a.deviceId.isEmpty()) {
         try {
-            if (const auto t = issuedTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(),
-                                                  a.deviceId, keptText(body, "device_name"),
-                                                  isoTimestamp(deps_.clock.nowDateTime())))
+            if (const auto t =
+                    issuedTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(), a.deviceId,
+                                       keptText(body, "device_name"), isoTimestamp(deps_.clock.nowDateTime())))
                 o["terminal"] = Ordered{{"branch_code", s(t->branchCode)}, {"terminal_code", s(t->terminalCode)}};
         } catch (const std::exception& e) {
             qCWarning(lcSync).noquote() << "The signing-in device's terminal code was not read:" << errorText(e);
@@ -728,15 +727,15 @@ LocalHostServer::Reply LocalHostServer::finishLogin(const LoginAttempt& a) {
     return {200, o};
 }
 
-LocalHostServer::Reply LocalHostServer::registerCounter(const QHttpServerRequest& request,
-                                                                      const LocalSession& caller) {
+LocalHostServer::Reply LocalHostServer::registerCounter(const QHttpServerRequest& request, const LocalSession& caller) {
     // Only a session of someone who sells makes its device a counter (not a
     // kitchen or order display), so no two terminals of the shop issue one
     // number.
     const QString role = RoleRegistry::normalize(caller.role);
     const bool sells = role == QLatin1String("owner") || role == QLatin1String("admin") ||
                        (access_.may && access_.may(caller.userId, caller.role, QStringLiteral("sales.complete")));
-    if (!sells) return {403, failure(QStringLiteral("Only an account that sells can register this device as a counter."))};
+    if (!sells)
+        return {403, failure(QStringLiteral("Only an account that sells can register this device as a counter."))};
     if (!access_.db || caller.deviceId.trimmed().isEmpty())
         return {503, failure(QStringLiteral("The local host cannot register counters yet."))};
     const QJsonObject body = P::readBody(request.body());
@@ -779,8 +778,7 @@ LocalHostServer::Reply LocalHostServer::logout(const QHttpServerRequest& request
     return {200, P::reply(true)};
 }
 
-LocalHostServer::Reply LocalHostServer::forceLogout(const QHttpServerRequest& request,
-                                                                  const LocalSession& caller) {
+LocalHostServer::Reply LocalHostServer::forceLogout(const QHttpServerRequest& request, const LocalSession& caller) {
     const QString role = RoleRegistry::normalize(caller.role);
     if (role != QLatin1String("owner") && role != QLatin1String("admin"))
         return {403, failure(QStringLiteral("Only an owner or administrator can force a logout."))};

@@ -18,8 +18,8 @@
 #include "services/data_reset_service.h"
 #include "services/device_admin_check.h"
 #include "services/failed_attempt_throttle.h"
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/printer_status.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
@@ -298,7 +298,8 @@ TEST_F(SettingsSystemSectionsTest, TheHostSwitchShowsTheHostBoxAndTheBackendMode
     ASSERT_TRUE(host.server().isRunning());
     test::drainQueuedCalls();
     EXPECT_EQ(labelText(QStringLiteral("settingsKdsHostIpLine")), "Host IP: 192.168.1.25");
-    EXPECT_TRUE(labelText(QStringLiteral("settingsKdsFingerprintLine")).contains(host.server().certificateFingerprint()));
+    EXPECT_TRUE(
+        labelText(QStringLiteral("settingsKdsFingerprintLine")).contains(host.server().certificateFingerprint()));
 }
 
 TEST_F(SettingsSystemSectionsTest, ReadySecondsAndPortAreCheckedByTheCommonSave) {
@@ -412,7 +413,7 @@ TEST_F(SettingsSystemSectionsTest, AnotherRoleCannotForceALogoutOnThisTerminal) 
         s.kdsLocalHostEnabled = true;
     });
     host.server().sessions().open(QStringLiteral("ana"), QStringLiteral("u-ana"), QStringLiteral("cashier"),
-                         QStringLiteral("dev-a"), QStringLiteral("Till A"));
+                                  QStringLiteral("dev-a"), QStringLiteral("Till A"));
     // A manager with the settings right sees Devices & Terminals with the list.
     open(QStringLiteral("devices_terminals"), QStringLiteral("manager"));
     auto* tile = visibleChild<QWidget>(QStringLiteral("settingsSessionTile0"));

@@ -174,11 +174,11 @@ TEST_F(LocalHostClientCallsTest, ARefusedKitchenFeedCarriesItsStatus) {
 TEST_F(LocalHostClientCallsTest, AKitchenMoveTheHostRefusesFailsWithItsText) {
     answer(200, R"({"success":true})");
     EXPECT_FALSE(failureOf(client->client().updateRemoteKitchenStatus(QStringLiteral("127.0.0.1"), fake.port(),
-                                                             QStringLiteral("ready"), QStringLiteral("t1"))));
+                                                                      QStringLiteral("ready"), QStringLiteral("t1"))));
     EXPECT_EQ(fake.requests().constLast().body, QByteArray(R"({"transaction_id":"t1","status":"ready"})"));
     answer(403, R"({"success":false})");
-    const auto refused = failureOf(client->client().updateRemoteKitchenStatus(QStringLiteral("127.0.0.1"), fake.port(),
-                                                                     QStringLiteral("ready"), QStringLiteral("t1")));
+    const auto refused = failureOf(client->client().updateRemoteKitchenStatus(
+        QStringLiteral("127.0.0.1"), fake.port(), QStringLiteral("ready"), QStringLiteral("t1")));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message(), QStringLiteral("Unable to update remote kitchen status"));
     EXPECT_EQ(refused->httpStatus(), 403);

@@ -13,18 +13,18 @@
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sale_submission.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
+#include "support/future_wait.h"
 #include "support/tls_local_host.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
-#include "support/future_wait.h"
 
 namespace qpos {
 namespace {
@@ -152,8 +152,8 @@ protected:
         auth.db, auth.audit, [] { return QStringLiteral("host-device"); }, [] { return QStringLiteral("Host"); }}};
     AppRefreshController refresh;
     LocalHostNetwork host{LocalHostNetwork::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
-                                                                     QHostAddress(QHostAddress::LocalHost),
-                                                                     [] { return QString(); }}};
+                                                         QHostAddress(QHostAddress::LocalHost),
+                                                         [] { return QString(); }}};
     std::unique_ptr<SendingTerminal> client;
 
     void SetUp() override {
@@ -172,7 +172,8 @@ protected:
         host.server().startHost(0);
         ASSERT_TRUE(host.server().isRunning());
         client = std::make_unique<SendingTerminal>(*auth.users, http, clock);
-        client->join(host.server().certificateFingerprint(), signIn(client->session.getOrCreateDeviceId()), host.server().port());
+        client->join(host.server().certificateFingerprint(), signIn(client->session.getOrCreateDeviceId()),
+                     host.server().port());
     }
 
     QString signIn(const QString& device) {
@@ -190,11 +191,12 @@ protected:
     }
 
     LocalHostSendReport sendSales() {
-        return finishedResult(
-            client->network->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), host.server().port()));
+        return finishedResult(client->network->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"),
+                                                                                        host.server().port()));
     }
     LocalHostSendReport sendShifts() {
-        return finishedResult(client->network->client().submitPendingShiftsToHost(QStringLiteral("127.0.0.1"), host.server().port()));
+        return finishedResult(
+            client->network->client().submitPendingShiftsToHost(QStringLiteral("127.0.0.1"), host.server().port()));
     }
     int hostRows(const QString& table, const QString& where = {}) { return test::countRows(auth.db, table, where); }
 };
@@ -270,9 +272,9 @@ TEST_F(LocalHostClientSendsTest, AHostRestartKeepsTheClientsSessionUntilItEnds) 
 
     const int port = host.server().port();
     const auto restart = [&] {
-        auto again = std::make_unique<LocalHostNetwork>(LocalHostNetwork::Dependencies{
-            *auth.users, clock, folder, &auth.audit, &http, QHostAddress(QHostAddress::LocalHost),
-            [] { return QString(); }});
+        auto again = std::make_unique<LocalHostNetwork>(
+            LocalHostNetwork::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
+                                           QHostAddress(QHostAddress::LocalHost), [] { return QString(); }});
         LocalHostDataAccess access;
         access.db = &auth.db;
         access.transactions = &hostSales;
@@ -310,8 +312,8 @@ TEST_F(LocalHostClientSendsTest, AStoredSessionStillExpiresAfterEightHoursOfSile
     clock.advance(std::chrono::hours(8) + std::chrono::minutes(1));
     host.server().stopHost();
     LocalHostNetwork again{LocalHostNetwork::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
-                                                                      QHostAddress(QHostAddress::LocalHost),
-                                                                      [] { return QString(); }}};
+                                                          QHostAddress(QHostAddress::LocalHost),
+                                                          [] { return QString(); }}};
     LocalHostDataAccess access;
     access.db = &auth.db;
     access.transactions = &hostSales;
@@ -426,10 +428,12 @@ TEST_F(LocalHostClientSendsTest, WithoutASessionTokenTheHostRefusesEverySendWhil
     EXPECT_EQ(report.firstFailure, QString::fromLatin1(LocalHostProtocol::kSessionRefusedByHost));
     EXPECT_EQ(client->saleSync("s1"), "local");
     const auto refused = sendFailure(client->network->client().submitRemoteTransaction(
-        TransactionBundle::fromMap(clientSaleBundle(QStringLiteral("s1"))), QStringLiteral("127.0.0.1"), host.server().port()));
+        TransactionBundle::fromMap(clientSaleBundle(QStringLiteral("s1"))), QStringLiteral("127.0.0.1"),
+        host.server().port()));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->httpStatus(), 401);
-    const auto reach = finishedResult(client->network->client().pingHost(QStringLiteral("127.0.0.1"), host.server().port()));
+    const auto reach =
+        finishedResult(client->network->client().pingHost(QStringLiteral("127.0.0.1"), host.server().port()));
     EXPECT_TRUE(reach.reachable);
     EXPECT_EQ(hostRows(QStringLiteral("transactions")), 0);
 }
@@ -457,8 +461,8 @@ TEST_F(LocalHostClientSendsTest, ARecordChangedWhileItTravelledStaysPending) {
                        {id});
         return test::TlsLocalHost::Reply{200, R"({"success":true})"};
     });
-    const auto sales =
-        finishedResult(client->network->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), fake.port()));
+    const auto sales = finishedResult(
+        client->network->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), fake.port()));
     EXPECT_EQ(sales.sent, 2);
     EXPECT_EQ(client->saleSync("s1"), "local");
     EXPECT_EQ(client->saleSync("s2"), "synced");
@@ -489,9 +493,9 @@ TEST_F(LocalHostClientSendsTest, AHostThatNeverAnswersEndsTheRunAtItsFirstTimeOu
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto one = sendFailure(
-        slowClient.network->client().submitRemoteTransaction(TransactionBundle::fromMap(clientSaleBundle(QStringLiteral("s1"))),
-                                                    QStringLiteral("127.0.0.1"), silent.serverPort()));
+    const auto one = sendFailure(slowClient.network->client().submitRemoteTransaction(
+        TransactionBundle::fromMap(clientSaleBundle(QStringLiteral("s1"))), QStringLiteral("127.0.0.1"),
+        silent.serverPort()));
     EXPECT_GE(elapsed.elapsed(), kShortTimeoutMs);
     ASSERT_TRUE(one);
     EXPECT_EQ(one->transportFailure(), AppError::Transport::Timeout);

@@ -15,17 +15,17 @@
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_protocol.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
-#include "utils/clock.h"
 #include "support/future_wait.h"
 #include "utils/background.h"
+#include "utils/clock.h"
 
 namespace qpos {
 namespace {
@@ -63,8 +63,8 @@ protected:
         auth.db, auth.audit, [] { return QStringLiteral("host-device"); }, [] { return QStringLiteral("Host"); }}};
     AppRefreshController refresh;
     LocalHostNetwork host{LocalHostNetwork::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
-                                                                     QHostAddress(QHostAddress::LocalHost),
-                                                                     [] { return QString(); }}};
+                                                         QHostAddress(QHostAddress::LocalHost),
+                                                         [] { return QString(); }}};
     QString cashierToken, kitchenToken, viewerToken, otherCashierToken, managerToken;
     QDir media;
 

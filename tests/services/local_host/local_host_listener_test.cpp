@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "support/future_wait.h"
@@ -78,12 +78,12 @@ protected:
 
     void startWith(const LocalHostConnectionLimits& limits) {
         LocalHostNetwork::Dependencies d{*auth.users,
-                                               clock,
-                                               QDir(auth.fresh.appData().path()).filePath(QStringLiteral("local_host")),
-                                               &auth.audit,
-                                               &http,
-                                               QHostAddress(QHostAddress::LocalHost),
-                                               [] { return QStringLiteral("127.0.0.1"); }};
+                                         clock,
+                                         QDir(auth.fresh.appData().path()).filePath(QStringLiteral("local_host")),
+                                         &auth.audit,
+                                         &http,
+                                         QHostAddress(QHostAddress::LocalHost),
+                                         [] { return QStringLiteral("127.0.0.1"); }};
         d.connectionLimits = limits;
         host = std::make_unique<LocalHostNetwork>(std::move(d));
         host->server().startHost(0);

@@ -11,13 +11,13 @@
 #include <chrono>
 
 #include "models/store_settings.h"
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
+#include "support/future_wait.h"
 #include "utils/background.h"
 #include "utils/clock.h"
-#include "support/future_wait.h"
 
 namespace qpos {
 namespace {
@@ -37,8 +37,8 @@ protected:
     LocalHostHttp http;
     QString folder = QDir(auth.fresh.appData().path()).filePath(QStringLiteral("local_host"));
     LocalHostNetwork host{LocalHostNetwork::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
-                                                                     QHostAddress(QHostAddress::LocalHost),
-                                                                     [] { return QStringLiteral("192.168.1.25"); }}};
+                                                         QHostAddress(QHostAddress::LocalHost),
+                                                         [] { return QStringLiteral("192.168.1.25"); }}};
 
     void SetUp() override {
         auth.addUser(QStringLiteral("Ana Cruz"), QStringLiteral("ana"), QStringLiteral("cashier"),
@@ -241,8 +241,9 @@ TEST_F(LocalHostServiceTest, AForcedLogoutReportsWhetherASessionEnded) {
     using F = LocalHostServer::ForceLogout;
     EXPECT_EQ(host.server().forceLogoutSessionAs(QStringLiteral("cashier"), {}, QStringLiteral("ana")), F::refused);
     EXPECT_EQ(host.server().forceLogoutSessionAs(QStringLiteral("manager"), {}, QStringLiteral("ana")), F::refused);
-    EXPECT_EQ(host.server().forceLogoutSessionAs(QStringLiteral("owner"), QStringLiteral("dev-x"), QStringLiteral("ana")),
-              F::unchanged);
+    EXPECT_EQ(
+        host.server().forceLogoutSessionAs(QStringLiteral("owner"), QStringLiteral("dev-x"), QStringLiteral("ana")),
+        F::unchanged);
     EXPECT_EQ(host.server().forceLogoutSessionAs(QStringLiteral("Owner"), {}, QStringLiteral("ana")), F::changed);
     // A session already forced out is marked again; only a user without one changes nothing.
     EXPECT_EQ(host.server().forceLogoutSessionAs(QStringLiteral("admin"), {}, QStringLiteral("ana")), F::changed);
@@ -406,11 +407,13 @@ TEST_F(LocalHostServiceTest, JoinChecksFollowThePinnedCertificate) {
     const auto reach = localHostResult(host.client().pingHost(QStringLiteral("127.0.0.1"), host.server().port()));
     EXPECT_TRUE(reach.reachable);
     EXPECT_EQ(reach.fingerprint, host.server().certificateFingerprint());
-    EXPECT_TRUE(localHostResult(host.client().isHostAuthAvailable(QStringLiteral("127.0.0.1"), host.server().port(), reach.fingerprint)));
-    EXPECT_FALSE(localHostResult(
-        host.client().isHostAuthAvailable(QStringLiteral("127.0.0.1"), host.server().port(), QString(64, QLatin1Char('b')))));
+    EXPECT_TRUE(localHostResult(
+        host.client().isHostAuthAvailable(QStringLiteral("127.0.0.1"), host.server().port(), reach.fingerprint)));
+    EXPECT_FALSE(localHostResult(host.client().isHostAuthAvailable(QStringLiteral("127.0.0.1"), host.server().port(),
+                                                                   QString(64, QLatin1Char('b')))));
     EXPECT_TRUE(localHostResult(host.client().connectToHost(QStringLiteral("dev-j"), QStringLiteral("Till J"),
-                                                   QStringLiteral("127.0.0.1"), host.server().port(), reach.fingerprint)));
+                                                            QStringLiteral("127.0.0.1"), host.server().port(),
+                                                            reach.fingerprint)));
     EXPECT_EQ(host.server().connectedDevices()[0]["requested_role"], "cashier");
 }
 

@@ -24,6 +24,7 @@
 #include "models/payment.h"
 #include "models/pos_transaction.h"
 #include "models/product.h"
+#include "models/store_settings.h"
 #include "models/tax_breakdown.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/cashier_shift_repository.h"
@@ -36,27 +37,26 @@
 #include "services/compliance_configuration_service.h"
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
-#include "models/store_settings.h"
 #include "services/invoice_number_service.h"
-#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_address.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/offline_compliance_service.h"
-#include "utils/app_error.h"
-#include "viewmodels/pos_host_sync.h"
 #include "services/sale_recorder.h"
 #include "services/session_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
+#include "support/future_wait.h"
+#include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/money.h"
 #include "utils/service_support.h"
-#include "support/future_wait.h"
+#include "viewmodels/pos_host_sync.h"
 
 namespace qpos {
 namespace {
@@ -387,9 +387,9 @@ protected:
     // after a restart.
     void startHost() {
         host.reset();
-        host = std::make_unique<LocalHostNetwork>(LocalHostNetwork::Dependencies{
-            *auth.users, clock, identity, &auth.audit, &http, QHostAddress(QHostAddress::LocalHost),
-            [] { return QString(); }});
+        host = std::make_unique<LocalHostNetwork>(
+            LocalHostNetwork::Dependencies{*auth.users, clock, identity, &auth.audit, &http,
+                                           QHostAddress(QHostAddress::LocalHost), [] { return QString(); }});
         LocalHostDataAccess access;
         access.db = &auth.db;
         access.transactions = &hostSales;
@@ -995,7 +995,9 @@ TEST_F(LocalHostShopWeekTest, AnInvoiceNumberTwoTerminalsIssuedNeverStopsTheCata
     PosHostSync::Dependencies deps;
     deps.settings = [&joined]() -> const StoreSettings* { return &joined; };
     deps.sendShifts = [&](const QString& h, int p) { return owner.network->client().submitPendingShiftsToHost(h, p); };
-    deps.sendSales = [&](const QString& h, int p) { return owner.network->client().submitPendingTransactionsToHost(h, p); };
+    deps.sendSales = [&](const QString& h, int p) {
+        return owner.network->client().submitPendingTransactionsToHost(h, p);
+    };
     deps.reloadProducts = [&] {
         return owner.signIn->syncCatalogFromConfiguredLocalHost(&owner.signInGuard)
             .then([](const Result<void>& r) { return r.isSuccess(); });

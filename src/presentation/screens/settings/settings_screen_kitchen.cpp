@@ -27,8 +27,6 @@
 #include "viewmodels/settings_sessions_rules.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
-#include "widgets/status_pill.h"
-#include "widgets/surface.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -36,6 +34,8 @@
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/switch_button.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
@@ -263,7 +263,8 @@ void SettingsScreen::testHostConnection() {
         return;
     }
     QPointer<SettingsScreen> alive(this);
-    deps_.localNetwork->client().pingHost(plan.host, plan.port)
+    deps_.localNetwork->client()
+        .pingHost(plan.host, plan.port)
         .then(this,
               [alive, this](const LocalHostClient::Reachability& r) {
                   if (!alive) return;
@@ -733,12 +734,8 @@ void SettingsScreen::confirmForceLogout(const QString& deviceId, const QString& 
         if (!deps_.localNetwork) return;
         const QString role = deps_.role ? deps_.role() : QString();
         switch (deps_.localNetwork->server().forceLogoutSessionAs(role, deviceId, username)) {
-        case LocalHostServer::ForceLogout::changed:
-            AppMessenger::showMessage(ss::clearedMessage(username));
-            break;
-        case LocalHostServer::ForceLogout::unchanged:
-            AppMessenger::showMessage(ss::kNothingCleared, true);
-            break;
+        case LocalHostServer::ForceLogout::changed: AppMessenger::showMessage(ss::clearedMessage(username)); break;
+        case LocalHostServer::ForceLogout::unchanged: AppMessenger::showMessage(ss::kNothingCleared, true); break;
         case LocalHostServer::ForceLogout::refused:
             AppMessenger::showMessage(QStringLiteral("Only an owner or administrator can force a logout."), true);
             break;
