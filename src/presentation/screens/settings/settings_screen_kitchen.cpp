@@ -31,6 +31,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
+#include "widgets/form_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
@@ -79,19 +80,6 @@ GlyphComboBox* choiceCombo(const QString& name, const QList<QPair<QString, QStri
     for (const auto& [v, title] : choices) combo->addItem(title, v);
     combo->setCurrentIndex(std::max(0, combo->findData(value)));
     return combo;
-}
-
-QWidget* labelled(const QString& title, QWidget* control, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    auto* t = new QLabel(title, box);
-    setTextStyle(t, TextStyle::bodySmall, 600);
-    v->addWidget(t);
-    control->setParent(box);
-    v->addWidget(control);
-    return box;
 }
 
 void rebuildAll(const QList<QPointer<QWidget>>& parts) {
@@ -168,8 +156,10 @@ void SettingsScreen::fillKitchenDisplay(QVBoxLayout* column) {
                                form_.kitchenOutputMode, parent);
     connect(output, &QComboBox::activated, this,
             [this, output] { form_.kitchenOutputMode = sk::outputModeOrDefault(output->currentData().toString()); });
-    auto* row = new SettingsFieldRow({labelled(QStringLiteral("Connection Mode"), mode, parent),
-                                      labelled(QStringLiteral("Kitchen Output"), output, parent)},
+    auto* row = new SettingsFieldRow({new FormRow(QStringLiteral("Connection Mode"), mode, parent,
+                                                  FormRowLabel{TextStyle::bodySmall, TextTone::onSurface, false}),
+                                      new FormRow(QStringLiteral("Kitchen Output"), output, parent,
+                                                  FormRowLabel{TextStyle::bodySmall, TextTone::onSurface, false})},
                                      10, parent);
     row->setTwoColumns(twoColumns_);
     twoColumnFollowers_ << [guard = QPointer<SettingsFieldRow>(row)](bool two) {
@@ -321,7 +311,8 @@ void SettingsScreen::fillPromotions(QVBoxLayout* column) {
         connect(combo, &QComboBox::activated, this, [this, combo] {
             if (sp::chooseLayout(form_, combo->currentData().toString())) promotionsChanged();
         });
-        column->addWidget(labelled(QStringLiteral("Display Layout"), combo, parent));
+        column->addWidget(new FormRow(QStringLiteral("Display Layout"), combo, parent,
+                                      FormRowLabel{TextStyle::bodySmall, TextTone::onSurface, false}));
     } else {
         column->addWidget(line(QStringLiteral("Display Layout"), QStringLiteral("settingsDisplayLayoutHeading"), parent,
                                TextStyle::bodyMedium, 700, TextTone::onSurface));
@@ -395,7 +386,8 @@ void SettingsScreen::fillPromotions(QVBoxLayout* column) {
     connect(fit, &QComboBox::activated, this, [this, fit] {
         if (sp::chooseFitMode(form_, fit->currentData().toString())) promotionsChanged();
     });
-    column->addWidget(labelled(QStringLiteral("Media Fit Mode"), fit, parent));
+    column->addWidget(new FormRow(QStringLiteral("Media Fit Mode"), fit, parent,
+                                  FormRowLabel{TextStyle::bodySmall, TextTone::onSurface, false}));
 
     AppTextFieldOptions fallback;
     fallback.name = QStringLiteral("settingsFallbackMessageField");
@@ -596,7 +588,8 @@ void SettingsScreen::editPromotionMedia(const OrderDisplayMediaItem& item) {
         QList<QPair<QString, QString>> choices;
         for (const sp::BehaviorOption& o : sp::behaviorOptions()) choices.append({o.value, o.title});
         behavior = choiceCombo(QStringLiteral("settingsEditMediaBehavior"), choices, item.videoBehavior, f.content);
-        f.body->addWidget(labelled(QStringLiteral("Video Behavior"), behavior, f.content));
+        f.body->addWidget(new FormRow(QStringLiteral("Video Behavior"), behavior, f.content,
+                                      FormRowLabel{TextStyle::bodySmall, TextTone::onSurface, false}));
     }
     ModalPanel* panel = openSettingsDialog(this, f, QStringLiteral("settingsEditMediaDialog"), 420);
     QPointer<ModalPanel> open(panel);
