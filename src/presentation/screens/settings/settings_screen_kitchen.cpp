@@ -15,7 +15,7 @@
 #include "presentation/screens/settings/settings_blocks.h"
 #include "presentation/screens/settings/settings_dialog_parts.h"
 #include "presentation/screens/settings/settings_screen.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/order_display_media_store.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -198,13 +198,13 @@ void SettingsScreen::fillKitchenDisplay(QVBoxLayout* column) {
         auto* lines = new QVBoxLayout(box);
         lines->setContentsMargins(12, 10, 12, 10);
         lines->setSpacing(4);
-        const QString ip = deps_.localNetwork ? deps_.localNetwork->hostIp() : QString();
+        const QString ip = deps_.localNetwork ? deps_.localNetwork->server().hostIp() : QString();
         lines->addWidget(line(sk::hostIpLine(ip), QStringLiteral("settingsKdsHostIpLine"), box, TextStyle::bodyMedium,
                               600, TextTone::onSurface));
         lines->addWidget(line(sk::portLine(form_.kdsPort), QStringLiteral("settingsKdsPortLine"), box,
                               TextStyle::bodyMedium, 600, TextTone::onSurface));
         const QString fingerprint =
-            sk::fingerprintLine(deps_.localNetwork ? deps_.localNetwork->certificateFingerprint() : QString());
+            sk::fingerprintLine(deps_.localNetwork ? deps_.localNetwork->server().certificateFingerprint() : QString());
         if (!fingerprint.isEmpty()) {
             auto* print = line(fingerprint, QStringLiteral("settingsKdsFingerprintLine"), box);
             print->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -253,9 +253,10 @@ void SettingsScreen::testHostConnection() {
         return;
     }
     QPointer<SettingsScreen> alive(this);
-    deps_.localNetwork->pingHost(plan.host, plan.port)
+    deps_.localNetwork->client()
+        .pingHost(plan.host, plan.port)
         .then(this,
-              [alive, this](const KdsLocalNetworkService::Reachability& r) {
+              [alive, this](const LocalHostClient::Reachability& r) {
                   if (!alive) return;
                   if (r.reachable)
                       AppMessenger::showMessage(sk::kReached);
@@ -660,7 +661,7 @@ void SettingsScreen::fillActiveSessions(QVBoxLayout* column, bool inDevices) {
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    const QList<ss::SessionRow> rows = ss::rowsOf(deps_.localNetwork->activeSessions());
+    const QList<ss::SessionRow> rows = ss::rowsOf(deps_.localNetwork->server().activeSessions());
     if (rows.isEmpty()) {
         v->addWidget(line(ss::kEmpty, QStringLiteral("settingsSessionsEmpty"), body, TextStyle::bodyMedium));
     } else {
@@ -725,14 +726,10 @@ void SettingsScreen::confirmForceLogout(const QString& deviceId, const QString& 
         if (open) open->accept();
         if (!deps_.localNetwork) return;
         const QString role = deps_.role ? deps_.role() : QString();
-        switch (deps_.localNetwork->forceLogoutSessionAs(role, deviceId, username)) {
-        case KdsLocalNetworkService::ForceLogout::changed:
-            AppMessenger::showMessage(ss::clearedMessage(username));
-            break;
-        case KdsLocalNetworkService::ForceLogout::unchanged:
-            AppMessenger::showMessage(ss::kNothingCleared, true);
-            break;
-        case KdsLocalNetworkService::ForceLogout::refused:
+        switch (deps_.localNetwork->server().forceLogoutSessionAs(role, deviceId, username)) {
+        case LocalHostServer::ForceLogout::changed: AppMessenger::showMessage(ss::clearedMessage(username)); break;
+        case LocalHostServer::ForceLogout::unchanged: AppMessenger::showMessage(ss::kNothingCleared, true); break;
+        case LocalHostServer::ForceLogout::refused:
             AppMessenger::showMessage(QStringLiteral("Only an owner or administrator can force a logout."), true);
             break;
         }
