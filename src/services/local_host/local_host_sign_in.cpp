@@ -401,10 +401,18 @@ QFuture<Result<void>> LocalHostSignIn::catalogFromHost(const QString& prefix, QO
                       // The outcome comes from the receiver's thread. The
                       // receiver lives until it is in, and is let go on this
                       // thread (never on its own), whether or not the guard
-                      // still lives.
+                      // still lives. The receiver's future keeps copies of
+                      // the continuation: one holding the receiver itself
+                      // would keep the receiver, and the whole catalogue it
+                      // told, for the rest of the run.
+                      auto held = std::make_shared<std::shared_ptr<LocalHostCatalogReceiver>>(receiver);
                       return receiver->outcome()
                           .then(QCoreApplication::instance(),
-                                [receiver](const LocalHostCatalogReceiver::Outcome& received) { return received; })
+                                [held](const LocalHostCatalogReceiver::Outcome& received) {
+                                    LocalHostCatalogReceiver::Outcome outcome = received;
+                                    held->reset();
+                                    return outcome;
+                                })
                           .then(guard,
                                 [this, prefix, address, guard](
                                     LocalHostCatalogReceiver::Outcome received) -> QFuture<Result<void>> {
