@@ -92,7 +92,7 @@ class PrintService;
 class PrinterLink;
 class PrinterStatus;
 class PrivilegedPinVerifier;
-class ProductRecipeRepository;
+class ProductFormRecipes;
 class ProductRepository;
 class ProductViewModel;
 class PurchaseOrderRepository;
@@ -205,7 +205,7 @@ public:
     PreferenceStore& preferences();
     ProductRepository& products();
     // The coffee and laundry recipes of the product form.
-    ProductRecipeRepository& productRecipes();
+    ProductFormRecipes& productRecipes();
     InventoryAlertService& inventoryAlerts();
     TransactionRepository& transactions();
     // Storing a sale: the one recorder over the shared helpers below.

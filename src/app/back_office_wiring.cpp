@@ -84,7 +84,6 @@
 #include "repositories/permission_checker.h"
 #include "repositories/permission_snapshot.h"
 #include "repositories/product_image_store.h"
-#include "repositories/product_recipe_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_order_repository.h"
 #include "repositories/queueing_repository.h"
@@ -181,6 +180,7 @@
 #include "viewmodels/local_host_join_viewmodel.h"
 #include "viewmodels/pos_catalog_follower.h"
 #include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/product_form_recipes.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
@@ -192,6 +192,7 @@
 #include "viewmodels/reprint_history_viewmodel.h"
 #include "viewmodels/revision_follower.h"
 #include "viewmodels/route_catalog.h"
+#include "viewmodels/route_gates.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/settings_backup_rules.h"
 #include "viewmodels/settings_entries.h"
@@ -263,7 +264,17 @@ void AppServices::setupBackOffice() {
     office_->moduleBranchInventory =
         std::make_unique<ModuleBranchInventoryService>(ModuleBranchInventoryService::Dependencies{
             .db = database_, .deviceId = deviceId, .push = sync_->backendPush.get()});
-    office_->productRecipes = std::make_unique<ProductRecipeRepository>(database_);
+    // The product form's recipes are the coffee and laundry modules' own;
+    // a module's part is asked for only while the module is offered.
+    office_->productRecipes = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
+        .coffee = [this]() -> ProductFormRecipes::Coffee {
+            if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), access()) != Refusal::None) return {};
+            return {&coffeeShop(), &coffeeShopViewModel()};
+        },
+        .laundry = [this]() -> ProductFormRecipes::Laundry {
+            if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), access()) != Refusal::None) return {};
+            return {&laundry(), &laundryViewModel()};
+        }});
     BackupService::Dependencies backupDeps{database_};
     backupDeps.preferences = core_->preferences.get();
     backupDeps.secrets = core_->secrets.get();
@@ -509,7 +520,7 @@ DataResetService& AppServices::dataReset() {
 }
 
 ProductRepository& AppServices::products() { return *office_->products; }
-ProductRecipeRepository& AppServices::productRecipes() { return *office_->productRecipes; }
+ProductFormRecipes& AppServices::productRecipes() { return *office_->productRecipes; }
 ExpiryRepository& AppServices::expiry() { return *office_->expiry; }
 CustomerLedgerService& AppServices::customerLedger() { return *office_->customerLedger; }
 CustomerRepository& AppServices::customers() { return *office_->customers; }
@@ -795,13 +806,15 @@ void QuorvelPosApp::registerPurchasingScreens() {
             {&services_->purchaseOrderViewModel().revisions(), &services_->productViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::receiving, [this, user](const QVariant&) -> QWidget* {
-        return showing(new ReceivingScreen({&services_->receivingViewModel(), user}),
+        return showing(new ReceivingScreen({&services_->receivingViewModel(), user,
+                                            [this](const QString& route) { navigator_->push(route); }}),
                        {&services_->receivingViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::supplierLedger, [this, user](const QVariant&) -> QWidget* {
         SupplierLedgerScreen::Dependencies deps;
         deps.ledger = &services_->supplierLedgerViewModel();
         deps.user = user;
+        deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         SettingsViewModel* settings = &services_->settings();
         deps.paymentMethods = [settings] {
             return settings->settings() ? settings->settings()->paymentMethodConfigs : QList<PaymentMethodConfig>{};

@@ -16,7 +16,7 @@ struct AppServices::BackOfficePart {
 
     std::unique_ptr<ProductRepository> products;
     std::unique_ptr<ProductViewModel> productViewModel;
-    std::unique_ptr<ProductRecipeRepository> productRecipes;
+    std::unique_ptr<ProductFormRecipes> productRecipes;
     std::unique_ptr<CustomerLedgerService> customerLedger;
     std::unique_ptr<CustomerRepository> customers;
     std::unique_ptr<CustomerViewModel> customerViewModel;

@@ -188,8 +188,6 @@ QString PaymentMethodConfig::encodeList(const QList<PaymentMethodConfig>& list) 
     return QString::fromStdString(arr.dump());
 }
 
-bool PaymentMethodConfig::isCreditMethod() const {
-    return type == QLatin1String("Credit") || code.trimmed().toLower() == kCreditMethodCode;
-}
+bool PaymentMethodConfig::isCreditMethod() const { return isCreditPayment(code, type); }
 
 }  // namespace qpos

@@ -234,16 +234,33 @@ ReadingRepository::SalesFigures ReadingRepository::salesFigures(const Span& span
     return f;
 }
 
-TaxBreakdown ReadingRepository::taxFigures(const Span& span, bool unlockedOnly) {
+TaxBreakdown ReadingRepository::taxTotals(const Span& span, bool unlockedOnly) {
+    static const QStringList kAmounts = {
+        QStringLiteral("gross_sales"),      QStringLiteral("vatable_sales"),    QStringLiteral("vat_amount"),
+        QStringLiteral("vat_exempt_sales"), QStringLiteral("zero_rated_sales"), QStringLiteral("non_vat_sales"),
+        QStringLiteral("discount_total"),   QStringLiteral("regular_discount"), QStringLiteral("senior_discount"),
+        QStringLiteral("pwd_discount"),     QStringLiteral("promo_discount"),   QStringLiteral("manual_discount"),
+        QStringLiteral("net_due")};
     QStringList sums;
-    for (const QString& c : taxColumns())
+    for (const QString& c : kAmounts)
         sums << QStringLiteral("TOTAL(b.%1 * %2) AS %1").arg(c, sales_figures::remainingShareSql());
     const Condition sel = selected(span, unlockedOnly);
     const auto rows = db_.rawQuery(QStringLiteral("SELECT %1 FROM transactions t "
                                                   "JOIN tax_breakdowns b ON b.transaction_id = t.id WHERE %2")
                                        .arg(sums.join(QStringLiteral(", ")), sel.sql),
                                    sel.args);
-    return taxOf(rows.value(0));
+    return TaxBreakdown::fromMap(rows.value(0));
+}
+
+TaxBreakdown ReadingRepository::taxFigures(const Span& span, bool unlockedOnly) {
+    const TaxBreakdown all = taxTotals(span, unlockedOnly);
+    TaxBreakdown t;
+    t.vatableSales = roundMoney(all.vatableSales);
+    t.vatAmount = roundMoney(all.vatAmount);
+    t.vatExemptSales = roundMoney(all.vatExemptSales);
+    t.zeroRatedSales = roundMoney(all.zeroRatedSales);
+    t.nonVatSales = roundMoney(all.nonVatSales);
+    return t;
 }
 
 ReadingRepository::CorrectionFigures ReadingRepository::correctionFigures(const Span& span) {
@@ -439,6 +456,26 @@ QList<ZReading> ReadingRepository::zHistory(const HistoryFilter& filter) {
     QList<ZReading> out;
     for (const auto& row : history(Kind::z, filter)) out << ZReading::fromMap(row);
     return out;
+}
+
+QVariantMap ReadingRepository::latestRow(Kind kind) {
+    const Tables& t = tablesOf(kind);
+    const auto rows = db_.rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY %2 DESC LIMIT 1").arg(t.readings, t.time));
+    return rows.isEmpty() ? QVariantMap() : rows.first();
+}
+
+QList<QVariantMap> ReadingRepository::recentSummaries(Kind kind, int limit) {
+    if (kind == Kind::x)
+        return db_.rawQuery(
+            QStringLiteral("SELECT x_reading_number AS number, terminal_id, terminal_name, generated_by_name AS "
+                           "cashier, gross_sales, net_sales, generated_at AS date FROM x_readings "
+                           "ORDER BY generated_at DESC LIMIT ?"),
+            {limit});
+    return db_.rawQuery(
+        QStringLiteral("SELECT z_reading_number AS number, terminal_id, terminal_name, cashier_name AS cashier, "
+                       "gross_sales, net_sales, closed_at AS date, status FROM z_readings "
+                       "ORDER BY closed_at DESC LIMIT ?"),
+        {limit});
 }
 
 }  // namespace qpos

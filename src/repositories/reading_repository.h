@@ -44,7 +44,8 @@ public:
     struct Span {
         QString from;
         QString to;
-        // none: the sales of every terminal (no reading passes none)
+        // none: the sales of every terminal (no reading passes none; the
+        // day's tax report of TransactionRepository does)
         std::optional<Terminal> terminal{};
     };
 
@@ -88,7 +89,12 @@ public:
     // the same pass over the span's sales.
     SalesFigures salesFigures(const Span& span, bool unlockedOnly, bool withItemCount = true,
                               TaxBreakdown* tax = nullptr);
-    // The summed tax breakdown rows of the selected sales (amounts only).
+    // The summed tax breakdown rows of the selected sales: the thirteen
+    // amounts, each sum as the database adds it (not rounded). The one query
+    // of a span's tax totals: the readings and
+    // TransactionRepository::getTaxBreakdownReport both read through it.
+    TaxBreakdown taxTotals(const Span& span, bool unlockedOnly);
+    // The five VAT amounts of taxTotals, each rounded to centavos once.
     TaxBreakdown taxFigures(const Span& span, bool unlockedOnly);
     CorrectionFigures correctionFigures(const Span& span);
     // The largest accumulated total of every stored Z-Reading; 0 without one.
@@ -141,6 +147,16 @@ public:
     };
     QList<XReading> xHistory(const HistoryFilter& filter);
     QList<ZReading> zHistory(const HistoryFilter& filter);
+
+    // What the compliance command center shows of the readings, every value
+    // as stored. Reads only.
+    // The newest reading (an X by generated_at, a Z by closed_at), every
+    // column; empty without one.
+    QVariantMap latestRow(Kind kind);
+    // The newest `limit` readings as summary rows: number, terminal_id,
+    // terminal_name, cashier, gross_sales, net_sales, date, and for a Z
+    // reading its status.
+    QList<QVariantMap> recentSummaries(Kind kind, int limit);
 
 private:
     QList<QVariantMap> history(Kind kind, const HistoryFilter& filter);

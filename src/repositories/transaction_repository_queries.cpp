@@ -17,6 +17,7 @@
 #include "models/detail/sale_values.h"
 #include "models/drawer_closing_summary.h"
 #include "models/sales_figures.h"
+#include "repositories/reading_repository.h"
 #include "repositories/row_stream.h"
 #include "repositories/transaction_repository.h"
 #include "utils/app_error.h"
@@ -224,23 +225,12 @@ QMap<QString, QStringList> TransactionRepository::getTransactionCategoryNamesByI
 }
 
 TaxBreakdown TransactionRepository::getTaxBreakdownReport(const QDateTime& start, const QDateTime& end) {
-    AppDatabase& db = deps_.db;
-    db.ensureCorrectionSchema();
-    static const QStringList kColumns = {
-        QStringLiteral("gross_sales"),      QStringLiteral("vatable_sales"),    QStringLiteral("vat_amount"),
-        QStringLiteral("vat_exempt_sales"), QStringLiteral("zero_rated_sales"), QStringLiteral("non_vat_sales"),
-        QStringLiteral("discount_total"),   QStringLiteral("regular_discount"), QStringLiteral("senior_discount"),
-        QStringLiteral("pwd_discount"),     QStringLiteral("promo_discount"),   QStringLiteral("manual_discount"),
-        QStringLiteral("net_due")};
-    const QString& share = sales_figures::remainingShareSql();
-    QStringList sums;
-    for (const QString& c : kColumns) sums << QStringLiteral("TOTAL(b.%1 * %2) AS %1").arg(c, share);
-    const QString sql = QStringLiteral(
-                            "SELECT %1 FROM tax_breakdowns b JOIN transactions t ON t.id = b.transaction_id "
-                            "WHERE %2 AND t.created_at >= ? AND t.created_at <= ?")
-                            .arg(sums.join(QStringLiteral(", ")), sales_figures::countedSql());
-    const auto rows = db.rawQuery(sql, {isoTimestamp(start.toLocalTime()), isoTimestamp(end.toLocalTime())});
-    return TaxBreakdown::fromMap(rows.isEmpty() ? QVariantMap() : rows.first());
+    deps_.db.ensureCorrectionSchema();
+    // The sales of every terminal in this database, through the readings'
+    // own query of a span's tax totals, so the day's report and a reading of
+    // the same span cannot disagree.
+    return ReadingRepository(deps_.db).taxTotals(
+        {isoTimestamp(start.toLocalTime()), isoTimestamp(end.toLocalTime()), std::nullopt}, false);
 }
 
 DrawerClosingSummary TransactionRepository::getDrawerClosingSummary(const QString& cashierId,

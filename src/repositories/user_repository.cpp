@@ -615,11 +615,12 @@ std::optional<User> UserRepository::verifyPinOfUser(const QString& userId, const
     return acceptPinMatch(*found, entry);
 }
 
-bool UserRepository::verifyPrivilegedPin(const QString& pin) {
-    const auto user = findActiveUserByPin(pin);
-    if (!user) return false;
+std::optional<User> UserRepository::privilegedUserForPin(const QString& pin) {
+    auto user = findActiveUserByPin(pin);
+    if (!user) return std::nullopt;
     const QString role = RoleRegistry::normalize(user->role);
-    return role == QLatin1String("owner") || role == QLatin1String("admin");
+    if (role != QLatin1String("owner") && role != QLatin1String("admin")) return std::nullopt;
+    return user;
 }
 
 std::optional<User> UserRepository::restoreUser() {

@@ -110,8 +110,12 @@ public:
     // chosen user only, so a PIN another user also holds proves nothing here.
     std::optional<User> verifyPinOfUser(const QString& userId, const QString& pin);
     static QString cachedBackendLoginBlockReason(const User& user);
+    // The active owner or administrator whose PIN this is; none for a blank
+    // PIN, an unknown one or a user of another role. Every check of an
+    // owner/admin PIN asks this.
+    std::optional<User> privilegedUserForPin(const QString& pin);
     // The PIN belongs to an active owner or administrator.
-    bool verifyPrivilegedPin(const QString& pin);
+    bool verifyPrivilegedPin(const QString& pin) { return privilegedUserForPin(pin).has_value(); }
     std::optional<User> restoreUser();
     void clearSession();
     AuthSessionStore& session() { return session_; }

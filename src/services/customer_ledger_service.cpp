@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "local_db/app_database.h"
+#include "models/payment_method_config.h"
 #include "repositories/audit_recorder.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
@@ -34,8 +35,7 @@ QString CustomerLedgerService::nowText() const {
 }
 
 bool CustomerLedgerService::isCreditPayment(const QString& paymentMethod, const QString& paymentType) {
-    return paymentType.trimmed().compare(QStringLiteral("credit"), Qt::CaseInsensitive) == 0 ||
-           paymentMethod.trimmed().compare(QStringLiteral("utang_credit"), Qt::CaseInsensitive) == 0;
+    return PaymentMethodConfig::isCreditPayment(paymentMethod, paymentType);
 }
 
 QString CustomerLedgerService::nextCreditStatus(const QString& status, double balance, double creditLimit) {

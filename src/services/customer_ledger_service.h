@@ -51,7 +51,8 @@ public:
     explicit CustomerLedgerService(Dependencies deps);
 
     // True only for a payment method whose type is "Credit" or whose code is
-    // "utang_credit" (either compared trimmed, ignoring case).
+    // "utang_credit" (either compared trimmed, ignoring case): the one rule of
+    // PaymentMethodConfig::isCreditPayment, given the method's code.
     static bool isCreditPayment(const QString& paymentMethod, const QString& paymentType);
 
     // Posts the debit of a credit sale. Must be called inside the sale's

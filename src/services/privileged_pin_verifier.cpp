@@ -14,9 +14,8 @@ bool isOwnerOrAdminRole(const QString& role) {
 }
 
 std::optional<PrivilegedApprover> UserPinVerifier::approverForPin(const QString& pin) {
-    if (pin.trimmed().isEmpty()) return std::nullopt;
-    const auto user = users_.findActiveUserByPin(pin);
-    if (!user || !isOwnerOrAdminRole(user->role)) return std::nullopt;
+    const auto user = users_.privilegedUserForPin(pin);
+    if (!user) return std::nullopt;
     return PrivilegedApprover{user->id, user->name, RoleRegistry::normalize(user->role)};
 }
 

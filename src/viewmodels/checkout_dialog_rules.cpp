@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "models/store_settings.h"
-#include "services/customer_ledger_service.h"
 #include "utils/app_formatters.h"
 #include "utils/money.h"
 #include "utils/typed_number.h"
@@ -104,7 +103,8 @@ bool CheckoutDialogState::isCash() const { return method.trimmed().toLower() == 
 
 PaymentMethodConfig CheckoutDialogState::config() const { return paymentMethodConfigFor(configs, method); }
 
-bool CheckoutDialogState::isCredit() const { return CustomerLedgerService::isCreditPayment(method, config().type); }
+// The method's code and type decide, as they do when the sale is stored.
+bool CheckoutDialogState::isCredit() const { return config().isCreditMethod(); }
 
 bool CheckoutDialogState::referenceRequired() const { return config().requiresReferenceNumber; }
 
@@ -167,8 +167,7 @@ QList<QuickPayChip> CheckoutDialogState::chips() const {
 void CheckoutDialogState::selectMethod(const QString& name, bool exact, const QDate& today) {
     method = name;
     if (exact || name.toLower() != QLatin1String("cash")) amountText = amountFieldText(total);
-    if (CustomerLedgerService::isCreditPayment(name, paymentMethodConfigFor(configs, name).type))
-        ensureCreditDueDate(today);
+    if (paymentMethodConfigFor(configs, name).isCreditMethod()) ensureCreditDueDate(today);
 }
 
 void CheckoutDialogState::ensureCreditDueDate(const QDate& today) {

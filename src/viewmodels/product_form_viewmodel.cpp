@@ -3,8 +3,8 @@
 #include <QPromise>
 #include <QUuid>
 
-#include "repositories/product_recipe_repository.h"
 #include "utils/app_error.h"
+#include "viewmodels/product_form_recipes.h"
 #include "viewmodels/product_viewmodel.h"
 
 namespace qpos {
@@ -13,21 +13,21 @@ using namespace product_form;
 
 namespace {
 
-QList<RecipeSource> toSources(const QList<ProductRecipeRepository::Source>& in) {
+QList<RecipeSource> toSources(const QList<ProductFormRecipes::Source>& in) {
     QList<RecipeSource> out;
     for (const auto& s : in) out.append({s.id, s.name, s.unit});
     return out;
 }
 
-QList<RecipeDraft> toDrafts(const QList<ProductRecipeRepository::Line>& lines, const QList<RecipeSource>& sources) {
+QList<RecipeDraft> toDrafts(const QList<ProductFormRecipes::Line>& lines, const QList<RecipeSource>& sources) {
     QList<RecipeDraft> out;
     for (const auto& l : lines) out.append({l.sourceId, Product::numberText(l.quantity), l.variantName});
     markUnavailable(out, sources);
     return out;
 }
 
-QList<ProductRecipeRepository::Line> toLines(const QList<RecipeDraft>& rows) {
-    QList<ProductRecipeRepository::Line> out;
+QList<ProductFormRecipes::Line> toLines(const QList<RecipeDraft>& rows) {
+    QList<ProductFormRecipes::Line> out;
     for (const RecipeLine& l : recipeLines(rows)) out.append({l.sourceId, l.quantity, l.variantName});
     return out;
 }
@@ -43,7 +43,7 @@ QFuture<Product> failed(const QString& message) {
 
 }  // namespace
 
-ProductFormViewModel::ProductFormViewModel(ProductViewModel& products, ProductRecipeRepository* recipes,
+ProductFormViewModel::ProductFormViewModel(ProductViewModel& products, ProductFormRecipes* recipes,
                                            std::optional<Product> edited, std::function<QString()> uuid,
                                            QObject* parent)
     : QObject(parent), products_(products), recipes_(recipes), edited_(std::move(edited)) {
@@ -101,11 +101,11 @@ QFuture<Product> ProductFormViewModel::save(const FormInput& input) {
                       if (in.coffeeVisible && (in.isCoffeeItem || wasCoffee))
                           self->recipes_->saveCoffeeRecipe(saved.id, in.isCoffeeItem
                                                                          ? toLines(in.coffeeRecipe)
-                                                                         : QList<ProductRecipeRepository::Line>{});
+                                                                         : QList<ProductFormRecipes::Line>{});
                       if (in.laundryVisible && (in.isLaundryItem || wasLaundry))
                           self->recipes_->saveLaundryRecipe(saved.id, in.isLaundryItem
                                                                           ? toLines(in.laundryRecipe)
-                                                                          : QList<ProductRecipeRepository::Line>{});
+                                                                          : QList<ProductFormRecipes::Line>{});
                   }
                   return saved;
               })

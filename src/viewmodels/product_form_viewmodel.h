@@ -10,7 +10,7 @@
 
 namespace qpos {
 
-class ProductRecipeRepository;
+class ProductFormRecipes;
 class ProductViewModel;
 
 // The product form's state that outlives one press of Save: the id of the
@@ -20,7 +20,7 @@ class ProductViewModel;
 class ProductFormViewModel : public QObject {
     Q_OBJECT
 public:
-    ProductFormViewModel(ProductViewModel& products, ProductRecipeRepository* recipes, std::optional<Product> edited,
+    ProductFormViewModel(ProductViewModel& products, ProductFormRecipes* recipes, std::optional<Product> edited,
                          std::function<QString()> uuid = {}, QObject* parent = nullptr);
 
     const std::optional<Product>& edited() const { return edited_; }
@@ -44,7 +44,7 @@ signals:
 private:
     void setSaving(bool saving);
     ProductViewModel& products_;
-    ProductRecipeRepository* recipes_;
+    ProductFormRecipes* recipes_;
     std::optional<Product> edited_;
     QString productId_;
     bool saving_ = false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "repositories/user_repository.h"
+#include "services/privileged_pin_verifier.h"
 #include "support/auth_fixture.h"
 #include "support/qt_printers.h"
 #include "utils/app_error.h"
@@ -561,5 +562,33 @@ TEST(UserRepositoryTest, TheFirstStartUsesTheCredentialDerivedAhead) {
         ASSERT_TRUE(admin);
         EXPECT_EQ(admin->password == ahead, c.usesAhead);
         EXPECT_TRUE(hasher.passwordMatches(admin->password, QStringLiteral("first-start-pw")));
+    }
+}
+
+// The owner/admin PIN rule has one implementation: the approver that guarded
+// changes ask names exactly the user that verifyPrivilegedPin accepts.
+TEST(UserRepositoryTest, PrivilegedPinCheckAndApproverAgree) {
+    AuthFixture f;
+    const User own = f.addUser("Oscar", "oscar", "owner", "pass1", "3333");
+    const User adm = f.addUser("Ada", "ada", "Store Admin", "pass1", "7777");
+    f.addUser("Mia", "mia", "manager", "pass1", "2222");
+    f.addUser("Ina", "ina", "owner", "pass1", "4444", false);
+    f.addUser("Cy", "cy", "cashier", "pass1", "5555");
+    UserPinVerifier verifier(*f.users);
+    struct Case {
+        QString pin;
+        QString approverId;  // empty: nobody
+    };
+    const QList<Case> cases = {
+        {"3333", own.id}, {" 7777 ", adm.id}, {"2222", ""}, {"4444", ""}, {"5555", ""}, {"", ""}, {"9999", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pin.toStdString());
+        const auto user = f.users->privilegedUserForPin(c.pin);
+        const auto approver = verifier.approverForPin(c.pin);
+        EXPECT_EQ(f.users->verifyPrivilegedPin(c.pin), !c.approverId.isEmpty());
+        EXPECT_EQ(user ? user->id : QString(), c.approverId);
+        EXPECT_EQ(approver ? approver->id : QString(), c.approverId);
+        if (approver) EXPECT_TRUE(approver->role == "owner" || approver->role == "admin");
     }
 }

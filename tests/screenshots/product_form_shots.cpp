@@ -6,8 +6,8 @@
 #include <QScrollBar>
 
 #include "presentation/screens/products/product_form_screen.h"
-#include "repositories/product_recipe_repository.h"
 #include "support/catalog_fixture.h"
+#include "support/form_recipe_modules.h"
 #include "support/shell_fixture.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -25,7 +25,8 @@ void renderProductFormShots(const QString& folder, const QString& suffix) {
         Product{.id = "chips", .name = "Potato Chips", .costPrice = 15, .sellingPrice = 25, .stockQty = 30});
     ProductViewModel vm(*fx.repo, &fx.user);
     vm.loadProducts();
-    ProductRecipeRepository recipes(fx.db());
+    test::FormRecipeModules recipeModules(fx.db());
+    ProductFormRecipes& recipes = recipeModules.recipes;
     // The shop's stock items, so that the recipe editors show their rows.
     fx.db().execute(
         "INSERT INTO coffee_ingredients (id, name, unit) VALUES ('beans', 'Espresso Beans', 'g'), "

@@ -57,6 +57,30 @@ TEST_F(ReadingFiguresTest, TheDaysVatReportAndTheXReadingAgree) {
     EXPECT_DOUBLE_EQ(r.vatAmount, roundMoney(day.vatAmount));
 }
 
+// The day's tax report is the readings' own query of a span's tax totals,
+// over every terminal's sales and not rounded; a reading takes the same sums
+// of this terminal's sales, rounded once.
+TEST_F(ReadingFiguresTest, TheDaysTaxReportIsTheReadingsQueryOverEveryTerminal) {
+    sale(QStringLiteral("ours"), 11.2, QStringLiteral("Cash"), {}, QStringLiteral("completed"), 10.004, 1.196);
+    sale(QStringLiteral("theirs"), 5.6, QStringLiteral("Cash"), {}, QStringLiteral("completed"), 5.003, 0.597,
+         QStringLiteral("T-9"), QStringLiteral("device-B"));
+    sale(QStringLiteral("part"), 224, QStringLiteral("Cash"), {}, QStringLiteral("partially_refunded"), 200, 24);
+    refundRow(QStringLiteral("r"), QStringLiteral("part"), 56, nowText());
+    sale(QStringLiteral("void"), 50, QStringLiteral("Cash"), {}, QStringLiteral("voided"), 44.64, 5.36);
+    advance(1);
+
+    TransactionRepository sales({.db = db});
+    const TaxBreakdown day = sales.getTaxBreakdownReport(midnight(), clock);
+    const TaxBreakdown all = readings.taxTotals({isoTimestamp(midnight()), isoTimestamp(clock), std::nullopt}, false);
+    EXPECT_EQ(day, all);
+    EXPECT_NEAR(day.vatableSales, 10.004 + 5.003 + 150, 1e-9);
+    EXPECT_NEAR(day.vatAmount, 1.196 + 0.597 + 18, 1e-9);
+
+    const XReading r = x.generate(QStringLiteral("u-owner"), QStringLiteral("Olive Owner"));
+    EXPECT_DOUBLE_EQ(r.vatableSales, 160);  // 10.004 + 150, the other terminal's sale left out
+    EXPECT_DOUBLE_EQ(r.vatAmount, 19.2);
+}
+
 // The remainder enters the grand total, and the Z locks the sale like a
 // completed one, so it cannot be refunded afterwards.
 TEST_F(ReadingFiguresTest, AZReadingLocksAPartlyRefundedSaleAndCarriesWhatRemains) {

@@ -26,6 +26,7 @@ set(QPOS_TEST_SUPPORT_domain
   push_rig.h
   inventory_fixture.cpp inventory_fixture.h
   fake_access_context.h
+  form_recipe_modules.h
   pos_sample_products.cpp pos_sample_products.h
   recording_audit_trail.cpp recording_audit_trail.h
   sale_services.h
@@ -46,5 +47,6 @@ set(QPOS_TEST_SUPPORT_ui
   printer_setup_fixture.cpp printer_setup_fixture.h
   theme_scope.h
   theme_check.h
+  label_contrast.h
   test_main.cpp
   electronics_fixture.h)

@@ -174,6 +174,33 @@ TEST(CheckoutDialogRules, CreditNeedsACustomerAndADueDate) {
     EXPECT_TRUE(s.canComplete());
 }
 
+// The checkout asks for a customer and a due date exactly when the sale will
+// be stored as credit: the method's code or type decides, never its name.
+TEST(CheckoutDialogRules, CreditIsTheMethodsCodeOrTypeAsWhenTheSaleIsStored) {
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* type;
+        bool credit;
+    };
+    const Case cases[] = {
+        {"Utang / Credit", "utang_credit", "Other", true},  // its type changed in Settings
+        {"Tab", "tab", " credit ", true},
+        {"GCash", "gcash", "E-Wallet", false},
+        {"On Account", "on_account", "Other", false},
+    };
+    for (const Case& c : cases) {
+        StoreSettings settings;
+        settings.paymentMethodConfigs = {PaymentMethodConfig{.name = c.name, .code = c.code, .type = c.type}};
+        CheckoutDialogState s = openWith(80, &settings, true, 10);
+        s.selectMethod(c.name, true, kToday);
+        EXPECT_EQ(s.isCredit(), c.credit) << c.name;
+        EXPECT_EQ(s.isCredit(), PaymentMethodConfig::isCreditPayment(c.code, c.type)) << c.name;
+        EXPECT_EQ(s.dueDate.isEmpty(), !c.credit) << c.name;
+        EXPECT_DOUBLE_EQ(s.amountReceived(), c.credit ? 0 : 80) << c.name;
+    }
+}
+
 // A customer picked in the checkout of a credit sale: the default due date
 // becomes the customer's, a date the cashier chose stays.
 TEST(CheckoutDialogRules, ACustomerChosenInTheCheckoutTakesTheirDueDays) {

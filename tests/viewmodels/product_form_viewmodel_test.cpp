@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "repositories/product_recipe_repository.h"
 #include "support/catalog_fixture.h"
+#include "support/form_recipe_modules.h"
 #include "utils/app_error.h"
 #include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
@@ -211,16 +211,18 @@ protected:
     void SetUp() override {
         fx.user.grantAll();
         vm = std::make_unique<ProductViewModel>(*fx.repo, &fx.user);
-        recipes = std::make_unique<ProductRecipeRepository>(fx.db());
+        modules = std::make_unique<test::FormRecipeModules>(fx.db());
+        recipes = &modules->recipes;
     }
     CatalogFixture fx;
     std::unique_ptr<ProductViewModel> vm;
-    std::unique_ptr<ProductRecipeRepository> recipes;
+    std::unique_ptr<test::FormRecipeModules> modules;
+    ProductFormRecipes* recipes = nullptr;
 };
 
 TEST_F(ProductFormSave, DuplicateCodeFailsAndRetryKeepsTheId) {
     fx.insertProduct({.id = "coke", .name = "Coke", .barcode = "111"});
-    ProductFormViewModel form(*vm, recipes.get(), std::nullopt, [] { return QStringLiteral("fresh-1"); });
+    ProductFormViewModel form(*vm, recipes, std::nullopt, [] { return QStringLiteral("fresh-1"); });
     FormInput in = validInput();
     in.barcode = "111";
     auto f = form.save(in);
@@ -240,7 +242,7 @@ TEST_F(ProductFormSave, DuplicateCodeFailsAndRetryKeepsTheId) {
 
 TEST_F(ProductFormSave, LaundryRowsAreStoredInTheFormTheSaleReads) {
     fx.db().execute("INSERT INTO laundry_supplies (id, name, unit) VALUES ('s1', 'Soap', 'ml')");
-    ProductFormViewModel form(*vm, recipes.get(), std::nullopt, [] { return QStringLiteral("lp"); });
+    ProductFormViewModel form(*vm, recipes, std::nullopt, [] { return QStringLiteral("lp"); });
     FormInput in = validInput();
     in.laundryVisible = in.isLaundryItem = true;
     in.laundryRecipe = {{"s1", "2", "Large"}, {"s1", "1", ""}};

@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 
 #include "presentation/screens/products/product_form_screen.h"
-#include "repositories/product_recipe_repository.h"
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
+#include "support/form_recipe_modules.h"
 #include "support/message_bar.h"
 #include "support/shell_fixture.h"
 #include "viewmodels/product_form_viewmodel.h"
@@ -65,7 +65,8 @@ protected:
 
     test::CatalogFixture fx;
     ProductViewModel vm{*fx.repo, &fx.user};
-    ProductRecipeRepository recipes{fx.db()};
+    test::FormRecipeModules recipeModules{fx.db()};
+    ProductFormRecipes& recipes = recipeModules.recipes;
     QWidget host;
     ProductFormScreen* screen = nullptr;
     int closed = 0;
@@ -148,7 +149,8 @@ TEST(ProductFormBranchStock, TheReadOnlyTotalLeadsToThisBranchsRow) {
                                        "VALUES ('%1', '%2', '%1', 'active', '2025-01-01', '2025-01-01')")
                             .arg(id, name));
     ProductViewModel vm(*fx.repo, &fx.user);
-    ProductRecipeRepository recipes(fx.db());
+    test::FormRecipeModules recipeModules(fx.db());
+    ProductFormRecipes& recipes = recipeModules.recipes;
     test::ShellFixture shell;
     shell.signIn(QStringLiteral("owner"), {"inventory"});
     QWidget host;

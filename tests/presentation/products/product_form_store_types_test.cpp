@@ -15,9 +15,9 @@
 
 #include <QLabel>
 #include "presentation/screens/products/product_form_screen.h"
-#include "repositories/product_recipe_repository.h"
 #include "support/catalog_fixture.h"
 #include "support/event_loop.h"
+#include "support/form_recipe_modules.h"
 #include "support/message_bar.h"
 #include "support/shell_fixture.h"
 #include "viewmodels/product_form_viewmodel.h"
@@ -146,7 +146,8 @@ public:
 
     test::CatalogFixture fx;
     ProductViewModel vm{*fx.repo, &fx.user};
-    ProductRecipeRepository recipes{fx.db()};
+    test::FormRecipeModules recipeModules{fx.db()};
+    ProductFormRecipes& recipes = recipeModules.recipes;
     test::ShellFixture shell;
     QWidget host;
     ProductFormScreen* screen = nullptr;
