@@ -46,14 +46,6 @@ inline double peakMemoryKiB() {
     return 0;
 }
 
-// The machine's load average over the last minute, printed beside a
-// figure that depends on it (0 where the platform does not tell it).
-inline double machineLoad() {
-    QFile load(QStringLiteral("/proc/loadavg"));
-    if (!load.open(QIODevice::ReadOnly)) return 0;
-    return load.readAll().split(' ').value(0).toDouble();
-}
-
 // Starts a new high-water mark at the current resident memory, so that a
 // later peakMemoryKiB() is the peak of what ran in between (Linux; elsewhere
 // nothing happens and the peak stays the process's).
