@@ -1,18 +1,43 @@
 // The product CSV at shop size. Targets: importing 5,000 rows under 10 s and
 // 100,000 rows under 30 s (each saved through the repository, one catalogue
 // reload at the end), and exporting 20,000 products in well under a second.
+// BM_ImportTwoHundredThousandAgainstBareInsert: 200,000 new products into a
+//   catalogue of 20,000, in one run: first the floor, the same products'
+//   rows (written beforehand) inserted by one statement prepared once and
+//   bound directly, fifty rows a commit as the import commits; then the
+//   import as the product list runs it: ProductImportJob on its worker (the
+//   file parsed beforehand, as the screen does before the job starts), and
+//   after it the saved products' low-stock check as the application wires
+//   it (one worker connection reads the saved products, the alerts are
+//   applied on this thread). Target: import_cpu_s within 2x floor_cpu_s,
+//   and the import keeps about one core busy. Time: wall of the import.
+//   Counters: floor_cpu_s, import_cpu_s (the process's CPU over every
+//   thread), cpu_ratio, import_cores (import_cpu_s over its wall time),
+//   check_s (wall from the run's end until its alerts are applied), alerts
+//   (one product in a thousand is imported at or below its low-stock
+//   level), load.
 #include <benchmark/benchmark.h>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <memory>
+#include <sys/resource.h>
 
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
+#include "local_db/worker_connection.h"
+#include "machine_load.h"
 #include "models/product.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_image_store.h"
 #include "repositories/product_repository.h"
 #include "services/audit_trail_service.h"
+#include "services/inventory_alert_service.h"
 #include "services/product_csv_service.h"
+#include "viewmodels/product_import_job.h"
 #include "viewmodels/product_viewmodel.h"
 
 using namespace qpos;
@@ -99,6 +124,142 @@ void BM_ImportHundredThousandRows(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportHundredThousandRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+double processCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Rows as importRows writes them, one in a thousand at or below its
+// low-stock level.
+QByteArray checkedImportRows(int n) {
+    QByteArray out = "sku,barcode,name,category,brand,unit,cost_price,retail_price,stock_qty,low_stock_level";
+    out.reserve(qsizetype(n) * 64);
+    for (int i = 0; i < n; ++i)
+        out += "\nB-" + QByteArray::number(i) + ",49" + QByteArray::number(i).rightJustified(9, '0') + ",Bulk " +
+               QByteArray::number(i) + ",Grocery,Acme,pc,10,12.5," + (i % 1000 == 7 ? "3" : "24") + ",5";
+    return out;
+}
+
+void BM_ImportTwoHundredThousandAgainstBareInsert(benchmark::State& state) {
+    const int n = int(state.range(0));
+    QTemporaryDir dir;
+    qputenv("APPDATA", dir.path().toUtf8());
+    const QString seeded = QDir(dir.path()).filePath(QStringLiteral("seeded.db"));
+    {
+        Shop seed;
+        ProductImportRun run(*seed.repo, &seed.user,
+                             product_csv::readImportFile(importRows(20000, 0).toUtf8(), QStringLiteral("p.csv")), {},
+                             {.mode = DuplicateMode::update});
+        while (!run.isDone()) run.step(500);
+        seed.db->execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QFile::copy(seed.db->databasePath(), seeded);
+    }
+    const QByteArray csv = checkedImportRows(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The floor, on its own copy of the catalogue.
+        const QString floorPath = QDir(dir.path()).filePath(QStringLiteral("floor.db"));
+        QFile::remove(floorPath);
+        QFile::copy(seeded, floorPath);
+        double floorCpu = 0;
+        {
+            AppDatabase db(floorPath);
+            db.initialize();
+            QList<QVariantList> rows;
+            rows.reserve(n);
+            const QList<QStringList> records = product_csv::readImportFile(csv, QStringLiteral("p.csv"));
+            for (qsizetype r = 1; r < records.size(); ++r) {
+                const QStringList& c = records.at(r);
+                Product p{.id = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                          .name = c.at(2),
+                          .barcode = c.at(1),
+                          .sku = c.at(0),
+                          .categoryName = c.at(3),
+                          .brandName = c.at(4),
+                          .unit = c.at(5),
+                          .costPrice = c.at(6).toDouble(),
+                          .sellingPrice = c.at(7).toDouble(),
+                          .stockQty = c.at(8).toDouble(),
+                          .lowStockLevel = c.at(9).toDouble()};
+                const QVariantMap map = p.toMap();
+                QVariantList values;
+                for (const QString& column : Product::columns()) values << map.value(column);
+                rows << values;
+            }
+            QStringList marks;
+            for (qsizetype i = 0; i < Product::columns().size(); ++i) marks << QStringLiteral("?");
+            const double cpu0 = processCpuSeconds();
+            BatchStatement insert(db.instance().connection(),
+                                  QStringLiteral("INSERT INTO products (%1) VALUES (%2)")
+                                      .arg(Product::columns().join(QStringLiteral(", ")),
+                                           marks.join(QStringLiteral(", "))));
+            for (qsizetype from = 0; from < rows.size(); from += 50)
+                db.transaction([&] {
+                    for (qsizetype r = from; r < std::min(rows.size(), from + 50); ++r) insert.run(rows.at(r));
+                });
+            floorCpu = processCpuSeconds() - cpu0;
+        }
+        // The import, on a copy of its own.
+        const QString importPath = QDir(dir.path()).filePath(QStringLiteral("import.db"));
+        QFile::remove(importPath);
+        QFile::copy(seeded, importPath);
+        auto db = std::make_unique<AppDatabase>(importPath);
+        db->initialize();
+        AuditTrailService audit(*db);
+        ProductImageStore images;
+        Everything user;
+        int alerts = 0;
+        InventoryAlertService inventoryAlerts(
+            {.db = *db, .showInAppAlert = [&alerts](const QString&) { ++alerts; }});
+        QObject guard;
+        bool checked = false;
+        ProductRepository::Dependencies deps{.db = *db, .audit = audit, .images = images, .user = &user};
+        deps.stockAlertCheck = [&](const QStringList& ids, const QString&) {
+            runOnWorkerConnection(
+                &guard, QStringLiteral("low-stock check"), db->databasePath(),
+                [ids](AppDatabase& own) { return InventoryAlertService::readProducts(own, ids); },
+                [&](const InventoryAlertService::StockReading& reading) {
+                    inventoryAlerts.apply(reading);
+                    checked = true;
+                },
+                [&](const AppError&) { checked = true; });
+        };
+        ProductRepository repo(deps);
+        ProductViewModel vm(repo, &user);
+        vm.loadProducts(QStringLiteral("import"));
+        QList<QStringList> records = product_csv::readImportFile(csv, QStringLiteral("p.csv"));
+        state.ResumeTiming();
+        const double cpu0 = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        ProductImportJob job(repo, &user, std::move(records), vm.products(), {.mode = DuplicateMode::update});
+        bool ended = false;
+        QObject::connect(&job, &ProductImportJob::ended, [&] { ended = true; });
+        job.start();
+        while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const qint64 endedMs = wall.elapsed();
+        while (!checked) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double importCpu = processCpuSeconds() - cpu0;
+        const double importWall = double(wall.nsecsElapsed()) / 1e9;
+        state.PauseTiming();
+        if (job.summary().created != n) state.SkipWithError("not every row was imported");
+        state.counters["floor_cpu_s"] = floorCpu;
+        state.counters["import_cpu_s"] = importCpu;
+        state.counters["cpu_ratio"] = importCpu / floorCpu;
+        state.counters["import_cores"] = importCpu / importWall;
+        state.counters["check_s"] = (wall.elapsed() - endedMs) / 1e3;
+        state.counters["alerts"] = alerts;
+        state.counters["load"] = bench::oneMinuteLoad();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ImportTwoHundredThousandAgainstBareInsert)
+    ->Arg(200000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 void BM_ExportTwentyThousandProducts(benchmark::State& state) {
     QList<Product> products;

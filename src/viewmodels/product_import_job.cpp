@@ -92,6 +92,8 @@ void ProductImportJob::start() {
             deps.clock = work->clock;
             deps.stockAlertCheck = [&savedIds](const QStringList& ids, const QString&) { savedIds << ids; };
             ProductRepository repository(deps);
+            saved.products.reserve(work->records.size());
+            savedIds.reserve(work->records.size());
             ProductImportRun run(repository, &work->user, std::move(work->records), std::move(work->catalogue),
                                  std::move(work->options));
             auto report = [&] {
