@@ -9,10 +9,12 @@
 //   file parsed beforehand, as the screen does before the job starts), and
 //   after it the saved products' low-stock check as the application wires
 //   it (one worker connection reads the saved products, the alerts are
-//   applied on this thread). Target: import_cpu_s within 2x floor_cpu_s,
-//   and the import keeps about one core busy. Time: wall of the import.
-//   Counters: floor_cpu_s, import_cpu_s (the process's CPU over every
-//   thread), cpu_ratio, import_cores (import_cpu_s over its wall time),
+//   applied on this thread), and the catalogue push hook hearing of every
+//   save. Target: import_cpu_s within 2x floor_cpu_s, and the import keeps
+//   about one core busy. Time: wall of the import. Counters: floor_cpu_s,
+//   import_cpu_s (the process's CPU over every thread; floor_sys_s and
+//   import_sys_s their shares in the kernel: writes, reads and disk syncs
+//   of the file), cpu_ratio, import_cores (import_cpu_s over its wall time),
 //   check_s (wall from the run's end until its alerts are applied), alerts
 //   (one product in a thousand is imported at or below its low-stock
 //   level), load.
@@ -31,6 +33,7 @@
 #include "local_db/worker_connection.h"
 #include "machine_load.h"
 #include "models/product.h"
+#include "repositories/catalog_sync_hook.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_image_store.h"
 #include "repositories/product_repository.h"
@@ -130,6 +133,11 @@ double processCpuSeconds() {
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
+double processSysSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
+}
 
 // Rows as importRows writes them, one in a thousand at or below its
 // low-stock level.
@@ -191,6 +199,7 @@ void BM_ImportTwoHundredThousandAgainstBareInsert(benchmark::State& state) {
             QStringList marks;
             for (qsizetype i = 0; i < Product::columns().size(); ++i) marks << QStringLiteral("?");
             const double cpu0 = processCpuSeconds();
+            const double sys0 = processSysSeconds();
             BatchStatement insert(db.instance().connection(),
                                   QStringLiteral("INSERT INTO products (%1) VALUES (%2)")
                                       .arg(Product::columns().join(QStringLiteral(", ")),
@@ -200,6 +209,7 @@ void BM_ImportTwoHundredThousandAgainstBareInsert(benchmark::State& state) {
                     for (qsizetype r = from; r < std::min(rows.size(), from + 50); ++r) insert.run(rows.at(r));
                 });
             floorCpu = processCpuSeconds() - cpu0;
+            state.counters["floor_sys_s"] = processSysSeconds() - sys0;
         }
         // The import, on a copy of its own.
         const QString importPath = QDir(dir.path()).filePath(QStringLiteral("import.db"));
@@ -215,7 +225,14 @@ void BM_ImportTwoHundredThousandAgainstBareInsert(benchmark::State& state) {
             {.db = *db, .showInAppAlert = [&alerts](const QString&) { ++alerts; }});
         QObject guard;
         bool checked = false;
-        ProductRepository::Dependencies deps{.db = *db, .audit = audit, .images = images, .user = &user};
+        // The catalogue push hears of every save when the run ends, as the
+        // application's does (here without a network).
+        struct HeardSaves : CatalogSyncHook {
+            void productSaved(const Product&, const QList<QVariantMap>&) override { ++saves; }
+            int saves = 0;
+        } heard;
+        ProductRepository::Dependencies deps{
+            .db = *db, .audit = audit, .images = images, .sync = &heard, .user = &user};
         deps.stockAlertCheck = [&](const QStringList& ids, const QString&) {
             runOnWorkerConnection(
                 &guard, QStringLiteral("low-stock check"), db->databasePath(),
@@ -232,6 +249,7 @@ void BM_ImportTwoHundredThousandAgainstBareInsert(benchmark::State& state) {
         QList<QStringList> records = product_csv::readImportFile(csv, QStringLiteral("p.csv"));
         state.ResumeTiming();
         const double cpu0 = processCpuSeconds();
+        const double sys0 = processSysSeconds();
         QElapsedTimer wall;
         wall.start();
         ProductImportJob job(repo, &user, std::move(records), vm.products(), {.mode = DuplicateMode::update});
@@ -242,9 +260,10 @@ void BM_ImportTwoHundredThousandAgainstBareInsert(benchmark::State& state) {
         const qint64 endedMs = wall.elapsed();
         while (!checked) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double importCpu = processCpuSeconds() - cpu0;
+        state.counters["import_sys_s"] = processSysSeconds() - sys0;
         const double importWall = double(wall.nsecsElapsed()) / 1e9;
         state.PauseTiming();
-        if (job.summary().created != n) state.SkipWithError("not every row was imported");
+        if (job.summary().created != n || heard.saves != n) state.SkipWithError("not every row was imported");
         state.counters["floor_cpu_s"] = floorCpu;
         state.counters["import_cpu_s"] = importCpu;
         state.counters["cpu_ratio"] = importCpu / floorCpu;
