@@ -1,45 +1,56 @@
 // The product CSV at shop size. Targets: importing 5,000 rows under 10 s and
 // 100,000 rows under 30 s (each saved through the repository, one catalogue
 // reload at the end), and exporting 20,000 products in well under a second.
-// BM_ImportTwoHundredThousandAgainstBareInsert: 200,000 new products into a
-//   catalogue of 20,000, in one run: first the floor, the same products'
-//   rows (written beforehand) inserted by one statement prepared once and
-//   bound directly, fifty rows a commit as the import commits; then the
-//   import as the product list runs it: ProductImportJob on its worker (the
-//   file parsed beforehand, as the screen does before the job starts), and
-//   after it the saved products' low-stock check as the application wires
-//   it (one worker connection reads the saved products, the alerts are
-//   applied on this thread), and the catalogue push hook hearing of every
-//   save. Target: import_cpu_s within 2x floor_cpu_s, and the import keeps
-//   about one core busy. Time: wall of the import. Counters: floor_cpu_s,
-//   import_cpu_s (the process's CPU over every thread; floor_sys_s and
-//   import_sys_s their shares in the kernel: writes, reads and disk syncs
-//   of the file), cpu_ratio, import_cores (import_cpu_s over its wall time),
-//   check_s (wall from the run's end until its alerts are applied), alerts
-//   (one product in a thousand is imported at or below its low-stock
+// BM_ImportTwoHundredThousandAgainstBareInsert/n: n new products (100,000
+//   and 200,000) into a catalogue of 20,000, in one run: first the floor,
+//   the same products' rows (written beforehand) inserted by one statement
+//   prepared once and bound directly, fifty rows a commit as the import
+//   commits; then the import as the product list runs it: ProductImportJob
+//   on its worker (the file parsed beforehand, as the screen does before the
+//   job starts), and after it the saved products' low-stock check as the
+//   application wires it (one worker connection reads the saved products,
+//   the alerts are applied on this thread), and the application's catalogue
+//   push (ChangePush, backend sync off) hearing of every save. Target:
+//   import_cpu_s within 2x floor_cpu_s, and the import keeps about one core
+//   busy. Time: wall of the import. Counters: floor_cpu_s, import_cpu_s (the
+//   process's CPU over every thread; floor_sys_s and import_sys_s their
+//   shares in the kernel: writes, reads and disk syncs of the file),
+//   cpu_ratio, import_cores (import_cpu_s over its wall time), check_s (wall
+//   from the run's end until its alerts are applied), longest_ui_turn_cpu_ms
+//   (the most CPU one event delivery on this thread took over the import),
+//   alerts (one product in a thousand is imported at or below its low-stock
 //   level), load.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <memory>
-#include <sys/resource.h>
 
 #include "local_db/app_database.h"
 #include "local_db/batch_statement.h"
 #include "local_db/worker_connection.h"
 #include "machine_load.h"
 #include "models/product.h"
-#include "repositories/catalog_sync_hook.h"
+#include "platform/in_memory_secret_store.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_image_store.h"
 #include "repositories/product_repository.h"
 #include "services/audit_trail_service.h"
 #include "services/inventory_alert_service.h"
 #include "services/product_csv_service.h"
+#include "services/session_service.h"
+#include "services/sync/api_service.h"
+#include "services/sync/backend_access.h"
+#include "services/sync/change_push.h"
+#include "services/sync/sync_context.h"
 #include "viewmodels/product_import_job.h"
 #include "viewmodels/product_viewmodel.h"
 
@@ -128,6 +139,46 @@ void BM_ImportHundredThousandRows(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportHundredThousandRows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+double uiThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The most CPU the event loop's thread spent in one event delivery (from a
+// delivery's start to the next one's, or to the loop going to sleep): the
+// import's end hands every save to the hooks and applies the alerts there.
+class UiTurns : public QObject {
+public:
+    UiTurns() {
+        QCoreApplication::instance()->installEventFilter(this);
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { close(); });
+    }
+    ~UiTurns() override { QCoreApplication::instance()->removeEventFilter(this); }
+    double longestCpuMs() {
+        close();
+        return longest_;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override {
+        close();
+        open_ = true;
+        start_ = uiThreadCpuMs();
+        return false;
+    }
+
+private:
+    void close() {
+        if (open_) longest_ = std::max(longest_, uiThreadCpuMs() - start_);
+        open_ = false;
+    }
+    double start_ = 0;
+    bool open_ = false;
+    double longest_ = 0;
+};
+
 double processCpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -200,10 +251,9 @@ void BM_ImportTwoHundredThousandAgainstBareInsert(benchmark::State& state) {
             for (qsizetype i = 0; i < Product::columns().size(); ++i) marks << QStringLiteral("?");
             const double cpu0 = processCpuSeconds();
             const double sys0 = processSysSeconds();
-            BatchStatement insert(db.instance().connection(),
-                                  QStringLiteral("INSERT INTO products (%1) VALUES (%2)")
-                                      .arg(Product::columns().join(QStringLiteral(", ")),
-                                           marks.join(QStringLiteral(", "))));
+            BatchStatement insert(db.instance().connection(), QStringLiteral("INSERT INTO products (%1) VALUES (%2)")
+                                                                  .arg(Product::columns().join(QStringLiteral(", ")),
+                                                                       marks.join(QStringLiteral(", "))));
             for (qsizetype from = 0; from < rows.size(); from += 50)
                 db.transaction([&] {
                     for (qsizetype r = from; r < std::min(rows.size(), from + 50); ++r) insert.run(rows.at(r));
@@ -221,18 +271,19 @@ void BM_ImportTwoHundredThousandAgainstBareInsert(benchmark::State& state) {
         ProductImageStore images;
         Everything user;
         int alerts = 0;
-        InventoryAlertService inventoryAlerts(
-            {.db = *db, .showInAppAlert = [&alerts](const QString&) { ++alerts; }});
+        InventoryAlertService inventoryAlerts({.db = *db, .showInAppAlert = [&alerts](const QString&) { ++alerts; }});
         QObject guard;
         bool checked = false;
-        // The catalogue push hears of every save when the run ends, as the
-        // application's does (here without a network).
-        struct HeardSaves : CatalogSyncHook {
-            void productSaved(const Product&, const QList<QVariantMap>&) override { ++saves; }
-            int saves = 0;
-        } heard;
-        ProductRepository::Dependencies deps{
-            .db = *db, .audit = audit, .images = images, .sync = &heard, .user = &user};
+        // The application's catalogue push hears of every save when the run
+        // ends (the store's backend sync off, so nothing is sent).
+        InMemorySecretStore secrets;
+        SessionService session(secrets, QDir(dir.path()).filePath(QStringLiteral("prefs.ini")));
+        QNetworkAccessManager network;
+        ApiService api(network);
+        BackendAccess access({api, session, [] { return true; }});
+        SyncContextReader contexts({*db, session, access});
+        ChangePush push({*db, api, access, session, contexts});
+        ProductRepository::Dependencies deps{.db = *db, .audit = audit, .images = images, .sync = &push, .user = &user};
         deps.stockAlertCheck = [&](const QStringList& ids, const QString&) {
             runOnWorkerConnection(
                 &guard, QStringLiteral("low-stock check"), db->databasePath(),
@@ -252,18 +303,20 @@ void BM_ImportTwoHundredThousandAgainstBareInsert(benchmark::State& state) {
         const double sys0 = processSysSeconds();
         QElapsedTimer wall;
         wall.start();
+        UiTurns turns;
         ProductImportJob job(repo, &user, std::move(records), vm.products(), {.mode = DuplicateMode::update});
         bool ended = false;
         QObject::connect(&job, &ProductImportJob::ended, [&] { ended = true; });
         job.start();
         while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 endedMs = wall.elapsed();
-        while (!checked) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (!checked || !push.isIdle()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double importCpu = processCpuSeconds() - cpu0;
         state.counters["import_sys_s"] = processSysSeconds() - sys0;
         const double importWall = double(wall.nsecsElapsed()) / 1e9;
         state.PauseTiming();
-        if (job.summary().created != n || heard.saves != n) state.SkipWithError("not every row was imported");
+        if (job.summary().created != n || push.handled() != n) state.SkipWithError("not every row was imported");
+        state.counters["longest_ui_turn_cpu_ms"] = turns.longestCpuMs();
         state.counters["floor_cpu_s"] = floorCpu;
         state.counters["import_cpu_s"] = importCpu;
         state.counters["cpu_ratio"] = importCpu / floorCpu;
@@ -275,6 +328,7 @@ void BM_ImportTwoHundredThousandAgainstBareInsert(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportTwoHundredThousandAgainstBareInsert)
+    ->Arg(100000)
     ->Arg(200000)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)

@@ -150,8 +150,7 @@ void ProductImportJob::finish(const ProductImportRun::Summary& summary, const QS
     ended_ = true;
     const ProductRepository::Dependencies& deps = repository_.dependencies();
     if (deps.stockAlertCheck && !savedIds.isEmpty()) deps.stockAlertCheck(savedIds, QStringLiteral("product_save"));
-    if (deps.sync)
-        for (const Product& p : savedProducts) deps.sync->productSaved(p, {});
+    if (deps.sync) deps.sync->productsSaved(savedProducts);
     emit ended();
 }
 
