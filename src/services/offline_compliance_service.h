@@ -65,7 +65,7 @@ public:
     };
     explicit OfflineComplianceService(Dependencies deps);
     // What this service was built with (a worker builds its own from it on
-    // the worker's connection, with the same clock and ids).
+    // the worker's connection, with the same clock).
     const Dependencies& dependencies() const { return deps_; }
 
     // Queues one record with status "pending" and attempt count 0. The
