@@ -806,13 +806,15 @@ void QuorvelPosApp::registerPurchasingScreens() {
             {&services_->purchaseOrderViewModel().revisions(), &services_->productViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::receiving, [this, user](const QVariant&) -> QWidget* {
-        return showing(new ReceivingScreen({&services_->receivingViewModel(), user}),
+        return showing(new ReceivingScreen({&services_->receivingViewModel(), user,
+                                            [this](const QString& route) { navigator_->push(route); }}),
                        {&services_->receivingViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::supplierLedger, [this, user](const QVariant&) -> QWidget* {
         SupplierLedgerScreen::Dependencies deps;
         deps.ledger = &services_->supplierLedgerViewModel();
         deps.user = user;
+        deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         SettingsViewModel* settings = &services_->settings();
         deps.paymentMethods = [settings] {
             return settings->settings() ? settings->settings()->paymentMethodConfigs : QList<PaymentMethodConfig>{};

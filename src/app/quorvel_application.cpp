@@ -6,12 +6,14 @@
 #include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
+#include "widgets/field_input_policy.h"
 
 namespace qpos {
 
 QuorvelApplication::QuorvelApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Quorvel POS"));
     setOrganizationName(QStringLiteral("Quorvel"));
+    FieldInputPolicy::install(this);
 }
 
 bool QuorvelApplication::notify(QObject* receiver, QEvent* event) {

@@ -6,7 +6,8 @@ namespace qpos {
 
 // The toolkit binding. Exceptions that escape an event handler are caught at
 // dispatch, reported on the debug console and recorded by the crash logger
-// with the toolkit source, and the application goes on.
+// with the toolkit source, and the application goes on. Drop-downs and
+// number fields follow FieldInputPolicy (the wheel, their lists).
 class QuorvelApplication : public QApplication {
     Q_OBJECT
 public:

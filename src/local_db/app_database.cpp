@@ -458,6 +458,27 @@ void AppDatabase::rollbackTransaction() {
     }
 }
 
+bool AppDatabase::beginRead() {
+    if (depth_ > 0 || reading_) return false;
+    try {
+        instance().exec(QStringLiteral("BEGIN"));
+    } catch (const AppError&) {
+        return false;
+    }
+    reading_ = true;
+    return true;
+}
+
+void AppDatabase::endRead() {
+    reading_ = false;
+    try {
+        runner_->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        // Nothing was written: a read transaction the engine has already
+        // ended (a closed connection) leaves nothing to keep.
+    }
+}
+
 void AppDatabase::runEnsureOnce(const char* key, void (*step)(SqlRunner&)) {
     requireOpen();
     const QString k = QString::fromLatin1(key);

@@ -106,6 +106,25 @@ public:
     }
     bool inTransaction() const { return depth_ > 0; }
 
+    // Runs fn inside one read transaction (a deferred BEGIN … COMMIT): every
+    // statement of fn sees the same moment of the file while other
+    // connections keep writing. fn only reads. Inside a transaction already
+    // open on this connection (a read one or transaction()), fn runs in that
+    // one; where the engine refuses the BEGIN (a transaction opened on the
+    // connection some other way) fn runs in what is open. Whatever fn throws
+    // ends the transaction and is rethrown.
+    template <typename F>
+    auto readTransaction(F&& fn) -> std::invoke_result_t<F> {
+        struct End {
+            AppDatabase& db;
+            bool own;
+            ~End() {
+                if (own) db.endRead();
+            }
+        } end{*this, beginRead()};
+        return fn();
+    }
+
     // Like transaction(), but the transaction() calls nested inside fn open no
     // savepoints of their own: fn lets every failure reach this call (it never
     // catches one to carry on), so the one rollback here takes back all of it.
@@ -199,6 +218,9 @@ private:
     void beginTransaction();
     void commitTransaction();
     void rollbackTransaction();
+    // Whether a read transaction was begun here (endRead() then ends it).
+    bool beginRead();
+    void endRead();
 
     QString path_;
     QString connectionName_;
@@ -213,6 +235,7 @@ private:
     bool repairedInTransaction_ = false;
     int newerFileVersion_ = 0;
     int depth_ = 0;
+    bool reading_ = false;  // a read transaction is open
     // Nesting levels deeper than this one run inline (no savepoint); -1: none.
     int inlineFrom_ = -1;
     std::function<void(AppDatabase&)> startupSteps_;

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-#include <QVariant>
-#include <QVariantMap>
+
+#include "models/reading_record.h"
 
 namespace qpos {
 
 // A stored X-Reading: one row of x_readings, a numbered snapshot of the
 // terminal's sales from local midnight to the moment it was generated. It
 // never changes after generation except for its three reprint fields.
-struct XReading {
+struct XReading : ReadingRecord<XReading> {
     QString id;
     QString xReadingNumber;
     QString businessDate;
@@ -71,19 +70,9 @@ struct XReading {
     QString cashierId;
     QString cashierName;
 
-    // The 57 column names in the order of toMap (the drawer counts stand
-    // right after shift_transactions; the shift and its cashier come last).
-    static const QStringList& columns();
-    // Texts as their text form (empty when absent), integers by _integer,
-    // reals by _decimal: a stored row never fails to read.
-    static XReading fromMap(const QVariantMap& map);
-    QVariantMap toMap() const;
-
-    // A number as it is (an integer from a real truncated toward zero); a
-    // text parsed as a real (_decimal) or as a whole number (_integer, so
-    // "12.5" gives 0); anything else 0.
-    static double _decimal(const QVariant& value);
-    static int _integer(const QVariant& value);
+    // columns(), fromMap, toMap, _decimal and _integer as ReadingRecord: 57
+    // columns (the drawer counts stand right after shift_transactions; the
+    // shift and its cashier come last).
 
     // The cashier the reading names: the shift's, else the generating user
     // (readings stored before the shift was kept).

@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-#include <QVariant>
-#include <QVariantMap>
+
+#include "models/reading_record.h"
 
 namespace qpos {
 
@@ -11,7 +10,7 @@ namespace qpos {
 // cashier shift. It sums the completed sales it locked, carries the
 // accumulated grand total on from the previous Z-Reading, and changes after
 // generation only in its reprint fields (and the row's updated_at).
-struct ZReading {
+struct ZReading : ReadingRecord<ZReading> {
     QString id;
     QString zReadingNumber;
     QString businessDate;
@@ -70,16 +69,11 @@ struct ZReading {
     QString lastReprintedBy;
     QString lastReprintedAt;
 
-    // The 57 column names in the order of toMap: the table's columns without
-    // created_at and updated_at, the two further drawer counts right after
-    // no_sale_drawer_open_count.
-    static const QStringList& columns();
-    // Read as XReading::fromMap; an empty status reads "closed".
+    // columns(), toMap, _decimal and _integer as ReadingRecord: 57 columns,
+    // the table's without created_at and updated_at, the two further drawer
+    // counts right after no_sale_drawer_open_count.
+    // Read as ReadingRecord::fromMap; an empty status reads "closed".
     static ZReading fromMap(const QVariantMap& map);
-    QVariantMap toMap() const;
-
-    static double _decimal(const QVariant& value);
-    static int _integer(const QVariant& value);
 
     bool operator==(const ZReading&) const = default;
 

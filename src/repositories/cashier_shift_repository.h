@@ -174,6 +174,15 @@ public:
     // empty, "cash", contain " cash" or begin with "cash ".
     static bool isCashPayment(const QVariantMap& row);
 
+    // Every stored shift counted, as the compliance command center shows
+    // them: the distinct cashiers of the open shifts, the open and the
+    // closing shifts, and the closed shifts whose cash came out short or over
+    // by more than 0.009. Reads only; needs none of the dependencies.
+    struct ShiftCounts {
+        qint64 activeCashiers = 0, open = 0, closing = 0, shortOver = 0;
+    };
+    static ShiftCounts shiftCounts(AppDatabase& db);
+
 private:
     struct Totals {
         int count = 0;

@@ -152,4 +152,18 @@ void CorrectionRepository::markPrinted(bool isVoid, const QString& recordId, con
                 {userName, now, reference, recordId});
 }
 
+QList<QVariantMap> CorrectionRepository::recentVoidRows(AppDatabase& db, int limit) {
+    return db.rawQuery(QStringLiteral("SELECT voided_at AS date, invoice_number, 'Void' AS type, 0 AS amount, reason, "
+                                      "cashier_name, approved_by, 'recorded' AS status FROM void_transactions "
+                                      "ORDER BY voided_at DESC LIMIT ?"),
+                       {limit});
+}
+
+QList<QVariantMap> CorrectionRepository::recentRefundRows(AppDatabase& db, int limit) {
+    return db.rawQuery(QStringLiteral("SELECT refunded_at AS date, invoice_number, 'Refund' AS type, refund_amount AS "
+                                      "amount, reason, cashier_name, approved_by, 'recorded' AS status "
+                                      "FROM refund_transactions ORDER BY refunded_at DESC LIMIT ?"),
+                       {limit});
+}
+
 }  // namespace qpos

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -50,6 +51,14 @@ public:
     // reprint records kept for the reference.
     void markPrinted(bool isVoid, const QString& recordId, const QString& reference, const QString& userName,
                      const QString& now);
+
+    // The newest `limit` voids (by voided_at) or refunds (by refunded_at) as
+    // the compliance command center lists them: date, invoice_number, type
+    // ("Void" or "Refund"), amount (0 for a void), reason, cashier_name,
+    // approved_by and status ("recorded"), every value as stored. Reads
+    // only; needs no repository object.
+    static QList<QVariantMap> recentVoidRows(AppDatabase& db, int limit);
+    static QList<QVariantMap> recentRefundRows(AppDatabase& db, int limit);
 
 private:
     AppDatabase& db_;

@@ -17,6 +17,10 @@ public:
 
     // The active balances over all branches.
     virtual double total(const QString& supplyId) = 0;
+    // Changes the supply's balance at the branch and records the movement
+    // (ModuleBranchInventoryService::adjust); returns the new balance.
+    virtual double adjust(const QString& branchId, const QString& movementType, const QString& note,
+                          const QString& supplyId, double quantity) = 0;
     // One map per active branch, by name ("branch_id", "branch_name",
     // "branch_code", "quantity", "low_stock_level", "is_active"); a branch
     // without a balance gets the default quantity when it is the first, else 0.

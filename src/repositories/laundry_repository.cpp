@@ -22,7 +22,6 @@ namespace qpos {
 namespace {
 
 const QString kLaundrySupply = QStringLiteral("laundry_supply");
-const QString kPending = QStringLiteral("pending");
 
 // Stages in board order; a move goes one forward (or to "cancelled").
 const QStringList& stages() {
@@ -259,7 +258,10 @@ double LaundryRepository::adjustSupply(const QString& supplyId, const QString& m
         if (type == QLatin1String("adjustment") || type == QLatin1String("set")) return quantity;
         return current - std::abs(quantity);
     };
-    const QString branchId = currentBranchId();
+    static const QString kNote = QStringLiteral("Manual laundry supply update");
+    // Without branch stock the supply's own stock changes, as a stage move
+    // deducts from it then.
+    const QString branchId = deps_.stock ? currentBranchId() : QString();
     return deps_.db.transaction([&] {
         const auto supplies = deps_.db.rawQuery(
             QStringLiteral("SELECT name, unit, stock_qty, cost_per_unit FROM laundry_supplies WHERE id = ? LIMIT 1"),
@@ -274,41 +276,10 @@ double LaundryRepository::adjustSupply(const QString& supplyId, const QString& m
             if (newQuantity < 0) throw AppError::state(QStringLiteral("Insufficient stock in the active branch."));
             stock = newQuantity;
         } else {
-            const auto balances = deps_.db.rawQuery(
-                QStringLiteral("SELECT id, quantity, version FROM module_branch_inventory_balances WHERE branch_id = ? "
-                               "AND resource_type = ? AND resource_id = ? AND is_active = 1 ORDER BY rowid LIMIT 1"),
-                {branchId, kLaundrySupply, supplyId});
-            if (balances.isEmpty())
-                throw AppError::state(QStringLiteral("This item is not assigned to the active branch."));
-            const QVariantMap& balance = balances.first();
-            newQuantity = after(readDouble(balance.value(QStringLiteral("quantity")), 0));
-            if (newQuantity < 0) throw AppError::state(QStringLiteral("Insufficient stock in the active branch."));
-            deps_.db.execute(QStringLiteral("UPDATE module_branch_inventory_balances SET quantity = ?, version = ?, "
-                                            "sync_status = ?, updated_at = ? WHERE id = ?"),
-                             {newQuantity, readInt64(balance.value(QStringLiteral("version")), 0) + 1, kPending, now,
-                              balance.value(QStringLiteral("id"))});
-            const QString movementId = newId();
-            deps_.db.insert(QStringLiteral("module_branch_inventory_movements"),
-                            withEmptyTexts({{QStringLiteral("id"), movementId},
-                                            {QStringLiteral("movement_uuid"), movementId},
-                                            {QStringLiteral("branch_id"), branchId},
-                                            {QStringLiteral("resource_type"), kLaundrySupply},
-                                            {QStringLiteral("resource_id"), supplyId},
-                                            {QStringLiteral("movement_type"), type},
-                                            {QStringLiteral("quantity"), quantity},
-                                            {QStringLiteral("balance_after"), newQuantity},
-                                            {QStringLiteral("reference_type"), QStringLiteral("manual")},
-                                            {QStringLiteral("reference_id"), supplyId},
-                                            {QStringLiteral("note"), QStringLiteral("Manual laundry supply update")},
-                                            {QStringLiteral("sync_status"), kPending},
-                                            {QStringLiteral("created_at"), now}}),
-                            AppDatabase::Conflict::Abort);
-            stock = readDouble(deps_.db.instance().scalar(
-                                   QStringLiteral("SELECT COALESCE(SUM(quantity), 0) FROM "
-                                                  "module_branch_inventory_balances WHERE resource_type = ? AND "
-                                                  "resource_id = ? AND is_active = 1"),
-                                   {kLaundrySupply, supplyId}),
-                               0);
+            // The branch balance, its movement and its push are the module
+            // branch inventory's; the supply keeps the total over all branches.
+            newQuantity = deps_.stock->adjust(branchId, type, kNote, supplyId, quantity);
+            stock = deps_.stock->total(supplyId);
         }
         deps_.db.execute(QStringLiteral("UPDATE laundry_supplies SET stock_qty = ? WHERE id = ?"), {stock, supplyId});
         deps_.db.insert(
@@ -320,7 +291,7 @@ double LaundryRepository::adjustSupply(const QString& supplyId, const QString& m
                             {QStringLiteral("type"), type},
                             {QStringLiteral("quantity"), quantity},
                             {QStringLiteral("unit"), readText(supply.value(QStringLiteral("unit")))},
-                            {QStringLiteral("note"), QStringLiteral("Manual laundry supply update")},
+                            {QStringLiteral("note"), kNote},
                             {QStringLiteral("cost"),
                              std::abs(quantity) * readDouble(supply.value(QStringLiteral("cost_per_unit")), 0)},
                             {QStringLiteral("branch_id"), branchId},

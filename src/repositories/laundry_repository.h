@@ -99,10 +99,12 @@ public:
     // Today's figures, summed by the database.
     LaundryReport getTodayReport();
 
-    // Changes a supply's stock in the current branch (ModuleBranchInventoryService's
-    // movement types: "stock_in" and "return" add, "adjustment" and "set" set,
-    // others take away) and logs the movement with the note "Manual laundry
-    // supply update". Without any branch the supply's own stock changes.
+    // Changes a supply's stock in the current branch through the branch stock
+    // (ModuleBranchInventoryService::adjust and its push; movement types:
+    // "stock_in" and "return" add, "adjustment" and "set" set, others take
+    // away), stores the total over all branches as the supply's stock and
+    // logs the movement with the note "Manual laundry supply update".
+    // Without branch stock or any branch the supply's own stock changes.
     // Refusals: "Supply not found.", "Enter a valid quantity.", "This item
     // is not assigned to the active branch.", "Insufficient stock in the
     // active branch." Returns the new stock.

@@ -458,4 +458,24 @@ QList<ZReading> ReadingRepository::zHistory(const HistoryFilter& filter) {
     return out;
 }
 
+QVariantMap ReadingRepository::latestRow(Kind kind) {
+    const Tables& t = tablesOf(kind);
+    const auto rows = db_.rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY %2 DESC LIMIT 1").arg(t.readings, t.time));
+    return rows.isEmpty() ? QVariantMap() : rows.first();
+}
+
+QList<QVariantMap> ReadingRepository::recentSummaries(Kind kind, int limit) {
+    if (kind == Kind::x)
+        return db_.rawQuery(
+            QStringLiteral("SELECT x_reading_number AS number, terminal_id, terminal_name, generated_by_name AS "
+                           "cashier, gross_sales, net_sales, generated_at AS date FROM x_readings "
+                           "ORDER BY generated_at DESC LIMIT ?"),
+            {limit});
+    return db_.rawQuery(
+        QStringLiteral("SELECT z_reading_number AS number, terminal_id, terminal_name, cashier_name AS cashier, "
+                       "gross_sales, net_sales, closed_at AS date, status FROM z_readings "
+                       "ORDER BY closed_at DESC LIMIT ?"),
+        {limit});
+}
+
 }  // namespace qpos

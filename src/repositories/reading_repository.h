@@ -148,6 +148,16 @@ public:
     QList<XReading> xHistory(const HistoryFilter& filter);
     QList<ZReading> zHistory(const HistoryFilter& filter);
 
+    // What the compliance command center shows of the readings, every value
+    // as stored. Reads only.
+    // The newest reading (an X by generated_at, a Z by closed_at), every
+    // column; empty without one.
+    QVariantMap latestRow(Kind kind);
+    // The newest `limit` readings as summary rows: number, terminal_id,
+    // terminal_name, cashier, gross_sales, net_sales, date, and for a Z
+    // reading its status.
+    QList<QVariantMap> recentSummaries(Kind kind, int limit);
+
 private:
     QList<QVariantMap> history(Kind kind, const HistoryFilter& filter);
 

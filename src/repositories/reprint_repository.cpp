@@ -152,4 +152,11 @@ void ReprintRepository::insertApprovalAttempt(const ApprovalAttempt& a) {
         AppDatabase::Conflict::Abort);
 }
 
+QList<QVariantMap> ReprintRepository::recentRows(int limit) {
+    return db_.rawQuery(
+        QStringLiteral("SELECT document_type, reference_number, user_name, reason, reprint_count, approved_by, "
+                       "created_at FROM invoice_reprints ORDER BY created_at DESC LIMIT ?"),
+        {limit});
+}
+
 }  // namespace qpos

@@ -82,6 +82,12 @@ public:
 
     void insertApprovalAttempt(const ApprovalAttempt& attempt);
 
+    // The newest `limit` reprints as the compliance command center lists
+    // them: document_type, reference_number, user_name, reason,
+    // reprint_count, approved_by and created_at, as stored. Unlike the rest,
+    // it only reads: without the table it fails.
+    QList<QVariantMap> recentRows(int limit);
+
 private:
     void ensureSchema();
     AppDatabase& db_;

@@ -5,11 +5,17 @@
 #include <QMap>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <type_traits>
 
 #include "local_db/app_database.h"
 #include "local_db/schema/schema.h"
 #include "models/terminal_status.h"
+#include "repositories/cashier_shift_repository.h"
+#include "repositories/correction_repository.h"
 #include "repositories/permission_checker.h"
+#include "repositories/reading_repository.h"
+#include "repositories/reprint_repository.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/csv_text.h"
@@ -109,39 +115,6 @@ ComplianceCommandCenterService::ComplianceCommandCenterService(AppDatabase& db, 
                                                                const PermissionChecker* user)
     : db_(db), clock_(clock), user_(user) {}
 
-QList<QVariantMap> ComplianceCommandCenterService::safeRaw(const QString& sql, const QVariantList& args) const {
-    try {
-        return db_.rawQuery(sql, args);
-    } catch (const std::exception& e) {
-        qCDebug(lcDb) << "command center query skipped:" << e.what();
-        return {};
-    }
-}
-
-QVariantMap ComplianceCommandCenterService::first(const QString& sql, const QVariantList& args) const {
-    const auto rows = safeRaw(sql, args);
-    return rows.isEmpty() ? QVariantMap() : rows.first();
-}
-
-bool ComplianceCommandCenterService::invoiceNumbersUnique() const {
-    // A unique, whole-table index on exactly the number, compared as stored.
-    for (const QVariantMap& index : safeRaw(QStringLiteral("PRAGMA index_list(transactions)"))) {
-        if (index.value(QStringLiteral("unique")).toInt() != 1 || index.value(QStringLiteral("partial")).toInt() != 0)
-            continue;
-        const auto keys = safeRaw(QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1"),
-                                  {index.value(QStringLiteral("name"))});
-        if (keys.size() == 1 && keys.first().value(QStringLiteral("name")).toString() == QLatin1String("invoice_number") &&
-            keys.first().value(QStringLiteral("coll")).toString().compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-bool ComplianceCommandCenterService::tableExists(const QString& name) const {
-    return !safeRaw(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {name})
-                .isEmpty();
-}
-
 QString ComplianceCommandCenterService::seriesNumber(const QVariantMap& s) {
     auto part = [&](const char* key, const char* fallback) {
         const QVariant v = s.value(QLatin1String(key));
@@ -171,405 +144,537 @@ qint64 ComplianceCommandCenterService::skippedNumbers(QList<qint64> used) {
     return skipped;
 }
 
+namespace {
+
+// What the section readers read with: the moment of the snapshot, today and
+// this month as ranges on the stored ISO texts (so the created_at indexes
+// serve them), and guarded reads. A read that fails on the database (a
+// closed database, a missing table or column, any SQL error) answers its
+// default: no rows, an empty row, a zero count.
+class SnapshotReads {
+public:
+    SnapshotReads(AppDatabase& db, const QDateTime& at)
+        : now(at),
+          dayStart(dateKey(at)),
+          dayEnd(dateKey(at.addDays(1))),
+          monthStart(at.date().toString(QStringLiteral("yyyy-MM-01"))),
+          monthEnd(QDate(at.date().year(), at.date().month(), 1).addMonths(1).toString(QStringLiteral("yyyy-MM-dd"))),
+          db_(db) {}
+
+    const QDateTime now;
+    const QString dayStart, dayEnd, monthStart, monthEnd;
+
+    AppDatabase& db() const { return db_; }
+    QList<QVariantMap> rows(const QString& sql, const QVariantList& args = {}) const {
+        return guarded([&] { return db_.rawQuery(sql, args); });
+    }
+    QVariantMap first(const QString& sql, const QVariantList& args = {}) const {
+        const auto found = rows(sql, args);
+        return found.isEmpty() ? QVariantMap() : found.first();
+    }
+    bool tableExists(const QString& name) const {
+        return !rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {name})
+                    .isEmpty();
+    }
+    // What `read` answers, or a default-made answer when it fails.
+    template <typename Read>
+    auto guarded(Read&& read) const -> std::invoke_result_t<Read> {
+        try {
+            return read();
+        } catch (const std::exception& e) {
+            qCDebug(lcDb) << "command center query skipped:" << e.what();
+            return {};
+        }
+    }
+
+private:
+    AppDatabase& db_;
+};
+
+// ---- The section readers, one per section of the snapshot ----
+
+void readSales(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    const QVariantList today{r.dayStart, r.dayEnd};
+    const QVariantMap day =
+        r.first(QStringLiteral("SELECT SUM(CASE WHEN status = 'completed' THEN grand_total END) AS sales, "
+                               "SUM(CASE WHEN status = 'completed' THEN 1 ELSE 0 END) AS count, "
+                               "SUM(CASE WHEN status = 'completed' THEN tax_total END) AS vat, "
+                               "SUM(CASE WHEN status = 'completed' THEN discount_total END) AS discounts, "
+                               "SUM(CASE WHEN status = 'refunded' THEN grand_total END) AS refunds, "
+                               "SUM(CASE WHEN status = 'voided' THEN grand_total END) AS voids "
+                               "FROM transactions WHERE created_at >= ? AND created_at < ?"),
+                today);
+    const QVariantMap month =
+        r.first(QStringLiteral("SELECT SUM(grand_total) AS sales FROM transactions WHERE status = 'completed' "
+                               "AND created_at >= ? AND created_at < ?"),
+                {r.monthStart, r.monthEnd});
+    const QVariantMap cashier =
+        r.first(QStringLiteral("SELECT cashier_name FROM transactions WHERE status = 'completed' AND created_at >= ? "
+                               "AND created_at < ? GROUP BY cashier_name ORDER BY SUM(grand_total) DESC LIMIT 1"),
+                today);
+    const QVariantMap product =
+        r.first(QStringLiteral(
+                    "SELECT ti.product_name FROM transaction_items ti JOIN transactions t ON t.id = ti.transaction_id "
+                    "WHERE t.status = 'completed' AND t.created_at >= ? AND t.created_at < ? "
+                    "GROUP BY ti.product_name ORDER BY SUM(ti.quantity) DESC LIMIT 1"),
+                today);
+    const QVariantMap method =
+        r.first(QStringLiteral("SELECT payment_method FROM transactions WHERE status = 'completed' AND created_at >= ? "
+                               "AND created_at < ? GROUP BY payment_method ORDER BY COUNT(*) DESC LIMIT 1"),
+                today);
+    s.sales = {{QStringLiteral("today_sales"), numberOrZero(day.value(QStringLiteral("sales")))},
+               {QStringLiteral("today_transactions"), numberOrZero(day.value(QStringLiteral("count")))},
+               {QStringLiteral("today_vat"), numberOrZero(day.value(QStringLiteral("vat")))},
+               {QStringLiteral("today_discounts"), numberOrZero(day.value(QStringLiteral("discounts")))},
+               {QStringLiteral("today_refunds"), numberOrZero(day.value(QStringLiteral("refunds")))},
+               {QStringLiteral("today_voids"), numberOrZero(day.value(QStringLiteral("voids")))},
+               {QStringLiteral("month_sales"), numberOrZero(month.value(QStringLiteral("sales")))},
+               {QStringLiteral("top_cashier"), orDash(cashier, "cashier_name")},
+               {QStringLiteral("top_product"), orDash(product, "product_name")},
+               {QStringLiteral("top_payment_method"), orDash(method, "payment_method")}};
+}
+
+// The readiness checklist.
+void readChecklist(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    const QVariantMap profile = r.first(QStringLiteral("SELECT * FROM bir_profiles LIMIT 1"));
+    const auto filled = [&](const char* key) { return !isBlank(profile.value(QLatin1String(key))); };
+    const bool profileDone = !profile.isEmpty() && filled("registered_business_name") && filled("tin") &&
+                             filled("branch_code") && filled("terminal_serial_number");
+    const bool series =
+        !r.rows(QStringLiteral("SELECT 1 FROM invoice_series WHERE status = 'active' LIMIT 1")).isEmpty();
+    const bool vat =
+        !isBlank(r.first(QStringLiteral("SELECT tax_mode FROM settings LIMIT 1")).value(QStringLiteral("tax_mode")));
+    const bool x = r.tableExists(QStringLiteral("x_readings"));
+    const bool z = r.tableExists(QStringLiteral("z_readings"));
+    const bool audit = r.tableExists(QStringLiteral("audit_logs"));
+    const bool terminal = !r.rows(QStringLiteral("SELECT 1 FROM terminals WHERE LOWER(TRIM(status)) IN %1 LIMIT 1")
+                                      .arg(QLatin1String(terminal_status::kUsableSqlList)))
+                               .isEmpty();
+    const int passed = int(profileDone) + int(series) + int(vat) + int(x) + int(z) + int(audit) + int(terminal);
+    const auto done = [](bool b, const char* yes, const char* no) { return QString::fromLatin1(b ? yes : no); };
+    s.compliance = {{QStringLiteral("bir_profile"), done(profileDone, "Complete", "Incomplete")},
+                    {QStringLiteral("invoice_series"), done(series, "Complete", "Incomplete")},
+                    {QStringLiteral("vat_engine"), done(vat, "Complete", "Warning")},
+                    {QStringLiteral("x_reading"), done(x, "Ready", "Warning")},
+                    {QStringLiteral("z_reading"), done(z, "Ready", "Warning")},
+                    {QStringLiteral("audit_trail"), done(audit, "Complete", "Incomplete")},
+                    {QStringLiteral("terminal_registration"), done(terminal, "Complete", "Incomplete")},
+                    {QStringLiteral("completion_percent"), qint64(std::lround(passed * 100.0 / 7.0))},
+                    {QStringLiteral("missing_tin"), profile.isEmpty() || !filled("tin")},
+                    {QStringLiteral("missing_branch_code"), profile.isEmpty() || !filled("branch_code")}};
+}
+
+// Whether the sales' invoice numbers are unique by a constraint of the file:
+// a unique, whole-table index on exactly the number, compared as stored.
+bool invoiceNumbersUnique(const SnapshotReads& r) {
+    for (const QVariantMap& index : r.rows(QStringLiteral("PRAGMA index_list(transactions)"))) {
+        if (index.value(QStringLiteral("unique")).toInt() != 1 || index.value(QStringLiteral("partial")).toInt() != 0)
+            continue;
+        const auto keys = r.rows(QStringLiteral("SELECT name, coll FROM pragma_index_xinfo(?) WHERE key = 1"),
+                                 {index.value(QStringLiteral("name"))});
+        if (keys.size() == 1 &&
+            keys.first().value(QStringLiteral("name")).toString() == QLatin1String("invoice_number") &&
+            keys.first()
+                    .value(QStringLiteral("coll"))
+                    .toString()
+                    .compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Invoice numbers held by more than one sale. A file whose sales hold unique
+// numbers by a constraint has none to count; older files are counted.
+qint64 duplicateInvoiceCount(const SnapshotReads& r) {
+    if (invoiceNumbersUnique(r)) return 0;
+    return toInteger(r.first(QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT invoice_number FROM transactions "
+                                            "WHERE invoice_number IS NOT NULL GROUP BY invoice_number "
+                                            "HAVING COUNT(*) > 1 AND TRIM(invoice_number) <> '')"))
+                         .value(QStringLiteral("n")));
+}
+
+// Sales with a blank number: missing or only spaces. Such texts sort below
+// "!", any other kind of value at or above the empty blob, so both ranges
+// are read off the number's index.
+qint64 blankInvoiceCount(const SnapshotReads& r) {
+    return toInteger(
+        r.first(QStringLiteral(
+                    "SELECT (SELECT COUNT(*) FROM transactions WHERE invoice_number IS NULL) + "
+                    "(SELECT COUNT(*) FROM transactions WHERE invoice_number < '!' AND TRIM(invoice_number) = '') + "
+                    "(SELECT COUNT(*) FROM transactions WHERE invoice_number >= X'' AND TRIM(invoice_number) = '') "
+                    "AS n"))
+            .value(QStringLiteral("n")));
+}
+
+// The skipped numbers of `table`, counted by the database per series: the
+// span of each series' running numbers less the distinct numbers it used,
+// as skippedNumbers counts them. Each series is met once along its key, its
+// lowest and highest number read off its ends. An empty row when the table
+// cannot be read.
+QVariantMap skippedIn(const SnapshotReads& r, const QString& table, const QString& seriesKey, const QString& used,
+                      const QString& number) {
+    const QString distinct = table == QLatin1String("invoice_running_numbers")
+                                 ? QStringLiteral("(SELECT COUNT(*) FROM invoice_running_numbers)")
+                                 : QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT %1, %2 FROM %3 WHERE %4))")
+                                       .arg(seriesKey, number, table, used);
+    return r.first(QStringLiteral("WITH RECURSIVE series(s) AS ("
+                                  "SELECT (SELECT %1 FROM %4 WHERE %2 ORDER BY %1 LIMIT 1) "
+                                  "UNION ALL SELECT (SELECT %1 FROM %4 WHERE %2 AND %1 > series.s "
+                                  "ORDER BY %1 LIMIT 1) FROM series WHERE series.s IS NOT NULL) "
+                                  "SELECT (SELECT COALESCE(SUM((SELECT MAX(%3) FROM %4 WHERE %2 AND %1 = series.s) - "
+                                  "(SELECT MIN(%3) FROM %4 WHERE %2 AND %1 = series.s) + 1), 0) "
+                                  "FROM series WHERE s IS NOT NULL) - %5 AS n")
+                       .arg(seriesKey, used, number, table, distinct));
+}
+
+// Numbers skipped inside each series: numbers of different series never
+// follow one another. A running number is the digits after the number's last
+// "-" (or the whole number), when nothing else follows that "-". Counted off
+// the kept distinct numbers of each series (invoice_running_numbers), or, on
+// a file without them, off the index of the used numbers' running numbers:
+// a year of logs is never held in memory.
+qint64 skippedInvoiceCount(const SnapshotReads& r) {
+    QVariantMap gaps;
+    if (r.tableExists(QStringLiteral("invoice_running_numbers")))
+        gaps = skippedIn(r, QStringLiteral("invoice_running_numbers"), QStringLiteral("series"), QStringLiteral("1"),
+                         QStringLiteral("number"));
+    const QString logs = QStringLiteral("invoice_number_logs");
+    const QString used = QStringLiteral("status = 'used' AND ") + QLatin1String(schema::kHasRunningNumberSql);
+    const QString number = QLatin1String(schema::kRunningNumberSql);
+    if (gaps.isEmpty()) gaps = skippedIn(r, logs, QStringLiteral("COALESCE(series_id, '')"), used, number);
+    if (gaps.isEmpty()) gaps = skippedIn(r, logs, QStringLiteral("''"), used, number);
+    return toInteger(gaps.value(QStringLiteral("n")));
+}
+
+// Invoice numbering health.
+void readInvoiceHealth(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    const QVariantMap series = r.first(
+        QStringLiteral("SELECT prefix, branch_id, terminal_id, current_number, number_padding FROM invoice_series "
+                       "WHERE status = 'active' ORDER BY updated_at DESC LIMIT 1"));
+    const QVariantMap last = r.first(QStringLiteral(
+        "SELECT invoice_number FROM transactions WHERE invoice_number IS NOT NULL AND TRIM(invoice_number) <> '' "
+        "ORDER BY created_at DESC LIMIT 1"));
+    const qint64 duplicates = duplicateInvoiceCount(r);
+    const qint64 blank = blankInvoiceCount(r);
+    const qint64 skipped = skippedInvoiceCount(r);
+    const bool active = !series.isEmpty();
+    s.invoices = {{QStringLiteral("current_invoice"),
+                   active ? QVariant(ComplianceCommandCenterService::seriesNumber(series)) : QVariant(kDash)},
+                  {QStringLiteral("last_invoice"), orDash(last, "invoice_number")},
+                  {QStringLiteral("duplicates"), duplicates},
+                  {QStringLiteral("missing"), blank},
+                  {QStringLiteral("skipped"), skipped},
+                  {QStringLiteral("active_series"), active}};
+}
+
+void readTerminals(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    const QVariantMap t = r.first(
+        // "active" counts the working terminals that report (registered or
+        // online by their heartbeat); "offline" the working ones gone quiet.
+        QStringLiteral("SELECT SUM(LOWER(TRIM(status)) IN ('active', 'online')) AS active, "
+                       "SUM(LOWER(TRIM(status)) = 'offline') AS offline, "
+                       "SUM(LOWER(TRIM(status)) = 'disabled') AS disabled, MAX(last_sync_at) AS last_sync "
+                       "FROM terminals"));
+    s.terminals = {{QStringLiteral("active"), toInteger(t.value(QStringLiteral("active")))},
+                   {QStringLiteral("offline"), toInteger(t.value(QStringLiteral("offline")))},
+                   {QStringLiteral("disabled"), toInteger(t.value(QStringLiteral("disabled")))},
+                   {QStringLiteral("last_sync"), orDash(t, "last_sync")}};
+}
+
+// The newest five security events or void, refund and permission actions.
+// The log holds few kinds of action among very many rows: the kinds are read
+// off the module and action index one by one, and only the rows of the
+// matching kinds (and the newest security events) are read, newest first,
+// equal moments in stored order. The kinds lead the join (CROSS JOIN keeps
+// that order): the log is searched by kind, never walked whole.
+QVariantList recentSensitiveActions(const SnapshotReads& r) {
+    const QString sensitive = QStringLiteral("(%1 LIKE '%VOID%' OR %1 LIKE '%REFUND%' OR %1 LIKE '%PERMISSION%')");
+    QVariantList out;
+    for (const auto& row : r.rows(
+             QStringLiteral(
+                 "WITH RECURSIVE kinds(m, a) AS ("
+                 "SELECT module, action FROM (SELECT module, action FROM audit_logs WHERE module IS NOT NULL "
+                 "AND action IS NOT NULL ORDER BY module, action LIMIT 1) "
+                 "UNION ALL SELECT n.module, n.action FROM kinds, audit_logs n WHERE n.rowid = COALESCE("
+                 "(SELECT l.rowid FROM audit_logs l WHERE l.module = kinds.m AND l.action > kinds.a "
+                 "ORDER BY l.action LIMIT 1), "
+                 "(SELECT l.rowid FROM audit_logs l WHERE l.module > kinds.m AND l.action IS NOT NULL "
+                 "ORDER BY l.module, l.action LIMIT 1))) "
+                 "SELECT action, user_name, reference_number, created_at FROM audit_logs WHERE rowid IN ("
+                 "SELECT rowid FROM (SELECT rowid FROM audit_logs WHERE is_security_event = 1 "
+                 "ORDER BY created_at DESC, rowid LIMIT 5) "
+                 "UNION SELECT l.rowid FROM kinds CROSS JOIN audit_logs l ON l.module = kinds.m AND l.action = kinds.a "
+                 "WHERE %1 "
+                 "UNION SELECT rowid FROM audit_logs WHERE module IS NULL AND %2) "
+                 "ORDER BY created_at DESC, rowid LIMIT 5")
+                 .arg(sensitive.arg(QStringLiteral("kinds.a")), sensitive.arg(QStringLiteral("action")))))
+        out << QVariant::fromValue(
+            OrderedValues{{QStringLiteral("action"), row.value(QStringLiteral("action"))},
+                          {QStringLiteral("user_name"), row.value(QStringLiteral("user_name"))},
+                          {QStringLiteral("reference_number"), row.value(QStringLiteral("reference_number"))},
+                          {QStringLiteral("created_at"), row.value(QStringLiteral("created_at"))}});
+    return out;
+}
+
+// Today's audit figures.
+void readAudit(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    const QVariantMap a =
+        r.first(QStringLiteral("SELECT COUNT(*) AS logs, "
+                               "SUM(action LIKE '%LOGIN%FAILED%' OR status = 'failed') AS failed, "
+                               "SUM(action LIKE '%PERMISSION%DENIED%' OR action LIKE '%UNAUTHORIZED%') AS violations "
+                               "FROM audit_logs WHERE created_at >= ? AND created_at < ?"),
+                {r.dayStart, r.dayEnd});
+    const QVariantList sensitive = recentSensitiveActions(r);
+    s.audit = {{QStringLiteral("logs_today"), toInteger(a.value(QStringLiteral("logs")))},
+               {QStringLiteral("failed_logins"), toInteger(a.value(QStringLiteral("failed")))},
+               {QStringLiteral("permission_violations"), toInteger(a.value(QStringLiteral("violations")))},
+               {QStringLiteral("recent_sensitive_actions"), sensitive}};
+}
+
+void readBackup(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    const QVariantMap last = r.first(
+        QStringLiteral("SELECT created_at FROM backup_logs WHERE status = 'created' ORDER BY created_at DESC LIMIT 1"));
+    const QVariantMap next =
+        r.first(QStringLiteral("SELECT next_run_at FROM backup_schedules WHERE enabled = 1 ORDER BY id LIMIT 1"));
+    const QVariantMap totals =
+        r.first(QStringLiteral("SELECT SUM(status = 'failed') AS failed, SUM(file_size) AS bytes FROM backup_logs"));
+    qint64 age = -1;
+    if (!last.isEmpty()) {
+        if (const auto at = LocalTimestamp::parse(last.value(QStringLiteral("created_at")).toString())) {
+            const qint64 hours = (r.now.toMSecsSinceEpoch() - at->msecsSinceEpoch()) / 3600000;
+            age = std::clamp<qint64>(hours, 0, 999999);
+        }
+    }
+    s.backup = {{QStringLiteral("last_backup"), orDash(last, "created_at")},
+                {QStringLiteral("next_backup"), orDash(next, "next_run_at")},
+                {QStringLiteral("failed"), toInteger(totals.value(QStringLiteral("failed")))},
+                {QStringLiteral("age_hours"), age},
+                {QStringLiteral("storage_bytes"), toInteger(totals.value(QStringLiteral("bytes")))}};
+}
+
+void readSync(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    const QVariantMap q = r.first(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM offline_transactions WHERE status = 'pending') AS pending, "
+                       "(SELECT COUNT(*) FROM offline_transactions WHERE status = 'failed') AS failed"));
+    const QVariantMap last =
+        r.first(QStringLiteral("SELECT MAX(completed_at) AS at FROM sync_logs WHERE status = 'success'"));
+    const qint64 pending = toInteger(q.value(QStringLiteral("pending")));
+    const qint64 failed = toInteger(q.value(QStringLiteral("failed")));
+    s.sync = {{QStringLiteral("pending"), pending},
+              {QStringLiteral("failed"), failed},
+              {QStringLiteral("last_successful_sync"), orDash(last, "at")},
+              {QStringLiteral("offline_queue_count"), pending + failed}};
+}
+
+// The newest reading of a kind as the section shows it: its number, who
+// made it, its terminal, its date and status.
+OrderedValues latestReading(const SnapshotReads& r, ReadingRepository::Kind kind) {
+    const QVariantMap row = r.guarded([&] { return ReadingRepository(r.db()).latestRow(kind); });
+    if (row.isEmpty()) return {{QStringLiteral("status"), QStringLiteral("Not Generated")}};
+    const bool x = kind == ReadingRepository::Kind::x;
+    const QVariant terminal = row.value(QStringLiteral("terminal_name")).isNull()
+                                  ? orDash(row, "terminal_id")
+                                  : row.value(QStringLiteral("terminal_name"));
+    // An X reading carries no status.
+    const QVariant status = x || row.value(QStringLiteral("status")).isNull() ? QVariant(QStringLiteral("Generated"))
+                                                                              : row.value(QStringLiteral("status"));
+    return {{QStringLiteral("number"), orDash(row, x ? "x_reading_number" : "z_reading_number")},
+            {QStringLiteral("generated_by"), orDash(row, x ? "generated_by_name" : "cashier_name")},
+            {QStringLiteral("terminal"), terminal},
+            {QStringLiteral("date"), orDash(row, x ? "generated_at" : "business_date")},
+            {QStringLiteral("status"), status}};
+}
+
+void readLatestX(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.xReading = latestReading(r, ReadingRepository::Kind::x);
+}
+
+void readLatestZ(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.zReading = latestReading(r, ReadingRepository::Kind::z);
+}
+
+// Today's cash drawer openings.
+void readDrawer(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    const QVariantMap d =
+        r.first(QStringLiteral("SELECT COUNT(*) AS total, SUM(action_type = 'manual_open') AS manual, "
+                               "SUM(action_type = 'no_sale_open') AS no_sale, SUM(status = 'failed') AS alerts "
+                               "FROM cash_drawer_logs WHERE opened_at >= ? AND opened_at < ?"),
+                {r.dayStart, r.dayEnd});
+    s.drawer = {{QStringLiteral("total"), toInteger(d.value(QStringLiteral("total")))},
+                {QStringLiteral("manual"), toInteger(d.value(QStringLiteral("manual")))},
+                {QStringLiteral("no_sale"), toInteger(d.value(QStringLiteral("no_sale")))},
+                {QStringLiteral("alerts"), toInteger(d.value(QStringLiteral("alerts")))}};
+}
+
+void readShifts(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    const auto counts = r.guarded([&] { return CashierShiftRepository::shiftCounts(r.db()); });
+    s.shifts = {{QStringLiteral("active_cashiers"), counts.activeCashiers},
+                {QStringLiteral("open_shifts"), counts.open},
+                {QStringLiteral("pending_closures"), counts.closing},
+                {QStringLiteral("short_over_alerts"), counts.shortOver}};
+}
+
+// The row lists that are one query's rows as stored, newest first.
+const char* const kRecentInvoicesSql =
+    "SELECT invoice_number, customer_name, grand_total, cashier_name, status, payment_method, created_at "
+    "FROM transactions ORDER BY created_at DESC LIMIT 8";
+const char* const kRecentAuditSql =
+    "SELECT user_name, action, module, reference_number, status, created_at FROM audit_logs "
+    "ORDER BY created_at DESC LIMIT 8";
+const char* const kTerminalRowsSql =
+    "SELECT t.name, t.code, t.status, t.last_sync_at, t.last_seen_at, t.assigned_cashier_id, t.assigned_role, "
+    "s.prefix AS series_prefix, t.device_type, b.name AS branch_name FROM terminals t "
+    "LEFT JOIN branches b ON b.id = t.branch_id LEFT JOIN invoice_series s ON s.id = t.assigned_invoice_series_id "
+    "ORDER BY t.updated_at DESC LIMIT 8";
+// Active series first, then inactive, then the rest.
+const char* const kSeriesRowsSql =
+    "SELECT id, branch_id, terminal_id, prefix, starting_number, current_number, number_padding, reset_policy, "
+    "status, updated_at FROM invoice_series ORDER BY CASE status WHEN 'active' THEN 0 WHEN 'inactive' THEN 1 "
+    "ELSE 2 END, updated_at DESC LIMIT 8";
+const char* const kNumberLogsSql =
+    "SELECT invoice_number, status, transaction_id, terminal_id, user_name, log_date, reason "
+    "FROM invoice_number_logs ORDER BY log_date DESC LIMIT 10";
+
+void readRecentInvoices(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.recentInvoices = r.rows(QLatin1String(kRecentInvoicesSql));
+}
+void readRecentAudit(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.recentAudit = r.rows(QLatin1String(kRecentAuditSql));
+}
+void readTerminalRows(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.terminalRows = r.rows(QLatin1String(kTerminalRowsSql));
+}
+void readSeriesRows(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.invoiceSeriesRows = r.rows(QLatin1String(kSeriesRowsSql));
+}
+void readNumberLogs(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.invoiceNumberLogs = r.rows(QLatin1String(kNumberLogsSql));
+}
+
+void readRecentX(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.recentXReadings =
+        r.guarded([&] { return ReadingRepository(r.db()).recentSummaries(ReadingRepository::Kind::x, 6); });
+}
+
+void readRecentZ(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.recentZReadings =
+        r.guarded([&] { return ReadingRepository(r.db()).recentSummaries(ReadingRepository::Kind::z, 6); });
+}
+
+// The keys of `row` in the given order; nothing for an empty row.
+OrderedValues summaryOf(const QVariantMap& row, std::initializer_list<const char*> keys) {
+    OrderedValues out;
+    if (row.isEmpty()) return out;
+    for (const char* key : keys) out << qMakePair(QString::fromLatin1(key), row.value(QLatin1String(key)));
+    return out;
+}
+
+void readProfile(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.profile =
+        summaryOf(r.first(QStringLiteral(
+                      "SELECT registered_business_name, trade_name, tin, rdo_code, branch_name, branch_code, "
+                      "machine_identification_number, terminal_serial_number, software_name, software_version, "
+                      "compliance_lock_enabled, updated_at FROM bir_profiles ORDER BY updated_at DESC LIMIT 1")),
+                  {"registered_business_name", "trade_name", "tin", "rdo_code", "branch_name", "branch_code",
+                   "machine_identification_number", "terminal_serial_number", "software_name", "software_version",
+                   "compliance_lock_enabled", "updated_at"});
+}
+
+// The newest voids and refunds together, newest first by their trimmed date
+// text (voids ahead of refunds on the same date), at most ten.
+void readCorrections(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    QList<QVariantMap> rows = r.guarded([&] { return CorrectionRepository::recentVoidRows(r.db(), 8); });
+    rows << r.guarded([&] { return CorrectionRepository::recentRefundRows(r.db(), 8); });
+    std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap& a, const QVariantMap& b) {
+        return a.value(QStringLiteral("date")).toString().trimmed() >
+               b.value(QStringLiteral("date")).toString().trimmed();
+    });
+    s.correctionRows = rows.mid(0, 10);
+}
+
+void readReprints(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.reprintRows = r.guarded([&] { return ReprintRepository(r.db()).recentRows(10); });
+}
+
+// The e-invoice exports, else the rows still queued for export.
+void readExports(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.exportRows =
+        r.rows(QStringLiteral("SELECT export_type, invoice_number, status, file_name, error_message, created_at, "
+                              "updated_at FROM compliance_exports ORDER BY created_at DESC LIMIT 8"));
+    if (!s.exportRows.isEmpty()) return;
+    s.exportRows = r.rows(QStringLiteral(
+        "SELECT export_type, invoice_number, status, last_error AS error_message, queued_at AS created_at, "
+        "sent_at AS updated_at FROM export_queue ORDER BY queued_at DESC LIMIT 8"));
+}
+
+void readConfiguration(const SnapshotReads& r, CommandCenterSnapshot& s) {
+    s.configuration = summaryOf(
+        r.first(QStringLiteral("SELECT compliance_mode, invoice_mode, audit_mode, x_reading_mode, z_reading_mode, "
+                               "reprint_mode, updated_at FROM compliance_settings ORDER BY updated_at DESC LIMIT 1")),
+        {"compliance_mode", "invoice_mode", "audit_mode", "x_reading_mode", "z_reading_mode", "reprint_mode",
+         "updated_at"});
+}
+
+// The sections of the snapshot in the order they are read and exported;
+// the alerts come last, from what these read.
+struct SnapshotSection {
+    const char* key;
+    void (*read)(const SnapshotReads&, CommandCenterSnapshot&);
+};
+const SnapshotSection kSections[] = {
+    {"sales", readSales},
+    {"compliance", readChecklist},
+    {"invoices", readInvoiceHealth},
+    {"terminals", readTerminals},
+    {"audit", readAudit},
+    {"backup", readBackup},
+    {"sync", readSync},
+    {"x_reading", readLatestX},
+    {"z_reading", readLatestZ},
+    {"drawer", readDrawer},
+    {"shifts", readShifts},
+    {"recent_invoices", readRecentInvoices},
+    {"recent_audit", readRecentAudit},
+    {"recent_x_readings", readRecentX},
+    {"recent_z_readings", readRecentZ},
+    {"terminal_rows", readTerminalRows},
+    {"profile", readProfile},
+    {"invoice_series_rows", readSeriesRows},
+    {"invoice_number_logs", readNumberLogs},
+    {"correction_rows", readCorrections},
+    {"reprint_rows", readReprints},
+    {"export_rows", readExports},
+    {"configuration", readConfiguration},
+};
+
+// The alerts, in their fixed order.
+QStringList alertsOf(const CommandCenterSnapshot& s) {
+    const auto value = [](const OrderedValues& v, const char* k) { return orderedValue(v, QString::fromLatin1(k)); };
+    QStringList alerts;
+    if (value(s.compliance, "missing_tin").toBool()) alerts << QStringLiteral("Missing TIN");
+    if (value(s.compliance, "missing_branch_code").toBool()) alerts << QStringLiteral("Missing Branch Code");
+    if (!value(s.invoices, "active_series").toBool()) alerts << QStringLiteral("Missing Invoice Series");
+    // Missing when no terminal is a working one (active, online or offline).
+    if (toInteger(value(s.terminals, "active")) + toInteger(value(s.terminals, "offline")) == 0)
+        alerts << QStringLiteral("Missing Terminal Assignment");
+    if (toInteger(value(s.backup, "age_hours")) < 0) alerts << QStringLiteral("Missing Backup");
+    if (value(s.zReading, "status").toString().trimmed() == QLatin1String("Not Generated"))
+        alerts << QStringLiteral("Pending Z Reading");
+    if (toInteger(value(s.sync, "offline_queue_count")) > 0) alerts << QStringLiteral("Pending Sync");
+    if (toInteger(value(s.invoices, "duplicates")) > 0) alerts << QStringLiteral("Duplicate Invoice Detected");
+    return alerts;
+}
+
+}  // namespace
+
 CommandCenterSnapshot ComplianceCommandCenterService::snapshot() {
     if (user_ && !user_->can(kPermission))
         throw AppError::state(QStringLiteral("You do not have permission to view the compliance center."));
+    const SnapshotReads reads(db_, clock_.nowDateTime());
     CommandCenterSnapshot s;
-    const QDateTime now = clock_.nowDateTime();
-    // Today's rows as a range on the stored ISO text, so the created_at index serves it.
-    const QString dayStart = dateKey(now);
-    const QString dayEnd = dateKey(now.addDays(1));
-    const QString monthStart = now.date().toString(QStringLiteral("yyyy-MM-01"));
-    const QString monthEnd =
-        QDate(now.date().year(), now.date().month(), 1).addMonths(1).toString(QStringLiteral("yyyy-MM-dd"));
-
-    // Sales.
-    {
-        const QVariantMap today =
-            first(QStringLiteral("SELECT SUM(CASE WHEN status = 'completed' THEN grand_total END) AS sales, "
-                                 "SUM(CASE WHEN status = 'completed' THEN 1 ELSE 0 END) AS count, "
-                                 "SUM(CASE WHEN status = 'completed' THEN tax_total END) AS vat, "
-                                 "SUM(CASE WHEN status = 'completed' THEN discount_total END) AS discounts, "
-                                 "SUM(CASE WHEN status = 'refunded' THEN grand_total END) AS refunds, "
-                                 "SUM(CASE WHEN status = 'voided' THEN grand_total END) AS voids "
-                                 "FROM transactions WHERE created_at >= ? AND created_at < ?"),
-                  {dayStart, dayEnd});
-        const QVariantMap monthRow =
-            first(QStringLiteral("SELECT SUM(grand_total) AS sales FROM transactions WHERE status = 'completed' "
-                                 "AND created_at >= ? AND created_at < ?"),
-                  {monthStart, monthEnd});
-        const QVariantMap cashier =
-            first(QStringLiteral("SELECT cashier_name FROM transactions WHERE status = 'completed' AND created_at >= ? "
-                                 "AND created_at < ? "
-                                 "GROUP BY cashier_name ORDER BY SUM(grand_total) DESC LIMIT 1"),
-                  {dayStart, dayEnd});
-        const QVariantMap product = first(
-            QStringLiteral(
-                "SELECT ti.product_name FROM transaction_items ti JOIN transactions t ON t.id = ti.transaction_id "
-                "WHERE t.status = 'completed' AND t.created_at >= ? AND t.created_at < ? "
-                "GROUP BY ti.product_name ORDER BY SUM(ti.quantity) DESC LIMIT 1"),
-            {dayStart, dayEnd});
-        const QVariantMap method = first(QStringLiteral("SELECT payment_method FROM transactions WHERE status = "
-                                                        "'completed' AND created_at >= ? AND created_at < ? "
-                                                        "GROUP BY payment_method ORDER BY COUNT(*) DESC LIMIT 1"),
-                                         {dayStart, dayEnd});
-        s.sales = {{QStringLiteral("today_sales"), numberOrZero(today.value(QStringLiteral("sales")))},
-                   {QStringLiteral("today_transactions"), numberOrZero(today.value(QStringLiteral("count")))},
-                   {QStringLiteral("today_vat"), numberOrZero(today.value(QStringLiteral("vat")))},
-                   {QStringLiteral("today_discounts"), numberOrZero(today.value(QStringLiteral("discounts")))},
-                   {QStringLiteral("today_refunds"), numberOrZero(today.value(QStringLiteral("refunds")))},
-                   {QStringLiteral("today_voids"), numberOrZero(today.value(QStringLiteral("voids")))},
-                   {QStringLiteral("month_sales"), numberOrZero(monthRow.value(QStringLiteral("sales")))},
-                   {QStringLiteral("top_cashier"), orDash(cashier, "cashier_name")},
-                   {QStringLiteral("top_product"), orDash(product, "product_name")},
-                   {QStringLiteral("top_payment_method"), orDash(method, "payment_method")}};
-    }
-
-    // Readiness checklist.
-    const QVariantMap profileRow = first(QStringLiteral("SELECT * FROM bir_profiles LIMIT 1"));
-    {
-        const bool profileDone = !profileRow.isEmpty() &&
-                                 !isBlank(profileRow.value(QStringLiteral("registered_business_name"))) &&
-                                 !isBlank(profileRow.value(QStringLiteral("tin"))) &&
-                                 !isBlank(profileRow.value(QStringLiteral("branch_code"))) &&
-                                 !isBlank(profileRow.value(QStringLiteral("terminal_serial_number")));
-        const bool series =
-            !safeRaw(QStringLiteral("SELECT 1 FROM invoice_series WHERE status = 'active' LIMIT 1")).isEmpty();
-        const bool vat =
-            !isBlank(first(QStringLiteral("SELECT tax_mode FROM settings LIMIT 1")).value(QStringLiteral("tax_mode")));
-        const bool x = tableExists(QStringLiteral("x_readings"));
-        const bool z = tableExists(QStringLiteral("z_readings"));
-        const bool audit = tableExists(QStringLiteral("audit_logs"));
-        const bool terminal = !safeRaw(QStringLiteral("SELECT 1 FROM terminals WHERE LOWER(TRIM(status)) IN %1 LIMIT 1")
-                                           .arg(QLatin1String(terminal_status::kUsableSqlList)))
-                                   .isEmpty();
-        const int passed = int(profileDone) + int(series) + int(vat) + int(x) + int(z) + int(audit) + int(terminal);
-        const auto done = [](bool b, const char* yes, const char* no) { return QString::fromLatin1(b ? yes : no); };
-        s.compliance = {
-            {QStringLiteral("bir_profile"), done(profileDone, "Complete", "Incomplete")},
-            {QStringLiteral("invoice_series"), done(series, "Complete", "Incomplete")},
-            {QStringLiteral("vat_engine"), done(vat, "Complete", "Warning")},
-            {QStringLiteral("x_reading"), done(x, "Ready", "Warning")},
-            {QStringLiteral("z_reading"), done(z, "Ready", "Warning")},
-            {QStringLiteral("audit_trail"), done(audit, "Complete", "Incomplete")},
-            {QStringLiteral("terminal_registration"), done(terminal, "Complete", "Incomplete")},
-            {QStringLiteral("completion_percent"), qint64(std::lround(passed * 100.0 / 7.0))},
-            {QStringLiteral("missing_tin"), profileRow.isEmpty() || isBlank(profileRow.value(QStringLiteral("tin")))},
-            {QStringLiteral("missing_branch_code"),
-             profileRow.isEmpty() || isBlank(profileRow.value(QStringLiteral("branch_code")))}};
-    }
-
-    // Invoice numbering health.
-    {
-        const QVariantMap series = first(
-            QStringLiteral("SELECT prefix, branch_id, terminal_id, current_number, number_padding FROM invoice_series "
-                           "WHERE status = 'active' ORDER BY updated_at DESC LIMIT 1"));
-        const QVariantMap last = first(QStringLiteral(
-            "SELECT invoice_number FROM transactions WHERE invoice_number IS NOT NULL AND TRIM(invoice_number) <> '' "
-            "ORDER BY created_at DESC LIMIT 1"));
-        // A file whose sales hold unique invoice numbers by a constraint has
-        // no duplicates to count; older files are counted. A blank number
-        // is missing or only spaces: such texts sort below "!", any other
-        // kind of value at or above the empty blob, so both ranges are read
-        // off the number's index.
-        const QVariantMap dup =
-            invoiceNumbersUnique()
-                ? QVariantMap{{QStringLiteral("n"), 0}}
-                : first(QStringLiteral(
-                      "SELECT COUNT(*) AS n FROM (SELECT invoice_number FROM transactions WHERE invoice_number IS NOT "
-                      "NULL GROUP BY invoice_number HAVING COUNT(*) > 1 AND TRIM(invoice_number) <> '')"));
-        const QVariantMap blank = first(QStringLiteral(
-            "SELECT (SELECT COUNT(*) FROM transactions WHERE invoice_number IS NULL) + "
-            "(SELECT COUNT(*) FROM transactions WHERE invoice_number < '!' AND TRIM(invoice_number) = '') + "
-            "(SELECT COUNT(*) FROM transactions WHERE invoice_number >= X'' AND TRIM(invoice_number) = '') AS n"));
-        // Gaps are counted inside each series: numbers of different series
-        // never follow one another. Per series, the span of the running
-        // numbers less the distinct numbers used, as skippedNumbers counts
-        // them. A running number is the digits after the number's last "-"
-        // (or the whole number), when nothing else follows that "-".
-        // Counted by the database, a year of logs never in memory: off the
-        // kept distinct numbers of each series (invoice_running_numbers, each
-        // series met once along its key, its lowest and highest number read
-        // off its ends, the distinct numbers its row count), or, on a file
-        // without them, off the index of the running numbers in order.
-        const auto skippedBy = [&](const QString& table, const QString& seriesKey, const QString& used,
-                                   const QString& number) {
-            return first(
-                QStringLiteral(
-                    "WITH RECURSIVE series(s) AS ("
-                    "SELECT (SELECT %1 FROM %4 WHERE %2 ORDER BY %1 LIMIT 1) "
-                    "UNION ALL SELECT (SELECT %1 FROM %4 WHERE %2 AND %1 > series.s "
-                    "ORDER BY %1 LIMIT 1) FROM series WHERE series.s IS NOT NULL) "
-                    "SELECT (SELECT COALESCE(SUM((SELECT MAX(%3) FROM %4 WHERE %2 AND %1 = series.s) - "
-                    "(SELECT MIN(%3) FROM %4 WHERE %2 AND %1 = series.s) + 1), 0) "
-                    "FROM series WHERE s IS NOT NULL) - %5 AS n")
-                    .arg(seriesKey, used, number, table,
-                         table == QLatin1String("invoice_running_numbers")
-                             ? QStringLiteral("(SELECT COUNT(*) FROM invoice_running_numbers)")
-                             : QStringLiteral("(SELECT COUNT(*) FROM (SELECT DISTINCT %1, %2 FROM %3 WHERE %4))")
-                                   .arg(seriesKey, number, table, used)));
-        };
-        QVariantMap gaps;
-        if (tableExists(QStringLiteral("invoice_running_numbers")))
-            gaps = skippedBy(QStringLiteral("invoice_running_numbers"), QStringLiteral("series"),
-                             QStringLiteral("1"), QStringLiteral("number"));
-        const QString logs = QStringLiteral("invoice_number_logs");
-        const QString used = QStringLiteral("status = 'used' AND ") + QLatin1String(schema::kHasRunningNumberSql);
-        const QString number = QLatin1String(schema::kRunningNumberSql);
-        if (gaps.isEmpty()) gaps = skippedBy(logs, QStringLiteral("COALESCE(series_id, '')"), used, number);
-        if (gaps.isEmpty()) gaps = skippedBy(logs, QStringLiteral("''"), used, number);
-        const qint64 skipped = toInteger(gaps.value(QStringLiteral("n")));
-        const bool active = !series.isEmpty();
-        s.invoices = {{QStringLiteral("current_invoice"), active ? QVariant(seriesNumber(series)) : QVariant(kDash)},
-                      {QStringLiteral("last_invoice"), orDash(last, "invoice_number")},
-                      {QStringLiteral("duplicates"), toInteger(dup.value(QStringLiteral("n")))},
-                      {QStringLiteral("missing"), toInteger(blank.value(QStringLiteral("n")))},
-                      {QStringLiteral("skipped"), skipped},
-                      {QStringLiteral("active_series"), active}};
-    }
-
-    // Terminals.
-    {
-        const QVariantMap t = first(
-            // "active" counts the working terminals that report (registered or
-            // online by their heartbeat); "offline" the working ones gone quiet.
-            QStringLiteral("SELECT SUM(LOWER(TRIM(status)) IN ('active', 'online')) AS active, "
-                           "SUM(LOWER(TRIM(status)) = 'offline') AS offline, "
-                           "SUM(LOWER(TRIM(status)) = 'disabled') AS disabled, MAX(last_sync_at) AS last_sync "
-                           "FROM terminals"));
-        s.terminals = {{QStringLiteral("active"), toInteger(t.value(QStringLiteral("active")))},
-                       {QStringLiteral("offline"), toInteger(t.value(QStringLiteral("offline")))},
-                       {QStringLiteral("disabled"), toInteger(t.value(QStringLiteral("disabled")))},
-                       {QStringLiteral("last_sync"), orDash(t, "last_sync")}};
-    }
-
-    // Audit.
-    {
-        const QVariantMap a =
-            first(QStringLiteral("SELECT COUNT(*) AS logs, "
-                                 "SUM(action LIKE '%LOGIN%FAILED%' OR status = 'failed') AS failed, "
-                                 "SUM(action LIKE '%PERMISSION%DENIED%' OR action LIKE '%UNAUTHORIZED%') AS violations "
-                                 "FROM audit_logs WHERE created_at >= ? AND created_at < ?"),
-                  {dayStart, dayEnd});
-        QVariantList sensitive;
-        // The newest five security events or void, refund and permission
-        // actions. The log holds few kinds of action among very many rows:
-        // the kinds are read off the module and action index one by one,
-        // and only the rows of the matching kinds (and the newest security
-        // events) are read, newest first, equal moments in stored order. The
-        // kinds lead the join (CROSS JOIN keeps that order): the log is
-        // searched by kind, never walked whole.
-        const QString sensitiveAction =
-            QStringLiteral("(%1 LIKE '%VOID%' OR %1 LIKE '%REFUND%' OR %1 LIKE '%PERMISSION%')");
-        for (const auto& r : safeRaw(
-                 QStringLiteral(
-                     "WITH RECURSIVE kinds(m, a) AS ("
-                     "SELECT module, action FROM (SELECT module, action FROM audit_logs WHERE module IS NOT NULL "
-                     "AND action IS NOT NULL ORDER BY module, action LIMIT 1) "
-                     "UNION ALL SELECT n.module, n.action FROM kinds, audit_logs n WHERE n.rowid = COALESCE("
-                     "(SELECT l.rowid FROM audit_logs l WHERE l.module = kinds.m AND l.action > kinds.a "
-                     "ORDER BY l.action LIMIT 1), "
-                     "(SELECT l.rowid FROM audit_logs l WHERE l.module > kinds.m AND l.action IS NOT NULL "
-                     "ORDER BY l.module, l.action LIMIT 1))) "
-                     "SELECT action, user_name, reference_number, created_at FROM audit_logs WHERE rowid IN ("
-                     "SELECT rowid FROM (SELECT rowid FROM audit_logs WHERE is_security_event = 1 "
-                     "ORDER BY created_at DESC, rowid LIMIT 5) "
-                     "UNION SELECT l.rowid FROM kinds CROSS JOIN audit_logs l ON l.module = kinds.m AND l.action = kinds.a "
-                     "WHERE %1 "
-                     "UNION SELECT rowid FROM audit_logs WHERE module IS NULL AND %2) "
-                     "ORDER BY created_at DESC, rowid LIMIT 5")
-                     .arg(sensitiveAction.arg(QStringLiteral("kinds.a")), sensitiveAction.arg(QStringLiteral("action")))))
-            sensitive << QVariant::fromValue(
-                OrderedValues{{QStringLiteral("action"), r.value(QStringLiteral("action"))},
-                              {QStringLiteral("user_name"), r.value(QStringLiteral("user_name"))},
-                              {QStringLiteral("reference_number"), r.value(QStringLiteral("reference_number"))},
-                              {QStringLiteral("created_at"), r.value(QStringLiteral("created_at"))}});
-        s.audit = {{QStringLiteral("logs_today"), toInteger(a.value(QStringLiteral("logs")))},
-                   {QStringLiteral("failed_logins"), toInteger(a.value(QStringLiteral("failed")))},
-                   {QStringLiteral("permission_violations"), toInteger(a.value(QStringLiteral("violations")))},
-                   {QStringLiteral("recent_sensitive_actions"), sensitive}};
-    }
-
-    // Backup.
-    {
-        const QVariantMap last = first(QStringLiteral(
-            "SELECT created_at FROM backup_logs WHERE status = 'created' ORDER BY created_at DESC LIMIT 1"));
-        const QVariantMap next =
-            first(QStringLiteral("SELECT next_run_at FROM backup_schedules WHERE enabled = 1 ORDER BY id LIMIT 1"));
-        const QVariantMap totals =
-            first(QStringLiteral("SELECT SUM(status = 'failed') AS failed, SUM(file_size) AS bytes FROM backup_logs"));
-        qint64 age = -1;
-        if (!last.isEmpty()) {
-            if (const auto at = LocalTimestamp::parse(last.value(QStringLiteral("created_at")).toString())) {
-                const qint64 hours = (now.toMSecsSinceEpoch() - at->msecsSinceEpoch()) / 3600000;
-                age = std::clamp<qint64>(hours, 0, 999999);
-            }
-        }
-        s.backup = {{QStringLiteral("last_backup"), orDash(last, "created_at")},
-                    {QStringLiteral("next_backup"), orDash(next, "next_run_at")},
-                    {QStringLiteral("failed"), toInteger(totals.value(QStringLiteral("failed")))},
-                    {QStringLiteral("age_hours"), age},
-                    {QStringLiteral("storage_bytes"), toInteger(totals.value(QStringLiteral("bytes")))}};
-    }
-
-    // Sync.
-    {
-        const QVariantMap q = first(
-            QStringLiteral("SELECT (SELECT COUNT(*) FROM offline_transactions WHERE status = 'pending') AS pending, "
-                           "(SELECT COUNT(*) FROM offline_transactions WHERE status = 'failed') AS failed"));
-        const QVariantMap last =
-            first(QStringLiteral("SELECT MAX(completed_at) AS at FROM sync_logs WHERE status = 'success'"));
-        const qint64 pending = toInteger(q.value(QStringLiteral("pending")));
-        const qint64 failed = toInteger(q.value(QStringLiteral("failed")));
-        s.sync = {{QStringLiteral("pending"), pending},
-                  {QStringLiteral("failed"), failed},
-                  {QStringLiteral("last_successful_sync"), orDash(last, "at")},
-                  {QStringLiteral("offline_queue_count"), pending + failed}};
-    }
-
-    // Latest readings.
-    {
-        const QVariantMap x = first(QStringLiteral("SELECT * FROM x_readings ORDER BY generated_at DESC LIMIT 1"));
-        if (x.isEmpty())
-            s.xReading = {{QStringLiteral("status"), QStringLiteral("Not Generated")}};
-        else {
-            const QVariant terminal = x.value(QStringLiteral("terminal_name")).isNull()
-                                          ? orDash(x, "terminal_id")
-                                          : x.value(QStringLiteral("terminal_name"));
-            s.xReading = {{QStringLiteral("number"), orDash(x, "x_reading_number")},
-                          {QStringLiteral("generated_by"), orDash(x, "generated_by_name")},
-                          {QStringLiteral("terminal"), terminal},
-                          {QStringLiteral("date"), orDash(x, "generated_at")},
-                          {QStringLiteral("status"), QStringLiteral("Generated")}};
-        }
-        const QVariantMap z = first(QStringLiteral("SELECT * FROM z_readings ORDER BY closed_at DESC LIMIT 1"));
-        if (z.isEmpty())
-            s.zReading = {{QStringLiteral("status"), QStringLiteral("Not Generated")}};
-        else {
-            const QVariant terminal = z.value(QStringLiteral("terminal_name")).isNull()
-                                          ? orDash(z, "terminal_id")
-                                          : z.value(QStringLiteral("terminal_name"));
-            const QVariant status = z.value(QStringLiteral("status")).isNull() ? QVariant(QStringLiteral("Generated"))
-                                                                               : z.value(QStringLiteral("status"));
-            s.zReading = {{QStringLiteral("number"), orDash(z, "z_reading_number")},
-                          {QStringLiteral("generated_by"), orDash(z, "cashier_name")},
-                          {QStringLiteral("terminal"), terminal},
-                          {QStringLiteral("date"), orDash(z, "business_date")},
-                          {QStringLiteral("status"), status}};
-        }
-    }
-
-    // Drawer and shifts.
-    {
-        const QVariantMap d =
-            first(QStringLiteral("SELECT COUNT(*) AS total, SUM(action_type = 'manual_open') AS manual, "
-                                 "SUM(action_type = 'no_sale_open') AS no_sale, SUM(status = 'failed') AS alerts "
-                                 "FROM cash_drawer_logs WHERE opened_at >= ? AND opened_at < ?"),
-                  {dayStart, dayEnd});
-        s.drawer = {{QStringLiteral("total"), toInteger(d.value(QStringLiteral("total")))},
-                    {QStringLiteral("manual"), toInteger(d.value(QStringLiteral("manual")))},
-                    {QStringLiteral("no_sale"), toInteger(d.value(QStringLiteral("no_sale")))},
-                    {QStringLiteral("alerts"), toInteger(d.value(QStringLiteral("alerts")))}};
-        const QVariantMap sh = first(
-            QStringLiteral("SELECT COUNT(DISTINCT CASE WHEN status = 'open' THEN cashier_user_id END) AS cashiers, "
-                           "SUM(status = 'open') AS open, SUM(status = 'closing') AS closing, "
-                           "SUM(status = 'closed' AND ABS(COALESCE(difference_amount, 0)) > 0.009) AS short_over FROM "
-                           "cashier_shifts"));
-        s.shifts = {{QStringLiteral("active_cashiers"), toInteger(sh.value(QStringLiteral("cashiers")))},
-                    {QStringLiteral("open_shifts"), toInteger(sh.value(QStringLiteral("open")))},
-                    {QStringLiteral("pending_closures"), toInteger(sh.value(QStringLiteral("closing")))},
-                    {QStringLiteral("short_over_alerts"), toInteger(sh.value(QStringLiteral("short_over")))}};
-    }
-
-    // Row lists.
-    s.recentInvoices = safeRaw(QStringLiteral(
-        "SELECT invoice_number, customer_name, grand_total, cashier_name, status, payment_method, created_at "
-        "FROM transactions ORDER BY created_at DESC LIMIT 8"));
-    s.recentAudit =
-        safeRaw(QStringLiteral("SELECT user_name, action, module, reference_number, status, created_at FROM audit_logs "
-                               "ORDER BY created_at DESC LIMIT 8"));
-    s.recentXReadings = safeRaw(QStringLiteral(
-        "SELECT x_reading_number AS number, terminal_id, terminal_name, generated_by_name AS cashier, gross_sales, "
-        "net_sales, generated_at AS date FROM x_readings ORDER BY generated_at DESC LIMIT 6"));
-    s.recentZReadings = safeRaw(QStringLiteral(
-        "SELECT z_reading_number AS number, terminal_id, terminal_name, cashier_name AS cashier, gross_sales, "
-        "net_sales, closed_at AS date, status FROM z_readings ORDER BY closed_at DESC LIMIT 6"));
-    s.terminalRows = safeRaw(QStringLiteral(
-        "SELECT t.name, t.code, t.status, t.last_sync_at, t.last_seen_at, t.assigned_cashier_id, t.assigned_role, "
-        "s.prefix AS series_prefix, t.device_type, b.name AS branch_name FROM terminals t "
-        "LEFT JOIN branches b ON b.id = t.branch_id LEFT JOIN invoice_series s ON s.id = t.assigned_invoice_series_id "
-        "ORDER BY t.updated_at DESC LIMIT 8"));
-    {
-        const QVariantMap p = first(
-            QStringLiteral("SELECT registered_business_name, trade_name, tin, rdo_code, branch_name, branch_code, "
-                           "machine_identification_number, terminal_serial_number, software_name, software_version, "
-                           "compliance_lock_enabled, updated_at FROM bir_profiles ORDER BY updated_at DESC LIMIT 1"));
-        if (!p.isEmpty())
-            for (const char* k : {"registered_business_name", "trade_name", "tin", "rdo_code", "branch_name",
-                                  "branch_code", "machine_identification_number", "terminal_serial_number",
-                                  "software_name", "software_version", "compliance_lock_enabled", "updated_at"})
-                s.profile << qMakePair(QString::fromLatin1(k), p.value(QLatin1String(k)));
-    }
-    s.invoiceSeriesRows = safeRaw(QStringLiteral(
-        "SELECT id, branch_id, terminal_id, prefix, starting_number, current_number, number_padding, reset_policy, "
-        "status, updated_at FROM invoice_series ORDER BY CASE status WHEN 'active' THEN 0 WHEN 'inactive' THEN 1 "
-        "ELSE 2 END, updated_at DESC LIMIT 8"));
-    s.invoiceNumberLogs = safeRaw(
-        QStringLiteral("SELECT invoice_number, status, transaction_id, terminal_id, user_name, log_date, reason "
-                       "FROM invoice_number_logs ORDER BY log_date DESC LIMIT 10"));
-    {
-        QList<QVariantMap> rows;
-        for (auto r : safeRaw(QStringLiteral(
-                 "SELECT voided_at AS date, invoice_number, 'Void' AS type, 0 AS amount, reason, cashier_name, "
-                 "approved_by, 'recorded' AS status FROM void_transactions ORDER BY voided_at DESC LIMIT 8")))
-            rows << r;
-        for (auto r : safeRaw(QStringLiteral(
-                 "SELECT refunded_at AS date, invoice_number, 'Refund' AS type, refund_amount AS amount, reason, "
-                 "cashier_name, approved_by, 'recorded' AS status FROM refund_transactions "
-                 "ORDER BY refunded_at DESC LIMIT 8")))
-            rows << r;
-        std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap& a, const QVariantMap& b) {
-            return a.value(QStringLiteral("date")).toString().trimmed() >
-                   b.value(QStringLiteral("date")).toString().trimmed();
-        });
-        s.correctionRows = rows.mid(0, 10);
-    }
-    s.reprintRows = safeRaw(QStringLiteral(
-        "SELECT document_type, reference_number, user_name, reason, reprint_count, approved_by, created_at "
-        "FROM invoice_reprints ORDER BY created_at DESC LIMIT 10"));
-    s.exportRows = safeRaw(
-        QStringLiteral("SELECT export_type, invoice_number, status, file_name, error_message, created_at, updated_at "
-                       "FROM compliance_exports ORDER BY created_at DESC LIMIT 8"));
-    if (s.exportRows.isEmpty())
-        s.exportRows = safeRaw(QStringLiteral(
-            "SELECT export_type, invoice_number, status, last_error AS error_message, queued_at AS created_at, "
-            "sent_at AS updated_at FROM export_queue ORDER BY queued_at DESC LIMIT 8"));
-    {
-        const QVariantMap c =
-            first(QStringLiteral("SELECT compliance_mode, invoice_mode, audit_mode, x_reading_mode, z_reading_mode, "
-                                 "reprint_mode, updated_at "
-                                 "FROM compliance_settings ORDER BY updated_at DESC LIMIT 1"));
-        if (!c.isEmpty())
-            for (const char* k : {"compliance_mode", "invoice_mode", "audit_mode", "x_reading_mode", "z_reading_mode",
-                                  "reprint_mode", "updated_at"})
-                s.configuration << qMakePair(QString::fromLatin1(k), c.value(QLatin1String(k)));
-    }
-
-    // Alerts, in their fixed order.
-    auto value = [](const OrderedValues& v, const char* k) { return orderedValue(v, QString::fromLatin1(k)); };
-    if (value(s.compliance, "missing_tin").toBool()) s.alerts << QStringLiteral("Missing TIN");
-    if (value(s.compliance, "missing_branch_code").toBool()) s.alerts << QStringLiteral("Missing Branch Code");
-    if (!value(s.invoices, "active_series").toBool()) s.alerts << QStringLiteral("Missing Invoice Series");
-    // Missing when no terminal is a working one (active, online or offline).
-    if (toInteger(value(s.terminals, "active")) + toInteger(value(s.terminals, "offline")) == 0)
-        s.alerts << QStringLiteral("Missing Terminal Assignment");
-    if (toInteger(value(s.backup, "age_hours")) < 0) s.alerts << QStringLiteral("Missing Backup");
-    if (value(s.zReading, "status").toString().trimmed() == QLatin1String("Not Generated"))
-        s.alerts << QStringLiteral("Pending Z Reading");
-    if (toInteger(value(s.sync, "offline_queue_count")) > 0) s.alerts << QStringLiteral("Pending Sync");
-    if (toInteger(value(s.invoices, "duplicates")) > 0) s.alerts << QStringLiteral("Duplicate Invoice Detected");
-
-    s.generatedAt = isoLocal(now);
+    for (const SnapshotSection& section : kSections) section.read(reads, s);
+    s.alerts = alertsOf(s);
+    s.generatedAt = isoLocal(reads.now);
     return s;
 }
 

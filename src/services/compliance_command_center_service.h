@@ -42,10 +42,12 @@ QVariant orderedValue(const OrderedValues& values, const QString& key);
 
 enum class CommandCenterExportFormat { pdf, csv, excel };
 
-// Gathers the command center's snapshot straight from the tables of the other
-// parts of the system. Every query is guarded: a missing table or column (or
-// a closed database) yields no rows and the figure its default, so the
-// snapshot never fails on the database. Reads need "financial.view_sales".
+// Gathers the command center's snapshot: one reader per section, in the
+// order the exports print them, each from the tables of the part that owns
+// them (through its repository where it has one). Every read is guarded: a
+// missing table or column (or a closed database) yields no rows and the
+// figure its default, so the snapshot never fails on the database. Reads
+// need "financial.view_sales".
 class ComplianceCommandCenterService {
 public:
     static inline const QString kPermission = QStringLiteral("financial.view_sales");
@@ -75,12 +77,6 @@ public:
     static qint64 skippedNumbers(QList<qint64> used);
 
 private:
-    QList<QVariantMap> safeRaw(const QString& sql, const QVariantList& args = {}) const;
-    QVariantMap first(const QString& sql, const QVariantList& args = {}) const;
-    bool tableExists(const QString& name) const;
-    // Whether the sales' invoice numbers are unique by a constraint of the file.
-    bool invoiceNumbersUnique() const;
-
     AppDatabase& db_;
     const Clock& clock_;
     const PermissionChecker* user_;

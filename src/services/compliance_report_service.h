@@ -113,7 +113,8 @@ QString complianceCellText(const QVariant& value, bool money);
 // Turns the local database into the reports of the pack. Only reads. The
 // sums are made while the rows stream past (never a whole table in memory);
 // the ordering, the date window and the joins are SQL. Sums are doubles and
-// are not rounded. Database failures reach the caller unchanged.
+// are not rounded. Database failures reach the caller unchanged. Each family
+// of reports is a file of its own (services/compliance_report_family.h).
 class ComplianceReportService {
 public:
     explicit ComplianceReportService(AppDatabase& db, const Clock* clock = nullptr);
@@ -123,7 +124,7 @@ public:
     // rows from the query into the store, never holding them as lists.
     ComplianceReportResult generateHeld(ComplianceReportType type, const ComplianceReportFilter& filter) const;
 
-    // ---- Matching rules shared by the builders ----
+    // ---- Matching rules shared by the reports ----
     // Holds for a blank query; otherwise whether the lower-cased text holds
     // the lower-cased trimmed query (the text itself is not trimmed).
     static bool contains(const QString& text, const QString& query);
@@ -144,60 +145,6 @@ public:
     static QString paymentBreakdown(const QList<std::pair<QString, double>>& methodTotals);
 
 private:
-    using Record = OrderedMap<QVariant>;
-    using SaleVisitor = std::function<void(const PosTransaction&, const QVariantMap& row)>;
-
-    // Streams the sales that match the filter, newest first. `extraSelect`
-    // adds select-list expressions over the sale `t` (read from `row`);
-    // `narrow`, when given, is a condition on `t` that only skips sales the
-    // visitor would pass over anyway.
-    void forEachSale(const ComplianceReportFilter& filter, const QString& extraSelect, const SaleVisitor& visit,
-                     const QString& narrow = {}) const;
-    // Streams the tax breakdowns of the counted sales that match the filter,
-    // in stored order: completed sales whole, partially refunded ones by the
-    // share of the grand total left after their refunds (`share`); voided,
-    // refunded and held sales never count. `where` narrows the breakdown `b`.
-    void forEachCountedBreakdown(
-        const ComplianceReportFilter& filter, const QString& select, const QString& where,
-        const std::function<void(const PosTransaction&, const QVariantMap& row, double share)>& visit) const;
-    void forEachRow(const QString& sql, const QVariantList& args,
-                    const std::function<void(const QVariantMap&)>& visit) const;
-    QDateTime now() const;
-
-    ComplianceReportResult dailySales(const ComplianceReportFilter& f) const;
-    // The daily report summed by the database when only dates are set.
-    ComplianceReportResult dailySalesSummed(const ComplianceReportFilter& f) const;
-    ComplianceReportResult monthlySalesSummed(const ComplianceReportFilter& f) const;
-    ComplianceReportResult monthlySales(const ComplianceReportFilter& f) const;
-    // Where a streamed report's rows go, in report order.
-    struct RowSink {
-        std::function<void(qsizetype)> expect;  // how many rows are likely to come
-        std::function<void(QVariantList&&)> row;
-        std::function<void()> restart;  // drops every row handed so far
-        // When set, rows may be written straight into it instead of through `row`.
-        ReportRowStore* store = nullptr;
-    };
-    // The register's rows; answers its columns (empty when it has no rows).
-    QStringList invoiceRegister(const ComplianceReportFilter& f, const RowSink& out) const;
-    ComplianceReportResult breakdownSums(ComplianceReportType type, const ComplianceReportFilter& f) const;
-    ComplianceReportResult nonVatReport(const ComplianceReportFilter& f) const;
-    ComplianceReportResult seniorPwdReport(const ComplianceReportFilter& f) const;
-    ComplianceReportResult groupedTransactions(ComplianceReportType type, const ComplianceReportFilter& f) const;
-    // The terminal report summed by the database when only dates are set.
-    ComplianceReportResult terminalSalesSummed(const ComplianceReportFilter& f) const;
-    ComplianceReportResult productSales(const ComplianceReportFilter& f) const;
-    // The product report when only dates are set: the lines read once and
-    // summed per product as they pass.
-    ComplianceReportResult productSalesSummed(const ComplianceReportFilter& f) const;
-    ComplianceReportResult simpleTable(ComplianceReportType type, const QString& table, const QString& dateColumn,
-                                       const ComplianceReportFilter& f) const;
-    ComplianceReportResult grandAccumulated(const ComplianceReportFilter& f) const;
-    // The customer credit reports (compliance_report_ledger.cpp).
-    ComplianceReportResult utangSales(const ComplianceReportFilter& f) const;
-    ComplianceReportResult overdueAccounts(const ComplianceReportFilter& f) const;
-    ComplianceReportResult ledgerEntries(ComplianceReportType type, const ComplianceReportFilter& f) const;
-    ComplianceReportResult customerBalances(const ComplianceReportFilter& f) const;
-
     AppDatabase& db_;
     const Clock* clock_;
 };

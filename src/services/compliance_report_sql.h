@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -8,7 +9,7 @@ namespace qpos {
 
 struct ComplianceReportFilter;
 
-// SQL pieces shared by the builders of ComplianceReportService.
+// SQL pieces and stored-value readers shared by the reports of the pack.
 namespace reportsql {
 
 // A coarse window on a text date column that the exact test
@@ -20,6 +21,14 @@ struct DateWindow {
     QVariantList args;
 };
 DateWindow dateWindow(const QString& column, const ComplianceReportFilter& filter);
+
+// The exact date window of the sales `t`, for the reports the database sums:
+// its conditions (none without a bound), their arguments appended to `args`.
+// Stored times are written in one ISO form, whose text order is time order;
+// a text that does not start with a date can never match a bound.
+QStringList exactConditions(const ComplianceReportFilter& filter, QVariantList& args);
+// The same as " WHERE …", empty without a bound.
+QString exactWindow(const ComplianceReportFilter& filter, QVariantList& args);
 
 // The columns a PosTransaction reads, as the select list of the sale `t`.
 const QString& saleColumns();

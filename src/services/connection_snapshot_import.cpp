@@ -14,6 +14,7 @@
 #include "services/backend_login_service.h"
 #include "services/backend_user_sync.h"
 #include "services/session_service.h"
+#include "services/sync/remote_settings_merge.h"
 #include "services/sync/store_snapshot.h"
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
@@ -35,16 +36,6 @@ bool present(const QVariantMap& m, const QString& key) {
 QVariant rElseL(const QVariantMap& R, const QVariantMap& L, const QString& key) {
     if (present(R, key)) return R.value(key);
     return L.value(key);
-}
-
-QString listText(const QVariant& value) {
-    if (value.typeId() == QMetaType::QString) {
-        const QString t = value.toString().trimmed();
-        return t.isEmpty() ? QStringLiteral("[]") : t;
-    }
-    const QJsonValue json = QJsonValue::fromVariant(value);
-    if (json.isArray()) return QString::fromUtf8(QJsonDocument(json.toArray()).toJson(QJsonDocument::Compact));
-    return QStringLiteral("[]");
 }
 
 // The business-module rule of this import: a module the snapshot switches
@@ -113,7 +104,9 @@ ConnectionSnapshotImport::ConnectionSnapshotImport(Dependencies deps) : deps_(st
 
 QVariantMap ConnectionSnapshotImport::settingsRow(const QVariantMap& R, const QVariantMap& L,
                                                   const QVariantMap& modules, const QString& endpoint,
-                                                  const std::optional<QString>& storeName) {
+                                                  const std::optional<QString>& storeName,
+                                                  const QList<QVariantMap>& paymentMethods,
+                                                  const QList<QVariantMap>& deliveryPartners) {
     QVariantMap out;
     auto textOr = [](const QVariant& v, const QString& fallback) {
         if (!v.isValid() || v.isNull()) return fallback;
@@ -187,8 +180,14 @@ QVariantMap ConnectionSnapshotImport::settingsRow(const QVariantMap& R, const QV
     fromL("order_display_layout_mode", QStringLiteral("orders_only"));
     fromL("order_display_fallback_message", QStringLiteral("Welcome to Quorvel POS"));
     fromL("order_display_media", QStringLiteral("[]"));
-    out.insert(QStringLiteral("rider_partners"), listText(rElseL(R, L, QStringLiteral("rider_partners"))));
-    out.insert(QStringLiteral("payment_methods"), listText(rElseL(R, L, QStringLiteral("payment_methods"))));
+    // The lists by the sync cycle's rules: the snapshot's own tables, else
+    // the received list with its unnamed entries left out, else the stored one.
+    out.insert(QStringLiteral("rider_partners"),
+               settingsListText(mergedDeliveryPartners(deliveryPartners, R.value(QStringLiteral("rider_partners")),
+                                                       L.value(QStringLiteral("rider_partners")))));
+    out.insert(QStringLiteral("payment_methods"),
+               settingsListText(mergedPaymentMethods(paymentMethods, R.value(QStringLiteral("payment_methods")),
+                                                     L.value(QStringLiteral("payment_methods")))));
 
     // Restaurant features off: the switches that need them go off with them,
     // by the one rule every settings save uses.
@@ -349,7 +348,8 @@ void ConnectionSnapshotImport::apply(const StoreSnapshot& snap, const QString& e
             const auto rows = db.query(kSettings);
             const QVariantMap L = rows.isEmpty() ? QVariantMap{{QStringLiteral("id"), QStringLiteral("default")}}
                                                  : SettingsRepository::pickPreferredSettingsRow(rows);
-            const QVariantMap built = settingsRow(snap.settingsRows.first(), L, snap.modules, endpoint, storeName);
+            const QVariantMap built = settingsRow(snap.settingsRows.first(), L, snap.modules, endpoint, storeName,
+                                                  snap.paymentMethods, snap.deliveryPartners);
             QVariantMap whole = L;
             for (auto it = built.cbegin(); it != built.cend(); ++it) whole.insert(it.key(), it.value());
             const QStringList settingsCols = sql.columnNames(kSettings);

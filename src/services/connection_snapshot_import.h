@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -52,9 +53,13 @@ public:
     void apply(const StoreSnapshot& snapshot, const QString& endpoint, const std::optional<QString>& storeName);
 
     // The settings row built from the first snapshot settings row R and the
-    // stored row L (module switches from the snapshot's modules object).
+    // stored row L (module switches from the snapshot's modules object; the
+    // payment methods and delivery partners from the snapshot's own tables,
+    // else R's and L's lists, as the sync cycle's import builds them).
     static QVariantMap settingsRow(const QVariantMap& R, const QVariantMap& L, const QVariantMap& modules,
-                                   const QString& endpoint, const std::optional<QString>& storeName);
+                                   const QString& endpoint, const std::optional<QString>& storeName,
+                                   const QList<QVariantMap>& paymentMethods = {},
+                                   const QList<QVariantMap>& deliveryPartners = {});
 
 private:
     Dependencies deps_;

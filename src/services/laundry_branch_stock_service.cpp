@@ -8,6 +8,12 @@ double LaundryBranchStockService::total(const QString& supplyId) {
     return inventory_.total(ModuleBranchInventoryService::kLaundrySupply, supplyId);
 }
 
+double LaundryBranchStockService::adjust(const QString& branchId, const QString& movementType, const QString& note,
+                                         const QString& supplyId, double quantity) {
+    return inventory_.adjust(branchId, movementType, note, supplyId, ModuleBranchInventoryService::kLaundrySupply,
+                             quantity);
+}
+
 QList<QVariantMap> LaundryBranchStockService::assignments(const QString& supplyId, double defaultLowStock,
                                                           double defaultQuantity) {
     return inventory_.assignments(supplyId, ModuleBranchInventoryService::kLaundrySupply, defaultLowStock,

@@ -14,6 +14,8 @@ public:
     explicit LaundryBranchStockService(ModuleBranchInventoryService& inventory) : inventory_(inventory) {}
 
     double total(const QString& supplyId) override;
+    double adjust(const QString& branchId, const QString& movementType, const QString& note, const QString& supplyId,
+                  double quantity) override;
     QList<QVariantMap> assignments(const QString& supplyId, double defaultLowStock, double defaultQuantity) override;
     void saveAssignments(const QList<QVariantMap>& assignments, const QString& supplyId) override;
 

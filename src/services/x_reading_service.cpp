@@ -15,20 +15,10 @@ namespace qpos {
 using namespace reading_support;
 using Kind = ReadingRepository::Kind;
 
-XReadingService::XReadingService(ReadingServiceDependencies deps) : deps_(std::move(deps)) {}
-
-QList<CashierShift> XReadingService::shiftsToRead() {
-    deps_.readings.ensureSchema(Kind::x);
-    deps_.readings.ensureSchema(Kind::z);
-    return reading_support::shiftsToRead(deps_);
-}
-
 XReading XReadingService::generate(const QString& userId, const QString& userName, const QString& shiftId) {
-    deps_.readings.ensureSchema(Kind::x);
+    ensureSchema();
     requirePermission(deps_, userId, QString::fromLatin1(kPermission), kNoPermission);
-    const ComplianceConfiguration config = deps_.configuration ? deps_.configuration() : ComplianceConfiguration{};
-    if (config.xReadingMode == QLatin1String("disabled") || !config.featureEnabled(QStringLiteral("x_reading")))
-        throw AppError::state(QString::fromLatin1(kDisabled));
+    requireEnabled(kDisabled);
     const Identity who = identity(deps_);
     std::optional<CashierShift> shift;
     if (shiftId.trimmed().isEmpty()) {
@@ -74,34 +64,9 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
         r.generatedAt = span.to;
         r.generatedById = userId;
         r.generatedByName = userName;
-        r.branchCode = who.branchCode;
-        r.branchName = who.branchName;
-        r.terminalId = who.seriesTerminalId;
-        r.terminalName = who.deviceName;
-        r.businessName = who.businessName;
-        r.tradeName = who.tradeName;
-        r.tin = who.tin;
-        r.address = who.address;
+        fillFigures(r, who, sales, tax, corrections, drawer);
         r.beginningInvoice = shiftSales ? shiftSales->beginningInvoice : sales.beginningInvoice;
         r.endingInvoice = shiftSales ? shiftSales->endingInvoice : sales.endingInvoice;
-        r.invoiceCount = sales.count;
-        r.voidCount = corrections.voidCount;
-        r.refundCount = corrections.refundCount;
-        r.invoiceReprintCount = corrections.invoiceReprintCount;
-        r.voidTotal = corrections.voidTotal;
-        r.refundTotal = corrections.refundTotal;
-        r.grossSales = sales.grossSales;
-        r.discountTotal = sales.discountTotal;
-        r.netSales = sales.netSales;
-        r.vatableSales = tax.vatableSales;
-        r.vatAmount = tax.vatAmount;
-        r.vatExemptSales = tax.vatExemptSales;
-        r.zeroRatedSales = tax.zeroRatedSales;
-        r.nonVatSales = tax.nonVatSales;
-        r.cashTotal = sales.cash;
-        r.cardTotal = sales.card;
-        r.gcashTotal = sales.gcash;
-        r.mayaTotal = sales.maya;
         r.bankTotal = sales.bank;
         r.otherTotal = sales.other;
         r.transactionCount = sales.count;
@@ -121,45 +86,18 @@ XReading XReadingService::generate(const QString& userId, const QString& userNam
             r.cashierId = shift->cashierUserId;
             r.cashierName = shift->cashierName;
         }
-        r.drawerOpenCount = drawer.totalOpens;
-        r.manualDrawerOpenCount = drawer.manualOpens;
-        r.noSaleDrawerOpenCount = drawer.noSaleOpens;
 
         deps_.readings.insert(r);
         if (deps_.afterWrite) deps_.afterWrite("insert");
-        ReadingAudit a;
-        a.readingId = r.id;
-        a.number = r.xReadingNumber;
-        a.branchCode = r.branchCode;
-        a.terminalId = who.seriesTerminalId;
-        a.deviceId = who.deviceId;
-        a.action = QStringLiteral("generated");
-        a.trailAction = QStringLiteral("X_READING_GENERATED");
-        a.userId = userId;
-        a.userName = userName;
+        ReadingAudit a = generatedAudit(r, who, userId, userName);
         a.details =
             QString::number(sales.count) + QStringLiteral(" completed transactions; no sales or shift state changed.");
         a.reason = QStringLiteral("Current sales snapshot generated.");
-        a.at = span.to;
-        a.afterValue = r.toMap();
         writeAudit(deps_, a);
         return r;
     });
     if (deps_.changed) deps_.changed();
     return stored;
-}
-
-QList<XReading> XReadingService::getHistory(const std::optional<QDateTime>& from, const QString& search,
-                                            const std::optional<QDateTime>& to) {
-    deps_.readings.ensureSchema(Kind::x);
-    return deps_.readings.xHistory(historyFilter(from, search, to));
-}
-
-void XReadingService::recordOutput(const QString& action, const XReading& reading, const QString& userId,
-                                   const QString& userName) {
-    reading_support::recordOutput(deps_,
-                                  {false, reading.id, reading.xReadingNumber, reading.branchCode, reading.terminalId},
-                                  action, userId, userName);
 }
 
 }  // namespace qpos

@@ -15,14 +15,7 @@ namespace qpos {
 using namespace reading_support;
 using Kind = ReadingRepository::Kind;
 
-ZReadingService::ZReadingService(ReadingServiceDependencies deps) : deps_(std::move(deps)) {}
-
 QList<CashierShift> ZReadingService::openShifts() { return deps_.shifts.getOpenShiftsOnThisDevice(); }
-
-QList<CashierShift> ZReadingService::shiftsToRead() {
-    deps_.readings.ensureSchema(Kind::z);
-    return reading_support::shiftsToRead(deps_);
-}
 
 std::optional<CashierShift> ZReadingService::shiftToClose(const QString& userId, const QString& shiftId) {
     if (shiftId.trimmed().isEmpty()) return deps_.shifts.getActiveShiftForCashier(userId);
@@ -31,14 +24,12 @@ std::optional<CashierShift> ZReadingService::shiftToClose(const QString& userId,
 
 ZReading ZReadingService::generate(const QString& userId, const QString& userName, const QString& shiftId,
                                    double countedCash) {
-    deps_.readings.ensureSchema(Kind::z);
+    ensureSchema();
     requirePermission(deps_, userId, QString::fromLatin1(kPermission), kNoPermission);
     // Closing readings are an owner's or administrator's act, whatever the role grants say.
     if (!RolePermissionService::hasFixedGrants(deps_.userRole ? deps_.userRole(userId) : QString()))
         throw AppError::state(QString::fromLatin1(kNoPermission));
-    const ComplianceConfiguration config = deps_.configuration ? deps_.configuration() : ComplianceConfiguration{};
-    if (config.zReadingMode == QLatin1String("disabled") || !config.featureEnabled(QStringLiteral("z_reading")))
-        throw AppError::state(QString::fromLatin1(kDisabled));
+    requireEnabled(kDisabled);
 
     const ZReading stored = deps_.db.transaction([&] {
         // Everything from here is read under the write lock: the sales summed
@@ -81,38 +72,13 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
         r.closedAt = span.to;
         r.cashierId = shift.cashierUserId;
         r.cashierName = shift.cashierName;
+        fillFigures(r, who, sales, tax, corrections, drawer);
         r.branchId = who.seriesBranchId;
-        r.branchCode = who.branchCode;
-        r.branchName = who.branchName;
-        r.terminalId = who.seriesTerminalId;
-        r.terminalName = who.deviceName;
-        r.businessName = who.businessName;
-        r.tradeName = who.tradeName;
-        r.tin = who.tin;
-        r.address = who.address;
         r.shiftId = shift.id;
         r.beginningInvoice = sales.beginningInvoice;
         r.endingInvoice = sales.endingInvoice;
-        r.invoiceCount = sales.count;
         r.cancelledCount = sales.cancelledCount;
-        r.voidCount = corrections.voidCount;
-        r.refundCount = corrections.refundCount;
-        r.invoiceReprintCount = corrections.invoiceReprintCount;
-        r.grossSales = sales.grossSales;
-        r.discountTotal = sales.discountTotal;
-        r.netSales = sales.netSales;
         r.totalSales = sales.netSales;
-        r.voidTotal = corrections.voidTotal;
-        r.refundTotal = corrections.refundTotal;
-        r.vatableSales = tax.vatableSales;
-        r.vatAmount = tax.vatAmount;
-        r.vatExemptSales = tax.vatExemptSales;
-        r.zeroRatedSales = tax.zeroRatedSales;
-        r.nonVatSales = tax.nonVatSales;
-        r.cashTotal = sales.cash;
-        r.cardTotal = sales.card;
-        r.gcashTotal = sales.gcash;
-        r.mayaTotal = sales.maya;
         r.bankTransferTotal = sales.bank;
         r.otherPaymentTotal = sales.other;
         r.openingCash = shift.openingCash;
@@ -122,9 +88,6 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
         r.expectedCash = shift.expectedCash;
         r.actualCash = counted;
         r.shortOverAmount = roundMoney(counted - shift.expectedCash);
-        r.noSaleDrawerOpenCount = drawer.noSaleOpens;
-        r.drawerOpenCount = drawer.totalOpens;
-        r.manualDrawerOpenCount = drawer.manualOpens;
         r.previousAccumulatedTotal = previous;
         r.currentSalesTotal = sales.netSales;
         r.currentAccumulatedTotal = roundMoney(previous + sales.netSales);
@@ -141,38 +104,13 @@ ZReading ZReadingService::generate(const QString& userId, const QString& userNam
             deps_.shifts.closeShiftForZReading(shift, counted, r.closedAt, QString::fromLatin1(kClosingNote));
             if (deps_.afterWrite) deps_.afterWrite("close_shift");
         }
-        ReadingAudit a;
-        a.zReading = true;
-        a.readingId = r.id;
-        a.number = r.zReadingNumber;
-        a.branchCode = r.branchCode;
-        a.terminalId = who.seriesTerminalId;
-        a.deviceId = who.deviceId;
-        a.action = QStringLiteral("generated");
-        a.trailAction = QStringLiteral("Z_READING_GENERATED");
-        a.userId = userId;
-        a.userName = userName;
+        ReadingAudit a = generatedAudit(r, who, userId, userName);
         a.details = a.reason = QString::number(sales.count) + QStringLiteral(" transactions locked.");
-        a.at = r.closedAt;
-        a.afterValue = r.toMap();
         writeAudit(deps_, a);
         return r;
     });
     if (deps_.changed) deps_.changed();
     return stored;
-}
-
-QList<ZReading> ZReadingService::getHistory(const std::optional<QDateTime>& from, const QString& search,
-                                            const std::optional<QDateTime>& to) {
-    deps_.readings.ensureSchema(Kind::z);
-    return deps_.readings.zHistory(historyFilter(from, search, to));
-}
-
-void ZReadingService::recordOutput(const QString& action, const ZReading& reading, const QString& userId,
-                                   const QString& userName) {
-    reading_support::recordOutput(deps_,
-                                  {true, reading.id, reading.zReadingNumber, reading.branchCode, reading.terminalId},
-                                  action, userId, userName);
 }
 
 }  // namespace qpos

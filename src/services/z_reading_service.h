@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <optional>
 
 #include "models/cashier_shift.h"
 #include "models/z_reading.h"
-#include "services/reading_support.h"
+#include "services/reading_service.h"
 
 namespace qpos {
 
@@ -27,8 +26,9 @@ namespace qpos {
 // in its closing report and leaves it closed. One device holds one open
 // shift at a time, so the spans of its shifts do not overlap. Any failure
 // takes all of it back: the shift stays as it was, the sales unlocked, the
-// number unused.
-class ZReadingService {
+// number unused. The shifts to read, the history and the record of an output
+// are ReadingService's.
+class ZReadingService : public ReadingService<ZReading> {
 public:
     static constexpr const char* kNoPermission = "You do not have permission to run Z-Reading.";
     static constexpr const char* kDisabled = "Z-Reading is disabled in Compliance Configuration.";
@@ -38,11 +38,8 @@ public:
     static constexpr const char* kPermission = "compliance.z_reading";
     static constexpr const char* kClosingNote = "Closed by Z-Reading";
 
-    explicit ZReadingService(ReadingServiceDependencies deps);
+    using ReadingService::ReadingService;
 
-    // The shifts of this device whose sales no Z-Reading covers yet, open or
-    // closed, newest opened first: the shifts a Z-Reading may be made of.
-    QList<CashierShift> shiftsToRead();
     // This device's open shifts, newest first.
     QList<CashierShift> openShifts();
 
@@ -55,18 +52,8 @@ public:
     // the missing invoice series, kNoSales; nothing is written then.
     ZReading generate(const QString& userId, const QString& userName, const QString& shiftId, double countedCash);
 
-    // Stored readings newest first; the bounds apply to closed_at, the search
-    // to the number, cashier, terminal and branch.
-    QList<ZReading> getHistory(const std::optional<QDateTime>& from = std::nullopt, const QString& search = {},
-                               const std::optional<QDateTime>& to = std::nullopt);
-
-    // As XReadingService::recordOutput; a reprint also sets updated_at.
-    void recordOutput(const QString& action, const ZReading& reading, const QString& userId, const QString& userName);
-
 private:
     std::optional<CashierShift> shiftToClose(const QString& userId, const QString& shiftId);
-
-    ReadingServiceDependencies deps_;
 };
 
 }  // namespace qpos

@@ -116,6 +116,15 @@ ColorTokens AppTheme::lightTokens() {
     t.special = hex("#9C27B0");
     t.overdue = t.error;
     t.serving = hex("#1E40AF");
+    t.primaryText = t.primary;
+    t.successText = t.success;
+    t.warningText = t.warning;
+    t.cautionText = t.caution;
+    t.errorText = t.error;
+    t.infoText = t.info;
+    t.readyText = t.ready;
+    t.pendingText = t.pending;
+    t.specialText = t.special;
     t.favoriteMark = hex("#F59E0B");
     t.tilePrice = hex("#1D4ED8");
     t.surfaceHighest = hex("#E1E2EC");
@@ -176,6 +185,15 @@ ColorTokens AppTheme::darkTokens() {
     t.info = hex("#38BDF8");
     t.pending = hex("#FBBF24");
     t.special = hex("#CE93D8");
+    t.primaryText = hex("#93C5FD");
+    t.successText = t.success;
+    t.warningText = hex("#FDBA74");
+    t.cautionText = t.caution;
+    t.errorText = hex("#FCA5A5");
+    t.infoText = hex("#7DD3FC");
+    t.readyText = hex("#4ADE80");
+    t.pendingText = t.pending;
+    t.specialText = hex("#E1BEE7");
     t.tilePrice = hex("#60A5FA");
     t.surfaceHighest = hex("#33353D");
     t.selectedFill = withAlpha(hex("#2563EB"), 0.18);
@@ -204,6 +222,22 @@ QColor AppTheme::statusColor(const ColorTokens& t, StatusTone tone) {
     case StatusTone::ready: return t.ready;
     case StatusTone::pending: return t.pending;
     case StatusTone::special: return t.special;
+    case StatusTone::neutral: break;
+    }
+    return t.onSurfaceVariant;
+}
+
+QColor AppTheme::statusTextColor(const ColorTokens& t, StatusTone tone) {
+    switch (tone) {
+    case StatusTone::primary: return t.primaryText;
+    case StatusTone::success: return t.successText;
+    case StatusTone::warning: return t.warningText;
+    case StatusTone::caution: return t.cautionText;
+    case StatusTone::error: return t.errorText;
+    case StatusTone::info: return t.infoText;
+    case StatusTone::ready: return t.readyText;
+    case StatusTone::pending: return t.pendingText;
+    case StatusTone::special: return t.specialText;
     case StatusTone::neutral: break;
     }
     return t.onSurfaceVariant;
@@ -278,13 +312,15 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     // Before the tones: an icon given a tone takes the tone's colour.
     const QString iconFamily = iconFont(22).family();
     add(QStringLiteral("QLabel[role=\"icon\"] { color: %1; font-family: \"%2\"; }").arg(rgba(t.icon), iconFamily));
+    for (int px = kIconSizeMin; px <= kIconSizeMax; ++px)
+        add(QStringLiteral("QLabel[role=\"icon\"][iconSize=\"%1\"] { font-size: %1px; }").arg(px));
     // Text styled by properties (widgets/text_style.h): size, weight and tone combine.
     for (int px : {12, 14, 16, 18, 20, 22, 24, 28, 32, 40, 44, 56})
         add(QStringLiteral("QWidget[textSize=\"%1\"] { font-size: %1px; }").arg(px));
     for (int w = 100; w <= 900; w += 100) add(QStringLiteral("QWidget[textWeight=\"%1\"] { font-weight: %1; }").arg(w));
     const std::pair<const char*, QColor> tones[] = {
         {"onSurface", t.onSurface}, {"muted", t.onSurfaceVariant}, {"onBand", t.onBand}, {"focus", t.fieldFocus},
-        {"accent", t.accentText}};
+        {"accent", t.accentText},   {"onAppBar", t.appBarText},   {"onPrimaryContainer", t.onPrimaryContainer}};
     for (const auto& [tone, colour] : tones)
         add(QStringLiteral("QWidget[tone=\"%1\"] { color: %2; } QLabel[tone=\"%1\"] { background: transparent; }")
                 .arg(QLatin1String(tone), rgba(colour)));
@@ -292,7 +328,7 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     for (StatusTone tone : kStatusTones) {
         if (tone == StatusTone::neutral) continue;  // "muted" above
         add(QStringLiteral("QWidget[tone=\"%1\"] { color: %2; } QLabel[tone=\"%1\"] { background: transparent; }")
-                .arg(QLatin1String(statusToneName(tone)), rgba(statusColor(t, tone))));
+                .arg(QLatin1String(statusToneName(tone)), rgba(statusTextColor(t, tone))));
     }
     // Banners (widgets/banner.h): the kind's tone as a wash with its text in the tone.
     const std::pair<const char*, StatusTone> banners[] = {
@@ -313,7 +349,7 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                            " QFrame[metricTone=\"%1\"] QLabel[metricPart=\"value\"] { color: %4; }")
                 .arg(QLatin1String(statusToneName(tone)), rgba(withAlpha(colour, statusFillOpacity(t))))
                 .arg(Radius::md)
-                .arg(rgba(colour)));
+                .arg(rgba(statusTextColor(t, tone))));
     }
     add(QStringLiteral("QLabel[metricPart=\"value\"] { font-size: 26px; font-weight: 800; background: transparent; }"
                        " QLabel[metricPart=\"label\"] { font-size: 12px; font-weight: 600; color: %1;"
@@ -357,13 +393,35 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " QComboBox::down-arrow:disabled { image: url(%2); }"
                        " QComboBox[glyphMark=\"true\"]::down-arrow { image: none; width: 0px; height: 0px; }")
             .arg(comboArrowFile(t.onSurfaceVariant), comboArrowFile(t.buttonDisabledText)));
+    // A drop-down's open list (its rows drawn by an item delegate the
+    // application sets, widgets/field_input_policy.h): the dialog's fill, a
+    // thin outline, roomy rounded rows, the current one on the primary tint.
+    add(QStringLiteral("QComboBoxPrivateContainer { background: %1; border: 1px solid %3; }"
+                       " QComboBox QAbstractItemView { background: %1; color: %2; border: none;"
+                       " border-radius: 0px; padding: 0px 4px; outline: 0px; }"
+                       " QComboBox QAbstractItemView::item { min-height: 34px; padding: 0px 10px; border: none;"
+                       " border-radius: 8px; color: %2; }"
+                       " QComboBox QAbstractItemView::item:hover { background: %4; }"
+                       " QComboBox QAbstractItemView::item:selected { background: %5; color: %6; }")
+            .arg(rgba(t.dialog), rgba(t.onSurface), rgba(t.dark ? t.outline : t.outlineVariant),
+                 rgba(withAlpha(t.primary, 0.08)), rgba(t.primaryContainer), rgba(t.onPrimaryContainer)));
+    // The focus ring is one pixel wider than the resting border and takes
+    // that pixel from the padding: a field is as large focused as not (a
+    // layout never hears of the change, so a larger field would be squeezed)
+    // and its text stays where it was. A drop-down keeps its padding: its
+    // open list is as tall as the rows plus that padding, counted once
+    // focused and laid out once not, and would come out short.
     add(QStringLiteral("QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus, "
                        "QDoubleSpinBox:focus {"
-                       " border: 2px solid %1; }")
-            .arg(rgba(t.fieldFocus)));
+                       " border: 2px solid %1; }"
+                       " QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus {"
+                       " padding: %2px %3px; }")
+            .arg(rgba(t.fieldFocus))
+            .arg(Spacing::sm - 1)
+            .arg(Spacing::md - 1));
     // A field that takes no typing shows it: no fill, a dashed border and muted text.
     add(QStringLiteral("QLineEdit:read-only, QPlainTextEdit[readOnly=\"true\"] {"
-                       " background: transparent; border: 1px dashed %1; color: %2; }")
+                       " background: transparent; border: 1px dashed %1; padding: @space-sm @space-md; color: %2; }")
             .arg(rgba(t.outline), rgba(t.onSurfaceVariant)));
     add(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: @radius-lg; min-height: 48px; "
                        "padding: 0 20px; font-weight: 600; }")
@@ -471,14 +529,15 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                        " background: %6; }")
             .arg(rgba(t.onSurfaceVariant), rgba(t.outlineVariant), rgba(withAlpha(t.primary, 0.08)),
                  rgba(t.onSurface), rgba(t.dark ? t.primary.lighter(125) : t.primary), rgba(t.surface)));
-    // Status pills (widgets/status_pill.h): the tone's colour on a wash of it; small pills sit in dense rows.
+    // Status pills (widgets/status_pill.h): the tone's text colour on a wash of the tone; small pills sit in dense rows.
     for (StatusTone tone : kStatusTones) {
         const QColor colour = statusColor(t, tone);
         add(QStringLiteral(
                 "QLabel[pillTone=\"%1\"] { color: %2; background: %3; border-radius: 10px; padding: 3px 10px;"
                 " min-height: 16px;"
                 " font-size: 12px; font-weight: 700; }")
-                .arg(QLatin1String(statusToneName(tone)), rgba(colour), rgba(withAlpha(colour, statusFillOpacity(t)))));
+                .arg(QLatin1String(statusToneName(tone)), rgba(statusTextColor(t, tone)),
+                     rgba(withAlpha(colour, statusFillOpacity(t)))));
     }
     add(QStringLiteral("QLabel[pillSize=\"small\"] { border-radius: 8px; padding: 2px 8px; min-height: 14px; font-size: 11px; }"));
     add(QStringLiteral("QToolButton { background: %1; color: %2; border: none; border-radius: @radius-md; min-width: 44px; "
@@ -513,6 +572,8 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
     // the buttons' own rules so that the smaller shape wins.
     add(QStringLiteral("QLineEdit[density=\"compact\"], QComboBox[density=\"compact\"] { padding: 4px 10px;"
                        " min-height: 24px; }"
+                       " QLineEdit[density=\"compact\"]:focus { padding: 3px 9px; }"
+                       " QLineEdit[density=\"compact\"]:read-only { padding: 4px 10px; }"
                        " QPushButton[density=\"compact\"] { min-height: 40px; border-radius: @radius-md;"
                        " padding: 0 14px; }"
                        " QPushButton[variant=\"icon\"][density=\"compact\"] { min-width: 34px; min-height: 34px;"
@@ -605,6 +666,58 @@ QString AppTheme::styleSheet(const ColorTokens& t) {
                 .arg(QLatin1String(statusToneName(tone)), rgba(withAlpha(colour, statusFillOpacity(t))), rgba(colour))
                 .arg(Radius::lg));
     }
+    // The kit's own parts, last so that they win over the general rules of
+    // their kind. A list of cards (widgets/responsive_data_view.h
+    // MobileCardList) lies on its page with no fill or frame of its own.
+    add(QStringLiteral("QListView[cardList=\"true\"] { background: transparent; border: none; }"));
+    // A field that failed its check (widgets/app_text_field.h): its border in
+    // the error colour, wider while it has the focus.
+    add(QStringLiteral("QLineEdit[fieldError=\"true\"], QPlainTextEdit[fieldError=\"true\"] { border: 1px solid %1; }"
+                       " QLineEdit[fieldError=\"true\"]:focus, QPlainTextEdit[fieldError=\"true\"]:focus {"
+                       " border: 2px solid %1; }")
+            .arg(rgba(t.error)));
+    // The message bar (widgets/app_messenger.h) paints its own rounded fill;
+    // what it holds lies on it, the text in the bar's text colour.
+    add(QStringLiteral("QFrame#appMessageBar { background: transparent; border: none; }"
+                       " QFrame#appMessageBar QWidget { background: transparent; }"
+                       " QFrame#appMessageBar QLabel { color: %1; background: transparent; }"
+                       " QFrame#appMessageBar[barStyle=\"error\"] QLabel, QFrame#appMessageBar[barStyle=\"toast\"] QLabel,"
+                       " QFrame#appMessageBar[barStyle=\"success\"] QLabel { color: %2; }")
+            .arg(rgba(t.messageBarText), rgba(t.onSnack)));
+    // The numeric keypad's keys (widgets/numeric_keypad.h): tonal, the
+    // secondary container with its on-colour; the rounding follows the
+    // key's height ("keypadRadius").
+    add(QStringLiteral("QPushButton[keypad=\"true\"] { background: %1; color: %2; border: none; min-height: 0px;"
+                       " padding: 0px; font-weight: 600; }"
+                       " QPushButton[keypad=\"true\"]:hover { background: %3; }"
+                       " QPushButton[keypad=\"true\"]:pressed { background: %4; }")
+            .arg(rgba(t.secondaryContainer), rgba(t.onSecondaryContainer),
+                 rgba(t.dark ? t.secondaryContainer.lighter(125) : t.secondaryContainer.darker(104)),
+                 rgba(t.dark ? t.secondaryContainer.lighter(150) : t.secondaryContainer.darker(112))));
+    for (int r = 0; r <= kKeypadRadiusMax; ++r)
+        add(QStringLiteral("QPushButton[keypadRadius=\"%1\"] { border-radius: %1px; }").arg(r));
+    // A modal panel's scrolling body (widgets/modal_panel.h): no fill, a thin
+    // handle in the muted colour and no track, for every scroll bar inside it.
+    add(QStringLiteral(
+            "QScrollArea#modalPanelScroll, QScrollArea#modalPanelScroll QScrollArea,"
+            " QScrollArea#modalPanelScroll > QWidget > QWidget#qt_scrollarea_viewport,"
+            " QScrollArea#modalPanelScroll QScrollArea > QWidget > QWidget#qt_scrollarea_viewport {"
+            " background: transparent; }"
+            " QScrollArea#modalPanelScroll QScrollBar:vertical { width: 6px; background: transparent; margin: 0;"
+            " border: none; }"
+            " QScrollArea#modalPanelScroll QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
+            " min-height: 32px; }"
+            " QScrollArea#modalPanelScroll QScrollBar::add-line:vertical,"
+            " QScrollArea#modalPanelScroll QScrollBar::sub-line:vertical { height: 0; }"
+            " QScrollArea#modalPanelScroll QScrollBar::add-page:vertical,"
+            " QScrollArea#modalPanelScroll QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(rgba(withAlpha(t.onSurfaceVariant, 0.45))));
+    // The item-limit drop-down (widgets/item_limit_dropdown.h): a tighter
+    // field that paints its own mark at the right.
+    add(QStringLiteral("QComboBox#itemLimitCombo { padding: 8px 10px; min-height: 0px; }"
+                       " QComboBox#itemLimitCombo::drop-down { subcontrol-origin: padding;"
+                       " subcontrol-position: center right; border: none; width: 22px; }"
+                       " QComboBox#itemLimitCombo::down-arrow { image: none; width: 0px; }"));
     // The shape and spacing tokens the rules above name.
     const std::pair<const char*, int> sizes[] = {{"@radius-lg", Radius::lg}, {"@radius-md", Radius::md},
                                                  {"@radius-sm", Radius::sm}, {"@space-sm", Spacing::sm},

@@ -35,6 +35,12 @@ struct ColorTokens {
     //   serving  the ticket a queue counter calls now (its card runs from
     //            this colour to the primary one)
     QColor ready, info, pending, special, overdue, serving;
+    // Text and glyphs in a status tone (AppTheme::statusTextColor): in the
+    // light theme the status colours themselves; in the dark one a lighter
+    // form of those that do not read on the dark grounds and on their own
+    // wash (4.5:1 for text), the washes and fills keeping the status colour.
+    QColor primaryText, successText, warningText, cautionText, errorText, infoText, readyText, pendingText,
+        specialText;
     // A catalogue tile's favourite star when set, and the price it shows.
     QColor favoriteMark, tilePrice;
     // The raised fill behind idle tiles and chips, and the fill of a selected card.
@@ -96,6 +102,9 @@ public:
 
     // A status tone's colour and the opacity of its fill in the theme.
     static QColor statusColor(const ColorTokens& t, StatusTone tone);
+    // The colour of text and glyphs in a status tone (a pill's text, a toned
+    // label or icon); neutral is the muted text colour.
+    static QColor statusTextColor(const ColorTokens& t, StatusTone tone);
     static double statusFillOpacity(const ColorTokens& t) { return t.dark ? 0.22 : 0.12; }
     // The tone's name as the style sheet's "pillTone" property holds it.
     static const char* statusToneName(StatusTone tone);
@@ -104,6 +113,12 @@ public:
 
     // The font family list: "Inter" with its fallbacks.
     static QStringList fontFamilies();
+
+    // The pixel sizes the sheet draws an icon label's glyph at ("iconSize").
+    static constexpr int kIconSizeMin = 8;
+    static constexpr int kIconSizeMax = 72;
+    // The largest rounding of a numeric keypad's key ("keypadRadius").
+    static constexpr int kKeypadRadiusMax = 16;
 };
 
 struct AppColors {

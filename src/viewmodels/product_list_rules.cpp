@@ -72,6 +72,12 @@ bool headerActionsInAppBar(int windowWidth, int windowHeight, int actionsWidth) 
            kAppBarLeadWidth + actionsWidth <= windowWidth;
 }
 
+bool headerActionsInAppBar(int windowWidth, int windowHeight, int actionsWidth, int stripWidth) {
+    if (headerActionsInAppBar(windowWidth, windowHeight, actionsWidth)) return true;
+    const bool stripFitsBeside = windowWidth - kPageSideMargins - actionsWidth - kHeaderGap >= stripWidth;
+    return isWideLayout(windowWidth) && !stripFitsBeside && kAppBarLeadWidth + actionsWidth <= windowWidth;
+}
+
 QSet<QString> selectAll(QSet<QString> selection, const QList<Product>& shown) {
     for (const Product& p : shown) selection.insert(p.id);
     return selection;

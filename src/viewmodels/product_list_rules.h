@@ -64,6 +64,12 @@ bool useFullRow(ViewMode mode, int windowWidth);
 inline constexpr int kShortWindowHeight = 700;
 inline constexpr int kAppBarLeadWidth = 220;  // the bar's back button, title and margins
 bool headerActionsInAppBar(int windowWidth, int windowHeight, int actionsWidth);
+// With the inventory centre strip under the title line: the actions also
+// move into the app bar (where they fit there) when the strip would not show
+// whole beside them, so that it takes the page's width; the title line stays.
+inline constexpr int kPageSideMargins = 32;  // the page body's left and right margins
+inline constexpr int kHeaderGap = 12;        // between the strip and the actions
+bool headerActionsInAppBar(int windowWidth, int windowHeight, int actionsWidth, int stripWidth);
 
 // Selection.
 QSet<QString> selectAll(QSet<QString> selection, const QList<Product>& shown);

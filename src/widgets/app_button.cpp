@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+#include <algorithm>
 
 #include "utils/app_theme.h"
 #include "widgets/icons.h"
+#include "widgets/literal_text.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -41,7 +43,7 @@ void AppButton::applyFocusPolicy() {
 void AppButton::setRole(Role role) {
     if (role == role_) return;
     const bool wasIcon = role_ == Role::icon;
-    const QString label = wasIcon ? toolTip() : text();
+    const QString label = wasIcon ? toolTip() : mnemonicShown(text());
     role_ = role;
     const QString variant = variantName(role);
     setProperty("variant", variant.isEmpty() ? QVariant() : QVariant(variant));
@@ -66,9 +68,65 @@ void AppButton::setLabel(const QString& text) {
         setToolTip(text);
         setAccessibleName(text);
     } else {
-        setText(text);
+        label_ = text;
+        setText(mnemonicEscaped(text));
         setAccessibleName(text);
+        if (elided_) applyElision();
     }
+}
+
+void AppButton::setElided(bool on) {
+    if (on == elided_) return;
+    elided_ = on;
+    if (!on && role_ != Role::icon) {
+        if (!autoTip_.isEmpty() && toolTip() == autoTip_) setToolTip(QString());
+        autoTip_.clear();
+        setText(mnemonicEscaped(label_));
+    }
+    applyElision();
+    updateGeometry();
+}
+
+int AppButton::chromeWidth() const {
+    return QPushButton::sizeHint().width() - fontMetrics().horizontalAdvance(mnemonicShown(text()));
+}
+
+QSize AppButton::sizeHint() const {
+    QSize hint = QPushButton::sizeHint();
+    if (elided_ && role_ != Role::icon)
+        hint.rwidth() += fontMetrics().horizontalAdvance(label_) - fontMetrics().horizontalAdvance(mnemonicShown(text()));
+    return hint;
+}
+
+QSize AppButton::minimumSizeHint() const {
+    if (!elided_ || role_ == Role::icon) return QPushButton::minimumSizeHint();
+    const QString ellipsis(QChar(0x2026));
+    return {chromeWidth() + fontMetrics().horizontalAdvance(label_.left(1) + ellipsis),
+            QPushButton::minimumSizeHint().height()};
+}
+
+void AppButton::applyElision() {
+    if (!elided_ || role_ == Role::icon) return;
+    const int room = width() - chromeWidth();
+    const QString shown = fontMetrics().elidedText(label_, Qt::ElideRight, std::max(0, room));
+    if (shown != mnemonicShown(text())) setText(mnemonicEscaped(shown));
+    // The tooltip is the whole label while it is cut, unless a tooltip of its own was set.
+    if (toolTip().isEmpty() || toolTip() == autoTip_) {
+        autoTip_ = shown != label_ ? label_ : QString();
+        setToolTip(autoTip_);
+    }
+}
+
+void AppButton::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    applyElision();
+}
+
+bool AppButton::event(QEvent* event) {
+    const bool handled = QPushButton::event(event);
+    // The style sheet's font arrives with the polish.
+    if (elided_ && (event->type() == QEvent::Polish || event->type() == QEvent::FontChange)) applyElision();
+    return handled;
 }
 
 QString AppButton::variantName(Role role) {

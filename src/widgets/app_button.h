@@ -41,20 +41,41 @@ public:
     const char* glyph() const { return glyph_; }
     // Null: no glyph (text roles only; an icon button keeps its face).
     void setGlyph(const char* glyph);
-    // The label of a text role, or the tooltip of an icon button.
+    // The label of a text role, or the tooltip of an icon button, shown as
+    // written: an "&" is an ampersand, never a mnemonic (text() holds it
+    // doubled).
     void setLabel(const QString& text);
+
+    // Text roles: with eliding on, a label longer than the button's room
+    // ends in an ellipsis and shows whole as the tooltip; the button still
+    // asks for the room of the whole label.
+    void setElided(bool on);
+    bool elided() const { return elided_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The "variant" value the style sheet selects on (empty for filled).
     static QString variantName(Role role);
     // The colour a role draws its text and glyph in.
     static QColor textColor(Role role, const ColorTokens& tokens, bool enabled);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
 private:
     void applyGlyph();
     void applyFocusPolicy();
+    void applyElision();
+    // What the button adds around its text: padding, frame and glyph.
+    int chromeWidth() const;
 
     Role role_;
     const char* glyph_ = nullptr;
+    QString label_;
+    QString autoTip_;  // the tooltip eliding set, empty when none
+    bool elided_ = false;
 };
 
 }  // namespace qpos

@@ -212,9 +212,9 @@ void IconTile::setBorder(const QColor& color, qreal width) {
 
 void IconTile::setTone(StatusTone tone, qreal fillOpacity) {
     auto apply = [this, tone, fillOpacity](bool dark) {
-        const QColor c = AppTheme::statusColor(AppTheme::tokens(dark), tone);
-        setFill(withOpacity(c, fillOpacity));
-        setIconColor(c);
+        const ColorTokens& t = AppTheme::tokens(dark);
+        setFill(withOpacity(AppTheme::statusColor(t, tone), fillOpacity));
+        setIconColor(AppTheme::statusTextColor(t, tone));
     };
     apply(isDarkTheme());
     disconnect(themeFollow_);
@@ -295,16 +295,12 @@ bool KpiCard::hasSubtitleLine() const { return !subtitle_->isHidden() && !subtit
 QColor KpiCard::accent() const { return accent_.isValid() ? accent_ : AppTheme::tokens(dark_).primary; }
 
 void KpiCard::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
     const QColor a = accent();
     tile_->setFill(withOpacity(a, 0.12));
     tile_->setIconColor(a);
     setTextStyle(title_, TextStyle::bodySmall, 700, TextTone::muted);
-    title_->setColor(mutedText(t));
     setTextStyle(value_, TextStyle::titleLarge, 800);
-    value_->setColor(t.onSurface);
     setTextStyle(subtitle_, TextStyle::bodySmall, 400, TextTone::muted);
-    subtitle_->setColor(mutedText(t));
 }
 
 void KpiCard::followTheme() {

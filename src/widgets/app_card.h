@@ -116,8 +116,8 @@ public:
     // A diagonal gradient fill from the top-left to the bottom-right colour.
     void setGradient(const QColor& topLeft, const QColor& bottomRight);
     void setBorder(const QColor& color, qreal width);
-    // The glyph in the tone's colour on a wash of it at `fillOpacity`, in the
-    // current theme and again at each switch.
+    // The glyph in the tone's text colour on a wash of the tone at
+    // `fillOpacity`, in the current theme and again at each switch.
     void setTone(StatusTone tone, qreal fillOpacity);
     QColor iconColor() const { return iconColor_; }
     QColor fill() const { return fill_; }

@@ -126,12 +126,8 @@ public:
                       : style == SnackBarStyle::Toast   ? t.toast
                       : style == SnackBarStyle::Success ? t.snackSuccess
                                                         : pal.color(QPalette::ToolTipBase);
-        const QColor text = style == SnackBarStyle::Normal ? pal.color(QPalette::ToolTipText) : t.onSnack;
-        // The bar's own style sheet wins over the application's rules.
-        setStyleSheet(QStringLiteral("QFrame#appMessageBar { background: transparent; border: none; }"
-                                     " QFrame#appMessageBar QWidget { background: transparent; }"
-                                     " QFrame#appMessageBar QLabel { color: %1; background: transparent; }")
-                          .arg(text.name()));
+        // The application sheet gives what the bar holds no fill and the
+        // bar's text colour ("appMessageBar", "barStyle").
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 14, 16, 14);
         layout->addWidget(content);

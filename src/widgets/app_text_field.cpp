@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "widgets/icons.h"
+#include "widgets/modal_panel.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
@@ -161,16 +163,23 @@ bool AppTextField::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppTextField::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
     const bool hasError = !error_->isHidden();
     setTextStyle(label_, TextStyle::bodySmall, 600,
                  hasError ? TextTone::error : (focused_ ? TextTone::focus : TextTone::muted));
-    if (prefix_) prefix_->setColor(focused_ ? t.fieldFocus : mutedText(t));
+    if (prefix_) prefix_->setTone(focused_ ? TextTone::focus : TextTone::muted);
     setTextStyle(error_, TextStyle::bodySmall, 400, TextTone::error);
-    const QString selector = line_ ? QStringLiteral("QLineEdit") : QStringLiteral("QPlainTextEdit");
-    editor()->setStyleSheet(hasError ? QStringLiteral("%1 { border: 1px solid %2; } %1:focus { border: 2px solid %2; }")
-                                           .arg(selector, cssColor(t.error))
-                                     : QString());
+    // A field in error is polished again at each change (of focus too), so
+    // that it measures with the border the sheet gives it now; so is every
+    // field in a modal panel, whose fields have always been measured so.
+    QWidget* field = editor();
+    const bool hadError = field->property("fieldError").toBool();
+    field->setProperty("fieldError", hasError);
+    bool inPanel = false;
+    for (QWidget* w = parentWidget(); w && !inPanel; w = w->parentWidget()) inPanel = qobject_cast<ModalPanel*>(w);
+    if (hasError || hadError || inPanel) {
+        field->style()->unpolish(field);
+        field->style()->polish(field);
+    }
 }
 
 

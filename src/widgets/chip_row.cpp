@@ -4,14 +4,61 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "widgets/icons.h"
+#include "widgets/literal_text.h"
+#include "utils/app_theme.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
+
+namespace {
+
+// A round arrow over one end of a row of chips that goes on past it.
+class ChipRowMark : public QWidget {
+public:
+    ChipRowMark(int side, ChipRow* row) : QWidget(row), side_(side), row_(row) {
+        setObjectName(side < 0 ? QStringLiteral("chipRowMoreBefore") : QStringLiteral("chipRowMoreAfter"));
+        setFixedSize(kSide, kSide);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setToolTip(side < 0 ? QStringLiteral("Earlier chips") : QStringLiteral("More chips"));
+        hide();
+    }
+    static constexpr int kSide = 30;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const ColorTokens& t = currentTokens();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Raised over the chips it covers: in the dark theme the plain
+        // surface would melt into the page.
+        p.setPen(QPen(t.dark ? t.outline : t.outlineVariant, 1));
+        p.setBrush(t.dark ? t.surfaceHighest : t.surface);
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setFont(iconFont(20));
+        p.setPen(t.dark ? t.onSurface : t.onSurfaceVariant);
+        p.drawText(rect(), Qt::AlignCenter, iconText(side_ < 0 ? "chevron-left" : "chevron-right"));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        QScrollBar* bar = row_->horizontalScrollBar();
+        bar->setValue(bar->value() + side_ * std::max(60, row_->viewport()->width() * 2 / 3));
+        event->accept();
+    }
+
+private:
+    int side_;
+    ChipRow* row_;
+};
+
+}  // namespace
 
 ChipRow::ChipRow(const QList<Chip>& chips, const QString& namePrefix, QWidget* parent)
     : ChipRow(chips, namePrefix, Selection::single, parent) {}
@@ -25,11 +72,33 @@ ChipRow::ChipRow(const QList<Chip>& chips, const QString& namePrefix, Selection 
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
+    marks_[0] = new ChipRowMark(-1, this);
+    marks_[1] = new ChipRowMark(1, this);
+    QScrollBar* bar = horizontalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { placeMarks(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { placeMarks(); });
     setChips(chips);
     onThemeChanged(this, [this](bool dark) {
         dark_ = dark;
         colorGlyphs();
+        for (QWidget* m : marks_) m->update();
     });
+}
+
+void ChipRow::placeMarks() {
+    const QScrollBar* bar = horizontalScrollBar();
+    const QRect inside = viewport()->geometry();
+    const int y = inside.top() + (inside.height() - ChipRowMark::kSide) / 2;
+    marks_[0]->move(inside.left(), y);
+    marks_[1]->move(inside.right() + 1 - ChipRowMark::kSide, y);
+    marks_[0]->setVisible(bar->value() > bar->minimum());
+    marks_[1]->setVisible(bar->value() < bar->maximum());
+    for (QWidget* m : marks_) m->raise();
+}
+
+void ChipRow::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    placeMarks();
 }
 
 QList<ChipRow::Chip> ChipRow::fromLabels(const QStringList& labels) {
@@ -50,7 +119,8 @@ void ChipRow::setChips(const QList<Chip>& chips) {
     row->setSpacing(8);
     for (int i = 0; i < chips.size(); ++i) {
         const Chip& c = chips.at(i);
-        auto* b = new QPushButton(c.label, inner);
+        auto* b = new QPushButton(inner);
+        setLiteralText(b, c.label);
         b->setObjectName(c.objectName.isEmpty() ? namePrefix_ + QString::number(i) : c.objectName);
         b->setProperty("chip", true);
         b->setProperty("chipLabel", c.label);
@@ -133,9 +203,8 @@ void ChipRow::applySelection(const QList<bool>& on) {
 }
 
 void ChipRow::colorGlyphs() {
-    const ColorTokens& t = currentTokens();
     for (int i = 0; i < glyphs_.size(); ++i)
-        if (IconLabel* g = glyphs_.at(i)) g->setColor(selected_.at(i) ? t.primary : t.onSurfaceVariant);
+        if (IconLabel* g = glyphs_.at(i)) g->setTone(selected_.at(i) ? TextTone::primary : TextTone::muted);
 }
 
 void ChipRow::showEvent(QShowEvent* event) {

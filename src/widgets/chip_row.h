@@ -18,6 +18,8 @@ class IconLabel;
 //              followed by their index), styled by the theme's style sheet (property "chip"); a
 //              selected chip is checked, which the theme draws selected in
 //              both themes. An optional icon-font glyph stands before a label.
+//              A label shows as written ("&" is no mnemonic; the chip's
+//              text() holds it doubled, its "chipLabel" property as given).
 //   Selection  single: at most one chip is selected; a click selects its chip
 //              (a click on the selected chip keeps it selected). multiple: a
 //              click toggles its chip.
@@ -26,6 +28,9 @@ class IconLabel;
 //              Return act as a click on the focused chip. A click takes the
 //              focus unless setClickFocus(false): then the focus stays where
 //              it was (the POS keeps it in the scanner's field).
+//   Overflow   while chips lie beyond an end of the row, a round arrow
+//              sits over that end: it shows the row scrolls, and a click on
+//              it scrolls the row by most of its width.
 //   Signals    chipClicked(index) after every click or key press on a chip,
 //              also on the selected one, once the selection follows it;
 //              selectionChanged() right before it when that changed the
@@ -69,6 +74,9 @@ public:
     int count() const { return static_cast<int>(chips_.size()); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The arrow over the start (-1) or the end (1) of the row; shown while
+    // chips lie beyond that end.
+    QWidget* overflowMark(int side) const { return side < 0 ? marks_[0] : marks_[1]; }
 
 signals:
     void chipClicked(int index);
@@ -78,11 +86,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void press(int index);
     void applySelection(const QList<bool>& on);
     void colorGlyphs();
+    void placeMarks();
 
     QString namePrefix_;
     Selection selection_;
@@ -91,6 +101,7 @@ private:
     QList<bool> selected_;
     bool dark_ = false;
     bool clickFocus_ = true;
+    QWidget* marks_[2] = {nullptr, nullptr};
 };
 
 }  // namespace qpos

@@ -38,11 +38,6 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
-void ElidedLabel::setColor(const QColor& color) {
-    color_ = color;
-    update();
-}
-
 QStringList ElidedLabel::linesForWidth(int width, bool* elided) const {
     QStringList lines;
     if (elided) *elided = false;
@@ -115,7 +110,7 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+    p.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics fm(font());
     const QStringList lines = linesForWidth(width());
     const int total = int(lines.size()) * fm.lineSpacing();
@@ -158,11 +153,6 @@ void FitTextLabel::setText(const QString& text) {
     update();
 }
 
-void FitTextLabel::setColor(const QColor& color) {
-    color_ = color;
-    update();
-}
-
 QFont FitTextLabel::fittedFont(int width) const {
     QFont f = font();
     const QFontMetricsF fm(f);
@@ -190,7 +180,7 @@ void FitTextLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(fittedFont(width()));
-    p.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+    p.setPen(palette().color(QPalette::WindowText));
     p.drawText(rect(), int(Qt::AlignLeft | Qt::AlignVCenter), text_);
 }
 

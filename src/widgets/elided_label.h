@@ -1,14 +1,17 @@
 #pragma once
 
-#include <QColor>
 #include <QStringList>
 #include <QWidget>
 #include <array>
 
+#include "widgets/text_style.h"
+
 namespace qpos {
 
 // Text wrapped over at most `maxLines` lines; what does not fit ends the last
-// line with an ellipsis. The font comes from the widget (style sheets apply).
+// line with an ellipsis. The font comes from the widget (style sheets apply),
+// the colour from its tone (setTone, or setTextStyle): the text colour the
+// application sheet gives the tone in the theme in force, read when painted.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -19,7 +22,7 @@ public:
     void setMaxLines(int lines);
     int maxLines() const { return maxLines_; }
     void setAlignment(Qt::Alignment alignment);
-    void setColor(const QColor& color);
+    void setTone(TextTone tone) { setLabelTone(this, tone); }
 
     // The lines drawn at the given width, and whether the text was cut.
     QStringList linesForWidth(int width, bool* elided = nullptr) const;
@@ -45,7 +48,6 @@ private:
     QString text_;
     int maxLines_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
-    QColor color_;
     struct LineCount {
         int width = -1;
         int lines = 0;
@@ -56,7 +58,8 @@ private:
 };
 
 // One line of text that shrinks its font (never grows it) until the text fits
-// the width, instead of wrapping or being cut.
+// the width, instead of wrapping or being cut. Coloured by its tone, as
+// ElidedLabel is.
 class FitTextLabel : public QWidget {
     Q_OBJECT
 public:
@@ -64,7 +67,7 @@ public:
 
     QString text() const { return text_; }
     void setText(const QString& text);
-    void setColor(const QColor& color);
+    void setTone(TextTone tone) { setLabelTone(this, tone); }
 
     // The font the text is drawn with at the given width.
     QFont fittedFont(int width) const;
@@ -78,7 +81,6 @@ protected:
 
 private:
     QString text_;
-    QColor color_;
 };
 
 }  // namespace qpos

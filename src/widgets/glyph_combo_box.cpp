@@ -4,6 +4,7 @@
 #include <QWheelEvent>
 
 #include "utils/app_theme.h"
+#include "widgets/field_input_policy.h"
 #include "widgets/icons.h"
 #include "widgets/theme_context.h"
 
@@ -20,7 +21,7 @@ void GlyphComboBox::setMarkColor(const QColor& color) {
 }
 
 void GlyphComboBox::paintEvent(QPaintEvent* event) {
-    QComboBox::paintEvent(event);
+    if (!FieldInputPolicy::paintCutText(this)) QComboBox::paintEvent(event);
     QPainter p(this);
     const QFont f = iconFont(18);
     p.setFont(f);

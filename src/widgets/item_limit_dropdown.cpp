@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "utils/app_theme.h"
@@ -123,11 +124,10 @@ QString ItemLimitDropdown::selectedText() const { return combo_->currentText(); 
 void ItemLimitDropdown::applyColors() {
     const ColorTokens& t = AppTheme::tokens(dark_);
     setTextStyle(caption_, TextStyle::bodySmall, 600, TextTone::muted);
+    // The box's shape comes from the application sheet, by its name.
     static_cast<GlyphComboBox*>(combo_)->setMarkColor(mutedText(t));
-    combo_->setStyleSheet(
-        QStringLiteral("QComboBox { padding: 8px 10px; min-height: 0px; }"
-                       " QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right;"
-                       " border: none; width: 22px; } QComboBox::down-arrow { image: none; width: 0px; }"));
+    combo_->style()->unpolish(combo_);
+    combo_->style()->polish(combo_);
 }
 
 

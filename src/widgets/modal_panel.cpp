@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "widgets/theme_context.h"
@@ -84,15 +86,14 @@ ModalPanel::ModalPanel(QWidget* host, QWidget* content, Placement placement)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
-    const ColorTokens& t = currentTokens();
-    scroll->setStyleSheet(
-        QStringLiteral(
-            "QScrollArea, QScrollArea > QWidget > QWidget#qt_scrollarea_viewport { background: transparent; }"
-            " QScrollBar:vertical { width: 6px; background: transparent; margin: 0; border: none; }"
-            " QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px; }"
-            " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-            " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(cssColor(withOpacity(t.onSurfaceVariant, 0.45))));
+    // The application sheet draws it by its name: no fill, thin muted scroll
+    // bars. The scroll bars were polished while the area was being built,
+    // before it had its name.
+    for (QWidget* bar : {static_cast<QWidget*>(scroll->verticalScrollBar()),
+                         static_cast<QWidget*>(scroll->horizontalScrollBar())}) {
+        bar->style()->unpolish(bar);
+        bar->style()->polish(bar);
+    }
     scroll->viewport()->setAutoFillBackground(false);
     if (!content_) content_ = new QWidget;
     content_->setAutoFillBackground(false);
@@ -199,7 +200,8 @@ void ModalPanel::layoutFrame() {
     }
     const int areaW = width(), areaH = height();
     if (placement_ == Placement::bottomSheet) {
-        const int w = sheetMaxWidth_ > 0 ? qMin(areaW, sheetMaxWidth_) : areaW;
+        const int least = content_->minimumSizeHint().width() + 2 * kSheetSideInset;
+        const int w = sheetMaxWidth_ > 0 ? qMin(areaW, qMax(sheetMaxWidth_, least)) : areaW;
         const int inner = w - 2 * kSheetSideInset;
         const int wanted = heightFor(content_, inner) + kSheetTopInset + kSheetBottomInset;
         const int h = qMin(wanted, qMax(120, areaH - qMax(48, areaH / 10)));
@@ -214,6 +216,9 @@ void ModalPanel::layoutFrame() {
                     : maxContentWidth_ > 0 ? maxContentWidth_
                                            : content_->sizeHint().width();
         if (maxContentWidth_ > 0) inner = qMin(inner, maxContentWidth_);
+        // Never narrower than the content's least width (longer key labels,
+        // a wider font): a narrower frame would cut its right edge off.
+        inner = qMax(inner, content_->minimumSizeHint().width());
         const int w = qMin(inner + 2 * kDialogInset, qMax(200, areaW - 32));
         const int wanted = heightFor(content_, w - 2 * kDialogInset) + 2 * kDialogInset;
         const int h = qMin(wanted, qMax(120, areaH - 48));

@@ -38,7 +38,9 @@ public:
     // at the right or left edge.
     void setSheetAlignment(Qt::Alignment alignment) { sheetAlignment_ = alignment; }
     // A centred dialog's content width (default: the content's size hint)
-    // and its largest content width; both are narrowed to fit the window.
+    // and its largest content width; both are narrowed to fit the window,
+    // and widened to the content's least width while the window has room
+    // (a sheet's largest width too), so the frame never cuts its content.
     void setContentWidth(int width);
     void setMaxContentWidth(int width);
     // Whether a tap on the barrier rejects the panel (the default); a panel

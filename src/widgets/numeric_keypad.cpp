@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <cmath>
 
 #include "widgets/theme_context.h"
@@ -21,7 +22,7 @@ QString NumericKeypad::objectNameForKey(const QString& key) {
     return QStringLiteral("keypadKey") + key;
 }
 
-NumericKeypad::NumericKeypad(bool compact, QWidget* parent) : QWidget(parent), compact_(compact), dark_(isDarkTheme()) {
+NumericKeypad::NumericKeypad(bool compact, QWidget* parent) : QWidget(parent), compact_(compact) {
     setObjectName(QStringLiteral("numericKeypad"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -34,11 +35,7 @@ NumericKeypad::NumericKeypad(bool compact, QWidget* parent) : QWidget(parent), c
         connect(b, &QPushButton::clicked, this, [this, key] { emit keyPressed(key); });
         buttons_.append(b);
     }
-    applyColors();
-    onThemeChanged(this, [this](bool dark) {
-        dark_ = dark;
-        applyColors();
-    });
+    applyShape();
     layoutKeys();
 }
 
@@ -73,7 +70,7 @@ void NumericKeypad::layoutKeys() {
     const int radius = qBound(0, keyHeight / 2, 16);
     if (radius != radius_) {
         radius_ = radius;
-        applyColors();
+        applyShape();
     }
 }
 
@@ -82,20 +79,20 @@ void NumericKeypad::resizeEvent(QResizeEvent* event) {
     layoutKeys();
 }
 
-void NumericKeypad::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
-    // Tonal keys: the secondary container with its on-colour.
-    const QString css =
-        QStringLiteral(
-            "QPushButton { background: %1; color: %2; border: none; border-radius: %4px;"
-            " min-height: 0px; padding: 0px; font-size: %3px; font-weight: 600; }"
-            " QPushButton:hover { background: %5; } QPushButton:pressed { background: %6; }")
-            .arg(cssColor(t.secondaryContainer), cssColor(t.onSecondaryContainer))
-            .arg(textSize(compact_ ? TextStyle::titleMedium : TextStyle::titleLarge))
-            .arg(radius_)
-            .arg(cssColor(dark_ ? t.secondaryContainer.lighter(125) : t.secondaryContainer.darker(104)),
-                 cssColor(dark_ ? t.secondaryContainer.lighter(150) : t.secondaryContainer.darker(112)));
-    for (QPushButton* b : buttons_) b->setStyleSheet(css);
+void NumericKeypad::applyShape() {
+    // Tonal keys drawn by the application sheet from their properties: the
+    // colours of the theme in force, the text size and the rounding here.
+    const int size = textSize(compact_ ? TextStyle::titleMedium : TextStyle::titleLarge);
+    for (QPushButton* b : buttons_) {
+        if (b->property("keypadRadius").toInt() == radius_ && b->property("textSize").toInt() == size &&
+            b->property("keypad").toBool())
+            continue;
+        b->setProperty("keypad", true);
+        b->setProperty("keypadRadius", radius_);
+        b->setProperty("textSize", size);
+        b->style()->unpolish(b);
+        b->style()->polish(b);
+    }
 }
 
 

@@ -36,9 +36,8 @@ protected:
 
 private:
     void layoutKeys();
-    void applyColors();
+    void applyShape();
     bool compact_;
-    bool dark_;
     int radius_ = 16;
     QList<QPushButton*> buttons_;
 };

@@ -93,7 +93,7 @@ MobileCardList::MobileCardList(QWidget* parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    setProperty("cardList", true);
     viewport()->setAutoFillBackground(false);
     setCardDelegate(new TableRowCardDelegate(this));
 }

@@ -76,8 +76,7 @@ void SearchField::changeEvent(QEvent* event) {
 }
 
 void SearchField::applyColors() {
-    const ColorTokens& t = currentTokens();
-    icon_->setColor(hasFocus() ? t.fieldFocus : mutedText(t));
+    icon_->setTone(hasFocus() ? TextTone::focus : TextTone::muted);
 }
 
 }  // namespace qpos

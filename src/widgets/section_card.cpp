@@ -148,11 +148,9 @@ void SectionCard::followTheme() {
 }
 
 void SectionCard::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
     const TextStyle style = compact_ ? TextStyle::titleSmall : TextStyle::titleLarge;
     setTextStyle(title_, style, 800);
-    title_->setColor(t.onSurface);
-    if (icon_) icon_->setColor(t.primary);
+    if (icon_) icon_->setTone(TextTone::primary);
 }
 
 SectionHeader::SectionHeader(const QString& title, const QString& subtitle, QWidget* parent)

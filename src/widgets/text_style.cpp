@@ -26,21 +26,11 @@ std::optional<StatusTone> statusToneOf(TextTone tone) {
     case TextTone::muted:
     case TextTone::onBand:
     case TextTone::focus:
-    case TextTone::accent: break;
+    case TextTone::accent:
+    case TextTone::onAppBar:
+    case TextTone::onPrimaryContainer: break;
     }
     return std::nullopt;
-}
-
-QString toneName(TextTone tone) {
-    if (const auto status = statusToneOf(tone)) return QString::fromLatin1(AppTheme::statusToneName(*status));
-    switch (tone) {
-    case TextTone::muted: return QStringLiteral("muted");
-    case TextTone::onBand: return QStringLiteral("onBand");
-    case TextTone::focus: return QStringLiteral("focus");
-    case TextTone::accent: return QStringLiteral("accent");
-    default: break;
-    }
-    return QStringLiteral("onSurface");
 }
 
 void repolish(QWidget* widget) {
@@ -49,6 +39,26 @@ void repolish(QWidget* widget) {
 }
 
 }  // namespace
+
+QString textToneName(TextTone tone) {
+    if (const auto status = statusToneOf(tone)) return QString::fromLatin1(AppTheme::statusToneName(*status));
+    switch (tone) {
+    case TextTone::muted: return QStringLiteral("muted");
+    case TextTone::onBand: return QStringLiteral("onBand");
+    case TextTone::focus: return QStringLiteral("focus");
+    case TextTone::accent: return QStringLiteral("accent");
+    case TextTone::onAppBar: return QStringLiteral("onAppBar");
+    case TextTone::onPrimaryContainer: return QStringLiteral("onPrimaryContainer");
+    default: break;
+    }
+    return QStringLiteral("onSurface");
+}
+
+std::optional<TextTone> textToneNamed(const QString& name) {
+    for (TextTone tone : kTextTones)
+        if (textToneName(tone) == name) return tone;
+    return std::nullopt;
+}
 
 TextTone textTone(StatusTone tone) {
     switch (tone) {
@@ -67,16 +77,23 @@ TextTone textTone(StatusTone tone) {
 }
 
 void setTextTone(QWidget* widget, TextTone tone) {
-    const QString name = toneName(tone);
+    const QString name = textToneName(tone);
     if (widget->property("tone").toString() == name) return;
     widget->setProperty("tone", name);
     repolish(widget);
 }
 
+void setLabelTone(QWidget* widget, TextTone tone) {
+    const QString name = textToneName(tone);
+    if (widget->property("tone").toString() == name) return;
+    widget->setProperty("tone", name);
+    if (widget->testAttribute(Qt::WA_WState_Polished)) repolish(widget);
+}
+
 void setTextStyle(QWidget* widget, TextStyle style, int weight, TextTone tone) {
     const int size = textSize(style);
     const int w = qBound(1, (weight + 50) / 100, 9) * 100;
-    const QString name = toneName(tone);
+    const QString name = textToneName(tone);
     if (widget->property("textSize").toInt() == size && widget->property("textWeight").toInt() == w &&
         widget->property("tone").toString() == name)
         return;
@@ -94,12 +111,14 @@ void setTextStyle(QWidget* widget, TextStyle style, int weight, TextTone tone) {
 }
 
 QColor toneColor(TextTone tone, const ColorTokens& t) {
-    if (const auto status = statusToneOf(tone)) return AppTheme::statusColor(t, *status);
+    if (const auto status = statusToneOf(tone)) return AppTheme::statusTextColor(t, *status);
     switch (tone) {
     case TextTone::muted: return mutedText(t);
     case TextTone::onBand: return t.onBand;
     case TextTone::focus: return t.fieldFocus;
     case TextTone::accent: return t.accentText;
+    case TextTone::onAppBar: return t.appBarText;
+    case TextTone::onPrimaryContainer: return t.onPrimaryContainer;
     default: break;
     }
     return t.onSurface;

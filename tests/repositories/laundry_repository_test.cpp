@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include <QUuid>
 
 #include "repositories/laundry_fixture.h"
 #include "repositories/laundry_stage_deduction.h"
+#include "services/laundry_branch_stock_service.h"
+#include "services/module_branch_inventory_service.h"
 
 using namespace qpos;
 using qpos::test::LaundryFixture;
@@ -458,18 +461,49 @@ TEST(LaundryRepository, HistoryPagesWalkEachGroupOnce) {
 
 TEST(LaundryRepository, AdjustSupplyMovesTheBranchStock) {
     LaundryFixture f;
+    ModuleBranchInventoryService branches({.db = f.db, .deviceId = [&f] { return f.device; }, .clock = &f.sale.clock});
+    LaundryBranchStockService branchStock(branches);
+    f.laundry = std::make_unique<LaundryRepository>(LaundryRepository::Dependencies{.db = f.db,
+                                                                                    .sales = f.laundrySales.get(),
+                                                                                    .deviceId = [&f] { return f.device; },
+                                                                                    .clock = &f.sale.clock,
+                                                                                    .stock = &branchStock});
     f.addSupply("soap", "Soap", "ml", 5);
     EXPECT_EQ(f.laundry->adjustSupply("soap", "stock_in", 10), 15);  // no branch: the supply's own stock
     f.row("branches", {{"id", "b1"}, {"name", "Main"}, {"status", "active"}});
     EXPECT_THROW(f.laundry->adjustSupply("soap", "stock_in", 1), AppError);
-    f.row("module_branch_inventory_balances", {{"id", "laundry_supply:soap:b1"},
-                                               {"branch_id", "b1"},
-                                               {"resource_type", "laundry_supply"},
-                                               {"resource_id", "soap"},
-                                               {"quantity", 4},
-                                               {"is_active", 1}});
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM laundry_supply_logs"), 1);  // a refusal logs nothing
+    for (const auto& [id, branch, quantity] : {std::tuple{"laundry_supply:soap:b1", "b1", 4.0},
+                                               std::tuple{"laundry_supply:soap:b2", "b2", 6.0}})
+        f.row("module_branch_inventory_balances", {{"id", id},
+                                                   {"branch_id", branch},
+                                                   {"resource_type", "laundry_supply"},
+                                                   {"resource_id", "soap"},
+                                                   {"quantity", quantity},
+                                                   {"is_active", 1}});
     EXPECT_EQ(f.laundry->adjustSupply("soap", "stock_out", 3), 1);
-    EXPECT_EQ(f.number("SELECT stock_qty FROM laundry_supplies WHERE id = 'soap'"), 1);
+    // The supply holds the total over every branch; the branch movement is
+    // the module branch inventory's own manual adjustment.
+    EXPECT_EQ(f.number("SELECT stock_qty FROM laundry_supplies WHERE id = 'soap'"), 7);
     EXPECT_EQ(f.count("SELECT COUNT(*) FROM laundry_supply_logs WHERE note = 'Manual laundry supply update'"), 2);
+    const QVariantMap movement = f.sql().select("SELECT * FROM module_branch_inventory_movements").value(0);
+    EXPECT_EQ(movement.value("branch_id").toString(), "b1");
+    EXPECT_EQ(movement.value("movement_type").toString(), "stock_out");
+    EXPECT_EQ(movement.value("balance_after").toDouble(), 1);
+    EXPECT_EQ(movement.value("reference_type").toString(), "");
+    EXPECT_EQ(movement.value("note").toString(), "Manual laundry supply update");
+    EXPECT_EQ(movement.value("sync_status").toString(), "pending");
+    EXPECT_EQ(f.number("SELECT version FROM module_branch_inventory_balances WHERE id = 'laundry_supply:soap:b1'"), 2);
     EXPECT_THROW(f.laundry->adjustSupply("soap", "stock_out", 3), AppError);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM module_branch_inventory_movements"), 1);
+    EXPECT_EQ(f.number("SELECT stock_qty FROM laundry_supplies WHERE id = 'soap'"), 7);
+}
+
+TEST(LaundryRepository, AdjustSupplyWithoutBranchStockChangesTheSupplyItself) {
+    LaundryFixture f;  // no branch stock behind the repository
+    f.addSupply("soap", "Soap", "ml", 5);
+    f.row("branches", {{"id", "b1"}, {"name", "Main"}, {"status", "active"}});
+    EXPECT_EQ(f.laundry->adjustSupply("soap", "set", 2), 2);
+    EXPECT_EQ(f.number("SELECT stock_qty FROM laundry_supplies WHERE id = 'soap'"), 2);
+    EXPECT_EQ(f.count("SELECT COUNT(*) FROM module_branch_inventory_movements"), 0);
 }

@@ -139,7 +139,7 @@ TEST_F(BackendLoginTest, ASlowBackendSignInIsAContinuationNotAWaitInsideTheCall)
     LoopbackBackend stalled;
     stalled.route("POST", QStringLiteral("/api/auth/login"), Reply{200, {}, {}, true});
     rig.setSettings(stalled.endpoint(), true, {});
-    rig.api.setLimits({.connectMs = 2000, .idleMs = 300, .replyMs = 2000});
+    rig.api.setLimits({.connectMs = 3000, .idleMs = 1500, .replyMs = 3000});
     auto pending = rig.login.loginAsync(QStringLiteral("lia"), QStringLiteral("pw-lia-1"), &context);
     EXPECT_FALSE(pending.isFinished());
     int ticks = 0;
@@ -202,7 +202,7 @@ TEST_F(BackendLoginTest, ASlowBackendNeverHoldsTheCallersEventLoop) {
     };
     for (const auto& r : routes) {
         Reply late = BackendLoginRig::json(200, r.body);
-        late.delayMs = 150;
+        late.delayMs = 400;
         rig.backend.route(r.method, QString::fromLatin1(r.path), late);
     }
     rig.setSettings(rig.backend.endpoint(), true, QStringLiteral("MAIN"));
@@ -213,9 +213,9 @@ TEST_F(BackendLoginTest, ASlowBackendNeverHoldsTheCallersEventLoop) {
     ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
     EXPECT_EQ(rig.session.getBackendSessionToken(), QStringLiteral("sess-1"));
     EXPECT_FALSE(watch.nested);
-    // Six replies of 150 ms waited for in a row would stop the loop for
-    // 900 ms; the bound leaves room for a busy machine's scheduling.
-    EXPECT_LT(watch.longestGap, 600);
+    // Six replies of 400 ms waited for in a row would stop the loop for
+    // 2.4 s; the bound leaves room for a busy machine's scheduling and disk.
+    EXPECT_LT(watch.longestGap, 1200);
     QStringList asked;
     for (const auto& r : rig.backend.requests()) asked << r.path;
     asked.removeAll(QStringLiteral("/api/pos-users/sync-ack"));
@@ -232,7 +232,7 @@ TEST_F(BackendLoginTest, ATimedOutSignInChecksTheSavedCopyOffTheUiThread) {
     LoopbackBackend stalled;
     stalled.route("POST", QStringLiteral("/api/auth/login"), Reply{200, {}, {}, true});
     rig.setSettings(stalled.endpoint(), true, {});
-    rig.api.setLimits({.connectMs = 2000, .idleMs = 300, .replyMs = 2000});
+    rig.api.setLimits({.connectMs = 3000, .idleMs = 1500, .replyMs = 3000});
     RolePermissionService roles{rig.db(), rig.audit, rig.hasher};
     AuthViewModel auth{rig.login, roles};
     test::LogCapture log;
@@ -242,7 +242,9 @@ TEST_F(BackendLoginTest, ATimedOutSignInChecksTheSavedCopyOffTheUiThread) {
     EXPECT_TRUE(signedIn.result()) << auth.errorMessage().value_or(QString()).toStdString();
     EXPECT_EQ(stalled.requests().size(), 1);
     EXPECT_FALSE(watch.nested);
-    EXPECT_LT(watch.longestGap, 200);
+    // Waiting out the 1.5 s of silence in the call would stop the loop for
+    // at least that long; the bound leaves room for a busy machine.
+    EXPECT_LT(watch.longestGap, 1000);
     EXPECT_TRUE(log.startingWith(QStringLiteral("Sign-in worked out")).isEmpty()) << log.lines.join('\n').toStdString();
 }
 

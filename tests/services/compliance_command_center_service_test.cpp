@@ -224,6 +224,101 @@ TEST_F(CommandCenterTest, ProfileBackupAndSeriesFigures) {
         ComplianceCommandCenterService::csv(s).contains("\"profile\",\"registered_business_name\",\"R&D <Main>\"\n"));
 }
 
+// The readings, shifts, corrections and reprints, read from the stores of
+// the screens that own them: the newest reading of each kind, the newest
+// rows of each list, the shift counts, and the voids and refunds merged
+// newest first with a void ahead of a refund of the same date.
+TEST_F(CommandCenterTest, ReadingsShiftsCorrectionsAndReprintsAsTheirOwnersStoreThem) {
+    db.ensureCorrectionSchema();
+    db.ensureReprintControlSchema();
+    for (int n = 1; n <= 7; ++n)
+        db.execute(
+            "INSERT INTO x_readings (id, x_reading_number, business_date, generated_at, generated_by_name, "
+            "terminal_id, terminal_name, gross_sales, net_sales) VALUES (?, ?, '2026-03-01', ?, 'Ana', "
+            "'T-1', ?, ?, ?)",
+            {QStringLiteral("x%1").arg(n), QStringLiteral("XR-2026-%1").arg(n),
+             QStringLiteral("2026-03-01T0%1:00:00.000").arg(n), QStringLiteral("Front %1").arg(n), 10.5 * n, 10.0 * n});
+    db.execute(
+        "INSERT INTO z_readings (id, z_reading_number, business_date, closed_at, cashier_name, terminal_id, "
+        "terminal_name, gross_sales, net_sales, status, created_at, updated_at) VALUES ('z1', 'ZR-2026-1', "
+        "'2026-03-01', '2026-03-01T22:00:00.000', 'Ben', 'T-1', 'Front', 99.5, 90.0, 'closed', 'x', 'x')");
+    const auto shift = [&](const char* id, const char* cashier, const char* status, double difference) {
+        db.execute(
+            "INSERT INTO cashier_shifts (id, cashier_user_id, cashier_name, device_id, device_name, status, "
+            "difference_amount, opened_at, created_at, updated_at) VALUES (?, ?, 'C', 'd', 'D', ?, ?, "
+            "'2026-03-02T08:00:00.000', 'x', 'x')",
+            {id, cashier, status, difference});
+    };
+    shift("s1", "u1", "open", 0);
+    shift("s2", "u1", "open", 0);
+    shift("s3", "u2", "closing", 0);
+    shift("s4", "u3", "closed", -0.5);
+    shift("s5", "u3", "closed", 0.005);
+    db.execute(
+        "INSERT INTO void_transactions (id, void_reference, sale_id, invoice_number, reason, approved_by, "
+        "cashier_name, voided_at) VALUES ('v1', 'VR-1', 'sale-1', 'SI-1', 'Wrong item', 'Mgr', 'Ana', "
+        "'2026-03-02T09:00:00.000')");
+    db.execute(
+        "INSERT INTO refund_transactions (id, refund_reference, sale_id, invoice_number, refund_amount, reason, "
+        "approved_by, cashier_name, refunded_at) VALUES ('r1', 'RF-1', 'sale-2', 'SI-2', 12.5, 'Damaged', "
+        "'Mgr', 'Ben', ' 2026-03-02T09:00:00.000'), ('r2', 'RF-2', 'sale-3', 'SI-3', 3, 'Late', 'Mgr', 'Ben', "
+        "'2026-03-02T10:00:00.000')");
+    db.execute(
+        "INSERT INTO invoice_reprints (id, document_type, reference_number, user_name, reason, reprint_count, "
+        "approved_by, created_at) VALUES ('p1', 'receipt', 'SI-1', 'Ana', 'Faded', 1, 'Mgr', "
+        "'2026-03-02T09:30:00.000')");
+
+    const auto s = service.snapshot();
+    EXPECT_EQ(s.xReading, (OrderedValues{{"number", "XR-2026-7"},
+                                         {"generated_by", "Ana"},
+                                         {"terminal", "Front 7"},
+                                         {"date", "2026-03-01T07:00:00.000"},
+                                         {"status", "Generated"}}));
+    EXPECT_EQ(s.zReading, (OrderedValues{{"number", "ZR-2026-1"},
+                                         {"generated_by", "Ben"},
+                                         {"terminal", "Front"},
+                                         {"date", "2026-03-01"},
+                                         {"status", "closed"}}));
+    ASSERT_EQ(s.recentXReadings.size(), 6);
+    EXPECT_EQ(s.recentXReadings.first(), (QVariantMap{{"number", "XR-2026-7"},
+                                                      {"terminal_id", "T-1"},
+                                                      {"terminal_name", "Front 7"},
+                                                      {"cashier", "Ana"},
+                                                      {"gross_sales", 73.5},
+                                                      {"net_sales", 70.0},
+                                                      {"date", "2026-03-01T07:00:00.000"}}));
+    EXPECT_EQ(s.recentXReadings.last().value("number").toString(), "XR-2026-2");
+    ASSERT_EQ(s.recentZReadings.size(), 1);
+    EXPECT_EQ(s.recentZReadings.first().keys(), (QStringList{"cashier", "date", "gross_sales", "net_sales", "number",
+                                                             "status", "terminal_id", "terminal_name"}));
+    EXPECT_EQ(s.recentZReadings.first().value("status").toString(), "closed");
+    EXPECT_EQ(s.shifts, (OrderedValues{{"active_cashiers", qint64(1)},
+                                       {"open_shifts", qint64(2)},
+                                       {"pending_closures", qint64(1)},
+                                       {"short_over_alerts", qint64(1)}}));
+    ASSERT_EQ(s.correctionRows.size(), 3);
+    QStringList order;
+    for (const QVariantMap& row : s.correctionRows) order << row.value("invoice_number").toString();
+    EXPECT_EQ(order, (QStringList{"SI-3", "SI-1", "SI-2"}));
+    EXPECT_EQ(s.correctionRows.at(1), (QVariantMap{{"date", "2026-03-02T09:00:00.000"},
+                                                   {"invoice_number", "SI-1"},
+                                                   {"type", "Void"},
+                                                   {"amount", 0},
+                                                   {"reason", "Wrong item"},
+                                                   {"cashier_name", "Ana"},
+                                                   {"approved_by", "Mgr"},
+                                                   {"status", "recorded"}}));
+    EXPECT_EQ(s.correctionRows.at(2).value("amount").toDouble(), 12.5);
+    ASSERT_EQ(s.reprintRows.size(), 1);
+    EXPECT_EQ(s.reprintRows.first(), (QVariantMap{{"document_type", "receipt"},
+                                                  {"reference_number", "SI-1"},
+                                                  {"user_name", "Ana"},
+                                                  {"reason", "Faded"},
+                                                  {"reprint_count", 1},
+                                                  {"approved_by", "Mgr"},
+                                                  {"created_at", "2026-03-02T09:30:00.000"}}));
+}
+
 TEST_F(CommandCenterTest, SnapshotSurvivesMissingTables) {
     db.execute("DROP TABLE IF EXISTS z_readings");
     db.execute("DROP TABLE IF EXISTS terminals");

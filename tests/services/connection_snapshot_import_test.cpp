@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "repositories/transaction_repository.h"
 #include "services/sync/store_snapshot.h"
 #include "support/backend_login_rig.h"
@@ -130,6 +134,68 @@ TEST_F(ConnectionImportTest, ASettingsRowIsWrittenWithTheConnectionsEndpoint) {
     EXPECT_EQ(s.value("api_endpoint").toString(), rig.backend.endpoint());
     EXPECT_DOUBLE_EQ(s.value("tax_rate").toDouble(), 0.12);
     EXPECT_EQ(rig.db().query(QStringLiteral("settings")).size(), 1);
+}
+
+TEST_F(ConnectionImportTest, PaymentMethodsAndPartnersFollowTheSyncCyclesListRules) {
+    auto methodNames = [](const QVariantMap& row) {
+        QStringList names;
+        for (const QJsonValue& v : QJsonDocument::fromJson(row.value("payment_methods").toString().toUtf8()).array())
+            names << (v.isObject() ? v.toObject().value("name").toString() : v.toString());
+        return names;
+    };
+    auto partnerNames = [](const QVariantMap& row) {
+        QStringList names;
+        for (const QJsonValue& v : QJsonDocument::fromJson(row.value("rider_partners").toString().toUtf8()).array())
+            names << v.toObject().value("name").toString();
+        return names;
+    };
+    const QString endpoint = AppConstants::kDefaultApiEndpoint;
+    struct Case {
+        const char* R;
+        const char* L;
+        QStringList methods;
+        QStringList partners;
+    } cases[] = {
+        // A received list leaves out its entries without a name.
+        {R"({"payment_methods":[{"name":"GCash"},{"name":"  "},"Cash",""],"rider_partners":[{"name":"Grab"},"x"]})",
+         R"({})", {"GCash", "Cash"}, {"Grab"}},
+        // A received text is no list: the stored one stays, "|"-separated names included.
+        {R"({"payment_methods":"[{\"name\":\"Card\"}]"})", R"({"payment_methods":"Cash | Maya","rider_partners":"Lalamove"})",
+         {"Cash", "Maya"}, {"Lalamove"}},
+        {R"({})", R"({})", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const QVariantMap row = ConnectionSnapshotImport::settingsRow(map(c.R), map(c.L), {}, endpoint, {});
+        EXPECT_EQ(methodNames(row), c.methods) << c.R << c.L;
+        EXPECT_EQ(partnerNames(row), c.partners) << c.R << c.L;
+    }
+    // The snapshot's own tables come first, as payment method and partner records.
+    const QVariantMap row = ConnectionSnapshotImport::settingsRow(
+        map(R"({"payment_methods":[{"name":"Cash"}]})"), {}, {}, endpoint, {},
+        {map(R"({"name":"GCash"})"), map(R"({"name":" "})")}, {map(R"({"name":"Grab","delivery_fee":49})")});
+    EXPECT_EQ(methodNames(row), QStringList{"GCash"});
+    const QJsonObject gcash =
+        QJsonDocument::fromJson(row.value("payment_methods").toString().toUtf8()).array().first().toObject();
+    EXPECT_EQ(gcash.value("type").toString(), QStringLiteral("E-Wallet"));
+    EXPECT_TRUE(gcash.value("requires_reference_number").toBool());
+    EXPECT_EQ(partnerNames(row), QStringList{"Grab"});
+}
+
+TEST_F(ConnectionImportTest, ASignInStoresTheSnapshotsPaymentMethods) {
+    answerSnapshot(R"({"store_settings":[{"store_name":"Backend Shop","payment_methods":"Cash"}],
+        "payment_methods":[{"name":"Cash"},{"name":"Maya"}],"delivery_partners":[{"name":"Grab"}]})");
+    rig.await(import.importAtConnection(rig.backend.endpoint(), QStringLiteral("tok"), std::nullopt));
+    const QVariantMap s = rig.settingsRow();
+    const QJsonArray methods = QJsonDocument::fromJson(s.value("payment_methods").toString().toUtf8()).array();
+    ASSERT_EQ(methods.size(), 2);
+    EXPECT_EQ(methods.at(1).toObject().value("name").toString(), QStringLiteral("Maya"));
+    EXPECT_EQ(QJsonDocument::fromJson(s.value("rider_partners").toString().toUtf8())
+                  .array()
+                  .first()
+                  .toObject()
+                  .value("name")
+                  .toString(),
+              QStringLiteral("Grab"));
 }
 
 }  // namespace

@@ -47,5 +47,6 @@ set(QPOS_TEST_SUPPORT_ui
   printer_setup_fixture.cpp printer_setup_fixture.h
   theme_scope.h
   theme_check.h
+  label_contrast.h
   test_main.cpp
   electronics_fixture.h)

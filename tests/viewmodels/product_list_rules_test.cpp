@@ -91,6 +91,30 @@ TEST(ProductListRules, TheHeaderActionsMoveIntoTheAppBarOnlyInAShortWideWindowWi
             << c.width << "x" << c.height << " " << c.actions;
 }
 
+// With the inventory centre strip: the actions stay beside it where it shows
+// whole there, else they move into the app bar where they fit in it; a short
+// window moves them as before.
+TEST(ProductListRules, TheHeaderActionsMakeRoomForTheWholeStrip) {
+    struct Case {
+        int width, height, actions, strip;
+        bool inBar;
+    };
+    const Case cases[] = {
+        {1920, 1080, 430, 972, false},  // room beside the strip
+        {1446, 900, 430, 972, false},   // 1446 - 32 - 430 - 12 = 972: just whole
+        {1445, 900, 430, 972, true},
+        {1366, 768, 430, 972, true},
+        {1024, 768, 510, 972, true},
+        {700, 900, 481, 972, false},  // no room in the bar either: the strip scrolls
+        {700, 900, 480, 972, true},
+        {599, 900, 300, 972, false},  // narrow: the strip under the toggle
+        {800, 600, 500, 0, true},     // short, as before
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rules::headerActionsInAppBar(c.width, c.height, c.actions, c.strip), c.inBar)
+            << c.width << "x" << c.height << " " << c.actions << " " << c.strip;
+}
+
 TEST(ProductListRules, HowOneProductShows) {
     struct Case {
         Product product;

@@ -40,10 +40,10 @@ TEST(SearchFieldTest, TextStartsAfterTheIconAndTheIconFollowsTheFocus) {
 
     field->setFocus();
     QCoreApplication::processEvents();
-    const QString focused = field->icon()->styleSheet();
+    EXPECT_EQ(field->icon()->property("tone").toString(), "focus") << "the focused field's colour";
     other->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_NE(field->icon()->styleSheet(), focused) << "muted again once the focus leaves";
+    EXPECT_EQ(field->icon()->property("tone").toString(), "muted") << "muted again once the focus leaves";
 
     other->setDense(true);
     EXPECT_EQ(other->height(), 40);

@@ -172,11 +172,11 @@ TEST(MetricTileTest, TheValueTakesItsToneInBothThemes) {
         auto* tile = new MetricTile(QStringLiteral("probe"), QStringLiteral("Overdue"), QStringLiteral("3"), tone);
         ThemePage page(tile);
         EXPECT_EQ(tile->valueLabel()->objectName(), QStringLiteral("probeValue"));
-        EXPECT_EQ(textColorOf(*tile->valueLabel()), AppTheme::statusColor(AppTheme::tokens(false), tone));
+        EXPECT_EQ(textColorOf(*tile->valueLabel()), AppTheme::statusTextColor(AppTheme::tokens(false), tone));
         EXPECT_EQ(textColorOf(*tile->labelLabel()), AppTheme::tokens(false).onSurfaceVariant);
         EXPECT_EQ(tile->valueLabel()->font().pixelSize(), 26);
         switchTheme(true);
-        EXPECT_EQ(textColorOf(*tile->valueLabel()), AppTheme::statusColor(AppTheme::tokens(true), tone));
+        EXPECT_EQ(textColorOf(*tile->valueLabel()), AppTheme::statusTextColor(AppTheme::tokens(true), tone));
     }
     MetricTile tile(QStringLiteral("t"), QStringLiteral("Ready"), QStringLiteral("0"), StatusTone::ready);
     tile.setTone(StatusTone::error);
@@ -225,7 +225,7 @@ TEST(ThemeSignalTest, FiresOnceAtEachSwitchAndPaintedTilesFollowIt) {
     ASSERT_EQ(spy.count(), 1);
     EXPECT_TRUE(spy.first().first().toBool());
     EXPECT_TRUE(ThemeSignal::instance()->dark());
-    EXPECT_EQ(tile.iconColor(), AppTheme::tokens(true).ready);
+    EXPECT_EQ(tile.iconColor(), AppTheme::tokens(true).readyText);
     switchTheme(true);
     EXPECT_EQ(spy.count(), 1) << "the same theme again is no switch";
     switchTheme(false);

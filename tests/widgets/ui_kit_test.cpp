@@ -409,7 +409,10 @@ TEST(StatusPillTest, EachToneTakesItsTokenColoursInBothThemes) {
             KitPage page(pill);
             EXPECT_TRUE(pill->styleSheet().isEmpty()) << "the theme's sheet draws it";
             EXPECT_EQ(pill->property("pillTone").toString(), QString::fromLatin1(c.name));
-            EXPECT_EQ(pill->palette().color(QPalette::WindowText), t.*c.token);
+            // The text in the tone's text colour: the token itself in the light
+            // theme, in the dark one a form that reads on the wash.
+            EXPECT_EQ(pill->palette().color(QPalette::WindowText), AppTheme::statusTextColor(t, c.tone));
+            if (!dark) EXPECT_EQ(AppTheme::statusTextColor(t, c.tone), t.*c.token);
             EXPECT_EQ(pill->font().pixelSize(), 12);
             // Inside the rounded shape, left of the text.
             const QColor fill = kitPixelAt(*pill, {6, pill->height() / 2});
@@ -417,7 +420,8 @@ TEST(StatusPillTest, EachToneTakesItsTokenColoursInBothThemes) {
             applyTheme(!dark);
             QCoreApplication::processEvents();
             const ColorTokens& other = AppTheme::tokens(!dark);
-            EXPECT_EQ(pill->palette().color(QPalette::WindowText), other.*c.token) << "after a switch";
+            EXPECT_EQ(pill->palette().color(QPalette::WindowText), AppTheme::statusTextColor(other, c.tone))
+                << "after a switch";
         }
     }
 }

@@ -187,7 +187,7 @@ public:
         row->setContentsMargins(14, 10, 10, 10);
         row->setSpacing(12);
         auto* icon = new IconLabel(group.icon.toLatin1().constData(), 22, this);
-        icon->setColor(t.primary);
+        icon->setTone(TextTone::primary);
         icon->setFixedSize(26, 26);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon, 0, Qt::AlignVCenter);
@@ -197,7 +197,6 @@ public:
         auto* title = new ElidedLabel(group.title, 1, this);
         title->setObjectName(QStringLiteral("drawerGroupTitle:") + group.key);
         setTextStyle(title, TextStyle::titleSmall, 800);
-        title->setColor(t.onSurface);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(title);
         auto* count = new QLabel(drawerItemCountText(int(group.items.size())), this);
@@ -681,12 +680,11 @@ void AppDrawer::buildScaffold() {
 void AppDrawer::applyColors() {
     Parts& s = *parts_;
     const ColorTokens& t = AppTheme::tokens(dark_);
-    s.toolbarIcon->setColor(t.primary);
+    s.toolbarIcon->setTone(TextTone::primary);
     setTextStyle(s.toolbarTitle, TextStyle::titleSmall, 800);
     s.avatar->setFill(t.primaryContainer);
     s.avatar->setIconColor(t.dark ? t.onPrimaryContainer : t.primary);
     setTextStyle(s.name, TextStyle::bodyMedium, 800);
-    s.name->setColor(t.onSurface);
     setTextStyle(s.role, TextStyle::bodySmall, 400, TextTone::muted);
     s.logout->update();
     update();

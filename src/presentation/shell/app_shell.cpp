@@ -84,8 +84,8 @@ constexpr int kBadgeIcon = 16;
 constexpr int kBadgeGap = 6;
 }  // namespace
 
-StatusBadge::StatusBadge(const char* icon, const QString& label, const QColor& color, QWidget* parent)
-    : QWidget(parent), icon_(QString::fromLatin1(icon)), label_(label), color_(color) {
+StatusBadge::StatusBadge(const char* icon, const QString& label, StatusTone tone, QWidget* parent)
+    : QWidget(parent), icon_(QString::fromLatin1(icon)), label_(label), tone_(tone) {
     setObjectName(QStringLiteral("statusBadge"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setMaximumWidth(kMaxWidth);
@@ -105,22 +105,15 @@ void StatusBadge::setLabel(const QString& label) {
     update();
 }
 
-void StatusBadge::setColor(const QColor& color) {
-    color_ = color;
-    tone_.reset();
-    update();
-}
-
 void StatusBadge::setTone(StatusTone tone) {
+    if (tone == tone_) return;
     tone_ = tone;
     update();
 }
 
-QColor StatusBadge::color() const {
-    const ColorTokens& t = currentTokens();
-    if (tone_) return AppTheme::statusColor(t, *tone_);
-    return color_.isValid() ? color_ : t.primary;
-}
+QColor StatusBadge::color() const { return AppTheme::statusColor(currentTokens(), tone_); }
+
+QColor StatusBadge::textColor() const { return AppTheme::statusTextColor(currentTokens(), tone_); }
 
 QFont StatusBadge::labelFont() const {
     QFont f = font();
@@ -183,7 +176,7 @@ void StatusBadge::paintEvent(QPaintEvent*) {
     p.setPen(QPen(withOpacity(c, 0.26), 1));
     p.setBrush(withOpacity(c, 0.10));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setPen(c);
+    p.setPen(textColor());
     p.setFont(iconFont(kBadgeIcon));
     const QRect iconRect = compact_ ? rect() : QRect(kBadgePadding, 0, kBadgeIcon, height());
     p.drawText(iconRect, Qt::AlignCenter, iconText(icon_.toLatin1().constData()));
@@ -254,7 +247,7 @@ AppTopbar::AppTopbar(const QString& title, QWidget* parent) : QFrame(parent), ti
     chips->setSpacing(8);
     const char* names[] = {"topbarStoreChip", "topbarTerminalChip", "topbarConnectionChip", "topbarPrinterChip"};
     for (const char* name : names) {
-        auto* chip = new StatusBadge("store", QString(), QColor(), chipBox_);
+        auto* chip = new StatusBadge("store", QString(), StatusTone::primary, chipBox_);
         chip->setObjectName(QString::fromLatin1(name));
         chips->addWidget(chip);
         chips_.append(chip);
@@ -356,10 +349,10 @@ void AppTopbar::setPrinterReady(bool ready) {
 void AppTopbar::applyStatus() {
     chips_[0]->setIcon("store");
     chips_[0]->setLabel(storeChipText(status_.storeName));
-    chips_[0]->setColor({});
+    chips_[0]->setTone(StatusTone::primary);
     chips_[1]->setIcon("monitor");
     chips_[1]->setLabel(terminalChipText(status_.terminalLabel));
-    chips_[1]->setColor({});
+    chips_[1]->setTone(StatusTone::primary);
     const ConnectionLook look = connectionLook(status_.connection);
     chips_[2]->setIcon(look.icon);
     chips_[2]->setLabel(status_.connectionLabel);
@@ -417,10 +410,8 @@ void AppTopbar::updateForWidth() {
 }
 
 void AppTopbar::applyColors() {
-    const ColorTokens& t = AppTheme::tokens(dark_);
     const bool mobile = Responsive::isMobile(watch_ ? watch_->width() : width());
-    setTextStyle(titleLabel_, mobile ? TextStyle::titleMedium : TextStyle::titleLargePlus, 900);
-    titleLabel_->setColor(t.appBarText);
+    setTextStyle(titleLabel_, mobile ? TextStyle::titleMedium : TextStyle::titleLargePlus, 900, TextTone::onAppBar);
     update();
 }
 

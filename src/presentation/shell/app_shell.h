@@ -31,26 +31,29 @@ struct ConnectionLook {
 };
 ConnectionLook connectionLook(ShellConnectionState state);
 
-// A pill-shaped status chip: the colour at 10 % as fill and 26 % as a
-// one-pixel border, the icon (16) and the label in that colour; at most 170
-// wide, the label cut with an ellipsis.
+// A pill-shaped status chip: its tone's colour at 10 % as fill and 26 % as a
+// one-pixel border, the icon (16) and the label in the tone's text colour
+// (the same colour in the light theme, a lighter one in the dark); at most 170
+// wide, the label cut with an ellipsis. The colour is the tone's in the theme
+// in force, read when painted, so a theme switch recolours it.
 class StatusBadge : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMaxWidth = 170;
 
-    // Without a colour the theme's primary colour is used.
-    StatusBadge(const char* icon, const QString& label, const QColor& color = {}, QWidget* parent = nullptr);
+    StatusBadge(const char* icon, const QString& label, StatusTone tone = StatusTone::primary,
+                QWidget* parent = nullptr);
 
     void setIcon(const char* icon);
     void setLabel(const QString& label);
-    void setColor(const QColor& color);
-    // The tone's colour in the current theme, again after each switch.
     void setTone(StatusTone tone);
+    StatusTone tone() const { return tone_; }
     QString label() const { return label_; }
     QString icon() const { return icon_; }
-    // The colour in use (the tone's, the given one or the primary colour).
+    // The tone's colour in the current theme (the fill and the border), and
+    // the colour the icon and the label are drawn in (the tone's text colour).
     QColor color() const;
+    QColor textColor() const;
     // The label as drawn at the current width ("" when compact).
     QString shownLabel() const;
     // Compact: only the icon, the label in the tooltip.
@@ -70,8 +73,7 @@ private:
     QFont labelFont() const;
     QString icon_;
     QString label_;
-    QColor color_;
-    std::optional<StatusTone> tone_;
+    StatusTone tone_;
     bool compact_ = false;
 };
 

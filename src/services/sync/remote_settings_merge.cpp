@@ -226,23 +226,19 @@ QString normalizeOrderDisplayMedia(const QVariant& remote, const QVariant& store
     return storedText.trimmed().isEmpty() ? QStringLiteral("[]") : storedText;
 }
 
-QVariantMap mergeRemoteSettings(const RemoteSettingsInput& in) {
-    const QVariantMap& R = in.remote;
-    const QVariantMap& L = in.stored;
-    const QVariant printerValue = R.value(QStringLiteral("printer_settings"));
-    const QVariantMap printer = printerValue.typeId() == QMetaType::QVariantMap ? printerValue.toMap() : QVariantMap();
-
+QVariantList mergedPaymentMethods(const QList<QVariantMap>& table, const QVariant& remote, const QVariant& stored) {
     QVariantList payments;
-    for (const QVariantMap& row : in.paymentMethods) {
+    for (const QVariantMap& row : table) {
         const PaymentMethodConfig method = PaymentMethodConfig::fromMap(row);
         if (!method.name.trimmed().isEmpty()) payments << method.toMap();
     }
-    if (payments.isEmpty())
-        payments = normalizePaymentMethodList(R.value(QStringLiteral("payment_methods")),
-                                              L.value(QStringLiteral("payment_methods")));
+    return payments.isEmpty() ? normalizePaymentMethodList(remote, stored) : payments;
+}
+
+QVariantList mergedDeliveryPartners(const QList<QVariantMap>& table, const QVariant& remote, const QVariant& stored) {
     QVariantList partners;
-    for (qsizetype i = 0; i < in.deliveryPartners.size(); ++i) {
-        const QVariantMap& row = in.deliveryPartners.at(i);
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        const QVariantMap& row = table.at(i);
         // A partner named by anything but a text (or null) is no partner the
         // backend meant: the import fails whole rather than store "42".
         const QVariant name = row.value(QStringLiteral("name"));
@@ -254,9 +250,21 @@ QVariantMap mergeRemoteSettings(const RemoteSettingsInput& in) {
         const DeliveryPartner partner = DeliveryPartner::fromMap(row);
         if (!partner.name.trimmed().isEmpty()) partners << partner.toMap();
     }
-    if (partners.isEmpty())
-        partners =
-            normalizePartnerList(R.value(QStringLiteral("rider_partners")), L.value(QStringLiteral("rider_partners")));
+    return partners.isEmpty() ? normalizePartnerList(remote, stored) : partners;
+}
+
+QString settingsListText(const QVariantList& list) { return jsonListText(list); }
+
+QVariantMap mergeRemoteSettings(const RemoteSettingsInput& in) {
+    const QVariantMap& R = in.remote;
+    const QVariantMap& L = in.stored;
+    const QVariant printerValue = R.value(QStringLiteral("printer_settings"));
+    const QVariantMap printer = printerValue.typeId() == QMetaType::QVariantMap ? printerValue.toMap() : QVariantMap();
+
+    const QVariantList payments = mergedPaymentMethods(in.paymentMethods, R.value(QStringLiteral("payment_methods")),
+                                                       L.value(QStringLiteral("payment_methods")));
+    const QVariantList partners = mergedDeliveryPartners(
+        in.deliveryPartners, R.value(QStringLiteral("rider_partners")), L.value(QStringLiteral("rider_partners")));
 
     QVariantMap out;
     for (const Rule& rule : rules()) {

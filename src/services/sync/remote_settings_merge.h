@@ -43,6 +43,16 @@ QVariantList normalizePaymentMethodList(const QVariant& remote, const QVariant& 
 // The delivery partners the same way (objects only; a "|"-separated stored
 // text gives one {"name"} object per piece).
 QVariantList normalizePartnerList(const QVariant& remote, const QVariant& stored);
+// The payment methods of a merged settings row: the snapshot's own table
+// (its rows with a name, as PaymentMethodConfig maps), else
+// normalizePaymentMethodList of the received and the stored value.
+QVariantList mergedPaymentMethods(const QList<QVariantMap>& table, const QVariant& remote, const QVariant& stored);
+// The delivery partners the same way (DeliveryPartner maps, else
+// normalizePartnerList). Throws AppError naming the partner when a table
+// row's "name" is present but neither a text nor null.
+QVariantList mergedDeliveryPartners(const QList<QVariantMap>& table, const QVariant& remote, const QVariant& stored);
+// A list as the settings row stores it: compact JSON text.
+QString settingsListText(const QVariantList& list);
 // The order display media text: a non-blank received text as it is, a
 // received array as JSON, else the stored text, else "[]".
 QString normalizeOrderDisplayMedia(const QVariant& remote, const QVariant& stored);

@@ -579,7 +579,7 @@ TEST_F(CoffeeScreenFlow, ASwitchOfThemeRecoloursTheAlertBadgesTheHeaderAndThePai
     expectSurfaces(light);
     applyTheme(true);
     QCoreApplication::processEvents();
-    EXPECT_EQ(badge->iconColor(), AppTheme::statusColor(dark, *tone));
+    EXPECT_EQ(badge->iconColor(), AppTheme::statusTextColor(dark, *tone));
     EXPECT_NE(badge->iconColor(), AppTheme::statusColor(light, *tone));
     expectSurfaces(dark);
 }

@@ -111,7 +111,7 @@ TEST_F(ComplianceScreens, ASwitchOfThemeRecoloursTheCardsAndTheChecklist) {
         ASSERT_FALSE(chips.isEmpty());
         for (QLabel* chip : chips) {
             const StatusTone tone = chip->property("complete").toBool() ? StatusTone::ready : StatusTone::pending;
-            EXPECT_EQ(test::textColorOf(*chip), AppTheme::statusColor(AppTheme::tokens(dark), tone))
+            EXPECT_EQ(test::textColorOf(*chip), AppTheme::statusTextColor(AppTheme::tokens(dark), tone))
                 << chip->objectName().toStdString();
         }
     };

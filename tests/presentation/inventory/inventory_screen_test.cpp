@@ -400,7 +400,7 @@ TEST_F(InventoryScreenFlow, ASwitchOfThemeRecoloursTheTiles) {
     ASSERT_NE(value, nullptr);
     auto expect = [&](bool dark) {
         const ColorTokens& t = AppTheme::tokens(dark);
-        EXPECT_EQ(test::textColorOf(*value), t.primary);
+        EXPECT_EQ(test::textColorOf(*value), AppTheme::statusTextColor(t, StatusTone::primary));
         const QPoint inside(tile->width() - 6, tile->height() / 2);
         EXPECT_TRUE(test::nearColor(test::shownPixel(*tile, inside), t.card))
             << test::shownPixel(*tile, inside).name().toStdString();

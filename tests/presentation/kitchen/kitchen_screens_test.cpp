@@ -519,8 +519,8 @@ TEST(KitchenDisplayScreen, ASwitchOfThemeRecoloursBadgesTilesAndColumns) {
     ASSERT_NE(column, nullptr);
     auto expect = [&](bool dark) {
         const ColorTokens& t = AppTheme::tokens(dark);
-        EXPECT_EQ(test::textColorOf(*count), t.info);
-        EXPECT_EQ(test::textColorOf(*ready), t.ready);
+        EXPECT_EQ(test::textColorOf(*count), AppTheme::statusTextColor(t, StatusTone::info));
+        EXPECT_EQ(test::textColorOf(*ready), AppTheme::statusTextColor(t, StatusTone::ready));
         const QPoint inside(column->width() / 2, 3);
         EXPECT_TRUE(test::nearColor(test::shownPixel(*column, inside), t.surfaceHighest))
             << test::shownPixel(*column, inside).name().toStdString();
@@ -546,7 +546,7 @@ TEST(OrderDisplayScreen, ASwitchOfThemeRecoloursTheBoardsAndTheirTiles) {
     ASSERT_NE(number, nullptr);
     auto expect = [&](bool dark) {
         const ColorTokens& t = AppTheme::tokens(dark);
-        EXPECT_EQ(test::textColorOf(*number), t.info);
+        EXPECT_EQ(test::textColorOf(*number), AppTheme::statusTextColor(t, StatusTone::info));
         const QPoint inside(board->width() / 2, board->height() - 6);
         EXPECT_TRUE(test::nearColor(test::shownPixel(*board, inside), t.card))
             << test::shownPixel(*board, inside).name().toStdString();

@@ -607,7 +607,7 @@ TEST_F(LaundryScreenTest, ASwitchOfThemeRecoloursTheColumnsTheirCountsAndTheCard
         ASSERT_NE(count, nullptr);
         ASSERT_NE(column, nullptr);
         EXPECT_EQ(count->text(), "1");
-        EXPECT_EQ(textColorOf(*count), t.primary);
+        EXPECT_EQ(textColorOf(*count), AppTheme::statusTextColor(t, StatusTone::primary));
         const QColor inside = shownPixel(*column, QPoint(column->width() / 2, 4));
         EXPECT_TRUE(nearColor(inside, t.card)) << inside.name().toStdString();
         const auto shown = card(id("L-1"));

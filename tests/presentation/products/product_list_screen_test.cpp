@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "presentation/screens/inventory/inventory_center_nav.h"
 #include "presentation/screens/products/product_list_screen.h"
 #include "services/product_csv_service.h"
 #include "support/catalog_fixture.h"
@@ -24,6 +25,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/chip_row.h"
 #include "widgets/modal_panel.h"
+#include "widgets/page_scaffold.h"
 
 using namespace qpos;
 
@@ -120,6 +122,69 @@ TEST_F(ProductListFlow, QuickFiltersExpiringAndTheRetainedSearch) {
     auto reopened = open();
     EXPECT_EQ(reopened->findChild<QLineEdit*>("productSearchField")->text(), "Act");
     EXPECT_EQ(reopened->filtered().size(), 1);
+}
+
+// The inventory centre strip leads the list with "Products" marked: that
+// segment opens nothing, every other one its section's route, and the strip
+// stays on "Products".
+TEST_F(ProductListFlow, TheInventoryCentreStripOpensTheOtherSections) {
+    auto screen = open();
+    InventoryCenterNav* nav = screen->nav();
+    ASSERT_NE(nav, nullptr);
+    ASSERT_TRUE(nav->isVisible());
+    EXPECT_EQ(nav->selected(), InventoryCenterSection::products);
+    EXPECT_EQ(nav->selectedIndex(), 0);
+    const QStringList expected{"", "/inventory", "/stock-transfers", "/receiving", "/supplier-ledger",
+                               "/expiry-tracking", "/inventory", "/inventory"};
+    ASSERT_EQ(nav->count(), expected.size());
+    for (int i = 0; i < nav->count(); ++i) {
+        SCOPED_TRACE(nav->chip(i)->text().toStdString());
+        routes.clear();
+        QTest::mouseClick(nav->chip(i), Qt::LeftButton);
+        EXPECT_EQ(routes, expected[i].isEmpty() ? QStringList{} : QStringList{expected[i]});
+        EXPECT_EQ(nav->selectedIndex(), 0);
+        EXPECT_TRUE(nav->chip(0)->isChecked());
+    }
+    EXPECT_EQ(nav->chip(0)->text(), "Products");
+}
+
+// The strip stands under the title line, above the quick filters, whole
+// inside the window at the desktop sizes (the header's actions move into
+// the app bar where the strip would not show whole beside them), and after
+// the view toggle on a phone; the title line gives way only in a short window.
+TEST_F(ProductListFlow, TheStripStandsBetweenTheHeaderAndTheQuickFilters) {
+    const test::ThemeScope theme;
+    addProducts(8);
+    struct Case {
+        QSize size;
+        bool whole, titleShown, actionsInAppBar;
+    };
+    const Case cases[] = {{{1920, 1080}, true, true, false},
+                          {{1366, 768}, true, true, true},
+                          {{1024, 768}, true, true, true},
+                          {{800, 600}, false, false, true},
+                          {{480, 800}, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.width());
+        auto screen = open(c.size);
+        auto* nav = screen->nav();
+        auto* title = screen->findChild<QWidget*>("productTitleLine");
+        auto* filters = screen->findChild<QWidget*>("productQuickFilters");
+        auto* actions = screen->findChild<QWidget*>("productHeaderActions");
+        auto* bar = screen->findChild<AppBar*>();
+        ASSERT_TRUE(nav && title && filters && actions && bar);
+        auto at = [&](QWidget* w) { return QRect(w->mapTo(screen.get(), QPoint()), w->size()); };
+        ASSERT_TRUE(nav->isVisible());
+        EXPECT_EQ(title->isVisible(), c.titleShown);
+        EXPECT_LT(at(nav).bottom(), at(filters).top());
+        if (c.titleShown) EXPECT_LT(at(title).bottom(), at(nav).top());
+        EXPECT_TRUE(screen->rect().contains(at(nav)));
+        if (c.whole) EXPECT_GE(nav->width(), nav->sizeHint().width());
+        EXPECT_EQ(bar->isAncestorOf(actions), c.actionsInAppBar);
+        // Beside the strip or over it, never overlapping it.
+        EXPECT_FALSE(at(actions).intersects(at(nav)));
+        if (c.size.width() < 600) EXPECT_LT(at(actions).bottom(), at(nav).top()) << "the toggle, then the strip";
+    }
 }
 
 TEST_F(ProductListFlow, LabelsRefuseInactiveAndDisabledPrinting) {

@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "presentation/screens/inventory/inventory_center_nav.h"
 #include "presentation/screens/purchasing/purchase_order_editor.h"
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
@@ -108,6 +110,53 @@ protected:
     ReceivingViewModel receivingVm{receiving};
     SupplierLedgerViewModel ledgerVm{ledger};
 };
+
+TEST_F(PurchasingScreens, ReceivingAndSupplierLedgerLeadTheirPagesWithTheInventoryCentreStrip) {
+    QStringList opened;
+    auto open = [&opened](const QString& route) { opened << route; };
+    SupplierLedgerScreen::Dependencies deps;
+    deps.ledger = &ledgerVm;
+    deps.user = actor;
+    deps.clock = &clock;
+    deps.openRoute = open;
+    auto* ledger = show(new SupplierLedgerScreen(deps));
+    auto* receiving = show(new ReceivingScreen({&receivingVm, actor, open}));
+    struct Case {
+        QVBoxLayout* content;
+        InventoryCenterNav* nav;
+        InventoryCenterSection marked;
+    } cases[] = {{receiving->page()->content(), receiving->nav(), InventoryCenterSection::receiving},
+                 {ledger->page()->content(), ledger->nav(), InventoryCenterSection::suppliers}};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.nav, nullptr);
+        EXPECT_EQ(c.content->indexOf(c.nav), 1) << "after the page's hidden failure banner";
+        EXPECT_EQ(c.nav->selectedIndex(), static_cast<int>(c.marked));
+    }
+    // The marked section opens nothing; another one opens its route.
+    receiving->nav()->chip(static_cast<int>(InventoryCenterSection::receiving))->click();
+    receiving->nav()->chip(static_cast<int>(InventoryCenterSection::suppliers))->click();
+    ledger->nav()->chip(static_cast<int>(InventoryCenterSection::suppliers))->click();
+    ledger->nav()->chip(static_cast<int>(InventoryCenterSection::lowStock))->click();
+    EXPECT_EQ(opened, QStringList({"/supplier-ledger", "/inventory"}));
+    EXPECT_EQ(receiving->nav()->selectedIndex(), static_cast<int>(InventoryCenterSection::receiving));
+}
+
+TEST_F(PurchasingScreens, TheSupplierLedgerOpensAtEveryWindowHeight) {
+    const PurchaseOrder order = approvedOrder({{"rice", 10, 200}});
+    receive(order, {counted(order.items[0], 10, 200)});
+    SupplierLedgerScreen::Dependencies deps;
+    deps.ledger = &ledgerVm;
+    deps.user = actor;
+    deps.clock = &clock;
+    // About as tall as the page: the scroll bar stays and the cards settle.
+    for (int height : {680, 700, 712, 720, 728, 740, 768}) {
+        SCOPED_TRACE(height);
+        host->resize(1366, height);
+        auto* screen = show(new SupplierLedgerScreen(deps));
+        EXPECT_EQ(screen->supplierList()->model().cards().size(), 1);
+        delete screen;
+    }
+}
 
 }  // namespace
 

@@ -305,7 +305,7 @@ TEST_F(QueueingScreenFlow, ASwitchOfThemeRecoloursBadgesAndSurfaces) {
         EXPECT_TRUE(test::nearColor(test::shownPixel(*card, inside), t.card))
             << test::shownPixel(*card, inside).name().toStdString();
         EXPECT_EQ(test::textColorOf(*number),
-                  AppTheme::statusColor(t, queueing::counterStatusTone(f.queue.counters().first().statusTitle)));
+                  AppTheme::statusTextColor(t, queueing::counterStatusTone(f.queue.counters().first().statusTitle)));
         for (QLabel* pill : screen->findChildren<QLabel*>())
             if (pill->property("pillTone").isValid() && pill->isVisible())
                 EXPECT_NE(test::textColorOf(*pill), AppTheme::tokens(!dark).onSurface) << "a pill keeps its tone";

@@ -2,7 +2,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -514,6 +516,33 @@ TEST(SalesHistoryScreen, TheCashierTableKeepsItsRowsWholeAtEveryWidth) {
             const QString text = table->model()->index(0, column).data().toString();
             EXPECT_GE(cell.width(), table->fontMetrics().horizontalAdvance(text)) << width << " px: " << text.toStdString();
         }
+    }
+}
+
+// Each cashier cell is as wide as the table's delegate draws its text (no
+// name cut to its first letters, no "PHP 2…"), and while the columns fit they
+// share the table's whole width instead of leaving a third of it empty.
+TEST(SalesHistoryScreen, TheCashierTableFitsEveryCellAndSpansTheTable) {
+    test::ThemeScope theme;
+    for (int width : {1366, 1024}) {
+        SalesHistoryFixture f;
+        f.open(width);
+        SalesProfitSection* section = f.screen->profitSection();
+        ASSERT_NE(section, nullptr);
+        if (section->detailsToggle()->isVisible()) section->detailsToggle()->click();
+        test::drainQueuedCalls();
+        auto* table = section->findChild<QTableView*>(QStringLiteral("salesProfitCashierTable"));
+        ASSERT_TRUE(table && table->isVisible()) << width;
+        int total = 0;
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            const QModelIndex cell = table->model()->index(0, column);
+            EXPECT_GE(table->columnWidth(column), table->sizeHintForIndex(cell).width())
+                << width << " px: " << cell.data().toString().toStdString();
+            EXPECT_GE(table->columnWidth(column), table->horizontalHeader()->sectionSizeHint(column)) << width;
+            total += table->columnWidth(column);
+        }
+        if (table->horizontalScrollBar()->maximum() == 0)
+            EXPECT_GE(total, table->viewport()->width()) << width << " px: the rows span the table";
     }
 }
 

@@ -26,6 +26,7 @@
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/elided_label.h"
 #include "widgets/switch_button.h"
 
 using namespace qpos;
@@ -273,6 +274,19 @@ TEST_F(SettingsScreenTest, HubCardsPerRowAndPanelsFollowTheWidth) {
     }
 }
 
+// Each navigation title keeps its one line whole at the tablet width (the
+// panel is 224 wide there) and on the desktop, in the theme's fonts.
+TEST_F(SettingsScreenTest, NavigationTitlesAreNeverCut) {
+    const test::ThemeScope theme;
+    for (QSize size : {QSize(1024, 768), QSize(1366, 768)}) {
+        open(size);
+        const QList<ElidedLabel*> titles = screen->findChildren<ElidedLabel*>(QStringLiteral("navText"));
+        ASSERT_GE(titles.size(), 10) << size.width();
+        for (ElidedLabel* title : titles)
+            EXPECT_FALSE(title->isElided()) << size.width() << " px: " << title->text().toStdString();
+    }
+}
+
 TEST_F(SettingsScreenTest, PhoneOverviewHeaderShowsThePrinterState) {
     open({390, 844});
     EXPECT_TRUE(screen->isPhone());
@@ -396,7 +410,7 @@ TEST_F(SettingsScreenTest, ASwitchOfThemeRecoloursChipsAndCards) {
     ASSERT_NE(header, nullptr);
     auto inTheme = [](const QColor& c, bool dark) {
         for (StatusTone tone : kStatusTones)
-            if (AppTheme::statusColor(AppTheme::tokens(dark), tone) == c) return true;
+            if (AppTheme::statusTextColor(AppTheme::tokens(dark), tone) == c) return true;
         return false;
     };
     const QColor lightChip = test::textColorOf(*chip);

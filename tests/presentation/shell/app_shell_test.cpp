@@ -142,7 +142,8 @@ TEST(AppTopbarTest, ASwitchOfThemeRecoloursTheStatusChipsAndTheSyncIndicator) {
         const ColorTokens& t = AppTheme::tokens(dark);
         EXPECT_EQ(bar->statusChips().at(2)->color(), t.info) << "syncing";
         EXPECT_EQ(bar->statusChips().at(3)->color(), t.pending) << "no printer";
-        EXPECT_EQ(sync.palette().color(QPalette::ButtonText), t.info);
+        EXPECT_EQ(sync.palette().color(QPalette::ButtonText), AppTheme::statusTextColor(t, StatusTone::info));
+        EXPECT_EQ(bar->statusChips().at(2)->textColor(), AppTheme::statusTextColor(t, StatusTone::info));
     };
     expectTones(false);
     applyTheme(true);

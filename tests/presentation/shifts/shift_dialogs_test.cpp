@@ -354,11 +354,9 @@ TEST_F(ShiftDialogsTest, AnOwnerClosesACashiersShiftFromCashierShifts) {
 // is cut at the edge of the dialog's body.
 TEST_F(ShiftDialogsTest, TheShiftDialogsFieldsAreNotClipped) {
     TabFocusRule::install();
-    // Styled as the application is: the theme's field padding and borders.
-    qApp->setStyleSheet(AppTheme::styleSheet(AppTheme::tokens(false)));
-    struct Unstyle {
-        ~Unstyle() { qApp->setStyleSheet(QString()); }
-    } unstyle;
+    // Styled as the application is: the theme's field padding and borders
+    // (the look an earlier test left is put back afterwards).
+    const test::ThemeScope theme;
     for (QSize size : {QSize(1024, 768), QSize(1024, 700)}) {
         SCOPED_TRACE(size.height());
         host.resize(size);

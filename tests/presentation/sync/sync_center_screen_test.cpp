@@ -205,11 +205,11 @@ TEST(SyncCenterScreen, ASwitchOfThemeRecoloursTheBannerAndTheCards) {
     QPointer<QLabel> cloud = rig.find<QLabel>("syncBannerIcon");
     ASSERT_TRUE(cloud);
     // Offline: the error tone.
-    EXPECT_EQ(test::textColorOf(*cloud), AppTheme::tokens(false).error);
+    EXPECT_EQ(test::textColorOf(*cloud), AppTheme::statusTextColor(AppTheme::tokens(false), StatusTone::error));
     const test::ThemedParts dark = test::expectThemeSwitchFollowed(screen);
     EXPECT_GE(dark.total(), 1);
     ASSERT_EQ(rig.find<QLabel>("syncBannerIcon"), cloud.data());
-    EXPECT_EQ(test::textColorOf(*cloud), AppTheme::tokens(true).error);
+    EXPECT_EQ(test::textColorOf(*cloud), AppTheme::statusTextColor(AppTheme::tokens(true), StatusTone::error));
 }
 
 // A counter joined to a local host with backend sync off: the screen is

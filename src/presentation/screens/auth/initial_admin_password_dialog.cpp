@@ -68,11 +68,13 @@ InitialAdminPasswordDialog::InitialAdminPasswordDialog(AsyncSetter setter, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(12);
-    // The dialog is never smaller than its contents: a refusal shown under
-    // the fields makes it taller instead of squeezing the fields together.
+    // The dialog is exactly as large as its contents: a refusal shown under
+    // the fields makes it taller instead of squeezing the fields together,
+    // and a window of one size has no resize grips, which a window manager
+    // would draw as a frame's edge under the button.
     // (A minimum width of the dialog itself would switch that off.)
     // The wrapped introduction counts at its height for the narrowest width.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     intro->setMinimumWidth(440 - 2 * 24);
     intro->setMinimumHeight(intro->heightForWidth(intro->minimumWidth()));
     layout->addWidget(intro);

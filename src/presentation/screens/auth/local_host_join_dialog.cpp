@@ -43,7 +43,6 @@ QLabel* named(QLabel* label, const char* name) {
 
 ModalPanel* showLocalHostNetworkModal(QWidget* host, LocalHostJoinViewModel& join,
                                       const LocalHostNetworkActions& actions) {
-    const ColorTokens& t = currentTokens();
     const bool connected = join.isJoined();
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("localHostNetworkModal"));
@@ -54,7 +53,7 @@ ModalPanel* showLocalHostNetworkModal(QWidget* host, LocalHostJoinViewModel& joi
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     auto* headerIcon = new IconLabel("lan", 28, content);
-    headerIcon->setColor(t.primary);
+    headerIcon->setTone(TextTone::primary);
     header->addWidget(headerIcon, 0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -170,7 +169,7 @@ ModalPanel* showJoinLocalHostDialog(QWidget* host, LocalHostJoinViewModel& join,
     auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("joinHostCancel"), QStringLiteral("Cancel"),
                                  nullptr, content);
     auto* save = new AppButton(AppButton::Role::filled, QStringLiteral("joinHostTestSave"),
-                               QStringLiteral("Test && Save"), "magnify", content);
+                               QStringLiteral("Test & Save"), "magnify", content);
     row->addWidget(cancel);
     row->addWidget(save);
     col->addLayout(row);
@@ -190,7 +189,7 @@ ModalPanel* showJoinLocalHostDialog(QWidget* host, LocalHostJoinViewModel& join,
         const bool busy = join.isBusy();
         cancel->setEnabled(!busy);
         save->setEnabled(!busy);
-        save->setLabel(busy ? QStringLiteral("Connecting...") : QStringLiteral("Test && Save"));
+        save->setLabel(busy ? QStringLiteral("Connecting...") : QStringLiteral("Test & Save"));
         save->setGlyph(busy ? "timer-sand" : "magnify");
         panel->relayout();
     };

@@ -81,7 +81,7 @@ SyncAccountDialog::SyncAccountDialog(Pair pair, Message message, QWidget* parent
 
     cancel_ = new AppButton(AppButton::Role::text, QStringLiteral("syncAccountCancel"), QStringLiteral("Cancel"),
                             nullptr, this);
-    confirm_ = new AppButton(AppButton::Role::filled, QStringLiteral("syncAccountPair"), QStringLiteral("Pair && Sync"),
+    confirm_ = new AppButton(AppButton::Role::filled, QStringLiteral("syncAccountPair"), QStringLiteral("Pair & Sync"),
                              "cloud-sync", this);
     connect(cancel_, &QPushButton::clicked, this, [this] {
         if (busy_) return;
@@ -102,7 +102,7 @@ void SyncAccountDialog::setBusy(bool busy) {
     code_->setEnabled(!busy);
     cancel_->setEnabled(!busy);
     confirm_->setEnabled(!busy);
-    confirm_->setLabel(busy ? QStringLiteral("Connecting...") : QStringLiteral("Pair && Sync"));
+    confirm_->setLabel(busy ? QStringLiteral("Connecting...") : QStringLiteral("Pair & Sync"));
     confirm_->setGlyph(busy ? "timer-sand" : "cloud-sync");
 }
 

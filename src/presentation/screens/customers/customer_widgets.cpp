@@ -19,11 +19,11 @@ QColor danger(const ColorTokens& t) { return t.error; }
 QColor warning(const ColorTokens& t) { return t.caution; }
 QColor success(const ColorTokens& t) { return t.success; }
 
-QColor emphasisColor(const ColorTokens& t, customer_directory::OverviewTile::Emphasis e) {
+TextTone emphasisTone(customer_directory::OverviewTile::Emphasis e) {
     using E = customer_directory::OverviewTile::Emphasis;
-    if (e == E::danger) return danger(t);
-    if (e == E::warning) return warning(t);
-    return t.primary;
+    if (e == E::danger) return TextTone::error;
+    if (e == E::warning) return TextTone::caution;
+    return TextTone::primary;
 }
 
 void paintAvatar(QPainter& p, const QRectF& rect, const QString& name, const ColorTokens& t) {
@@ -58,7 +58,6 @@ void CustomerAvatar::paintEvent(QPaintEvent*) {
 }
 
 CustomerFigureTile::CustomerFigureTile(const customer_directory::OverviewTile& tile, QWidget* parent) : QFrame(parent) {
-    const ColorTokens& t = currentTokens();
     setObjectName(QStringLiteral("customerFigureTile"));
     // 176 wide; a row that lacks room narrows its tiles a little before it scrolls.
     setMinimumWidth(kMinWidth);
@@ -69,7 +68,7 @@ CustomerFigureTile::CustomerFigureTile(const customer_directory::OverviewTile& t
     h->setContentsMargins(10, 8, 10, 8);
     h->setSpacing(8);
     auto* icon = new IconLabel(tile.icon, 20, this);
-    icon->setColor(customer_ui::emphasisColor(t, tile.emphasis));
+    icon->setTone(customer_ui::emphasisTone(tile.emphasis));
     h->addWidget(icon);
     auto* v = new QVBoxLayout;
     v->setSpacing(0);

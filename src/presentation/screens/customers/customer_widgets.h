@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "viewmodels/customer_activity_summary.h"
+#include "widgets/text_style.h"
 
 class QLabel;
 class QPainter;
@@ -22,7 +23,9 @@ namespace customer_ui {
 QColor danger(const ColorTokens& t);
 QColor warning(const ColorTokens& t);
 QColor success(const ColorTokens& t);
-QColor emphasisColor(const ColorTokens& t, customer_directory::OverviewTile::Emphasis e);
+// The tone an overview figure's icon takes: danger the error tone, warning
+// the caution one, the rest primary.
+TextTone emphasisTone(customer_directory::OverviewTile::Emphasis e);
 
 // Paints the round avatar letter centred in `rect`.
 void paintAvatar(QPainter& p, const QRectF& rect, const QString& name, const ColorTokens& t);

@@ -132,7 +132,7 @@ QWidget* salesPerformanceCard(DashboardViewModel& vm, const QList<int>& shownBar
     chip->setToolTip(QStringLiteral("Sales period"));
     chip->setAccessibleName(QStringLiteral("Sales period"));
     chip->setText(vm.period());
-    chip->setIcon(glyphIcon("calendar", t.primary));
+    setGlyphIcon(chip, "calendar", 18, TextTone::primary);
     chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     chip->setPopupMode(QToolButton::InstantPopup);
     hideMenuIndicator(chip);
@@ -206,7 +206,6 @@ QWidget* paymentBreakdownCard(const DashboardMetrics& metrics, QWidget* parent) 
 }
 
 QWidget* alertCenterCard(qint64 lowStockCount, bool online, bool printer, const OpenRoute& open, QWidget* parent) {
-    const ColorTokens& t = currentTokens();
     const QList<Alert> list = alerts(lowStockCount, online, printer);
     QWidget* body;
     if (list.isEmpty()) {
@@ -229,10 +228,10 @@ QWidget* alertCenterCard(qint64 lowStockCount, bool online, bool printer, const 
             h->setContentsMargins(12, 6, 10, 6);
             h->setSpacing(10);
             auto* icon = new IconLabel(a.icon, 22, row);
-            icon->setColor(AppTheme::statusColor(t, tone));
+            icon->setTone(textTone(tone));
             auto* message = text(a.message, TextStyle::bodyMedium, 600, false, row);
             auto* chevron = new IconLabel("chevron-right", 20, row);
-            chevron->setColor(mutedText(t));
+            chevron->setTone(TextTone::muted);
             for (QWidget* w :
                  {static_cast<QWidget*>(icon), static_cast<QWidget*>(message), static_cast<QWidget*>(chevron)})
                 w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -252,7 +251,6 @@ QWidget* alertCenterCard(qint64 lowStockCount, bool online, bool printer, const 
 }
 
 QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, QWidget* parent) {
-    const ColorTokens& t = currentTokens();
     QWidget* body = column(nullptr, compact ? 6 : 8);
     if (metrics.recentTransactions.isEmpty()) {
         auto* frame = new QFrame(body);
@@ -262,7 +260,7 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
         h->setContentsMargins(14, 12, 14, 12);
         h->setSpacing(10);
         auto* icon = new IconLabel("receipt", 22, frame);
-        icon->setColor(mutedText(t));
+        icon->setTone(TextTone::muted);
         auto* lines = column(frame, 2);
         lines->layout()->addWidget(text(QStringLiteral("No recent transactions"), TextStyle::bodyMedium, 600, false));
         if (compact)
@@ -281,15 +279,13 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             h->setContentsMargins(compact ? 10 : 14, compact ? 8 : 10, compact ? 10 : 14, compact ? 8 : 10);
             h->setSpacing(compact ? 8 : 12);
             auto* iconTile = new IconTile("receipt", compact ? 32 : 40, 10, compact ? 18 : 22, row);
-            iconTile->setFill(withOpacity(t.primary, 0.12));
-            iconTile->setIconColor(t.primary);
+            iconTile->setTone(StatusTone::primary, 0.12);
             auto* lines = column(row, compact ? 2 : 4);
             auto* first = new QHBoxLayout;
             first->setSpacing(8);
             auto* invoice = new ElidedLabel(tile.invoice, 1, row);
             invoice->setObjectName(QStringLiteral("dashboardRecentInvoice"));
             setTextStyle(invoice, TextStyle::bodyMedium, 800);
-            invoice->setColor(t.onSurface);
             const StatusTone tone = sales_history_rules::statusTone(sales_history_rules::BadgeTone(tile.statusTone));
             QLabel* chip = statusPill(tile.status, tone, row, PillSize::small);
             chip->setObjectName(QStringLiteral("dashboardRecentStatus"));
@@ -299,12 +295,10 @@ QWidget* recentTransactionsCard(const DashboardMetrics& metrics, bool compact, Q
             auto* details = new ElidedLabel(tile.details, 1, row);
             details->setObjectName(QStringLiteral("dashboardRecentDetails"));
             setTextStyle(details, TextStyle::bodySmall, 400, TextTone::muted);
-            details->setColor(mutedText(t));
             lines->layout()->addWidget(details);
             auto* amount = new FitTextLabel(tile.amount, row);
             amount->setObjectName(QStringLiteral("dashboardRecentAmount"));
             setTextStyle(amount, TextStyle::titleSmall, 800);
-            amount->setColor(t.onSurface);
             amount->setMinimumWidth(compact ? 70 : 90);
             amount->setMaximumWidth(160);
             h->addWidget(iconTile, 0, Qt::AlignVCenter);

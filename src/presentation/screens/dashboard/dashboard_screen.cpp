@@ -18,6 +18,7 @@
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_card.h"
 #include "widgets/banner.h"
 #include "widgets/icons.h"
@@ -214,10 +215,11 @@ QList<QWidget*> DashboardScreen::headerActions(bool owner, bool phone) {
     connect(period, &QPushButton::clicked, this, [this] { showPeriodPicker(); });
     actions << period;
     if (owner && !phone) {
-        auto* store = new QPushButton(storeButtonLabel(deps_.settings ? deps_.settings->settings() : std::nullopt));
-        store->setObjectName(QStringLiteral("dashboardStoreButton"));
-        store->setProperty("variant", QStringLiteral("outlined"));
-        store->setIcon(glyphIcon("store", t.accentText));
+        // A long store name ends in an ellipsis and shows whole as the tooltip.
+        auto* store = new AppButton(AppButton::Role::outlined, QStringLiteral("dashboardStoreButton"),
+                                    storeButtonLabel(deps_.settings ? deps_.settings->settings() : std::nullopt),
+                                    "store");
+        store->setElided(true);
         store->setMinimumHeight(44);
         store->setMaximumWidth(260);
         connect(store, &QPushButton::clicked, this, [this] { open(routes::branchTerminals); });

@@ -715,12 +715,11 @@ ModalPanel* showScreenHelp(HomeShellContext& context, const QString& topic) {
     title->setObjectName(QStringLiteral("sheetTitle"));
     v->addWidget(title);
     v->addSpacing(4);
-    const ColorTokens& t = currentTokens();
     for (const QString& text : help.lines) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         auto* icon = new IconLabel("check-circle", 20);
-        icon->setColor(t.primary);
+        icon->setTone(TextTone::primary);
         icon->setFixedSize(22, 22);
         row->addWidget(icon, 0, Qt::AlignTop);
         QLabel* label = makeLabel(text, TextStyle::bodyMedium, 400, false);

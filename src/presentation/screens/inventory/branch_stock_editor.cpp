@@ -19,6 +19,7 @@
 #include "widgets/modal_panel.h"
 #include "widgets/switch_button.h"
 #include "widgets/theme_context.h"
+#include "widgets/literal_text.h"
 
 namespace qpos {
 
@@ -75,7 +76,8 @@ BranchStockEditor::BranchStockEditor(const QList<QVariantMap>& assignments, cons
         grid->setContentsMargins(0, 4, 0, 4);
         grid->setHorizontalSpacing(12);
         grid->setVerticalSpacing(6);
-        row.box = new QCheckBox(branch_stock_editor::branchTitle(row.draft), block);
+        row.box = new QCheckBox(block);
+        setLiteralText(row.box, branch_stock_editor::branchTitle(row.draft));
         row.box->setObjectName(QStringLiteral("branchStockSelect%1").arg(i));
         row.quantity = new AppTextField(
             QStringLiteral("Stock") + unitText,

@@ -100,7 +100,7 @@ LaundryOrderDetailsSheet::LaundryOrderDetailsSheet(LaundryViewModel& laundry, co
         auto* row = new QHBoxLayout;
         const bool sent = log.status == QLatin1String("sent");
         auto* icon = new IconLabel(sent ? "message-text" : "alert-circle", 20, this);
-        icon->setColor(sent ? currentTokens().primary : currentTokens().error);
+        icon->setTone(sent ? TextTone::primary : TextTone::error);
         auto* texts = new QVBoxLayout;
         auto* t = new QLabel(title, this);
         setTextStyle(t, TextStyle::bodyMedium, 700);

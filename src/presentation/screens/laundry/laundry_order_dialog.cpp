@@ -29,6 +29,7 @@
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
+#include "widgets/literal_text.h"
 
 namespace qpos {
 
@@ -89,7 +90,33 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    // ---- Customer
+    buildCustomer(v, body);
+    buildService(v, body);
+    buildOrderDetails(v, body);
+    buildPayment(v, body);
+    buildOrderType(v, body);
+    buildMoreOptions(v, body);
+    buildSummary(v, body);
+    buildActions(outer);
+    refresh();
+}
+
+void LaundryOrderDialog::bindText(AppTextField* field, void (LaundryOrderForm::*set)(const QString&)) {
+    connect(field, &AppTextField::textChanged, this, [this, set](const QString& t) {
+        if (syncing_) return;
+        (form_.*set)(t);
+        refresh();
+    });
+}
+
+void LaundryOrderDialog::bindChoice(QComboBox* box, void (LaundryOrderForm::*set)(const QString&)) {
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box, set] {
+        (form_.*set)(box->currentData().toString());
+        refresh();
+    });
+}
+
+void LaundryOrderDialog::buildCustomer(QVBoxLayout* v, QWidget* body) {
     v->addWidget(sectionLabel(QStringLiteral("Customer"), body));
     auto* nameRow = new QHBoxLayout;
     {
@@ -151,7 +178,19 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     setTextStyle(visits_, TextStyle::bodySmall, 600, TextTone::muted);
     v->addWidget(visits_);
 
-    // ---- Service and pricing
+    syncText(name_, form_.nameText());
+    syncText(phone_, form_.phoneText());
+    bindText(name_, &LaundryOrderForm::setNameText);
+    bindText(phone_, &LaundryOrderForm::setPhoneText);
+    connect(pick, &QPushButton::clicked, this, [this] { openCustomerPicker(); });
+    connect(saveAsNew_, &QCheckBox::toggled, this, [this](bool on) {
+        if (syncing_) return;
+        form_.setSaveAsNewCustomer(on);
+        refresh();
+    });
+}
+
+void LaundryOrderDialog::buildService(QVBoxLayout* v, QWidget* body) {
     QList<QPair<QString, QString>> services;
     for (const LaundryService& s : form_.setup().services) services.append({s.id, s.name});
     service_ = addChoice(v, QStringLiteral("Service Type"), QStringLiteral("laundryOrderService"), services, body);
@@ -171,7 +210,11 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     recipeWarning_->setObjectName(QStringLiteral("laundryOrderRecipeWarning"));
     v->addWidget(recipeWarning_);
 
-    // ---- Order details
+    connect(service_, &QComboBox::currentIndexChanged, this,
+            [this] { chooseService(service_->currentData().toString()); });
+}
+
+void LaundryOrderDialog::buildOrderDetails(QVBoxLayout* v, QWidget* body) {
     v->addWidget(sectionLabel(QStringLiteral("Order Details"), body));
     quantityType_ = addChoice(v, QStringLiteral("Quantity Type"), QStringLiteral("laundryOrderQuantityType"),
                               {{QStringLiteral("kilo"), QStringLiteral("Kilo")},
@@ -181,7 +224,12 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     quantity_ = addField(v, QStringLiteral("Quantity"), QStringLiteral("laundryOrderQuantityField"),
                          static_cast<int>(KeyboardType::decimal), QStringLiteral("quantity"));
 
-    // ---- Payment
+    syncText(quantity_, form_.quantityText());
+    bindText(quantity_, &LaundryOrderForm::setQuantityText);
+    bindChoice(quantityType_, &LaundryOrderForm::setQuantityType);
+}
+
+void LaundryOrderDialog::buildPayment(QVBoxLayout* v, QWidget* body) {
     v->addWidget(sectionLabel(QStringLiteral("Payment"), body));
     paymentOption_ = addChoice(v, QStringLiteral("Payment Option"), QStringLiteral("laundryOrderPaymentOption"),
                                {{QStringLiteral("pay_now"), QStringLiteral("Pay Now")},
@@ -213,7 +261,16 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     setTextStyle(payLaterNote_, TextStyle::bodySmall, 500, TextTone::muted);
     v->addWidget(payLaterNote_);
 
-    // ---- Order type
+    syncText(paid_, form_.paidText());
+    bindText(paid_, &LaundryOrderForm::setPaidText);
+    bindChoice(paymentOption_, &LaundryOrderForm::setPaymentOption);
+    bindChoice(paymentStatus_, &LaundryOrderForm::setPaymentStatus);
+    // The method needs no redraw.
+    connect(method_, &QComboBox::currentIndexChanged, this,
+            [this] { form_.setPaymentMethod(method_->currentData().toString()); });
+}
+
+void LaundryOrderDialog::buildOrderType(QVBoxLayout* v, QWidget* body) {
     v->addWidget(sectionLabel(QStringLiteral("Order Type"), body));
     orderType_ = addChoice(v, QStringLiteral("Order Type"), QStringLiteral("laundryOrderType"),
                            {{QStringLiteral("drop_off"), QStringLiteral("Store Drop-off")},
@@ -252,7 +309,33 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
                             body);
     v->addWidget(pickup_);
 
-    // ---- More options
+    syncText(address_, form_.addressText());
+    syncText(deliveryNote_, form_.deliveryNoteText());
+    syncText(fee_, form_.feeText());
+    bindText(address_, &LaundryOrderForm::setAddressText);
+    bindText(deliveryNote_, &LaundryOrderForm::setDeliveryNoteText);
+    bindText(fee_, &LaundryOrderForm::setFeeText);
+    bindChoice(orderType_, &LaundryOrderForm::setOrderType);
+    connect(schedule_, &QPushButton::clicked, this, [this] {
+        const QDate start = form_.schedule() ? form_.schedule()->date() : form_.setup().now.date();
+        laundry_ui::pickDay(this, start, form_.firstPickableDay(), form_.lastPickableDay(),
+                            [guard = QPointer<LaundryOrderDialog>(this)](const QDate& day) {
+                                if (!guard) return;
+                                guard->form_.setScheduleDay(day);
+                                guard->refresh();
+                            });
+    });
+    connect(pickup_, &QPushButton::clicked, this, [this] {
+        laundry_ui::pickDay(this, form_.pickupAt().date(), form_.firstPickableDay(), form_.lastPickableDay(),
+                            [guard = QPointer<LaundryOrderDialog>(this)](const QDate& day) {
+                                if (!guard) return;
+                                guard->form_.setPickupDay(day);
+                                guard->refresh();
+                            });
+    });
+}
+
+void LaundryOrderDialog::buildMoreOptions(QVBoxLayout* v, QWidget* body) {
     moreToggle_ = new AppButton(AppButton::Role::text, QStringLiteral("laundryOrderMoreOptions"),
                                 QStringLiteral("More Options"), "chevron-down", body);
     moreToggle_->setCheckable(true);
@@ -268,44 +351,7 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
         r.keyboard = KeyboardType::decimal;
         rate_ = new AppTextField(QStringLiteral("Custom Rate"), r, more_);
         m->addWidget(rate_);
-        m->addWidget(sectionLabel(QStringLiteral("Add-ons"), more_));
-        addOnType_ = addChoice(m, QStringLiteral("Add-on Type"), QStringLiteral("laundryOrderAddOnType"),
-                               {{QStringLiteral("manual"), QStringLiteral("Manual")},
-                                {QStringLiteral("supply"), QStringLiteral("Supply Add-on")}},
-                               more_);
-        supplyRow_ = new QWidget(more_);
-        auto* sr = new QVBoxLayout(supplyRow_);
-        sr->setContentsMargins(0, 0, 0, 0);
-        QList<QPair<QString, QString>> supplies;
-        for (const LaundrySupply& s : form_.setup().supplies)
-            supplies.append({s.id, s.name + QStringLiteral(" (") + s.unit + QLatin1Char(')')});
-        supply_ = addChoice(sr, QStringLiteral("Select Supply"), QStringLiteral("laundryOrderAddOnSupply"), supplies,
-                            supplyRow_);
-        supply_->setEnabled(!supplies.isEmpty());
-        m->addWidget(supplyRow_);
-        AppTextFieldOptions an;
-        an.name = QStringLiteral("laundryOrderAddOnNameField");
-        addOnName_ = new AppTextField(QStringLiteral("Add-on Name"), an, more_);
-        m->addWidget(addOnName_);
-        auto* addRow = new QHBoxLayout;
-        AppTextFieldOptions aq;
-        aq.name = QStringLiteral("laundryOrderAddOnQtyField");
-        aq.keyboard = KeyboardType::decimal;
-        addOnQuantity_ = new AppTextField(QStringLiteral("Qty"), aq, more_);
-        AppTextFieldOptions ap;
-        ap.name = QStringLiteral("laundryOrderAddOnPriceField");
-        ap.keyboard = KeyboardType::decimal;
-        addOnPrice_ = new AppTextField(QStringLiteral("Total Price"), ap, more_);
-        addAddOn_ = new AppButton(AppButton::Role::icon, QStringLiteral("laundryOrderAddAddOn"),
-                                  QStringLiteral("Add Add-on"), "plus", more_);
-        addRow->addWidget(addOnQuantity_, 1);
-        addRow->addWidget(addOnPrice_, 2);
-        addRow->addWidget(addAddOn_, 0, Qt::AlignBottom);
-        m->addLayout(addRow);
-        addOns_ = new QWidget(more_);
-        addOns_->setObjectName(QStringLiteral("laundryOrderAddOns"));
-        new WrapLayout(6, 6, addOns_);
-        m->addWidget(addOns_);
+        buildAddOns(m);
         AppTextFieldOptions dc;
         dc.name = QStringLiteral("laundryOrderDiscountField");
         dc.keyboard = KeyboardType::decimal;
@@ -324,7 +370,71 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     more_->setVisible(false);
     v->addWidget(more_);
 
-    // ---- Summary
+    syncText(rate_, form_.rateText());
+    syncText(discount_, form_.discountText());
+    syncText(notes_, form_.notesText());
+    bindText(rate_, &LaundryOrderForm::setRateText);
+    bindText(discount_, &LaundryOrderForm::setDiscountText);
+    bindText(notes_, &LaundryOrderForm::setNotesText);
+    connect(moreToggle_, &QPushButton::toggled, this, [this](bool open) {
+        more_->setVisible(open);
+        moreToggle_->setGlyph(open ? "chevron-up" : "chevron-down");
+    });
+}
+
+void LaundryOrderDialog::buildAddOns(QVBoxLayout* m) {
+    m->addWidget(sectionLabel(QStringLiteral("Add-ons"), more_));
+    addOnType_ = addChoice(m, QStringLiteral("Add-on Type"), QStringLiteral("laundryOrderAddOnType"),
+                           {{QStringLiteral("manual"), QStringLiteral("Manual")},
+                            {QStringLiteral("supply"), QStringLiteral("Supply Add-on")}},
+                           more_);
+    supplyRow_ = new QWidget(more_);
+    auto* sr = new QVBoxLayout(supplyRow_);
+    sr->setContentsMargins(0, 0, 0, 0);
+    QList<QPair<QString, QString>> supplies;
+    for (const LaundrySupply& s : form_.setup().supplies)
+        supplies.append({s.id, s.name + QStringLiteral(" (") + s.unit + QLatin1Char(')')});
+    supply_ =
+        addChoice(sr, QStringLiteral("Select Supply"), QStringLiteral("laundryOrderAddOnSupply"), supplies, supplyRow_);
+    supply_->setEnabled(!supplies.isEmpty());
+    m->addWidget(supplyRow_);
+    AppTextFieldOptions an;
+    an.name = QStringLiteral("laundryOrderAddOnNameField");
+    addOnName_ = new AppTextField(QStringLiteral("Add-on Name"), an, more_);
+    m->addWidget(addOnName_);
+    auto* addRow = new QHBoxLayout;
+    AppTextFieldOptions aq;
+    aq.name = QStringLiteral("laundryOrderAddOnQtyField");
+    aq.keyboard = KeyboardType::decimal;
+    addOnQuantity_ = new AppTextField(QStringLiteral("Qty"), aq, more_);
+    AppTextFieldOptions ap;
+    ap.name = QStringLiteral("laundryOrderAddOnPriceField");
+    ap.keyboard = KeyboardType::decimal;
+    addOnPrice_ = new AppTextField(QStringLiteral("Total Price"), ap, more_);
+    addAddOn_ = new AppButton(AppButton::Role::icon, QStringLiteral("laundryOrderAddAddOn"),
+                              QStringLiteral("Add Add-on"), "plus", more_);
+    addRow->addWidget(addOnQuantity_, 1);
+    addRow->addWidget(addOnPrice_, 2);
+    addRow->addWidget(addAddOn_, 0, Qt::AlignBottom);
+    m->addLayout(addRow);
+    addOns_ = new QWidget(more_);
+    addOns_->setObjectName(QStringLiteral("laundryOrderAddOns"));
+    new WrapLayout(6, 6, addOns_);
+    m->addWidget(addOns_);
+
+    syncText(addOnQuantity_, form_.addOnQuantityText());
+    bindText(addOnName_, &LaundryOrderForm::setAddOnNameText);
+    bindText(addOnPrice_, &LaundryOrderForm::setAddOnPriceText);
+    bindText(addOnQuantity_, &LaundryOrderForm::setAddOnQuantityText);
+    bindChoice(addOnType_, &LaundryOrderForm::setAddOnType);
+    bindChoice(supply_, &LaundryOrderForm::chooseSupply);
+    connect(addAddOn_, &QPushButton::clicked, this, [this] {
+        if (const auto missing = form_.addAddOn()) AppMessenger::showMessage(*missing, true);
+        refresh();
+    });
+}
+
+void LaundryOrderDialog::buildSummary(QVBoxLayout* v, QWidget* body) {
     v->addWidget(sectionLabel(QStringLiteral("Summary"), body));
     summary_ = new QWidget(body);
     summary_->setObjectName(QStringLiteral("laundryOrderSummary"));
@@ -332,8 +442,9 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     summary_->layout()->setContentsMargins(0, 0, 0, 0);
     v->addWidget(summary_);
     v->addStretch(1);
+}
 
-    // ---- Actions
+void LaundryOrderDialog::buildActions(QVBoxLayout* outer) {
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     cancelButton_ = new AppButton(AppButton::Role::text, QStringLiteral("laundryOrderCancel"), QStringLiteral("Cancel"),
@@ -343,107 +454,8 @@ LaundryOrderDialog::LaundryOrderDialog(const LaundryOrderScreenContext& context,
     actions->addWidget(cancelButton_);
     actions->addWidget(saveButton_);
     outer->addLayout(actions);
-
-    // Initial texts, then the reactions.
-    syncText(name_, form_.nameText());
-    syncText(phone_, form_.phoneText());
-    syncText(quantity_, form_.quantityText());
-    syncText(rate_, form_.rateText());
-    syncText(discount_, form_.discountText());
-    syncText(paid_, form_.paidText());
-    syncText(notes_, form_.notesText());
-    syncText(address_, form_.addressText());
-    syncText(deliveryNote_, form_.deliveryNoteText());
-    syncText(fee_, form_.feeText());
-    syncText(addOnQuantity_, form_.addOnQuantityText());
-
-    connect(name_, &AppTextField::textChanged, this, [this](const QString& t) {
-        if (syncing_) return;
-        form_.setNameText(t);
-        refresh();
-    });
-    const auto onText = [this](AppTextField* field, void (LaundryOrderForm::*set)(const QString&)) {
-        connect(field, &AppTextField::textChanged, this, [this, set](const QString& t) {
-            if (syncing_) return;
-            (form_.*set)(t);
-            refresh();
-        });
-    };
-    onText(phone_, &LaundryOrderForm::setPhoneText);
-    onText(quantity_, &LaundryOrderForm::setQuantityText);
-    onText(rate_, &LaundryOrderForm::setRateText);
-    onText(discount_, &LaundryOrderForm::setDiscountText);
-    onText(paid_, &LaundryOrderForm::setPaidText);
-    onText(notes_, &LaundryOrderForm::setNotesText);
-    onText(address_, &LaundryOrderForm::setAddressText);
-    onText(deliveryNote_, &LaundryOrderForm::setDeliveryNoteText);
-    onText(fee_, &LaundryOrderForm::setFeeText);
-    onText(addOnName_, &LaundryOrderForm::setAddOnNameText);
-    onText(addOnPrice_, &LaundryOrderForm::setAddOnPriceText);
-    onText(addOnQuantity_, &LaundryOrderForm::setAddOnQuantityText);
-
-    connect(pick, &QPushButton::clicked, this, [this] { openCustomerPicker(); });
-    connect(saveAsNew_, &QCheckBox::toggled, this, [this](bool on) {
-        if (syncing_) return;
-        form_.setSaveAsNewCustomer(on);
-        refresh();
-    });
-    connect(service_, &QComboBox::currentIndexChanged, this,
-            [this] { chooseService(service_->currentData().toString()); });
-    connect(quantityType_, &QComboBox::currentIndexChanged, this, [this] {
-        form_.setQuantityType(quantityType_->currentData().toString());
-        refresh();
-    });
-    connect(paymentOption_, &QComboBox::currentIndexChanged, this, [this] {
-        form_.setPaymentOption(paymentOption_->currentData().toString());
-        refresh();
-    });
-    connect(paymentStatus_, &QComboBox::currentIndexChanged, this, [this] {
-        form_.setPaymentStatus(paymentStatus_->currentData().toString());
-        refresh();
-    });
-    connect(method_, &QComboBox::currentIndexChanged, this,
-            [this] { form_.setPaymentMethod(method_->currentData().toString()); });
-    connect(orderType_, &QComboBox::currentIndexChanged, this, [this] {
-        form_.setOrderType(orderType_->currentData().toString());
-        refresh();
-    });
-    connect(addOnType_, &QComboBox::currentIndexChanged, this, [this] {
-        form_.setAddOnType(addOnType_->currentData().toString());
-        refresh();
-    });
-    connect(supply_, &QComboBox::currentIndexChanged, this, [this] {
-        form_.chooseSupply(supply_->currentData().toString());
-        refresh();
-    });
-    connect(addAddOn_, &QPushButton::clicked, this, [this] {
-        if (const auto missing = form_.addAddOn()) AppMessenger::showMessage(*missing, true);
-        refresh();
-    });
-    connect(moreToggle_, &QPushButton::toggled, this, [this](bool open) {
-        more_->setVisible(open);
-        moreToggle_->setGlyph(open ? "chevron-up" : "chevron-down");
-    });
-    connect(schedule_, &QPushButton::clicked, this, [this] {
-        const QDate start = form_.schedule() ? form_.schedule()->date() : form_.setup().now.date();
-        laundry_ui::pickDay(this, start, form_.firstPickableDay(), form_.lastPickableDay(),
-                            [guard = QPointer<LaundryOrderDialog>(this)](const QDate& day) {
-                                if (!guard) return;
-                                guard->form_.setScheduleDay(day);
-                                guard->refresh();
-                            });
-    });
-    connect(pickup_, &QPushButton::clicked, this, [this] {
-        laundry_ui::pickDay(this, form_.pickupAt().date(), form_.firstPickableDay(), form_.lastPickableDay(),
-                            [guard = QPointer<LaundryOrderDialog>(this)](const QDate& day) {
-                                if (!guard) return;
-                                guard->form_.setPickupDay(day);
-                                guard->refresh();
-                            });
-    });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel(); });
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
-    refresh();
 }
 
 void LaundryOrderDialog::syncText(AppTextField* field, const QString& text) {
@@ -552,9 +564,8 @@ void LaundryOrderDialog::rebuildSuggestions() {
             continue;
         }
         const QString text = now.at(i).name + QStringLiteral("  ") + now.at(i).mobileNumber;
-        b->setText(text);
+        b->setLabel(text);
         b->setToolTip(text);
-        b->setAccessibleName(text);
         b->show();
     }
     suggestions_->setVisible(!now.isEmpty());
@@ -570,9 +581,9 @@ void LaundryOrderDialog::fitSuggestions() {
         const QString full = c.name + QStringLiteral("  ") + c.mobileNumber;
         const QFontMetrics metrics = b->fontMetrics();
         // What the button adds around its text: the padding and the glyph.
-        const int chrome = b->sizeHint().width() - metrics.horizontalAdvance(b->text());
+        const int chrome = b->sizeHint().width() - metrics.horizontalAdvance(mnemonicShown(b->text()));
         const QString shown = metrics.elidedText(full, Qt::ElideRight, std::max(0, width - chrome));
-        if (shown != b->text()) b->setText(shown);
+        if (shown != mnemonicShown(b->text())) b->setLabel(shown);
         b->setAccessibleName(full);
     }
 }
@@ -597,7 +608,7 @@ void LaundryOrderDialog::rebuildAddOns() {
     for (int i = 0; i < list.size(); ++i) {
         auto* chip = new QToolButton(addOns_);
         chip->setObjectName(QStringLiteral("laundryOrderAddOnChip%1").arg(i));
-        chip->setText(laundry_rules::addOnLabel(list.at(i)) + QStringLiteral("  ✕"));
+        setLiteralText(chip, laundry_rules::addOnLabel(list.at(i)) + QStringLiteral("  ✕"));
         chip->setToolTip(QStringLiteral("Remove"));
         addOns_->layout()->addWidget(chip);
         connect(chip, &QToolButton::clicked, this, [this, i] {

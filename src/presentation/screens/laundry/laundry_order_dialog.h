@@ -75,6 +75,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The dialog's sections, top to bottom, each with its reactions; the
+    // texts the form starts with are put in before the reactions listen.
+    void buildCustomer(QVBoxLayout* v, QWidget* body);
+    void buildService(QVBoxLayout* v, QWidget* body);
+    void buildOrderDetails(QVBoxLayout* v, QWidget* body);
+    void buildPayment(QVBoxLayout* v, QWidget* body);
+    void buildOrderType(QVBoxLayout* v, QWidget* body);
+    void buildMoreOptions(QVBoxLayout* v, QWidget* body);
+    // The add-on rows of More Options.
+    void buildAddOns(QVBoxLayout* m);
+    void buildSummary(QVBoxLayout* v, QWidget* body);
+    void buildActions(QVBoxLayout* outer);
+    // Typing into the field (not the form's own write-back) sets the form's
+    // text and redraws; a choice sets the form's value and redraws.
+    void bindText(AppTextField* field, void (LaundryOrderForm::*set)(const QString&));
+    void bindChoice(QComboBox* box, void (LaundryOrderForm::*set)(const QString&));
     void refresh();
     // Cuts each suggestion's "name  number" with an ellipsis to the width the
     // dialog has, so a long name never widens the dialog past its window.

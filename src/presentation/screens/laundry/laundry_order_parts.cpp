@@ -91,8 +91,7 @@ QWidget* warningText(const QString& text, QWidget* parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto* icon = new IconLabel("alert", 18, w);
-    icon->setColor(currentTokens().error);
-    onThemeChanged(icon, [icon] { icon->setColor(currentTokens().error); });
+    icon->setTone(TextTone::error);
     auto* label = new QLabel(text, w);
     label->setWordWrap(true);
     setTextStyle(label, TextStyle::bodySmall, 700, TextTone::error);

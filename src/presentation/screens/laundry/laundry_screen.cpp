@@ -2,38 +2,33 @@
 
 #include <algorithm>
 
-#include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "presentation/screens/laundry/laundry_board_list.h"
-#include "presentation/screens/laundry/laundry_history_section.h"
-#include "utils/app_error.h"
+#include "presentation/screens/laundry/laundry_board_settings_sheet.h"
+#include "presentation/screens/laundry/laundry_dashboard_sheet.h"
+#include "presentation/screens/laundry/laundry_history_sheet.h"
+#include "presentation/screens/laundry/laundry_monitoring_sheet.h"
+#include "presentation/screens/laundry/laundry_screen_parts.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/log_categories.h"
 #include "utils/responsive.h"
-#include "viewmodels/laundry_history_list.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "widgets/app_button.h"
-#include "widgets/app_card.h"
-#include "widgets/app_messenger.h"
-#include "widgets/app_text_field.h"
 #include "widgets/chip_row.h"
 #include "widgets/elided_label.h"
-#include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/question_box.h"
 #include "widgets/section_card.h"
@@ -47,107 +42,21 @@
 namespace qpos {
 
 using namespace laundry_board;
+using namespace laundry_screen_ui;
 
 namespace {
 
 constexpr int kColumnWidth = 270;
 constexpr int kColumnGap = 10;
 constexpr int kBoardHeight = 620;
-constexpr int kMetricWidth = 190;
 constexpr int kEndRoom = 86;
-constexpr int kSheetWidth = 760;
-
-QLabel* glyph(const char* name, const QColor& color, int size, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setPixmap(glyphPixmap(name, size, color));
-    l->setFixedSize(size, size);
-    return l;
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once: nothing finds or paints the old views.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
-}
-
-QScrollArea* verticalScroller(QWidget* inner, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(inner);
-    return scroll;
-}
-
-// A bordered tile: icon, a one-line label and a one-line bold value.
-QWidget* metricTile(const Metric& m, const char* icon, bool fullWidth, QWidget* parent) {
-    const ColorTokens& t = currentTokens();
-    auto* tile = new QFrame(parent);
-    tile->setObjectName(QStringLiteral("laundryMetricTile"));
-    setSurface(tile, Surface::outlined);
-    auto* h = new QHBoxLayout(tile);
-    h->setContentsMargins(12, 10, 12, 10);
-    h->setSpacing(10);
-    h->addWidget(glyph(icon, t.primary, 22, tile));
-    auto* v = new QVBoxLayout;
-    v->setSpacing(2);
-    auto* label = new ElidedLabel(m.label, 1, tile);
-    label->setColor(mutedText(t));
-    auto* value = new ElidedLabel(m.value, 1, tile);
-    value->setObjectName(QStringLiteral("laundryMetricValue-") + m.label);
-    QFont f = value->font();
-    f.setBold(true);
-    value->setFont(f);
-    value->setColor(t.onSurface);
-    v->addWidget(label);
-    v->addWidget(value);
-    h->addLayout(v, 1);
-    // 190 wide, or as wide as its label needs ("Laundry Sales Today" is
-    // never cut); the value may still be cut as it grows.
-    label->ensurePolished();
-    const int needed = 12 + 22 + 10 + QFontMetrics(label->font()).horizontalAdvance(m.label) + 4 + 12;
-    const int width = std::max(kMetricWidth, needed);
-    if (fullWidth)
-        tile->setMinimumWidth(width);
-    else
-        tile->setFixedWidth(width);
-    return tile;
-}
-
-QWidget* metricRow(const QList<Metric>& metrics, const QList<const char*>& icons, bool fullWidth, QWidget* parent) {
-    auto* row = new QWidget(parent);
-    auto* wrap = new WrapLayout(10, 10, row);
-    wrap->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < metrics.size(); ++i)
-        wrap->addWidget(metricTile(metrics[i], icons.value(i, "chart-line"), fullWidth, row));
-    return row;
-}
-
-QLabel* text(const QString& s, TextStyle style, int weight, bool muted, QWidget* parent) {
-    auto* l = themedLabel(s, style, weight, muted, parent);
-    l->setWordWrap(true);
-    return l;
-}
 
 }  // namespace
 
 LaundryScreen::LaundryScreen(Dependencies deps, QWidget* parent)
-    : PageScaffold(QStringLiteral("Laundry Shop"), true, parent), deps_(std::move(deps)), printer_([this] {
-          LaundryTicketPrinter::Dependencies p = deps_.printing;
-          const auto outer = p.changed;
-          p.changed = [this, outer] {
-              if (outer) outer();
-              rebuild(false);
-          };
-          return p;
-      }()) {
+    : PageScaffold(QStringLiteral("Laundry Shop"), true, parent),
+      deps_(std::move(deps)),
+      actions_(actionDependencies()) {
     setObjectName(QStringLiteral("laundryScreen"));
     Q_ASSERT(deps_.laundry);
 
@@ -405,9 +314,7 @@ QWidget* LaundryScreen::buildBoard() {
     // The columns scroll across by a second bar at their top as well, in
     // view with the board's first lines, not only at the board's bottom.
     auto* band = new QWidget;
-    auto* bv = new QVBoxLayout(band);
-    bv->setContentsMargins(0, 0, 0, 0);
-    bv->setSpacing(4);
+    auto* bv = flatColumn(band, 4);
     auto* acrossTop = new QScrollBar(Qt::Horizontal, band);
     acrossTop->setObjectName(QStringLiteral("laundryStageBoardTopBar"));
     QScrollBar* acrossBottom = across->horizontalScrollBar();
@@ -523,35 +430,12 @@ LaundryStageList* LaundryScreen::stageList(const QString& stage) const {
     return columns_.at(i).list;
 }
 
-void LaundryScreen::runCardAction(const QString& orderId, const QString& key) {
-    const QList<LaundryOrder>& all = deps_.laundry->orders();
-    const auto found = std::find_if(all.cbegin(), all.cend(), [&](const LaundryOrder& o) { return o.id == orderId; });
-    if (found == all.cend()) return;
-    const LaundryOrder order = *found;  // a move reloads the list it came from
-    if (key == QLatin1String("details") || key == QLatin1String("viewDetails")) {
-        openDetails(order);
-        return;
-    }
-    if (!deps_.laundry->canOperateLaundry()) return;
-    if (key == QLatin1String("stage")) {
-        if (const auto action = stageAction(order)) moveOrder(order, action->target);
-    } else if (key == QLatin1String("pay")) {
-        if (isOwing(order)) settlePayment(order);
-    } else if (key == QLatin1String("cancel")) {
-        if (offersCancel(order)) confirmCancel(order);
-    } else if (key == QLatin1String("print")) {
-        printOrder(order, order.isCompleted());
-    }
-}
-
 // ---- the narrow layout ------------------------------------------------------------------
 
 QWidget* LaundryScreen::buildTabs() {
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("laundryTabs"));
-    auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
+    auto* v = flatColumn(holder, 0);
     QList<ChipRow::Chip> chips;
     for (const Tab& tab : tabs()) chips << ChipRow::Chip{tab.label, tab.icon, QStringLiteral("laundryTab-") + tab.key};
     auto* strip = new ChipRow(chips, QStringLiteral("laundryTab"), holder);
@@ -575,9 +459,7 @@ QWidget* LaundryScreen::tabPage(const QString& key, QWidget* parent) {
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(margin, margin, margin, margin);
     auto* list = new QWidget;
-    auto* lv = new QVBoxLayout(list);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(10);
+    auto* lv = flatColumn(list, 10);
     const QList<int> listed = ordersForTab(m.orders(), key, m.smsSettings().completedAutoRemoveMinutes, now());
     for (int index : listed) lv->addWidget(compactCard(m.orders().at(index), list));
     if (listed.isEmpty()) {
@@ -603,7 +485,6 @@ QWidget* LaundryScreen::tabPage(const QString& key, QWidget* parent) {
 QWidget* LaundryScreen::compactCard(const LaundryOrder& order, QWidget* parent) {
     if (deps_.hooks.compactCard)
         if (QWidget* card = deps_.hooks.compactCard(*this, order, parent)) return card;
-    const ColorTokens& t = currentTokens();
     const QString shown = displayStatus(order.status);
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("laundryCompactCard-") + order.id);
@@ -613,7 +494,7 @@ QWidget* LaundryScreen::compactCard(const LaundryOrder& order, QWidget* parent) 
     v->setSpacing(4);
     auto* top = new QHBoxLayout;
     auto* title = new ElidedLabel(order.orderNumber + QStringLiteral(" \u2022 ") + order.customerName, 1, card);
-    title->setColor(t.onSurface);
+    title->setTone(TextTone::onSurface);
     QFont f = title->font();
     f.setBold(true);
     title->setFont(f);
@@ -683,56 +564,6 @@ void LaundryScreen::openDetails(const LaundryOrder& order) {
     if (deps_.hooks.openOrderDetails) deps_.hooks.openOrderDetails(*this, order);
 }
 
-void LaundryScreen::moveOrder(const LaundryOrder& order, const QString& target) {
-    if (moving_.contains(order.id)) return;
-    moving_.insert(order.id);
-    rebuild(true);
-    QPointer<LaundryScreen> self(this);
-    const QString id = order.id;
-    const auto finish = [self, id] {
-        if (!self) return;
-        self->moving_.remove(id);
-        self->rebuild(true);
-    };
-    if (asksBeforeCompleting(order, target)) {
-        const int chosen =
-            ask(QStringLiteral("Unpaid Balance"), QStringLiteral("This order still has unpaid balance."),
-                {QStringLiteral("Cancel"), QStringLiteral("Complete Anyway"), QStringLiteral("Settle Payment")});
-        if (chosen != 1) {
-            finish();
-            if (chosen == 2 && self) {
-                // Paid in full, the order completes as it was asked to; a part
-                // payment leaves it where it is, owing the rest.
-                self->settlePayment(order, [self, id] {
-                    if (!self) return;
-                    const QList<LaundryOrder>& all = self->deps_.laundry->orders();
-                    const auto paid =
-                        std::find_if(all.cbegin(), all.cend(), [&](const LaundryOrder& o) { return o.id == id; });
-                    if (paid == all.cend() || asksBeforeCompleting(*paid, laundry_vocab::completed())) return;
-                    const LaundryOrder settled = *paid;  // the move reloads the list
-                    self->moveOrder(settled, laundry_vocab::completed());
-                });
-            }
-            return;
-        }
-    }
-    if (!self) return;
-    std::optional<QString> refused;
-    try {
-        refused = deps_.laundry->updateOrderStatus(id, target);
-    } catch (const std::exception& e) {
-        const AppError* app = dynamic_cast<const AppError*>(&e);
-        refused = app ? app->message() : QString::fromUtf8(e.what());
-    }
-    if (!self) return;
-    if (refused)
-        AppMessenger::showMessage(*refused, true);
-    else
-        AppMessenger::showMessage(moveMessage(target));
-    finish();
-    if (!refused && self) self->bringStageIntoView(target);
-}
-
 void LaundryScreen::bringStageIntoView(const QString& stage) {
     auto* board = findChild<QScrollArea*>(QStringLiteral("laundryStageBoard"));
     QWidget* column = findChild<QWidget*>(QStringLiteral("laundryColumn-") + stage);
@@ -740,59 +571,66 @@ void LaundryScreen::bringStageIntoView(const QString& stage) {
     board->ensureWidgetVisible(column, 0, 0);
 }
 
+// ---- the order actions ------------------------------------------------------------------------
+
+LaundryOrderActions::Dependencies LaundryScreen::actionDependencies() {
+    LaundryOrderActions::Dependencies a;
+    a.host = this;
+    a.laundry = deps_.laundry;
+    a.printing = deps_.printing;
+    const auto outer = a.printing.changed;
+    a.printing.changed = [this, outer] {
+        if (outer) outer();
+        rebuild(false);
+    };
+    a.ask = [this](const QString& title, const QString& t, const QStringList& buttons) {
+        return ask(title, t, buttons);
+    };
+    a.openRoute = deps_.openRoute;
+    a.openDetails = [this](const LaundryOrder& order) { openDetails(order); };
+    if (deps_.hooks.settlePayment)
+        a.openPayment = [this](const LaundryOrder& order) { return deps_.hooks.settlePayment(*this, order); };
+    if (deps_.hooks.orderMenu)
+        a.orderMenu = [this](const LaundryOrder& order, const QString& key) {
+            deps_.hooks.orderMenu(*this, order, key);
+        };
+    a.canSendSms = deps_.hooks.canSendSms;
+    a.movingChanged = [this] { rebuild(true); };
+    a.moved = [this](const QString& stage) { bringStageIntoView(stage); };
+    return a;
+}
+
+void LaundryScreen::runCardAction(const QString& orderId, const QString& key) { actions_.runCardAction(orderId, key); }
+
+void LaundryScreen::moveOrder(const LaundryOrder& order, const QString& target) { actions_.moveOrder(order, target); }
+
 ModalPanel* LaundryScreen::settlePayment(const LaundryOrder& order, std::function<void()> paid) {
-    if (!deps_.hooks.settlePayment || moving_.contains(order.id) || !deps_.laundry->canOperateLaundry())
-        return nullptr;
-    ModalPanel* panel = deps_.hooks.settlePayment(*this, order);
-    if (panel && paid)
-        connect(panel, &ModalPanel::finished, this, [paid = std::move(paid)](int result) {
-            if (result == ModalPanel::Accepted) paid();
-        });
-    return panel;
+    return actions_.settlePayment(order, std::move(paid));
 }
 
-void LaundryScreen::setMoving(const QString& orderId, bool running) {
-    if (running == moving_.contains(orderId)) return;
-    if (running)
-        moving_.insert(orderId);
-    else
-        moving_.remove(orderId);
-    rebuild(true);
-}
-
-void LaundryScreen::confirmCancel(const LaundryOrder& order) {
-    QPointer<LaundryScreen> self(this);
-    const int chosen = ask(
-        QStringLiteral("Cancel Laundry Order"),
-        QStringLiteral("Cancel ") + order.orderNumber + QStringLiteral("? Cancelled orders will not count as sales."),
-        {QStringLiteral("No"), QStringLiteral("Cancel Order")});
-    if (chosen == 1 && self) moveOrder(order, QStringLiteral("cancelled"));
-}
+void LaundryScreen::confirmCancel(const LaundryOrder& order) { actions_.confirmCancel(order); }
 
 void LaundryScreen::printOrder(const LaundryOrder& order, bool finalReceipt) {
-    printer_.print(order, finalReceipt).then(this, [this, finalReceipt](LaundryTicketPrinter::Outcome outcome) {
-        printed(outcome, finalReceipt);
-    });
+    actions_.printOrder(order, finalReceipt);
 }
 
 void LaundryScreen::printed(LaundryTicketPrinter::Outcome outcome, bool finalReceipt) {
-    QPointer<LaundryScreen> self(this);
-    switch (outcome) {
-    case LaundryTicketPrinter::Outcome::printed:
-        AppMessenger::showMessage(laundry_ticket::printedMessage(finalReceipt));
-        break;
-    case LaundryTicketPrinter::Outcome::failed: AppMessenger::showMessage(laundry_ticket::kPrintFailed, true); break;
-    case LaundryTicketPrinter::Outcome::noPrinter:
-        if (ask(QStringLiteral("Printer Setup"), QStringLiteral("Printer is not configured on this device."),
-                {QStringLiteral("Cancel"), QStringLiteral("Set Up Printer")}) == 1 &&
-            self && deps_.openRoute)
-            deps_.openRoute(routes::printerSetup);
-        break;
-    case LaundryTicketPrinter::Outcome::busy:
-    case LaundryTicketPrinter::Outcome::cancelled:
-    case LaundryTicketPrinter::Outcome::noSettings: break;
-    }
+    actions_.printed(outcome, finalReceipt);
 }
+
+void LaundryScreen::setMoving(const QString& orderId, bool running) { actions_.setMoving(orderId, running); }
+
+QList<laundry_rules::MenuEntry> LaundryScreen::orderMenuEntries(const LaundryOrder& order) const {
+    return actions_.orderMenuEntries(order);
+}
+
+void LaundryScreen::runOrderMenu(const LaundryOrder& order, const QString& key) { actions_.runOrderMenu(order, key); }
+
+QMenu* LaundryScreen::openOrderMenu(const LaundryOrder& order, const QPoint& at) {
+    return actions_.openOrderMenu(order, at);
+}
+
+// ---- the tools ----------------------------------------------------------------------------------
 
 void LaundryScreen::runTool(const QString& key) {
     const bool manage = deps_.laundry->canManageLaundrySetup();
@@ -827,332 +665,27 @@ void LaundryScreen::runTool(const QString& key) {
     }
 }
 
-// ---- tool sheets --------------------------------------------------------------------------------
-
-ModalPanel* LaundryScreen::toolSheet(const QString& name, const QString& title, std::function<QWidget*(QWidget*)> build,
-                                     bool live) {
-    auto* content = new QWidget;
-    content->setObjectName(name);
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(14, 6, 14, 14);
-    v->setSpacing(10);
-    v->addWidget(text(title, TextStyle::titleLarge, 900, false, content));
-    auto* body = new QWidget;
-    auto* bv = new QVBoxLayout(body);
-    bv->setContentsMargins(0, 0, 0, 0);
-    bv->addWidget(build(body));
-    auto* scroll = verticalScroller(body, content);
-    v->addWidget(scroll, 1);
-    const int windowHeight = window() ? window()->height() : height();
-    content->setMaximumHeight(std::max(240, int(windowHeight * 0.88)));
-    content->setMinimumHeight(std::min(content->maximumHeight(), 420));
-    if (live) {
-        QPointer<QWidget> holder(body);
-        connect(deps_.laundry, &LaundryViewModel::changed, body, [holder, bv, build] {
-            if (!holder) return;
-            clearLayout(bv);
-            bv->addWidget(build(holder));
-        });
-    }
-    auto* panel = new ModalPanel(this, content, ModalPanel::Placement::bottomSheet);
-    panel->setObjectName(name + QStringLiteral("Panel"));
-    panel->setSheetMaxWidth(kSheetWidth);
-    panel->open();
-    return panel;
+LaundryToolContext LaundryScreen::toolContext() {
+    LaundryToolContext c;
+    c.host = this;
+    c.laundry = deps_.laundry;
+    c.loadError = [this] { return loadError_; };
+    c.reload = [this] { reload(); };
+    c.now = [this] { return now(); };
+    c.compactCard = [this](const LaundryOrder& order, QWidget* parent) { return compactCard(order, parent); };
+    c.openNewOrder = [this] { openNewOrder(); };
+    c.openOrderMenu = [this](const LaundryOrder& order, const QPoint& at) { openOrderMenu(order, at); };
+    c.saveSmsSettings = deps_.saveSmsSettings;
+    return c;
 }
 
-QWidget* LaundryScreen::dashboardView(QWidget* parent) {
-    LaundryViewModel& m = *deps_.laundry;
-    auto* holder = new QWidget(parent);
-    auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(10);
-    QWidget* body = nullptr;
-    if (!m.todayReport()) {
-        if (!loadError_.isEmpty() && !m.isLoading()) {
-            // The load ended without figures: say so instead of waiting for ever.
-            auto* failed = new QWidget;
-            auto* fv = new QVBoxLayout(failed);
-            auto* msg = text(QStringLiteral("Unable to load laundry orders. ") + loadError_, TextStyle::bodyMedium, 600,
-                             false, failed);
-            msg->setObjectName(QStringLiteral("laundryDashboardError"));
-            auto* retry = new AppButton(AppButton::Role::text, QStringLiteral("laundryDashboardRetry"),
-                                        QStringLiteral("Retry"), "refresh", failed);
-            connect(retry, &QPushButton::clicked, this, [this] { reload(); });
-            fv->addWidget(msg);
-            fv->addWidget(retry, 0, Qt::AlignLeft);
-            body = failed;
-        } else {
-            auto* bar = new QProgressBar;
-            bar->setObjectName(QStringLiteral("laundryDashboardProgress"));
-            bar->setRange(0, 0);
-            bar->setTextVisible(false);
-            body = bar;
-        }
-    } else {
-        body = metricRow(dashboardMetrics(m.orders(), m.todayReport()),
-                         {"format-list-bulleted", "weather-windy", "timer-sand", "clipboard-check", "cash",
-                          "chart-line", "layers", "alert", "chart-line"},
-                         false, nullptr);
-        body->setObjectName(QStringLiteral("laundryDashboardTiles"));
-    }
-    v->addWidget(new SectionCard(QStringLiteral("Laundry Dashboard"), body, nullptr, true, false, holder));
-    return holder;
-}
+ModalPanel* LaundryScreen::openDashboardSheet() { return openLaundryDashboardSheet(toolContext()); }
 
-namespace {
+ModalPanel* LaundryScreen::openMonitoringSheet() { return openLaundryMonitoringSheet(toolContext()); }
 
-QWidget* workflowOverview(QWidget* parent) {
-    auto* row = new QWidget;
-    auto* wrap = new WrapLayout(8, 8, row);
-    wrap->setContentsMargins(0, 0, 0, 0);
-    const QStringList& steps = workflowSteps();
-    for (int i = 0; i < steps.size(); ++i) {
-        auto* step = new QLabel(QStringLiteral("%1  %2").arg(i + 1).arg(steps[i]), row);
-        step->setObjectName(QStringLiteral("laundryWorkflowStep"));
-        setSurface(step, i == 0 ? Surface::tinted(StatusTone::primary) : Surface::outlined);
-        setTextStyle(step, TextStyle::bodyMedium, 700, i == 0 ? TextTone::primary : TextTone::onSurface);
-        step->setContentsMargins(Spacing::md, Spacing::sm, Spacing::md, Spacing::sm);
-        wrap->addWidget(step);
-    }
-    return new SectionCard(QStringLiteral("Workflow"), row, nullptr, true, false, parent);
-}
+ModalPanel* LaundryScreen::openHistorySheet() { return openLaundryHistorySheet(toolContext()); }
 
-}  // namespace
-
-ModalPanel* LaundryScreen::openDashboardSheet() {
-    return toolSheet(
-        QStringLiteral("laundryDashboardSheet"), QStringLiteral("Dashboard"),
-        [this](QWidget* parent) {
-            auto* holder = new QWidget(parent);
-            auto* v = new QVBoxLayout(holder);
-            v->setContentsMargins(0, 0, 0, 0);
-            v->setSpacing(10);
-            v->addWidget(dashboardView(holder));
-            v->addWidget(workflowOverview(holder));
-            return holder;
-        },
-        true);
-}
-
-QWidget* LaundryScreen::monitoringView(QWidget* parent) {
-    LaundryViewModel& m = *deps_.laundry;
-    auto* holder = new QWidget(parent);
-    auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(14);
-    v->addWidget(dashboardView(holder));
-    if (!m.todayReport()) return holder;
-    const LaundryReport& r = *m.todayReport();
-    auto* daily = new QWidget;
-    auto* dv = new QVBoxLayout(daily);
-    dv->setContentsMargins(0, 0, 0, 0);
-    dv->setSpacing(10);
-    dv->addWidget(metricRow(monitoringMetrics(r), {"cash", "alert-circle-outline", "check-all", "layers", "chart-line"},
-                            false, daily));
-    dv->addWidget(text(QStringLiteral("Supply Usage Today"), TextStyle::titleSmall, 800, false, daily));
-    if (r.supplyUsage.isEmpty()) {
-        auto* none = text(QStringLiteral("No supplies used today."), TextStyle::bodyMedium, 400, true, daily);
-        none->setObjectName(QStringLiteral("laundryNoSupplyUsage"));
-        dv->addWidget(none);
-    }
-    for (const LaundrySupplyUsage& u : r.supplyUsage) {
-        auto* row = new QWidget(daily);
-        row->setObjectName(QStringLiteral("laundrySupplyUsage-") + u.supplyName);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 2, 0, 2);
-        h->setSpacing(12);
-        h->addWidget(text(u.supplyName, TextStyle::bodyMedium, 700, false, row), 1);
-        h->addWidget(text(AppFormatters::quantity(u.quantity) + QLatin1Char(' ') + u.unit, TextStyle::bodyMedium, 400,
-                          false, row));
-        auto* cost = text(AppFormatters::currency(u.cost), TextStyle::bodyMedium, 400, false, row);
-        cost->setFixedWidth(96);
-        cost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        h->addWidget(cost);
-        dv->addWidget(row);
-    }
-    v->addWidget(new SectionCard(QStringLiteral("Daily Monitoring"), daily, nullptr, true, false, holder));
-    return holder;
-}
-
-ModalPanel* LaundryScreen::openMonitoringSheet() {
-    return toolSheet(
-        QStringLiteral("laundryMonitoringSheet"), QStringLiteral("Daily Monitoring"),
-        [this](QWidget* parent) { return monitoringView(parent); }, true);
-}
-
-QWidget* LaundryScreen::historyView(QWidget* parent) {
-    LaundryViewModel& m = *deps_.laundry;
-    const int minutes = m.smsSettings().completedAutoRemoveMinutes;
-    // The active orders are the board's (the view model holds every one); the
-    // completed and cancelled ones reach past the board and are read a page
-    // at a time into painted lists.
-    const QList<LaundryOrder> active = m.orders();
-    const Directory d = orderDirectory(active);
-    auto reader = [laundry = &m](LaundryHistoryGroup group) {
-        return [laundry, group](const std::optional<LaundryHistoryCursor>& after, int limit) {
-            return laundry->orderHistoryPage(group, after, limit);
-        };
-    };
-    auto* completed = new LaundryHistoryListModel(reader(LaundryHistoryGroup::completed));
-    auto* cancelled = new LaundryHistoryListModel(reader(LaundryHistoryGroup::cancelled));
-    QString failure;
-    try {
-        completed->reload();
-        cancelled->reload();
-    } catch (const std::exception& e) {
-        const AppError* app = dynamic_cast<const AppError*>(&e);
-        failure =
-            QStringLiteral("Unable to load laundry history. ") + (app ? app->message() : QString::fromUtf8(e.what()));
-        qCWarning(lcUi).noquote() << failure;
-    }
-
-    auto* holder = new QWidget(parent);
-    auto* v = new QVBoxLayout(holder);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(14);
-    auto card = [&](const QString& title, QWidget* body, QWidget* action) {
-        auto* c = new SectionCard(title, body, action, true, false, holder);
-        c->setObjectName(QStringLiteral("laundryHistory-") + title);
-        v->addWidget(c);
-    };
-
-    auto* list = new QWidget;
-    auto* lv = new QVBoxLayout(list);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(10);
-    for (int i : d.active) lv->addWidget(compactCard(active.at(i), list));
-    if (d.active.isEmpty())
-        lv->addWidget(new EmptyState(QStringLiteral("No active laundry orders"),
-                                     QStringLiteral("New laundry orders will appear here."), "inbox"));
-    auto* add =
-        new AppButton(AppButton::Role::text, QStringLiteral("laundryHistoryNewOrder"), QStringLiteral("Order"), "plus");
-    add->setEnabled(m.canOperateLaundry());
-    connect(add, &QPushButton::clicked, this, [this] { openNewOrder(); });
-    card(QStringLiteral("Active Orders"), list, add);
-
-    auto section = [&](LaundryHistoryListModel* model, const QString& name, const QString& emptyText) {
-        auto* s = new LaundryHistorySection(model, new LaundryHistoryCardDelegate(minutes, now()), name,
-                                            failure.isEmpty() ? emptyText : failure);
-        connect(s, &LaundryHistorySection::orderChosen, this,
-                [this](const LaundryOrder& order, const QPoint& at) { openOrderMenu(order, at); });
-        return s;
-    };
-    card(QStringLiteral("Completed / History"),
-         section(completed, QStringLiteral("laundryHistoryCompleted"),
-                 QStringLiteral("No completed laundry orders yet.")),
-         nullptr);
-    if (cancelled->rowCount() > 0)
-        card(QStringLiteral("Cancelled"), section(cancelled, QStringLiteral("laundryHistoryCancelled"), QString()),
-             nullptr);
-    else
-        delete cancelled;
-    return holder;
-}
-
-QList<laundry_rules::MenuEntry> LaundryScreen::orderMenuEntries(const LaundryOrder& order) const {
-    const LaundryViewModel& m = *deps_.laundry;
-    const bool sms = deps_.hooks.canSendSms && deps_.hooks.canSendSms();
-    return laundry_rules::menuEntries(order, m.canOperateLaundry(), sms, m.smsSettings());
-}
-
-void LaundryScreen::runOrderMenu(const LaundryOrder& order, const QString& key) {
-    if (deps_.hooks.orderMenu) {
-        deps_.hooks.orderMenu(*this, order, key);
-        return;
-    }
-    if (key == QLatin1String("details"))
-        openDetails(order);
-    else if (!deps_.laundry->canOperateLaundry())
-        return;
-    else if (key == QLatin1String("stub"))
-        printOrder(order, false);
-    else if (key == QLatin1String("receipt") && order.isCompleted())
-        printOrder(order, true);
-    else if (key == QLatin1String("cancel"))
-        confirmCancel(order);
-}
-
-QMenu* LaundryScreen::openOrderMenu(const LaundryOrder& order, const QPoint& at) {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("laundryOrderMenu-") + order.id);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const laundry_rules::MenuEntry& e : orderMenuEntries(order)) {
-        QAction* a = menu->addAction(e.label);
-        a->setObjectName(QStringLiteral("laundryOrderMenu-") + e.key);
-        connect(a, &QAction::triggered, this, [this, order, key = e.key] { runOrderMenu(order, key); });
-    }
-    menu->popup(at);
-    return menu;
-}
-
-ModalPanel* LaundryScreen::openHistorySheet() {
-    return toolSheet(
-        QStringLiteral("laundryHistorySheet"), QStringLiteral("Laundry History"),
-        [this](QWidget* parent) { return historyView(parent); }, false);
-}
-
-ModalPanel* LaundryScreen::openBoardSettings() {
-    if (!deps_.laundry->canManageLaundrySetup()) return nullptr;
-    const LaundrySmsSettings settings = deps_.laundry->smsSettings();
-    auto form = std::make_shared<BoardSettingsForm>(BoardSettingsForm::open(settings.completedAutoRemoveMinutes));
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("laundryBoardSettings"));
-    auto* v = new QVBoxLayout(content);
-    v->setContentsMargins(14, 6, 14, 14);
-    v->setSpacing(12);
-    v->addWidget(text(QStringLiteral("Board Settings"), TextStyle::titleLarge, 900, false, content));
-    v->addWidget(text(QStringLiteral("Completed orders will be hidden from the Laundry Board after the selected "
-                                     "time. They will still remain in history and reports."),
-                      TextStyle::bodyMedium, 400, true, content));
-    v->addWidget(text(QStringLiteral("Completed Order Auto-Remove"), TextStyle::bodySmall, 700, false, content));
-    auto* combo = new QComboBox(content);
-    combo->setObjectName(QStringLiteral("laundryAutoRemoveCombo"));
-    for (const AutoRemoveChoice& c : autoRemoveChoices()) combo->addItem(c.label, c.minutes);
-    v->addWidget(combo);
-    AppTextFieldOptions options;
-    options.name = QStringLiteral("laundryCustomMinutesField");
-    options.keyboard = KeyboardType::number;
-    auto* custom = new AppTextField(QStringLiteral("Custom minutes"), options, content);
-    custom->setText(form->customText);
-    v->addWidget(custom);
-    auto* save = new AppButton(AppButton::Role::filled, QStringLiteral("laundryBoardSettingsSave"),
-                               QStringLiteral("Save"), nullptr, content);
-    v->addWidget(save);
-    auto* panel = new ModalPanel(this, content, ModalPanel::Placement::bottomSheet);
-    panel->setObjectName(QStringLiteral("laundryBoardSettingsPanel"));
-    panel->setSheetMaxWidth(kSheetWidth);
-    auto show = [form, combo, custom, panel] {
-        const QSignalBlocker block(combo);
-        combo->setCurrentIndex(std::max(0, combo->findData(form->choice())));
-        custom->setVisible(form->showsCustomField());
-        panel->relayout();
-    };
-    show();
-    connect(combo, &QComboBox::activated, content, [form, combo, custom, show](int index) {
-        form->choose(combo->itemData(index).toInt());
-        const QSignalBlocker block(custom);
-        custom->setText(form->customText);
-        show();
-    });
-    connect(custom, &AppTextField::textChanged, content, [form](const QString& t) { form->typeCustom(t); });
-    QPointer<LaundryScreen> self(this);
-    connect(save, &QPushButton::clicked, content, [self, form, settings, panel] {
-        if (!self) return;
-        LaundrySmsSettings::Changes changes;
-        changes.completedAutoRemoveMinutes = form->minutesToSave();
-        try {
-            if (self->deps_.saveSmsSettings) self->deps_.saveSmsSettings(settings.copyWith(changes));
-        } catch (const std::exception& e) {
-            const AppError* app = dynamic_cast<const AppError*>(&e);
-            AppMessenger::showMessage(app ? app->message() : QString::fromUtf8(e.what()), true);
-            return;
-        }
-        panel->accept();
-    });
-    panel->open();
-    return panel;
-}
+ModalPanel* LaundryScreen::openBoardSettings() { return openLaundryBoardSettings(toolContext()); }
 
 ModalPanel* LaundryScreen::openRegisterSheet() { return showLaundryRegisterSheet(this, deps_.registerContext); }
 

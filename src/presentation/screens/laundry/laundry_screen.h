@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "models/laundry_models.h"
+#include "presentation/screens/laundry/laundry_order_actions.h"
 #include "presentation/screens/laundry/laundry_register_sheet.h"
+#include "presentation/screens/laundry/laundry_tool_sheet.h"
 #include "viewmodels/laundry_board_rules.h"
 #include "viewmodels/laundry_order_rules.h"
 #include "viewmodels/laundry_ticket.h"
@@ -46,6 +48,8 @@ class ModalPanel;
 // rebuilds once a minute (minuteTick), so a completed order leaves the board
 // at its auto-remove time without a reload. Each stage column is one painted
 // list of the column's cards (LaundryStageList), whatever the number of orders.
+// What is done to an order is its LaundryOrderActions'; the tool sheets are
+// each their own file (laundry_*_sheet.h) over what the screen lends them.
 class LaundryScreen : public PageScaffold {
     Q_OBJECT
 public:
@@ -102,9 +106,11 @@ public:
     void minuteTick();
     QTimer* minuteTimer() const { return timer_; }
 
-    // The flows of a card. Completing an order that still owes asks first:
-    // "Cancel", "Complete Anyway" or "Settle Payment", which takes the payment
-    // and completes the order once it is paid in full.
+    // The order actions of the board, the tabs and the history.
+    LaundryOrderActions& orderActions() { return actions_; }
+    // The flows of a card (LaundryOrderActions). Completing an order that
+    // still owes asks first: "Cancel", "Complete Anyway" or "Settle Payment",
+    // which takes the payment and completes the order once it is paid in full.
     void moveOrder(const LaundryOrder& order, const QString& target);
     // Scrolls the stage board across until the stage's column is in view
     // (after a move, the column the order went to).
@@ -115,11 +121,11 @@ public:
     void printOrder(const LaundryOrder& order, bool finalReceipt);
     void printed(LaundryTicketPrinter::Outcome outcome, bool finalReceipt);
     void runTool(const QString& key);
-    bool isMoving(const QString& orderId) const { return moving_.contains(orderId); }
+    bool isMoving(const QString& orderId) const { return actions_.isMoving(orderId); }
     // Marks a move or payment of the order as running (the card's buttons
     // wait) or done, for the order views that run one themselves.
     void setMoving(const QString& orderId, bool running);
-    bool isPrinting(const QString& key) const { return printer_.isPrinting(key); }
+    bool isPrinting(const QString& key) const { return actions_.isPrinting(key); }
 
     // The "More" menu of an order of the history's painted cards, and the
     // run of one of its entries.
@@ -162,11 +168,9 @@ private:
     void fillBoard(const laundry_board::BoardModel& model);
     QWidget* compactCard(const LaundryOrder& order, QWidget* parent);
     QWidget* tabPage(const QString& key, QWidget* parent);
-    QWidget* dashboardView(QWidget* parent);
-    QWidget* monitoringView(QWidget* parent);
-    QWidget* historyView(QWidget* parent);
-    ModalPanel* toolSheet(const QString& name, const QString& title, std::function<QWidget*(QWidget*)> build,
-                          bool live);
+    LaundryOrderActions::Dependencies actionDependencies();
+    // What the tool sheets read from the screen.
+    LaundryToolContext toolContext();
     void openNewOrder();
     void openDetails(const LaundryOrder& order);
     int ask(const QString& title, const QString& text, const QStringList& buttons);
@@ -174,8 +178,7 @@ private:
     int bodyWidth() const;
 
     Dependencies deps_;
-    LaundryTicketPrinter printer_;
-    QSet<QString> moving_;
+    LaundryOrderActions actions_;
     QTimer* timer_;
     QStackedWidget* stack_;
     QWidget* loading_;

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -14,8 +13,6 @@
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
-#include "widgets/section_card.h"
-#include "widgets/state_views.h"
 #include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
@@ -60,75 +57,41 @@ const LaundrySupply* supplyFor(const QList<LaundrySupply>& supplies, const QStri
 // ---- panel ---------------------------------------------------------------------------
 
 LaundryServicesPanel::LaundryServicesPanel(LaundryViewModel& model, SettingsViewModel* settings, QWidget* parent)
-    : QWidget(parent), model_(model), settings_(settings) {
-    setObjectName(QStringLiteral("laundryServicesPanel"));
-    auto* body = new QWidget(this);
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    list_ = new ui::RowList(QStringLiteral("laundryServicesList"), body);
-    empty_ =
-        new EmptyState(QStringLiteral("No services"),
-                       QStringLiteral("Add laundry services such as Wash & Dry or Ironing."), "inbox", nullptr, body);
-    empty_->setObjectName(QStringLiteral("laundryServicesEmpty"));
-    v->addWidget(list_, 1);
-    v->addWidget(empty_);
-    add_ = new AppButton(AppButton::Role::text, QStringLiteral("laundryAddServiceButton"), QStringLiteral("Service"),
-                         "plus");
-    auto* card = new SectionCard(QStringLiteral("Services"), body, add_, false, true, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
-    connect(add_, &QPushButton::clicked, this, [this] { openAdd(); });
-    connect(list_, &ui::RowList::rowTapped, this, [this](int row) {
-        if (canManage()) openEdit(row);
-    });
-    connect(list_, &ui::RowList::menuRequested, this, &LaundryServicesPanel::showRowMenu);
-    connect(&model_, &LaundryViewModel::changed, this, &LaundryServicesPanel::rebuild);
+    : LaundrySetupListPanel(model, settings,
+                            {.name = QStringLiteral("laundryServicesPanel"),
+                             .listName = QStringLiteral("laundryServicesList"),
+                             .emptyTitle = QStringLiteral("No services"),
+                             .emptyText = QStringLiteral("Add laundry services such as Wash & Dry or Ironing."),
+                             .emptyName = QStringLiteral("laundryServicesEmpty"),
+                             .addName = QStringLiteral("laundryAddServiceButton"),
+                             .addLabel = QStringLiteral("Service"),
+                             .cardTitle = QStringLiteral("Services"),
+                             .menuName = QStringLiteral("laundryServiceMenu"),
+                             .menuTip = QStringLiteral("Service actions")},
+                            parent) {
     rebuild();
 }
 
-bool LaundryServicesPanel::canManage() const { return model_.canManageLaundrySetup(); }
-
-void LaundryServicesPanel::rebuild() {
+QList<ui::Row> LaundryServicesPanel::readRows() {
     shown_ = model_.services();
     QList<ui::Row> rows;
     rows.reserve(shown_.size());
     for (const LaundryService& s : shown_)
         rows.append({QStringLiteral("laundry_service_") + s.id, "tshirt-crew", false, s.name, rules::serviceSubtitle(s),
                      QString()});
-    const bool manage = canManage();
-    list_->setRows(rows, manage, QStringLiteral("Service actions"));
-    list_->setVisible(!shown_.isEmpty());
-    empty_->setVisible(shown_.isEmpty());
-    add_->setVisible(manage);
+    return rows;
 }
 
-void LaundryServicesPanel::showRowMenu(int row, const QPoint& globalPos) {
-    if (!canManage() || row < 0 || row >= shown_.size()) return;
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("laundryServiceMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Edit Service"), this, [this, row] { openEdit(row); })
-        ->setObjectName(QStringLiteral("editServiceAction"));
-    menu->addAction(QStringLiteral("Delete Service"), this, [this, row] { confirmDelete(row); })
-        ->setObjectName(QStringLiteral("deleteServiceAction"));
-    menu->popup(globalPos);
+QList<LaundrySetupListPanel::MenuEntry> LaundryServicesPanel::menuEntries() {
+    return {{QStringLiteral("Edit Service"), QStringLiteral("editServiceAction"), [this](int row) { openEdit(row); }},
+            {QStringLiteral("Delete Service"), QStringLiteral("deleteServiceAction"),
+             [this](int row) { confirmDelete(row); }}};
 }
 
 ModalPanel* LaundryServicesPanel::openDialog(const std::optional<LaundryService>& service,
                                              const QList<LaundryRecipeItem>& recipe) {
-    auto* dialog = new LaundryServiceDialog(model_, service, recipe);
-    QPointer<LaundryServiceDialog> guard(dialog);
-    ModalPanel* panel = ui::openDialog(
-        this, dialog, QStringLiteral("laundryServicePanel"), kServiceDialogWidth, settings_,
-        [guard] {
-            if (guard) guard->save();
-        },
-        [guard] {
-            if (guard) guard->cancel();
-        });
-    dialog->setPanel(panel);
-    return panel;
+    return openInPanel(new LaundryServiceDialog(model_, service, recipe), QStringLiteral("laundryServicePanel"),
+                       kServiceDialogWidth);
 }
 
 ModalPanel* LaundryServicesPanel::openAdd() {
@@ -137,7 +100,7 @@ ModalPanel* LaundryServicesPanel::openAdd() {
 }
 
 ModalPanel* LaundryServicesPanel::openEdit(int row) {
-    if (!canManage() || row < 0 || row >= shown_.size()) return nullptr;
+    if (!mayActOn(row)) return nullptr;
     const LaundryService service = shown_.at(row);
     QList<LaundryRecipeItem> recipe;
     try {
@@ -150,7 +113,7 @@ ModalPanel* LaundryServicesPanel::openEdit(int row) {
 }
 
 ModalPanel* LaundryServicesPanel::confirmDelete(int row) {
-    if (!canManage() || row < 0 || row >= shown_.size()) return nullptr;
+    if (!mayActOn(row)) return nullptr;
     const LaundryService service = shown_.at(row);
     bool used = true;  // when unknown, say what the safe outcome is
     try {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "models/laundry_models.h"
+#include "presentation/screens/laundry/laundry_setup_list_panel.h"
 #include "viewmodels/laundry_setup_rules.h"
 
 class QComboBox;
@@ -19,39 +20,27 @@ class LaundryViewModel;
 class ModalPanel;
 class SettingsViewModel;
 
-namespace laundry_setup_ui {
-class RowList;
-}
-
 // The "Services" card: the view model's active services, rebuilt whenever
 // the view model changes. A user who may manage the set-up adds services
 // ("Service"), taps a row to edit it and opens a row's menu to edit or
 // delete it.
-class LaundryServicesPanel : public QWidget {
+class LaundryServicesPanel : public LaundrySetupListPanel {
     Q_OBJECT
 public:
     LaundryServicesPanel(LaundryViewModel& model, SettingsViewModel* settings, QWidget* parent = nullptr);
 
-    laundry_setup_ui::RowList* list() const { return list_; }
-    AppButton* addButton() const { return add_; }
-    bool canManage() const;
-
-    ModalPanel* openAdd();
+    ModalPanel* openAdd() override;
     // Reads the service's recipe first; null when that read fails.
     ModalPanel* openEdit(int row);
     ModalPanel* confirmDelete(int row);
-    void showRowMenu(int row, const QPoint& globalPos);
 
 private:
-    void rebuild();
+    QList<laundry_setup_ui::Row> readRows() override;
+    void tapRow(int row) override { openEdit(row); }
+    QList<MenuEntry> menuEntries() override;
     ModalPanel* openDialog(const std::optional<LaundryService>& service, const QList<LaundryRecipeItem>& recipe);
 
-    LaundryViewModel& model_;
-    SettingsViewModel* settings_;
     QList<LaundryService> shown_;
-    laundry_setup_ui::RowList* list_;
-    QWidget* empty_;
-    AppButton* add_;
 };
 
 // The "Laundry Service" / "Edit Service" dialog: the service's fields, its

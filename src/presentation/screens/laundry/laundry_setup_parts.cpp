@@ -262,8 +262,7 @@ QWidget* warningLine(const QString& text, const QString& objectName, QWidget* pa
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(6);
     auto* icon = new IconLabel("alert", 18, row);
-    icon->setColor(currentTokens().error);
-    onThemeChanged(icon, [icon] { icon->setColor(currentTokens().error); });
+    icon->setTone(TextTone::error);
     h->addWidget(icon, 0, Qt::AlignTop);
     auto* label = new QLabel(text, row);
     label->setObjectName(objectName + QStringLiteral("Text"));

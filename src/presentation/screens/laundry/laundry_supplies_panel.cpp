@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -18,8 +17,6 @@
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
-#include "widgets/section_card.h"
-#include "widgets/state_views.h"
 #include "widgets/switch_button.h"
 #include "widgets/theme_context.h"
 
@@ -31,6 +28,7 @@ namespace ui = laundry_setup_ui;
 namespace {
 
 constexpr int kSupplyDialogWidth = 420;
+constexpr int kStockDialogWidth = 380;
 
 QLabel* fieldLabel(const QString& text, QWidget* parent) {
     return themedLabel(text, TextStyle::bodyMedium, 600, false, parent);
@@ -41,114 +39,61 @@ QLabel* fieldLabel(const QString& text, QWidget* parent) {
 // ---- panel ------------------------------------------------------------------------
 
 LaundrySuppliesPanel::LaundrySuppliesPanel(LaundryViewModel& model, SettingsViewModel* settings, QWidget* parent)
-    : QWidget(parent), model_(model), settings_(settings) {
-    setObjectName(QStringLiteral("laundrySuppliesPanel"));
-    auto* body = new QWidget(this);
-    auto* v = new QVBoxLayout(body);
-    v->setContentsMargins(0, 0, 0, 0);
-    list_ = new ui::RowList(QStringLiteral("laundrySuppliesList"), body);
-    empty_ =
-        new EmptyState(QStringLiteral("No supplies"),
-                       QStringLiteral("Add detergent, fabcon, bags, tags, and packaging."), "inbox", nullptr, body);
-    empty_->setObjectName(QStringLiteral("laundrySuppliesEmpty"));
-    v->addWidget(list_, 1);
-    v->addWidget(empty_);
-    add_ = new AppButton(AppButton::Role::text, QStringLiteral("laundryAddSupplyButton"), QStringLiteral("Supply"),
-                         "plus");
-    auto* card = new SectionCard(QStringLiteral("Supplies / Consumables"), body, add_, false, true, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
-    connect(add_, &QPushButton::clicked, this, [this] { openAdd(); });
-    connect(list_, &ui::RowList::rowTapped, this, [this](int row) {
-        if (canManage()) openStockUpdate(row);
-    });
-    connect(list_, &ui::RowList::menuRequested, this, &LaundrySuppliesPanel::showRowMenu);
-    connect(&model_, &LaundryViewModel::changed, this, &LaundrySuppliesPanel::rebuild);
+    : LaundrySetupListPanel(model, settings,
+                            {.name = QStringLiteral("laundrySuppliesPanel"),
+                             .listName = QStringLiteral("laundrySuppliesList"),
+                             .emptyTitle = QStringLiteral("No supplies"),
+                             .emptyText = QStringLiteral("Add detergent, fabcon, bags, tags, and packaging."),
+                             .emptyName = QStringLiteral("laundrySuppliesEmpty"),
+                             .addName = QStringLiteral("laundryAddSupplyButton"),
+                             .addLabel = QStringLiteral("Supply"),
+                             .cardTitle = QStringLiteral("Supplies / Consumables"),
+                             .menuName = QStringLiteral("laundrySupplyMenu"),
+                             .menuTip = QStringLiteral("Supply actions")},
+                            parent) {
     rebuild();
 }
 
-bool LaundrySuppliesPanel::canManage() const { return model_.canManageLaundrySetup(); }
-
-void LaundrySuppliesPanel::rebuild() {
+QList<ui::Row> LaundrySuppliesPanel::readRows() {
     shown_ = model_.supplies();
     QList<ui::Row> rows;
     rows.reserve(shown_.size());
     for (const LaundrySupply& s : shown_)
         rows.append({QStringLiteral("laundry_supply_") + s.id, rules::isLowStock(s) ? "alert" : "package-variant",
                      rules::isLowStock(s), s.name, rules::supplySubtitle(s), rules::supplyStockText(s)});
-    const bool manage = canManage();
-    list_->setRows(rows, manage, QStringLiteral("Supply actions"));
-    list_->setVisible(!shown_.isEmpty());
-    empty_->setVisible(shown_.isEmpty());
-    add_->setVisible(manage);
+    return rows;
 }
 
-void LaundrySuppliesPanel::showRowMenu(int row, const QPoint& globalPos) {
-    if (!canManage() || row < 0 || row >= shown_.size()) return;
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("laundrySupplyMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Edit Supply"), this, [this, row] { openEdit(row); })
-        ->setObjectName(QStringLiteral("editSupplyAction"));
-    menu->addAction(QStringLiteral("Stock In / Adjust Stock"), this, [this, row] { openStockUpdate(row); })
-        ->setObjectName(QStringLiteral("adjustSupplyAction"));
-    menu->addAction(QStringLiteral("Delete Supply"), this, [this, row] { confirmDelete(row); })
-        ->setObjectName(QStringLiteral("deleteSupplyAction"));
-    menu->popup(globalPos);
+QList<LaundrySetupListPanel::MenuEntry> LaundrySuppliesPanel::menuEntries() {
+    return {{QStringLiteral("Edit Supply"), QStringLiteral("editSupplyAction"), [this](int row) { openEdit(row); }},
+            {QStringLiteral("Stock In / Adjust Stock"), QStringLiteral("adjustSupplyAction"),
+             [this](int row) { openStockUpdate(row); }},
+            {QStringLiteral("Delete Supply"), QStringLiteral("deleteSupplyAction"),
+             [this](int row) { confirmDelete(row); }}};
 }
 
 ModalPanel* LaundrySuppliesPanel::openAdd() {
     if (!canManage()) return nullptr;
-    auto* dialog = new LaundrySupplyDialog(model_, std::nullopt);
-    QPointer<LaundrySupplyDialog> guard(dialog);
-    ModalPanel* panel = ui::openDialog(
-        this, dialog, QStringLiteral("laundrySupplyPanel"), kSupplyDialogWidth, settings_,
-        [guard] {
-            if (guard) guard->save();
-        },
-        [guard] {
-            if (guard) guard->cancel();
-        });
-    dialog->setPanel(panel);
-    return panel;
+    return openInPanel(new LaundrySupplyDialog(model_, std::nullopt), QStringLiteral("laundrySupplyPanel"),
+                       kSupplyDialogWidth);
 }
 
 ModalPanel* LaundrySuppliesPanel::openEdit(int row) {
-    if (!canManage() || row < 0 || row >= shown_.size()) return nullptr;
-    auto* dialog = new LaundrySupplyDialog(model_, shown_.at(row));
-    QPointer<LaundrySupplyDialog> guard(dialog);
-    ModalPanel* panel = ui::openDialog(
-        this, dialog, QStringLiteral("laundrySupplyPanel"), kSupplyDialogWidth, settings_,
-        [guard] {
-            if (guard) guard->save();
-        },
-        [guard] {
-            if (guard) guard->cancel();
-        });
-    dialog->setPanel(panel);
-    return panel;
+    if (!mayActOn(row)) return nullptr;
+    return openInPanel(new LaundrySupplyDialog(model_, shown_.at(row)), QStringLiteral("laundrySupplyPanel"),
+                       kSupplyDialogWidth);
 }
 
 ModalPanel* LaundrySuppliesPanel::openStockUpdate(int row) {
-    if (!canManage() || row < 0 || row >= shown_.size()) return nullptr;
+    if (!mayActOn(row)) return nullptr;
     auto* dialog = new LaundryStockDialog(model_, shown_.at(row));
-    QPointer<LaundryStockDialog> guard(dialog);
-    ModalPanel* panel = ui::openDialog(
-        this, dialog, QStringLiteral("laundryStockPanel"), 380, settings_,
-        [guard] {
-            if (guard) guard->save();
-        },
-        [guard] {
-            if (guard) guard->cancel();
-        });
-    dialog->setPanel(panel);
+    ModalPanel* panel = openInPanel(dialog, QStringLiteral("laundryStockPanel"), kStockDialogWidth);
     dialog->quantityField()->lineEdit()->setFocus();
     return panel;
 }
 
 ModalPanel* LaundrySuppliesPanel::confirmDelete(int row) {
-    if (!canManage() || row < 0 || row >= shown_.size()) return nullptr;
+    if (!mayActOn(row)) return nullptr;
     const LaundrySupply supply = shown_.at(row);
     LaundryViewModel* model = &model_;
     return ui::openConfirm(

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "models/laundry_models.h"
+#include "presentation/screens/laundry/laundry_setup_list_panel.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,40 +20,27 @@ class ModalPanel;
 class SettingsViewModel;
 class SwitchButton;
 
-namespace laundry_setup_ui {
-class RowList;
-}
-
 // The "Supplies / Consumables" card: the view model's active supplies with
 // this terminal's branch stock, rebuilt whenever the view model changes.
 // A user who may manage the set-up adds supplies ("Supply"), taps a row to
 // record stock and opens a row's menu to edit, update stock or delete it.
-class LaundrySuppliesPanel : public QWidget {
+class LaundrySuppliesPanel : public LaundrySetupListPanel {
     Q_OBJECT
 public:
     LaundrySuppliesPanel(LaundryViewModel& model, SettingsViewModel* settings, QWidget* parent = nullptr);
 
-    laundry_setup_ui::RowList* list() const { return list_; }
-    AppButton* addButton() const { return add_; }
-    bool canManage() const;
-
     // The row actions, also reached by the row menu.
-    ModalPanel* openAdd();
+    ModalPanel* openAdd() override;
     ModalPanel* openEdit(int row);
     ModalPanel* openStockUpdate(int row);
     ModalPanel* confirmDelete(int row);
-    // The row menu's entries, for the row.
-    void showRowMenu(int row, const QPoint& globalPos);
 
 private:
-    void rebuild();
+    QList<laundry_setup_ui::Row> readRows() override;
+    void tapRow(int row) override { openStockUpdate(row); }
+    QList<MenuEntry> menuEntries() override;
 
-    LaundryViewModel& model_;
-    SettingsViewModel* settings_;
     QList<LaundrySupply> shown_;
-    laundry_setup_ui::RowList* list_;
-    QWidget* empty_;
-    AppButton* add_;
 };
 
 // The "Add Supply" / "Edit Supply" dialog.

@@ -48,11 +48,11 @@ void sizeText(QWidget* widget, int px, int weight) {
 // A tone of the rules in the colours of the theme now shown.
 QColor shown(StatusTone tone) { return AppTheme::statusColor(currentTokens(), tone); }
 
-ElidedLabel* textLabel(const QString& text, int px, int weight, const QColor& color, int maxLines = 3,
+ElidedLabel* textLabel(const QString& text, int px, int weight, TextTone tone, int maxLines = 3,
                        QWidget* parent = nullptr) {
     auto* label = new ElidedLabel(text, maxLines, parent);
     sizeText(label, px, weight);
-    label->setColor(color);
+    label->setTone(tone);
     return label;
 }
 
@@ -128,17 +128,16 @@ QWidget* miniBadge(const QString& text, const QColor& color) {
 }
 
 QWidget* monitorTile(const MonitorTile& tile) {
-    const ColorTokens& t = currentTokens();
     QBoxLayout* h = nullptr;
     auto* row = box(QBoxLayout::LeftToRight, 12, &h);
     row->setObjectName(QStringLiteral("mobileOwnerTile"));
     h->addWidget(circleIcon(tile.icon, shown(tile.badgeTone)), 0, Qt::AlignVCenter);
     QBoxLayout* lines = nullptr;
     auto* text = box(QBoxLayout::TopToBottom, 2, &lines, row);
-    auto* title = textLabel(tile.title, 16, 800, t.onSurface, 1, text);
+    auto* title = textLabel(tile.title, 16, 800, TextTone::onSurface, 1, text);
     title->setObjectName(QStringLiteral("mobileOwnerTileTitle"));
     lines->addWidget(title);
-    auto* subtitle = textLabel(tile.subtitle, 14, 400, mutedText(t), 2, text);
+    auto* subtitle = textLabel(tile.subtitle, 14, 400, TextTone::muted, 2, text);
     subtitle->setObjectName(QStringLiteral("mobileOwnerTileSubtitle"));
     lines->addWidget(subtitle);
     h->addWidget(text, 1);
@@ -149,13 +148,12 @@ QWidget* monitorTile(const MonitorTile& tile) {
 // A rounded card with an optional title row (its text button at the right
 // end) above its content.
 AppCard* panel(const QString& name, const QString& title, QWidget* action, QWidget* content) {
-    const ColorTokens& t = currentTokens();
     QBoxLayout* v = nullptr;
     auto* body = box(QBoxLayout::TopToBottom, 12, &v);
     if (!title.isEmpty() || action) {
         QBoxLayout* head = nullptr;
         auto* row = box(QBoxLayout::LeftToRight, 8, &head, body);
-        auto* label = textLabel(title, 18, 800, t.onSurface, 2, row);
+        auto* label = textLabel(title, 18, 800, TextTone::onSurface, 2, row);
         label->setObjectName(QStringLiteral("mobileOwnerPanelTitle"));
         head->addWidget(label, 1, Qt::AlignVCenter);
         if (action) head->addWidget(action, 0, Qt::AlignVCenter);
@@ -210,10 +208,10 @@ QWidget* trendBar(const TrendBar& bar) {
     block->setObjectName(QStringLiteral("mobileOwnerTrendBar"));
     QBoxLayout* head = nullptr;
     auto* row = box(QBoxLayout::LeftToRight, 8, &head, block);
-    auto* label = textLabel(bar.label, 14, 800, t.onSurface, 1, row);
+    auto* label = textLabel(bar.label, 14, 800, TextTone::onSurface, 1, row);
     label->setObjectName(QStringLiteral("mobileOwnerTrendLabel"));
     head->addWidget(label, 1);
-    auto* sales = textLabel(bar.sales, 14, 700, t.onSurface, 1, row);
+    auto* sales = textLabel(bar.sales, 14, 700, TextTone::onSurface, 1, row);
     sales->setObjectName(QStringLiteral("mobileOwnerTrendSales"));
     sales->setMinimumWidth(sales->sizeHint().width());
     head->addWidget(sales);
@@ -223,7 +221,7 @@ QWidget* trendBar(const TrendBar& bar) {
     fill->setProperty("fraction", bar.fraction);
     v->addWidget(fill);
     if (!bar.profit.isEmpty()) {
-        auto* profit = textLabel(bar.profit, 12, 600, mutedText(t), 1, block);
+        auto* profit = textLabel(bar.profit, 12, 600, TextTone::muted, 1, block);
         profit->setObjectName(QStringLiteral("mobileOwnerTrendProfit"));
         v->addWidget(profit);
     }
@@ -231,16 +229,15 @@ QWidget* trendBar(const TrendBar& bar) {
 }
 
 QWidget* kpiCard(const Kpi& kpi) {
-    const ColorTokens& t = currentTokens();
     QBoxLayout* h = nullptr;
     auto* body = box(QBoxLayout::LeftToRight, 12, &h);
     h->addWidget(circleIcon(kpi.icon, shown(kpi.tone), 44), 0, Qt::AlignVCenter);
     QBoxLayout* lines = nullptr;
     auto* text = box(QBoxLayout::TopToBottom, 2, &lines, body);
-    auto* label = textLabel(kpi.label, 14, 500, mutedText(t), 1, text);
+    auto* label = textLabel(kpi.label, 14, 500, TextTone::muted, 1, text);
     label->setObjectName(QStringLiteral("mobileOwnerKpiLabel"));
     lines->addWidget(label);
-    auto* value = textLabel(kpi.value, 22, 800, t.onSurface, 1, text);
+    auto* value = textLabel(kpi.value, 22, 800, TextTone::onSurface, 1, text);
     value->setObjectName(QStringLiteral("mobileOwnerKpiValue"));
     lines->addWidget(value);
     h->addWidget(text, 1);
@@ -356,8 +353,7 @@ void MobileOwnerScreen::rebuild() {
         break;
     }
     case Body::empty: {
-        const ColorTokens& t = currentTokens();
-        auto* text = textLabel(kEmptyText, 16, 600, mutedText(t), 3);
+        auto* text = textLabel(kEmptyText, 16, 600, TextTone::muted, 3);
         text->setObjectName(QStringLiteral("mobileOwnerEmptyText"));
         text->setAlignment(Qt::AlignCenter);
         QBoxLayout* v = nullptr;
@@ -422,16 +418,16 @@ QWidget* MobileOwnerScreen::buildContent(const Layout& layout) {
         top->addWidget(circleIcon(QStringLiteral("cellphone"), shown(tones::blue), 48), 0, Qt::AlignVCenter);
         QBoxLayout* lines = nullptr;
         auto* text = box(QBoxLayout::TopToBottom, 2, &lines, row);
-        lines->addWidget(textLabel(QStringLiteral("Executive Home"), 20, 800, t.onSurface, 1, text));
-        auto* status = textLabel(h.status, 14, 500, mutedText(t), 2, text);
+        lines->addWidget(textLabel(QStringLiteral("Executive Home"), 20, 800, TextTone::onSurface, 1, text));
+        auto* status = textLabel(h.status, 14, 500, TextTone::muted, 2, text);
         status->setObjectName(QStringLiteral("mobileOwnerHeroStatus"));
         lines->addWidget(status);
         top->addWidget(text, 1);
         hv->addWidget(row);
-        auto* total = textLabel(h.total, 32, 800, shown(tones::blue), 1, body);
+        auto* total = textLabel(h.total, 32, 800, textTone(tones::blue), 1, body);
         total->setObjectName(QStringLiteral("mobileOwnerHeroTotal"));
         hv->addWidget(total);
-        auto* count = textLabel(h.count, 14, 600, mutedText(t), 1, body);
+        auto* count = textLabel(h.count, 14, 600, TextTone::muted, 1, body);
         count->setObjectName(QStringLiteral("mobileOwnerHeroCount"));
         hv->addWidget(count);
         auto* chips = new QWidget(body);
@@ -530,7 +526,7 @@ QWidget* MobileOwnerScreen::buildContent(const Layout& layout) {
             auto* button =
                 new AppButton(AppButton::Role::tonal,
                               QStringLiteral("mobileOwnerAction-") + QString(action.route).remove(0, 1), action.label);
-            button->setIcon(QIcon(glyphPixmap(action.icon.toLatin1().constData(), 18, t.onSurface)));
+            setGlyphIcon(button, action.icon.toLatin1().constData(), 18, TextTone::onSurface);
             button->setToolTip(action.label);
             const QString route = action.route;
             connect(button, &QPushButton::clicked, this, [openRoute, route] { openRoute(route); });

@@ -58,7 +58,7 @@ DeviceRegistrationPanel::DeviceRegistrationPanel(const QString& refusal, Registe
     auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("deviceRegistrationCancel"),
                                  QStringLiteral("Cancel"), nullptr, this);
     auto* confirm = new AppButton(AppButton::Role::filled, QStringLiteral("deviceRegistrationConfirm"),
-                                  QString(offer::kConfirm).replace('&', QStringLiteral("&&")), "shield-outline", this);
+                                  offer::kConfirm, "shield-outline", this);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (ModalPanel* panel = ModalPanel::enclosing(this)) panel->reject();
     });

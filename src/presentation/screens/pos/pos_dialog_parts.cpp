@@ -22,6 +22,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/icons.h"
 #include "widgets/keyboard_action_scope.h"
+#include "widgets/literal_text.h"
 
 namespace qpos::pos_ui {
 
@@ -71,8 +72,7 @@ QWidget* amountRow(const QString& name, QLabel*& nameLabel, QLabel*& amount, boo
 }
 
 void setButtonText(QPushButton* button, const QString& text, const char* icon) {
-    button->setText(text);
-    button->setAccessibleName(text);
+    setLiteralText(button, text);
     if (auto* b = qobject_cast<AppButton*>(button); b && icon) b->setGlyph(icon);
 }
 

@@ -21,6 +21,7 @@
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
+#include "widgets/literal_text.h"
 
 namespace qpos {
 
@@ -55,7 +56,8 @@ SegmentedChoice::SegmentedChoice(const QList<std::pair<QString, QString>>& value
     h->setSpacing(0);
     for (int i = 0; i < valuesAndLabels.size(); ++i) {
         const auto& [value, label] = valuesAndLabels.at(i);
-        auto* b = new QPushButton(label, this);
+        auto* b = new QPushButton(this);
+        setLiteralText(b, label);
         b->setObjectName(QStringLiteral("segment_") + value);
         b->setCheckable(true);
         setJoinedSegment(b, int(i), int(valuesAndLabels.size()));

@@ -12,6 +12,7 @@
 #include "utils/app_error.h"
 #include "utils/shown_text.h"
 #include "viewmodels/product_viewmodel.h"
+#include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
@@ -219,11 +220,11 @@ void LookupListScreen::openDialog(const QString& id, const QString& name) {
     layout->addWidget(field);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), content);
-    cancel->setObjectName(QStringLiteral("lookupCancelButton"));
-    auto* save = new QPushButton(QStringLiteral("Save"), content);
-    save->setObjectName(QStringLiteral("lookupSaveButton"));
-    save->setProperty("filled", true);
+    // One primary action: "Save" filled, "Cancel" a text button beside it.
+    auto* cancel = new AppButton(AppButton::Role::text, QStringLiteral("lookupCancelButton"), QStringLiteral("Cancel"),
+                                 nullptr, content);
+    auto* save = new AppButton(AppButton::Role::filled, QStringLiteral("lookupSaveButton"), QStringLiteral("Save"),
+                               nullptr, content);
     actions->addWidget(cancel);
     actions->addWidget(save);
     layout->addLayout(actions);
@@ -238,6 +239,8 @@ void LookupListScreen::openDialog(const QString& id, const QString& name) {
         if (!problem.isEmpty()) return AppMessenger::showMessage(problem, true);
         if (guard && !guard->isClosed()) guard->accept();
     });
+    // Return in the name field saves, as "Save" does.
+    connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
 }
 
 }  // namespace qpos

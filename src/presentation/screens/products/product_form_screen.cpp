@@ -37,6 +37,7 @@
 #include "widgets/section_card.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
+#include "widgets/literal_text.h"
 
 namespace qpos {
 
@@ -404,7 +405,8 @@ QWidget* ProductFormScreen::buildBranches() {
     items << all << note(QStringLiteral("Choose where this product can be sold. Stock remains separate per branch."));
     for (int i = 0; i < state_.branches.size(); ++i) {
         BranchRow& b = state_.branches[i];
-        auto* box = new QCheckBox(b.label);
+        auto* box = new QCheckBox;
+        setLiteralText(box, b.label);
         box->setObjectName(QStringLiteral("branchCheck_%1").arg(i));
         box->setChecked(b.selected);
         connect(box, &QCheckBox::toggled, this, [this, i](bool on) {

@@ -82,7 +82,7 @@ ProductLabelPreviewScreen::ProductLabelPreviewScreen(Dependencies deps, QWidget*
     auto* s = new QHBoxLayout(strip);
     s->setContentsMargins(14, 10, 14, 10);
     auto* icon = new IconLabel("label-outline", 22, strip);
-    icon->setColor(t.primary);
+    icon->setTone(TextTone::primary);
     const rules::Strip texts = rules::strip(request);
     auto* summary = new QLabel(texts.summary, strip);
     summary->setObjectName(QStringLiteral("labelPreviewSummary"));

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "presentation/screens/inventory/inventory_center_nav.h"
 #include "presentation/screens/products/product_catalog_dialogs.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_repository.h"
@@ -300,22 +301,34 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     body->setContentsMargins(16, 12, 16, 12);
     body->setSpacing(10);
 
-    header_ = new QBoxLayout(QBoxLayout::LeftToRight);
-    titleBlock_ = new QWidget(this);
-    auto* titles = new QVBoxLayout(titleBlock_);
-    titles->setContentsMargins(0, 0, 0, 0);
-    auto* title = new QLabel(QStringLiteral("Products"), titleBlock_);
+    // The page header: the title line, the inventory centre strip under it
+    // and the actions beside both (placed by placeHeader()).
+    header_ = new QGridLayout;
+    header_->setHorizontalSpacing(rules::kHeaderGap);
+    header_->setVerticalSpacing(6);
+    header_->setColumnStretch(0, 1);
+    titleLine_ = new QWidget(this);
+    titleLine_->setObjectName(QStringLiteral("productTitleLine"));
+    titleLayout_ = new QBoxLayout(QBoxLayout::LeftToRight, titleLine_);
+    titleLayout_->setContentsMargins(0, 0, 0, 0);
+    titleLayout_->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("Products"), titleLine_);
     title->setObjectName(QStringLiteral("pageTitle"));
     QFont tf = title->font();
     tf = scaledFont(tf, 1.4);
     tf.setBold(true);
     title->setFont(tf);
     auto* subtitle =
-        new QLabel(QStringLiteral("Manage products, pricing, stock, variants, and barcode labels."), titleBlock_);
+        new QLabel(QStringLiteral("Manage products, pricing, stock, variants, and barcode labels."), titleLine_);
+    subtitle->setObjectName(QStringLiteral("pageSubtitle"));
     subtitle->setWordWrap(true);
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header_->addWidget(titleBlock_, 1);
+    titleLayout_->addWidget(title, 0, Qt::AlignTop);
+    titleLayout_->addWidget(subtitle, 1, Qt::AlignTop);
+    nav_ = new InventoryCenterNav(InventoryCenterSection::products, nullptr,
+                                  [this](const QString& route) {
+                                      if (hooks_.navigate) hooks_.navigate(route, {});
+                                  },
+                                  this);
     headerActions_ = new QWidget(this);
     headerActions_->setObjectName(QStringLiteral("productHeaderActions"));
     auto* headerActions = new WrapLayout(4, 6, headerActions_);
@@ -343,9 +356,9 @@ ProductListScreen::ProductListScreen(ProductViewModel& products, ProductReposito
     // The chips stand centred on the buttons' line.
     add->ensurePolished();
     viewChips_->setFixedHeight(qMax(add->sizeHint().height(), add->minimumHeight()));
-    // The view choice and "+ Add Product" stand beside the title: the rows
-    // above the list are few, so the list keeps most of the height.
-    header_->addWidget(headerActions_, 0, Qt::AlignTop);
+    // The view choice and "+ Add Product" stand beside the title line and
+    // the strip: the rows above the list are few, so the list keeps most of
+    // the height.
     body->addLayout(header_);
 
     chips_ = new ChipRow({}, QStringLiteral("productQuickFilter"), this);
@@ -544,7 +557,7 @@ void ProductListScreen::rebuild() {
     printFiltered_->setEnabled(printing);
     bulkLabels_->setEnabled(printing);
     // The tools row shows where it fits in one row; else they open from "Tools".
-    const int row = width() - 32;  // less the page body's side margins
+    const int row = width() - rules::kPageSideMargins;
     const bool toolsFit = wide && static_cast<WrapLayout*>(wideTools_->layout())->lineCount(row) <= 1;
     wideTools_->setVisible(toolsFit);
     toolsCaption_->setVisible(toolsFit);
@@ -560,7 +573,7 @@ void ProductListScreen::rebuild() {
     selectedCount_->setText(QStringLiteral("✓ %1 selected").arg(selection_.size()));
     refreshing_->setVisible(products_.isRefreshing());
     viewChips_->setSelectedIndex(static_cast<int>(mode_));
-    placeHeaderActions();
+    placeHeader();
 
     const bool loading = products_.isLoading() && products_.products().isEmpty();
     const bool none = filtered_.isEmpty();
@@ -573,18 +586,38 @@ void ProductListScreen::rebuild() {
     relayoutView();
 }
 
-void ProductListScreen::placeHeaderActions() {
-    const bool inBar = rules::headerActionsInAppBar(width(), height(), headerActions_->layout()->sizeHint().width());
-    titleBlock_->setVisible(!inBar);
-    // A phone's title takes the width, the view toggle the line below it.
-    header_->setDirection(rules::isWideLayout(width()) ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    if (inBar == actionsInBar_) return;
-    actionsInBar_ = inBar;
-    // Moved by the layouts, which show the moved box again once it is placed.
-    if (inBar)
+void ProductListScreen::placeHeader() {
+    const int actions = headerActions_->layout()->sizeHint().width();
+    const int strip = nav_->sizeHint().width();
+    const bool wide = rules::isWideLayout(width());
+    const bool inBar = rules::headerActionsInAppBar(width(), height(), actions, strip);
+    // Only a short window's title line gives way; the strip always shows.
+    titleLine_->setVisible(!rules::headerActionsInAppBar(width(), height(), actions));
+    // A phone's title and subtitle stand one over the other.
+    titleLayout_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    const HeaderPlacing placing = !wide ? HeaderPlacing::stacked : inBar ? HeaderPlacing::actionsInAppBar
+                                                                         : HeaderPlacing::besideStrip;
+    if (placing == placing_) return;
+    placing_ = placing;
+    for (QWidget* w : {titleLine_, static_cast<QWidget*>(nav_), headerActions_}) header_->removeWidget(w);
+    switch (placing) {
+    case HeaderPlacing::besideStrip:
+        header_->addWidget(titleLine_, 0, 0);
+        header_->addWidget(nav_, 1, 0);
+        header_->addWidget(headerActions_, 0, 1, 2, 1, Qt::AlignTop);
+        break;
+    case HeaderPlacing::actionsInAppBar:
+        header_->addWidget(titleLine_, 0, 0, 1, 2);
+        header_->addWidget(nav_, 1, 0, 1, 2);
+        // Moved by the layouts, which show the moved box again once it is placed.
         page_->appBar()->actions()->addWidget(headerActions_);
-    else
-        header_->addWidget(headerActions_, 0, Qt::AlignTop);
+        break;
+    case HeaderPlacing::stacked:
+        header_->addWidget(titleLine_, 0, 0, 1, 2);
+        header_->addWidget(headerActions_, 1, 0, 1, 2, Qt::AlignTop);
+        header_->addWidget(nav_, 2, 0, 1, 2);
+        break;
+    }
 }
 
 void ProductListScreen::relayoutView() {

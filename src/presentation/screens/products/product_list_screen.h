@@ -16,6 +16,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QBoxLayout;
+class QGridLayout;
 class QHBoxLayout;
 class QLayout;
 
@@ -25,6 +26,7 @@ class PermissionChecker;
 class ProductRepository;
 class ProductViewModel;
 class ChipRow;
+class InventoryCenterNav;
 class PageScaffold;
 class SearchField;
 
@@ -95,6 +97,7 @@ public:
     const QList<Product>& filtered() const { return filtered_; }
     const QList<Product>& shown() const;
     const QSet<QString>& selection() const { return selection_; }
+    InventoryCenterNav* nav() const { return nav_; }
     QString countLine() const;
 
     void setQuickFilter(const QString& label);
@@ -121,9 +124,10 @@ protected:
 private:
     void rebuild();
     void rebuildChips();
-    // The header's actions beside the page title (below it on a phone), or in
-    // the app bar of a short window.
-    void placeHeaderActions();
+    // The header's actions beside the title line and the inventory centre
+    // strip (below the title on a phone), or in the app bar of a short window
+    // or of one where the strip would not show whole beside them.
+    void placeHeader();
     void relayoutView();
     void openForm(const std::optional<Product>& product);
     void itemClicked(const QModelIndex& index, const QPoint& pos);
@@ -164,10 +168,13 @@ private:
     QPushButton* addProduct_;
     ChipRow* viewChips_;
     PageScaffold* page_;
-    QBoxLayout* header_;
-    QWidget* titleBlock_;
+    QGridLayout* header_;
+    QWidget* titleLine_;
+    QBoxLayout* titleLayout_;
+    InventoryCenterNav* nav_;
     QWidget* headerActions_;
-    bool actionsInBar_ = false;
+    enum class HeaderPlacing { none, besideStrip, actionsInAppBar, stacked };
+    HeaderPlacing placing_ = HeaderPlacing::none;
     QListView* view_;
     QLabel* empty_;
     ProductListModel* model_;

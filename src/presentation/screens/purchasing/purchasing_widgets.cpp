@@ -35,6 +35,7 @@
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
+#include "widgets/literal_text.h"
 
 namespace qpos {
 
@@ -254,6 +255,12 @@ PurchasingPage::PurchasingPage(const QString& title, const QString& objectName, 
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The cards take their heights from the width: a scroll bar that came
+    // and went with the content's height would resize them back and forth
+    // without end when the content is about as tall as the page.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Always there, so drawn by the theme rather than as the platform's track.
+    setThinScrollBars(scroll);
     auto* body = new QWidget(scroll);
     content_ = new QVBoxLayout(body);
     content_->setSpacing(14);
@@ -432,7 +439,7 @@ AppTextField* notesField(const QString& label, const QString& objectName, int li
 }
 
 void setGlyphText(QPushButton* button, const QString& text, const char* icon) {
-    button->setText(text);
+    setLiteralText(button, text);
     if (auto* b = qobject_cast<AppButton*>(button)) b->setGlyph(*icon ? icon : nullptr);
 }
 

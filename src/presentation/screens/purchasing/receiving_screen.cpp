@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "presentation/screens/inventory/inventory_center_nav.h"
 #include "presentation/screens/purchasing/receiving_sheets.h"
 #include "utils/app_formatters.h"
 #include "viewmodels/receiving_viewmodel.h"
@@ -31,6 +32,8 @@ ReceivingScreen::ReceivingScreen(Dependencies deps, QWidget* parent) : QWidget(p
     page_ = new PurchasingPage(QStringLiteral("Receiving"), QStringLiteral("receiving"), this);
     outer->addWidget(page_);
     QWidget* body = page_->content()->parentWidget();
+    nav_ = new InventoryCenterNav(InventoryCenterSection::receiving, nullptr, deps_.openRoute, body);
+    page_->content()->addWidget(nav_);
 
     metrics_ = {new KpiCard(QStringLiteral("Receipts"), QStringLiteral("0"), "receipt"),
                 new KpiCard(QStringLiteral("Partial POs"), QStringLiteral("0"), "clipboard-alert"),

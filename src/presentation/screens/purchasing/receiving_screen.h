@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 
 #include "models/stock_receipt.h"
 #include "presentation/screens/purchasing/purchasing_widgets.h"
@@ -10,6 +11,7 @@ class QPushButton;
 namespace qpos {
 
 class EmptyState;
+class InventoryCenterNav;
 class KpiCard;
 class ModalPanel;
 class ReceivingViewModel;
@@ -26,12 +28,15 @@ public:
     struct Dependencies {
         ReceivingViewModel* receiving = nullptr;
         PurchasingUser user;
+        // Opens a route of the inventory centre strip (none: the strip opens nothing).
+        std::function<void(const QString&)> openRoute{};
     };
     explicit ReceivingScreen(Dependencies deps, QWidget* parent = nullptr);
 
     PurchasingPage* page() const { return page_; }
     RecordCardList* list() const { return list_; }
     QPushButton* receiveButton() const { return receive_; }
+    InventoryCenterNav* nav() const { return nav_; }
     QLabel* readyLabel() const { return ready_; }
 
     // The receive sheet, or null (and a message) with nothing to receive.
@@ -44,6 +49,7 @@ private:
 
     Dependencies deps_;
     PurchasingPage* page_;
+    InventoryCenterNav* nav_;
     QList<KpiCard*> metrics_;
     QLabel* ready_;
     QPushButton* receive_;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "presentation/screens/inventory/inventory_center_nav.h"
 #include "repositories/purchasing_access.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
@@ -168,6 +169,8 @@ SupplierLedgerScreen::SupplierLedgerScreen(Dependencies deps, QWidget* parent)
     page_ = new PurchasingPage(QStringLiteral("Supplier Ledger"), QStringLiteral("supplierLedger"), this);
     outer->addWidget(page_);
     QWidget* body = page_->content()->parentWidget();
+    nav_ = new InventoryCenterNav(InventoryCenterSection::suppliers, nullptr, deps_.openRoute, body);
+    page_->content()->addWidget(nav_);
     metrics_ = {new KpiCard(QStringLiteral("Suppliers"), QStringLiteral("0"), "account-multiple"),
                 new KpiCard(QStringLiteral("Total Payables"), AppFormatters::currency(0), "cash-multiple"),
                 new KpiCard(QStringLiteral("Overdue"), AppFormatters::currency(0), "alert-circle-outline"),

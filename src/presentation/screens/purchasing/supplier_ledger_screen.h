@@ -17,6 +17,7 @@ namespace qpos {
 class AppTextField;
 class Clock;
 class EmptyState;
+class InventoryCenterNav;
 class KpiCard;
 class ModalPanel;
 class SearchField;
@@ -77,10 +78,13 @@ public:
         // The payment methods of the store settings (empty: none set).
         std::function<QList<PaymentMethodConfig>()> paymentMethods;
         const Clock* clock = nullptr;  // default: the system clock
+        // Opens a route of the inventory centre strip (none: the strip opens nothing).
+        std::function<void(const QString&)> openRoute{};
     };
     explicit SupplierLedgerScreen(Dependencies deps, QWidget* parent = nullptr);
 
     PurchasingPage* page() const { return page_; }
+    InventoryCenterNav* nav() const { return nav_; }
     RecordCardList* supplierList() const { return suppliers_; }
     RecordCardList* payableList() const { return payables_; }
 
@@ -92,6 +96,7 @@ private:
 
     Dependencies deps_;
     PurchasingPage* page_;
+    InventoryCenterNav* nav_;
     QList<KpiCard*> metrics_;
     SearchField* search_;
     EmptyState* noSuppliers_;

@@ -41,6 +41,8 @@
 #include "widgets/state_views.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
+#include "widgets/chip_row.h"
+#include "widgets/literal_text.h"
 
 namespace qpos {
 
@@ -68,7 +70,7 @@ QMenu* exportMenu(QWidget* parent, const QStringList& labels, const std::functio
     auto* menu = new QMenu(parent);
     const QStringList codes = {QStringLiteral("pdf"), QStringLiteral("csv"), QStringLiteral("xls")};
     for (int i = 0; i < codes.size(); ++i) {
-        QAction* a = menu->addAction(labels.at(i));
+        QAction* a = addLiteralAction(menu, labels.at(i));
         a->setObjectName(QStringLiteral("reportExport_") + codes.at(i));
         QObject::connect(a, &QAction::triggered, parent, [pick, code = codes.at(i)] { pick(code); });
     }
@@ -237,29 +239,18 @@ ReportPackScreen::ReportPackScreen(Dependencies deps, QWidget* parent)
         rebuildChart();
     });
 
-    // Category chips.
-    auto* chipScroll = new QScrollArea(column);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setWidgetResizable(true);
-    chipScroll->setFixedHeight(62);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chips_ = new QWidget(chipScroll);
-    auto* chipRow = new QHBoxLayout(chips_);
-    chipRow->setContentsMargins(0, 0, 0, 0);
-    for (const QString& chip : report_pack::categoryChips()) {
-        auto* b = new QPushButton(chip, chips_);
-        b->setObjectName(QStringLiteral("reportCategory_") + QString(chip).remove(QLatin1Char(' ')));
-        b->setCheckable(true);
-        b->setMinimumHeight(36);
-        connect(b, &QPushButton::clicked, this, [this, chip] {
-            catalogDirty_ = true;
-            vm_.setCategory(chip);
-        });
-        chipRow->addWidget(b);
-    }
-    chipRow->addStretch();
-    chipScroll->setWidget(chips_);
-    col->addWidget(chipScroll);
+    // Category chips: the kit's row, which scrolls sideways by wheel, arrows
+    // and focus without a bar of its own.
+    QList<ChipRow::Chip> chipList;
+    for (const QString& chip : report_pack::categoryChips())
+        chipList.append({chip, nullptr, QStringLiteral("reportCategory_") + QString(chip).remove(QLatin1Char(' '))});
+    chips_ = new ChipRow(chipList, QStringLiteral("reportCategory_"), column);
+    chips_->setObjectName(QStringLiteral("reportCategoryChips"));
+    connect(chips_, &ChipRow::chipClicked, this, [this](int index) {
+        catalogDirty_ = true;
+        vm_.setCategory(report_pack::categoryChips().value(index));
+    });
+    col->addWidget(chips_);
 
     // Catalogue beside (desktop) or above the workspace.
     split_ = new QBoxLayout(QBoxLayout::LeftToRight);
@@ -420,7 +411,7 @@ void ReportPackScreen::follow() {
     previous_->setEnabled(vm_.page() > 0);
     next_->setEnabled(vm_.page() + 1 < vm_.pageCount());
     pageSize_->setCurrentIndex(pageSize_->findData(vm_.pageSize()));
-    for (auto* b : chips_->findChildren<QPushButton*>()) b->setChecked(b->text() == vm_.category());
+    chips_->setSelectedIndex(static_cast<int>(report_pack::categoryChips().indexOf(vm_.category())));
     rebuildCatalog();
     if (!loading) rebuildChart();
 }
@@ -483,7 +474,8 @@ void ReportPackScreen::rebuildCatalog() {
         delete item;
     }
     for (ComplianceReportType t : vm_.recent()) {
-        auto* b = new QPushButton(complianceReportTitle(t), recent_);
+        auto* b = new QPushButton(recent_);
+        setLiteralText(b, complianceReportTitle(t));
         b->setObjectName(QStringLiteral("reportRecent_") + complianceReportName(t));
         connect(b, &QPushButton::clicked, this, [this, t] { vm_.selectReport(t); });
         recentLayout->addWidget(b);

@@ -20,6 +20,7 @@ class QChartView;
 
 namespace qpos {
 
+class ChipRow;
 class DashboardViewModel;
 class IconTile;
 class ResponsiveDataView;
@@ -80,7 +81,7 @@ private:
     QPushButton* dates_;
     QPushButton* filters_;
     QPushButton* run_;
-    QWidget* chips_;
+    ChipRow* chips_;
     QBoxLayout* split_;
     QWidget* catalogCard_;
     QLabel* catalogHeading_;

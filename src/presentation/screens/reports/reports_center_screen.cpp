@@ -196,7 +196,6 @@ void ReportsCenterScreen::rebuild() {
 }
 
 QWidget* ReportsCenterScreen::buildNavigation(QWidget* parent) {
-    const ColorTokens& t = currentTokens();
     auto* list = new QWidget;
     auto* v = new QVBoxLayout(list);
     v->setContentsMargins(0, 0, 0, 0);
@@ -210,18 +209,17 @@ QWidget* ReportsCenterScreen::buildNavigation(QWidget* parent) {
         tile->setChecked(selected);
         tile->setCursor(Qt::PointingHandCursor);
         setRowButton(tile, RowButton::navItem);
-        const QColor fg = selected ? t.onPrimaryContainer : t.onSurface;
         auto* row = new QHBoxLayout(tile);
         row->setContentsMargins(10, 6, 6, 6);
         row->setSpacing(10);
         IconLabel* icon = glyph(d.icon, 20, tile);
         if (selected)
-            icon->setColor(t.onPrimaryContainer);
+            icon->setTone(TextTone::onPrimaryContainer);
         else
             setTextTone(icon, TextTone::primary);
         row->addWidget(icon);
         auto* title = new ElidedLabel(d.title, 1, tile);
-        title->setColor(fg);
+        title->setTone(selected ? TextTone::onPrimaryContainer : TextTone::onSurface);
         QFont f = title->font();
         f.setWeight(selected ? QFont::DemiBold : QFont::Medium);
         title->setFont(f);
@@ -343,7 +341,6 @@ void ReportsCenterScreen::rebuildFigures() {
         sources.laundryOrders = int(held.size());
         sources.laundryUnpaid = int(std::count_if(held.begin(), held.end(), laundry_board::isOwing));
     }
-    const ColorTokens& t = currentTokens();
     const QList<Metric> metrics = metricsFor(selected_, sources);
     for (int i = 0; i < metrics.size(); ++i) {
         const Metric& m = metrics[i];
@@ -352,11 +349,11 @@ void ReportsCenterScreen::rebuildFigures() {
         iv->setContentsMargins(0, 0, 0, 0);
         iv->setSpacing(4);
         auto* label = new ElidedLabel(m.label, 1, inner);
-        label->setColor(mutedText(t));
+        label->setTone(TextTone::muted);
         iv->addWidget(label);
         auto* value = new ElidedLabel(m.value, 1, inner);
         value->setObjectName(QStringLiteral("reportsCenterFigure-") + m.label);
-        value->setColor(t.onSurface);
+        value->setTone(TextTone::onSurface);
         QFont f = value->font();
         f.setPixelSize(textSize(TextStyle::titleLarge));
         f.setWeight(QFont::ExtraBold);

@@ -1,5 +1,7 @@
 #include "presentation/screens/sales/sales_profit_section.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -171,10 +173,10 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     table_->verticalHeader()->setVisible(false);
     table_->verticalHeader()->setDefaultSectionSize(kRowHeight);
     table_->horizontalHeader()->setFixedHeight(kRowHeight);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    // Every column keeps its contents' width: a stretched last column would
-    // shrink to the default width, cutting its cells, once the columns no
-    // longer fit and the table scrolls.
+    // fitTable sizes the columns: each at least as wide as its header and its
+    // widest cell as the delegate draws it (the view's own measure counts only
+    // the rows in sight, which a table sized to its rows may not have yet).
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setStretchLastSection(false);
     table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -188,6 +190,7 @@ SalesProfitSection::SalesProfitSection(Dependencies deps, QWidget* parent) : QWi
     // The columns' widths and the table's own follow the contents and the
     // page; the scroll range follows both.
     connect(table_->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { fitTable(); });
+    table_->viewport()->installEventFilter(this);
     v->addWidget(table_);
     outer->addWidget(content_);
 
@@ -273,7 +276,36 @@ void SalesProfitSection::show(const FinancialReport& report) {
     fitTable();
 }
 
+bool SalesProfitSection::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize) fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SalesProfitSection::fitColumns() {
+    // Each column as wide as its header and its widest cell; while they
+    // leave room, the room is shared out so the rows span the table. When
+    // they do not fit, the table scrolls sideways instead of cutting cells.
+    QHeaderView* header = table_->horizontalHeader();
+    const int columns = model_->columnCount();
+    QList<int> widths;
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        int w = header->sectionSizeHint(c);
+        for (int r = 0; r < model_->rowCount(); ++r) w = std::max(w, table_->sizeHintForIndex(model_->index(r, c)).width());
+        widths << w;
+        total += w;
+    }
+    const int room = table_->viewport()->width();
+    if (columns > 0 && total < room) {
+        const int extra = room - total;
+        for (int c = 0; c < columns; ++c) widths[c] += extra / columns + (c < extra % columns ? 1 : 0);
+    }
+    for (int c = 0; c < columns; ++c)
+        if (header->sectionSize(c) != widths.at(c)) header->resizeSection(c, widths.at(c));
+}
+
 void SalesProfitSection::fitTable() {
+    fitColumns();
     // As tall as its rows, plus the horizontal scroll bar whenever the columns
     // are wider than the table (any page narrower than their sum, not only the
     // compact one): the bar takes its room below the rows, never over them.

@@ -72,12 +72,14 @@ public:
     QPushButton* retryButton() const { return retry_; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void show(const FinancialReport& report);
     void showFailure(const QString& error);
     void answer(const Result<FinancialReport>& built);
     void fitTable();
+    void fitColumns();
     void saveBytes(const QByteArray& bytes, const QString& extension, const QString& success);
 
     Dependencies deps_;

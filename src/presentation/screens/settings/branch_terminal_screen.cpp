@@ -289,7 +289,7 @@ void BranchTerminalScreen::rebuildBranches() {
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
         auto* icon = new IconLabel(shown.active ? "store" : "domain", 28, body);
-        icon->setColor(shown.active ? currentTokens().primary : currentTokens().onSurfaceVariant);
+        icon->setTone(shown.active ? TextTone::primary : TextTone::muted);
         h->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
@@ -318,7 +318,6 @@ void BranchTerminalScreen::rebuildBranches() {
 
 QWidget* BranchTerminalScreen::devicePanelWidget(QWidget* parent) {
     const bt::DevicePanel shown = bt::devicePanel(registration_);
-    const ColorTokens& t = currentTokens();
     AppCard* card = cardWith(parent, QStringLiteral("thisDevicePanel"));
     auto* body = new QWidget(card);
     auto* v = new QVBoxLayout(body);
@@ -327,7 +326,7 @@ QWidget* BranchTerminalScreen::devicePanelWidget(QWidget* parent) {
     auto* top = new QHBoxLayout;
     auto* icon = new IconLabel(shown.active ? "check-circle" : "alert", 30, body);
     icon->setObjectName(QStringLiteral("thisDeviceIcon"));
-    icon->setColor(shown.active ? t.success : t.error);
+    icon->setTone(shown.active ? TextTone::success : TextTone::error);
     top->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* headline = themedLabel(shown.headline, TextStyle::titleMedium, 800, false, body);
@@ -391,7 +390,7 @@ void BranchTerminalScreen::rebuildTerminals() {
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
         auto* icon = new IconLabel("monitor", 28, body);
-        icon->setColor(currentTokens().primary);
+        icon->setTone(TextTone::primary);
         h->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);

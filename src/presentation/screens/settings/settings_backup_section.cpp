@@ -398,7 +398,6 @@ void SettingsBackupSection::openHistory() {
     auto* v = new QVBoxLayout(lines);
     v->setContentsMargins(0, 0, 8, 0);
     v->setSpacing(4);
-    const ColorTokens& t = currentTokens();
     auto section = [&](const QString& heading, const QList<sb::HistoryLine>& rows, const char* icon,
                        const QString& none, const QString& name) {
         v->addWidget(themedLabel(heading, TextStyle::bodyLarge, 700, false, lines));
@@ -414,7 +413,7 @@ void SettingsBackupSection::openHistory() {
             h->setContentsMargins(0, 2, 0, 2);
             h->setSpacing(10);
             auto* glyph = new IconLabel(line.encrypted ? "lock" : icon, 18, row);
-            glyph->setColor(t.primary);
+            glyph->setTone(TextTone::primary);
             h->addWidget(glyph, 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout();
             texts->setSpacing(0);

@@ -185,7 +185,7 @@ AdvancedSettingsGate::AdvancedSettingsGate(QWidget* content, QWidget* parent) : 
     row->setSpacing(12);
     auto* warning = new IconLabel("alert", 24, header_);
     warning->setObjectName(QStringLiteral("advancedSettingsGateIcon"));
-    warning->setColor(currentTokens().error);
+    warning->setTone(TextTone::error);
     auto* words = new QVBoxLayout;
     words->setSpacing(2);
     auto* title = new QLabel(settings_nav::kAdvancedGateTitle, header_);
@@ -306,14 +306,12 @@ SettingsHubCard::SettingsHubCard(const settings_nav::HubCard& card, QWidget* par
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    const ColorTokens& t = currentTokens();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
     auto* top = new QHBoxLayout();
     auto* tile = new IconTile(card.icon, 40, 12, 22, this);
-    tile->setFill(withOpacity(t.primary, 0.12));
-    tile->setIconColor(t.primary);
+    tile->setTone(StatusTone::primary, 0.12);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("settingsHubCardStatus"));
     status_->hide();
@@ -328,7 +326,7 @@ SettingsHubCard::SettingsHubCard(const settings_nav::HubCard& card, QWidget* par
     bottom->addWidget(settingsScopeBadge(card.scope, this));
     bottom->addStretch(1);
     auto* arrow = new IconLabel("arrow-right", 20, this);
-    arrow->setColor(t.primary);
+    arrow->setTone(TextTone::primary);
     bottom->addWidget(arrow);
     column->addLayout(top);
     column->addWidget(title);

@@ -277,7 +277,7 @@ ComplianceConfigurationPanel::ComplianceConfigurationPanel(const CompliancePanel
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
     auto* glyph = new IconLabel("security", 22, body_);
-    glyph->setColor(currentTokens().primary);
+    glyph->setTone(TextTone::primary);
     header->addWidget(glyph);
     header->addWidget(themedLabel(sc::kConfigurationTitle, TextStyle::titleMedium, 800, false, body_), 1);
     busy_ = new CircularProgress(18, body_);
@@ -529,12 +529,11 @@ void BirProfilePanel::rebuild() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
     column_->addWidget(content_);
-    const ColorTokens& t = currentTokens();
 
     if (failed_ || !profile_) {
         auto* row = new QHBoxLayout();
         auto* icon = new IconLabel("alert-circle", 20, content_);
-        icon->setColor(t.error);
+        icon->setTone(TextTone::error);
         auto* text = themedLabel(sc::kBirLoadFailed, TextStyle::bodyMedium, 600, false, content_);
         text->setObjectName(QStringLiteral("birProfileLoadError"));
         auto* retry = new AppButton(AppButton::Role::outlined, QStringLiteral("birProfileRetry"),
@@ -549,7 +548,7 @@ void BirProfilePanel::rebuild() {
     const BirProfile& p = *profile_;
     auto* header = new QHBoxLayout();
     auto* glyph = new IconLabel("domain", 22, content_);
-    glyph->setColor(t.primary);
+    glyph->setTone(TextTone::primary);
     header->addWidget(glyph);
     header->addWidget(themedLabel(sc::kBirTitle, TextStyle::titleMedium, 800, false, content_), 1);
     auto* edit = new AppButton(AppButton::Role::tonal, QStringLiteral("birEditProfileButton"),
@@ -574,7 +573,7 @@ void BirProfilePanel::rebuild() {
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(8);
         auto* icon = new IconLabel(given ? "check-circle" : "alert", 18, row);
-        icon->setColor(given ? t.success : t.error);
+        icon->setTone(given ? TextTone::success : TextTone::error);
         h->addWidget(icon);
         h->addWidget(themedLabel(label, TextStyle::bodyMedium, 500, false, row), 1);
         v->addWidget(row);
@@ -741,7 +740,6 @@ void BirProfilePanel::openHistory() {
     auto* v = new QVBoxLayout(list);
     v->setContentsMargins(0, 0, 8, 0);
     v->setSpacing(6);
-    const ColorTokens& t = currentTokens();
     int shown = 0;
     for (const BirProfileLog& log : logs_) {
         if (shown++ >= BirProfileService::kLogLimit) break;
@@ -753,7 +751,7 @@ void BirProfilePanel::openHistory() {
         h->setContentsMargins(0, 4, 0, 4);
         h->setSpacing(10);
         auto* icon = new IconLabel("history", 20, row);
-        icon->setColor(t.primary);
+        icon->setTone(TextTone::primary);
         h->addWidget(icon, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(1);

@@ -177,11 +177,11 @@ void SettingsScreen::buildNavigation() {
     nav_ = new AppCard(nullptr, body_);
     nav_->setObjectName(QStringLiteral("settingsNavigation"));
     auto* card = static_cast<AppCard*>(nav_);
-    card->contentLayout()->setContentsMargins(12, 14, 12, 12);
+    card->contentLayout()->setContentsMargins(10, 14, 10, 12);
     card->contentLayout()->setSpacing(8);
     auto* inner = new QWidget();
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 4, 0);
+    column->setContentsMargins(0, 0, 2, 0);
     column->setSpacing(8);
     auto* title = new QLabel(QStringLiteral("Settings"), inner);
     setTextStyle(title, TextStyle::titleLarge, 800);
@@ -206,8 +206,8 @@ void SettingsScreen::buildNavigation() {
         // The selected item is the checked one: switching restyles nothing.
         setRowButton(item, RowButton::navItem);
         auto* r = new QHBoxLayout(item);
-        r->setContentsMargins(10, 0, 10, 0);
-        r->setSpacing(10);
+        r->setContentsMargins(6, 0, 4, 0);
+        r->setSpacing(8);
         auto* glyph = new IconLabel(c.icon, 20, item);
         glyph->setObjectName(QStringLiteral("navGlyph"));
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -223,7 +223,10 @@ void SettingsScreen::buildNavigation() {
     }
     column->addLayout(navList_);
     column->addStretch(1);
-    card->contentLayout()->addWidget(scrollArea(inner, QStringLiteral("settingsNavScroll"), nav_), 1);
+    // A thin bar: on a tablet the panel is 224 wide and each title keeps its one line whole.
+    QScrollArea* navScroll = scrollArea(inner, QStringLiteral("settingsNavScroll"), nav_);
+    setThinScrollBars(navScroll);
+    card->contentLayout()->addWidget(navScroll, 1);
     auto* divider = new QFrame(nav_);
     divider->setProperty("divider", true);
     card->contentLayout()->addWidget(divider);
@@ -314,12 +317,13 @@ void SettingsScreen::showCategory(const QString& key) {
     for (auto it = navItems_.begin(); it != navItems_.end(); ++it) {
         QPushButton* item = it.value();
         const bool on = it.key() == selected_;
-        if (item->isChecked() == on && item->property("styled").toBool()) continue;
-        item->setProperty("styled", true);
+        // A click has already checked the item: its restyle follows `navOn`.
         item->setChecked(on);
-        const ColorTokens& t = currentTokens();
+        if (item->property("styled").toBool() && item->property("navOn").toBool() == on) continue;
+        item->setProperty("styled", true);
+        item->setProperty("navOn", on);
         if (auto* glyph = item->findChild<IconLabel*>(QStringLiteral("navGlyph")))
-            glyph->setColor(on ? t.primary : mutedText(t));
+            glyph->setTone(on ? TextTone::primary : TextTone::muted);
         if (auto* text = item->findChild<ElidedLabel*>(QStringLiteral("navText")))
             setTextStyle(text, TextStyle::bodyMedium, on ? 700 : 500, on ? TextTone::primary : TextTone::onSurface);
     }
@@ -393,10 +397,8 @@ QWidget* SettingsScreen::categoryHeader(const nav::Category& category, QWidget* 
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    const ColorTokens& t = currentTokens();
     auto* tile = new IconTile(category.icon, 44, 12, 24, header);
-    tile->setFill(withOpacity(t.primary, 0.12));
-    tile->setIconColor(t.primary);
+    tile->setTone(StatusTone::primary, 0.12);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto* title = new QLabel(category.title, header);

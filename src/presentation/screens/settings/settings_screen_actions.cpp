@@ -48,7 +48,7 @@ QLabel* note(const QString& text, const QString& name, QWidget* parent) {
 AppButton* actionButton(const QString& name, const char* icon, const QString& label, bool filled, bool danger,
                         QWidget* parent) {
     auto* b = new AppButton(danger ? AppButton::Role::danger : filled ? AppButton::Role::filled : AppButton::Role::tonal, name,
-                            QString(label).replace('&', QStringLiteral("&&")), icon, parent);
+                            label, icon, parent);
     b->setMinimumWidth(190);
     b->setMaximumWidth(260);
     b->setFixedHeight(46);
@@ -80,7 +80,7 @@ QWidget* SettingsScreen::buildUsersPermissions() {
     };
     for (const auto& link : links) {
         auto* b = new AppButton(AppButton::Role::outlined, QString::fromLatin1(link.name),
-                                QString(link.label).replace('&', QStringLiteral("&&")), link.icon, content);
+                                link.label, link.icon, content);
         b->setEnabled(allowed);
         const QString route = link.route;
         connect(b, &QPushButton::clicked, this, [this, route] {
@@ -101,7 +101,7 @@ QWidget* SettingsScreen::buildDevicesTerminals() {
     column->addWidget(note(sa::kDevicesText, QStringLiteral("settingsDevicesText"), content));
     auto* buttons = new QHBoxLayout();
     auto* open = new AppButton(AppButton::Role::outlined, QStringLiteral("settingsLinkbranch-terminals"),
-                               QStringLiteral("Open Branches && Terminals"), "store", content);
+                               QStringLiteral("Open Branches & Terminals"), "store", content);
     connect(open, &QPushButton::clicked, this, [this] {
         if (deps_.openRoute) deps_.openRoute(QString(routes::branchTerminals));
     });

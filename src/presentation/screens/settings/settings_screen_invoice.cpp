@@ -72,7 +72,7 @@ SwitchButton* switchRow(const char* icon, const QString& title, const QString& s
     h->setSpacing(12);
     if (icon) {
         auto* glyph = new IconLabel(icon, 20, row);
-        glyph->setColor(mutedText(currentTokens()));
+        glyph->setTone(TextTone::muted);
         h->addWidget(glyph, 0, Qt::AlignTop);
     }
     auto* texts = new QVBoxLayout();
@@ -116,7 +116,6 @@ QWidget* chipRow(const QString& name, const QString& prefix, const QStringList& 
 }  // namespace
 
 QWidget* SettingsScreen::buildCompliance() {
-    const ColorTokens& t = currentTokens();
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("settingsComplianceContent"));
     auto* column = new QVBoxLayout(content);
@@ -205,7 +204,7 @@ QWidget* SettingsScreen::buildCompliance() {
         hr->setContentsMargins(0, 4, 0, 4);
         hr->setSpacing(12);
         auto* badge = new IconLabel("account-card-details", 20, header);
-        badge->setColor(mutedText(t));
+        badge->setTone(TextTone::muted);
         auto* htexts = new QVBoxLayout();
         htexts->setSpacing(2);
         auto* ht = new QLabel(QStringLiteral("Customer Invoice Info"), header);
@@ -356,7 +355,6 @@ void SettingsScreen::showInvoiceSeries() {
             seriesBlock_));
         return;
     }
-    const ColorTokens& t = currentTokens();
     const std::optional<InvoiceSeries> shown = si::shownSeries(series_);
     auto* box = new QWidget(seriesBlock_);
     box->setObjectName(QStringLiteral("settingsInvoiceSeriesPanel"));
@@ -367,7 +365,7 @@ void SettingsScreen::showInvoiceSeries() {
     auto* header = new QHBoxLayout();
     header->setSpacing(10);
     auto* icon = new IconLabel("ticket", 20, box);
-    icon->setColor(t.primary);
+    icon->setTone(TextTone::primary);
     auto* title = new QLabel(si::kSeriesTitle, box);
     setTextStyle(title, TextStyle::titleSmall, 800);
     auto* edit = new AppButton(AppButton::Role::tonal, QStringLiteral("settingsInvoiceSeriesButton"),

@@ -467,7 +467,7 @@ QWidget* SettingsScreen::mediaTile(const OrderDisplayMediaItem& item, int count,
     thumb->setAlignment(Qt::AlignCenter);
     setSurface(thumb, Surface::tinted(StatusTone::primary));
     if (item.mediaType == QLatin1String("video")) {
-        thumb->setPixmap(glyphPixmap("play-circle", 30, currentTokens().primary));
+        setGlyphPixmap(thumb, "play-circle", 30, TextTone::primary);
     } else {
         auto cached = thumbnails_.find(item.filePath);
         if (cached == thumbnails_.end()) {
@@ -478,7 +478,7 @@ QWidget* SettingsScreen::mediaTile(const OrderDisplayMediaItem& item, int count,
             cached = thumbnails_.insert(item.filePath, image.isNull() ? QPixmap() : QPixmap::fromImage(image));
         }
         if (cached->isNull())
-            thumb->setPixmap(glyphPixmap("image-broken", 26, mutedText(currentTokens())));
+            setGlyphPixmap(thumb, "image-broken", 26, TextTone::muted);
         else
             thumb->setPixmap(
                 cached->copy(QRect(QPoint((cached->width() - 76) / 2, (cached->height() - 54) / 2), QSize(76, 54))));

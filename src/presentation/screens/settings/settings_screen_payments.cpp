@@ -122,15 +122,13 @@ public:
     MethodRow(const PaymentMethodConfig& m, int index, QWidget* parent) : SurfaceFrame(parent) {
         setObjectName(QStringLiteral("settingsPaymentMethodRow%1").arg(index));
         setAccessibleName(m.name);
-        const ColorTokens& t = currentTokens();
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 8, 8);
         row->setSpacing(12);
         auto* icon = new IconTile(m.enabled ? "cash-multiple" : "eye-off", 36, 10, 20, this);
         icon->setObjectName(QStringLiteral("settingsPaymentMethodIcon"));
         icon->setProperty("archived", !m.enabled);
-        icon->setFill(withOpacity(m.enabled ? t.primary : mutedText(t), 0.12));
-        icon->setIconColor(m.enabled ? t.primary : mutedText(t));
+        icon->setTone(m.enabled ? StatusTone::primary : StatusTone::neutral, 0.12);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(4);
         auto* name = new ElidedLabel(m.name, 1, this);
@@ -154,7 +152,7 @@ public:
         menuButton_->setObjectName(QStringLiteral("settingsPaymentMethodMenuButton"));
         menuButton_->setAccessibleName(m.name + QStringLiteral(" actions"));
         menuButton_->setToolTip(QStringLiteral("Payment method actions"));
-        menuButton_->setIcon(QIcon(glyphPixmap("dots-vertical", 20, t.onSurface)));
+        setGlyphIcon(menuButton_, "dots-vertical", 20, TextTone::onSurface);
         menuButton_->setIconSize(QSize(20, 20));
         menuButton_->setAutoRaise(true);
         menuButton_->setPopupMode(QToolButton::InstantPopup);
@@ -345,7 +343,6 @@ void SettingsScreen::refreshDeliveryPartners() {
         list->addWidget(emptyLine(QStringLiteral("settingsNoPartners"), sp::kNoPartners, partnersList_));
         return;
     }
-    const ColorTokens& t = currentTokens();
     const int labelWidth = Responsive::isCompactTablet(width()) ? 360 : 210;
     for (int i = 0; i < form_.riderPartners.size(); ++i) {
         const DeliveryPartner partner = form_.riderPartners[i];
@@ -363,7 +360,7 @@ void SettingsScreen::refreshDeliveryPartners() {
         remove->setObjectName(QStringLiteral("settingsPartnerRemove"));
         remove->setAccessibleName(QStringLiteral("Remove ") + partner.name);
         remove->setToolTip(QStringLiteral("Remove"));
-        remove->setIcon(QIcon(glyphPixmap("close", 16, t.onSurface)));
+        setGlyphIcon(remove, "close", 16, TextTone::onSurface);
         remove->setIconSize(QSize(16, 16));
         remove->setAutoRaise(true);
         const QString name = partner.name;

@@ -46,7 +46,7 @@ ThermalPrinterCard::ThermalPrinterCard(Dependencies deps, QWidget* parent) : QWi
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    chip_ = new StatusBadge("printer-alert", tl::kMissing, currentTokens().pending, this);
+    chip_ = new StatusBadge("printer-alert", tl::kMissing, StatusTone::pending, this);
     chip_->setObjectName(QStringLiteral("thermalStatusChip"));
     auto* card = new SectionCard(tl::kSectionTitle, body, chip_, false, false, this);
     card->setObjectName(QStringLiteral("thermalSectionCard"));
@@ -288,7 +288,7 @@ void ThermalPrinterCard::refresh() {
     const bool ready = tl::printerReady(deps_.status ? deps_.status->lastOk() : std::nullopt, stored_);
     chip_->setIcon(ready ? "printer" : "printer-alert");
     chip_->setLabel(ready ? tl::kReady : tl::kMissing);
-    chip_->setColor(ready ? currentTokens().ready : currentTokens().pending);
+    chip_->setTone(ready ? StatusTone::ready : StatusTone::pending);
 
     scanButton_->setText(scanning_ ? tl::kStopScanLabel : tl::kScanLabel);
     scanButton_->setEnabled(!busy_ && deps_.makeScanner != nullptr);

@@ -58,14 +58,13 @@ QWidget* tileList(const QList<rules::Tile>& tiles, const QString& prefix, QWidge
         // The icon label keeps the icon font under the application sheet.
         auto* glyph = new IconLabel(t.icon, 22, tile);
         glyph->setObjectName(prefix + QStringLiteral("%1Icon").arg(i));
-        glyph->setColor(currentTokens().primary);
+        glyph->setTone(TextTone::primary);
         h->addWidget(glyph, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = new ElidedLabel(t.title, 1, tile);
         title->setObjectName(prefix + QStringLiteral("%1Title").arg(i));
         setTextStyle(title, TextStyle::bodyMedium, 700);
-        title->setColor(currentTokens().onSurface);
         texts->addWidget(title);
         auto* detail = themedLabel(t.subtitle, TextStyle::bodySmall, 400, true, tile);
         detail->setWordWrap(true);

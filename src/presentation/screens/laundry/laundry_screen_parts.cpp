@@ -1,0 +1,113 @@
+#include "presentation/screens/laundry/laundry_screen_parts.h"
+
+#include <algorithm>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "widgets/elided_label.h"
+#include "widgets/icons.h"
+#include "widgets/surface.h"
+#include "widgets/theme_context.h"
+#include "widgets/wrap_layout.h"
+
+namespace qpos::laundry_screen_ui {
+
+using laundry_board::Metric;
+
+namespace {
+
+constexpr int kMetricWidth = 190;
+
+// A bordered tile: icon, a one-line label and a one-line bold value.
+QWidget* metricTile(const Metric& m, const char* icon, bool fullWidth, QWidget* parent) {
+    const ColorTokens& t = currentTokens();
+    auto* tile = new QFrame(parent);
+    tile->setObjectName(QStringLiteral("laundryMetricTile"));
+    setSurface(tile, Surface::outlined);
+    auto* h = new QHBoxLayout(tile);
+    h->setContentsMargins(12, 10, 12, 10);
+    h->setSpacing(10);
+    h->addWidget(glyph(icon, t.primary, 22, tile));
+    auto* v = new QVBoxLayout;
+    v->setSpacing(2);
+    auto* label = new ElidedLabel(m.label, 1, tile);
+    label->setTone(TextTone::muted);
+    auto* value = new ElidedLabel(m.value, 1, tile);
+    value->setObjectName(QStringLiteral("laundryMetricValue-") + m.label);
+    QFont f = value->font();
+    f.setBold(true);
+    value->setFont(f);
+    value->setTone(TextTone::onSurface);
+    v->addWidget(label);
+    v->addWidget(value);
+    h->addLayout(v, 1);
+    // 190 wide, or as wide as its label needs ("Laundry Sales Today" is
+    // never cut); the value may still be cut as it grows.
+    label->ensurePolished();
+    const int needed = 12 + 22 + 10 + QFontMetrics(label->font()).horizontalAdvance(m.label) + 4 + 12;
+    const int width = std::max(kMetricWidth, needed);
+    if (fullWidth)
+        tile->setMinimumWidth(width);
+    else
+        tile->setFixedWidth(width);
+    return tile;
+}
+
+}  // namespace
+
+QLabel* glyph(const char* name, const QColor& color, int size, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setPixmap(glyphPixmap(name, size, color));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the tree at once: nothing finds or paints the old views.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clearLayout(inner);
+        delete item;
+    }
+}
+
+QVBoxLayout* flatColumn(QWidget* w, int spacing) {
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(spacing);
+    return v;
+}
+
+QScrollArea* verticalScroller(QWidget* inner, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+QWidget* metricRow(const QList<Metric>& metrics, const QList<const char*>& icons, bool fullWidth, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* wrap = new WrapLayout(10, 10, row);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < metrics.size(); ++i)
+        wrap->addWidget(metricTile(metrics[i], icons.value(i, "chart-line"), fullWidth, row));
+    return row;
+}
+
+QLabel* text(const QString& s, TextStyle style, int weight, bool muted, QWidget* parent) {
+    auto* l = themedLabel(s, style, weight, muted, parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+}  // namespace qpos::laundry_screen_ui
