@@ -34,7 +34,9 @@
 //   through `fetchRemoteOrders` (their 3 s poll without the wait): /0 one
 //   after another, /1 all three at once. Target: p95 under 20 ms. Counters:
 //   p95_ms, mean_ms and max_ms of a single poll as the display sees it, and
-//   host_route_ms (the host answering the route alone, no network). Before
+//   host_route_ms (the host answering the route alone, no network),
+//   cpu_p95_ms and cpu_mean_ms (a display thread's CPU for one poll) and
+//   load (the machine's one-minute load average over the run). Before
 //   the first poll the feed's statements are checked to read by index (the
 //   open orders through idx_transactions_kitchen_open).
 #include <benchmark/benchmark.h>
@@ -61,22 +63,23 @@
 
 #include "bench_host_process.h"
 #include "bench_support.h"
+#include "future_wait.h"
 #include "local_db/app_database.h"
+#include "machine_load.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/auth_session_store.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_data_routes.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
-#include "future_wait.h"
 
 using namespace qpos;
 
@@ -373,6 +376,11 @@ public:
         changed_.wait(lock, [this] { return answered_; });
         return milliseconds_;
     }
+    // The display thread's CPU time for the last poll (ms).
+    double cpu() {
+        std::lock_guard lock(mutex_);
+        return cpuMilliseconds_;
+    }
 
 private:
     void run(int port, const QString& fingerprint, const QString& pin, const QString& folder) {
@@ -388,7 +396,7 @@ private:
         LocalHostSignIn::pinFingerprint(session, fingerprint);
         const QString token = hostSession(http, port, fingerprint, pin, session.getOrCreateDeviceId());
         session.saveBackendSession(token, QStringLiteral("2099-01-01T00:00:00.000"));
-        KdsLocalNetworkService calls(KdsLocalNetworkService::Dependencies{
+        LocalHostNetwork calls(LocalHostNetwork::Dependencies{
             users, Clock::system(), QString(), nullptr, &http, QHostAddress(QHostAddress::LocalHost), {}, &session});
         {
             std::lock_guard lock(mutex_);
@@ -405,9 +413,11 @@ private:
             }
             QEventLoop loop;
             QElapsedTimer timer;
+            const double cpuAtStart = threadCpuMilliseconds();
             timer.start();
             double took = -1;
-            calls.fetchRemoteOrders(QStringLiteral("127.0.0.1"), port)
+            calls.client()
+                .fetchRemoteOrders(QStringLiteral("127.0.0.1"), port)
                 .then(&loop, [&](QFuture<QList<TransactionBundle>> done) {
                     try {
                         if (done.result().size() == kHostInKitchen) took = timer.nsecsElapsed() / 1e6;
@@ -415,9 +425,11 @@ private:
                     loop.quit();
                 });
             loop.exec();
+            const double cpuTook = threadCpuMilliseconds() - cpuAtStart;
             {
                 std::lock_guard lock(mutex_);
                 milliseconds_ = took;
+                cpuMilliseconds_ = cpuTook;
                 answered_ = true;
             }
             changed_.notify_all();
@@ -429,6 +441,13 @@ private:
     std::condition_variable changed_;
     bool ready_ = false, signedIn_ = false, asked_ = false, answered_ = false, stop_ = false;
     double milliseconds_ = -1;
+    double cpuMilliseconds_ = 0;
+
+    static double threadCpuMilliseconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
 };
 
 }  // namespace
@@ -622,18 +641,23 @@ static void BM_LocalHostKitchenPoll3Displays(benchmark::State& state) {
 
     const bool together = state.range(0) == 1;
     std::vector<double> polls;
+    std::vector<double> cpus;
     bool failed = false;
+    const double loadAtStart = bench::oneMinuteLoad();
     for (auto _ : state) {
         if (together) {
             for (auto& d : displays) d->poll();
             for (auto& d : displays) polls.push_back(d->wait());
+            for (auto& d : displays) cpus.push_back(d->cpu());
         } else {
             for (auto& d : displays) {
                 d->poll();
                 polls.push_back(d->wait());
+                cpus.push_back(d->cpu());
             }
         }
     }
+    state.counters["load"] = (loadAtStart + bench::oneMinuteLoad()) / 2;
     for (double ms : polls) failed = failed || ms < 0;
     if (failed) state.SkipWithError("a poll did not answer the 40 orders in the kitchen");
     std::sort(polls.begin(), polls.end());
@@ -643,6 +667,9 @@ static void BM_LocalHostKitchenPoll3Displays(benchmark::State& state) {
         state.counters["max_ms"] = polls.back();
         state.counters["polls"] = static_cast<double>(polls.size());
         state.counters["host_route_ms"] = answered.value(1);
+        std::sort(cpus.begin(), cpus.end());
+        state.counters["cpu_p95_ms"] = cpus.at(static_cast<size_t>(0.95 * (cpus.size() - 1)));
+        state.counters["cpu_mean_ms"] = std::accumulate(cpus.begin(), cpus.end(), 0.0) / cpus.size();
     }
 }
 BENCHMARK(BM_LocalHostKitchenPoll3Displays)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);

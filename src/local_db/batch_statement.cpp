@@ -142,9 +142,11 @@ struct BatchStatement::Impl {
     void step() {
         const int rc = sqlite3_step(stmt_);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail();
+        changes_ = sqlite3_changes(db_);
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
+    int changes() const { return changes_; }
     [[noreturn]] void fail() {
         const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
         if (stmt_) {
@@ -155,6 +157,7 @@ struct BatchStatement::Impl {
     }
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    int changes_ = 0;
     QString sql_;
     QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::vector<char> text_;
@@ -187,6 +190,8 @@ struct BatchStatement::Impl {
             for (const QVariant& v : rows[r]->values()) query_.bindValue(at++, v);
         if (!query_.exec()) fail();
     }
+
+    int changes() const { return query_.numRowsAffected(); }
 
     [[noreturn]] void fail() {
         const QString error = query_.lastError().databaseText();
@@ -305,5 +310,7 @@ void BatchStatement::run(const QString& arg) { d_->run(arg); }
 void BatchStatement::runRows(const QVariantList* const* rows, qsizetype n) { d_->runRows(rows, n); }
 
 void BatchStatement::runRows(const BoundRow* const* rows, qsizetype n) { d_->runRows(rows, n); }
+
+int BatchStatement::changes() const { return d_->changes(); }
 
 }  // namespace qpos

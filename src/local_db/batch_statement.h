@@ -62,6 +62,9 @@ public:
     // The rows one after the other, for a statement of that many rows.
     void runRows(const QVariantList* const* rows, qsizetype n);
     void runRows(const BoundRow* const* rows, qsizetype n);
+    // The rows the last run inserted, changed or deleted (triggers' rows not
+    // counted), as the Qt driver's numRowsAffected tells them.
+    int changes() const;
 
 private:
     struct Impl;

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "local_db/batch_statement.h"
+#include "models/payment.h"
 #include "models/pos_transaction.h"
 #include "models/sales_history_query.h"
 #include "models/tax_breakdown.h"
@@ -42,6 +43,14 @@ public:
     // already holds fails and touches nothing stored.
 
     void insertSale(const QVariantMap& saleRow);
+    // The same rows from the records, through statements prepared once per
+    // connection and bound straight from the records' values (the rows of
+    // every sale rung at the counter).
+    void insertSale(const PosTransaction& sale);
+    void insertPayment(const Payment& payment);
+    void insertLine(const TransactionItem& line);
+    void replaceTaxBreakdown(const QString& transactionId, const TaxBreakdown& breakdown, const QString& rowId,
+                             const QString& createdAt);
     // The open-bill columns of a just-inserted unpaid sale: held, stock not
     // yet deducted, waiting for the sync cycle.
     void markOpenBillHeld(const QString& transactionId);
