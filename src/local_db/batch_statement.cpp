@@ -298,6 +298,60 @@ QVariantList BoundRow::values() const {
     return out;
 }
 
+void BoundRow::reserve(qsizetype values, qsizetype bytes) {
+    values_.reserve(size_t(values));
+    bytes_.reserve(bytes);
+}
+
+void BoundRow::appendNull() { values_.emplace_back(); }
+
+void BoundRow::appendInt(qint64 value) {
+    Value& v = values_.emplace_back();
+    v.kind = Kind::Int;
+    v.i = value;
+}
+
+void BoundRow::appendDouble(double value) {
+    Value& v = values_.emplace_back();
+    v.kind = Kind::Double;
+    v.d = value;
+}
+
+namespace {
+
+// Appends the bytes to the row's buffer; where they start (values keep
+// places in it, not pointers, so the buffer may grow).
+qint32 appendBytes(QByteArray& bytes, QByteArrayView more) {
+    const qsizetype at = bytes.size();
+    if (!more.isEmpty()) {
+        bytes.resize(at + more.size());
+        std::memcpy(bytes.data() + at, more.data(), size_t(more.size()));
+    }
+    return qint32(at);
+}
+
+}  // namespace
+
+void BoundRow::appendText(QByteArrayView utf8) {
+    Value& v = values_.emplace_back();
+    v.kind = Kind::Text;
+    v.bytes.at = appendBytes(bytes_, utf8);
+    v.bytes.size = qint32(utf8.size());
+}
+
+void BoundRow::setText(qsizetype i, QByteArrayView utf8) {
+    Value& v = values_[size_t(i)];
+    v.kind = Kind::Text;
+    v.bytes.at = appendBytes(bytes_, utf8);
+    v.bytes.size = qint32(utf8.size());
+}
+
+std::optional<QByteArrayView> BoundRow::utf8At(qsizetype i) const {
+    const Value& v = values_[size_t(i)];
+    if (v.kind != Kind::Text) return std::nullopt;
+    return QByteArrayView(bytes_.constData() + v.bytes.at, v.bytes.size);
+}
+
 BatchStatement::BatchStatement(QSqlDatabase& connection, QString sql)
     : d_(std::make_unique<Impl>(connection, std::move(sql))) {}
 

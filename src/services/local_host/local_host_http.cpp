@@ -348,7 +348,10 @@ struct Exchange {
                     return;
                 }
             }
-            const QByteArray more = allowance < 0 ? socket.readAll() : socket.read(allowance);
+            // No more than the socket holds: a read makes a buffer of the
+            // size it is asked for, and a sink's room runs to megabytes.
+            const QByteArray more =
+                allowance < 0 ? socket.readAll() : socket.read(std::min(allowance, socket.bytesAvailable()));
             if (!more.isEmpty()) {
                 received += more;
                 if (idleMs > 0) limit.start(idleMs);
