@@ -117,8 +117,8 @@
 
 namespace qpos {
 
-AppServices::AccountsPart::AccountsPart() = default;
-AppServices::AccountsPart::~AccountsPart() = default;
+AccountsPart::AccountsPart() = default;
+AccountsPart::~AccountsPart() = default;
 
 // The users, their sign-in, roles and the PIN checks of approvals.
 void AppServices::setupAccounts() {

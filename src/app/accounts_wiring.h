@@ -9,7 +9,7 @@
 namespace qpos {
 
 // The users and their sign-in, roles and approvals.
-struct AppServices::AccountsPart {
+struct AccountsPart {
     AccountsPart();
     ~AccountsPart();
 

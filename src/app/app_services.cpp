@@ -2,15 +2,15 @@
 
 #include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
-#include "app/coffee_wiring.h"
+#include "app/coffee_part.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
-#include "app/electronics_wiring.h"
-#include "app/kitchen_wiring.h"
-#include "app/laundry_wiring.h"
+#include "app/electronics_part.h"
+#include "app/kitchen_part.h"
+#include "app/laundry_part.h"
 #include "app/local_host_wiring.h"
-#include "app/queueing_wiring.h"
+#include "app/queueing_part.h"
 #include "app/sync_wiring.h"
 #include "repositories/settings_repository.h"
 #include "services/branch_terminal_service.h"
@@ -62,6 +62,37 @@ AppServices::~AppServices() {
     accounts_.reset();
     sync_.reset();
     core_.reset();
+}
+
+// The modules' parts, made on first use.
+LaundryPart& AppServices::laundry() {
+    if (!laundryPart_) laundryPart_ = std::make_unique<LaundryPart>(database_, *core_, *office_, *counter_, proxies_);
+    return *laundryPart_;
+}
+
+CoffeePart& AppServices::coffee() {
+    if (!coffeePart_)
+        coffeePart_ = std::make_unique<CoffeePart>(
+            database_, *core_, *office_, *sync_, [this]() -> AccessContext& { return access(); }, proxies_);
+    return *coffeePart_;
+}
+
+ElectronicsPart& AppServices::electronics() {
+    if (!electronicsPart_)
+        electronicsPart_ = std::make_unique<ElectronicsPart>(
+            database_, *core_, *counter_, [this]() -> AuthViewModel& { return auth(); },
+            [this]() -> SettingsViewModel& { return settings(); });
+    return *electronicsPart_;
+}
+
+KitchenPart& AppServices::kitchen() {
+    if (!kitchenPart_) kitchenPart_ = std::make_unique<KitchenPart>(*core_, *counter_, *host_, proxies_);
+    return *kitchenPart_;
+}
+
+QueueingPart& AppServices::queueing() {
+    if (!queueingPart_) queueingPart_ = std::make_unique<QueueingPart>(database_);
+    return *queueingPart_;
 }
 
 QStringList AppServices::createdModules() const {

@@ -144,6 +144,21 @@ class CoffeeShopRepository;
 class CoffeeShopViewModel;
 class KitchenViewModel;
 
+// The parts, one per area, each in its own files (app/<area>_part.h/.cpp or
+// app/<area>_wiring.h/.cpp).
+struct CorePart;
+struct AccountsPart;
+struct SyncPart;
+struct CompliancePart;
+struct BackOfficePart;
+struct CounterPart;
+struct LocalHostPart;
+class LaundryPart;
+class CoffeePart;
+class ElectronicsPart;
+class KitchenPart;
+class QueueingPart;
+
 // The composition root: owns every long-lived object and hands references to
 // the screens. Its constructor only orders the parts, one per area (core,
 // accounts, sync, compliance, back office, counter, local host), each made by
@@ -271,10 +286,6 @@ public:
     // at once and both follow the refresh signal.
     InventoryViewModel& inventoryViewModel();
     ExpiryViewModel& expiryViewModel();
-    // The queueing module's tables, made when the queueing screen first opens;
-    // each opening of the screen keeps its own view model over it.
-    QueueingRepository& queueing();
-    KioskRepository& kiosk();
     // Reads the settings' invoice series panel on a worker's own connection.
     std::function<settings_invoice::SeriesPanelRead()> seriesPanelReader() const;
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
@@ -291,9 +302,6 @@ public:
     // The receipt of a stored sale, printed after a sale and from its success dialog.
     SaleReceiptPrinter& saleReceiptPrinter();
     OpenBillRepository& openBills();
-    // The electronics module's records, its backend exchange and the
-    // checkout's serialised units (serial capture at payment).
-    ElectronicsRepository& electronics();
     CorrectionService& corrections();
     // The X and Z readings of this terminal (generation, history, output records).
     XReadingService& xReadings();
@@ -332,19 +340,6 @@ public:
     StoreSnapshotClient& storeSnapshots();
     StoreSnapshotImport& storeSnapshotImport();
 
-    // The laundry module: its tables, stage moves with their supply deduction
-    // and the sale of a completed paid order through the sale recorder; the
-    // view model of its screens, made on first use (follows the refresh
-    // signal).
-    LaundryRepository& laundry();
-    LaundryViewModel& laundryViewModel();
-
-    // The coffee module: ingredients with their branch stock (the module
-    // branch inventory the sale path deducts from), recipes, reports and the
-    // ingredient and recipe pushes; and the view model behind its screens,
-    // made on first use with its first load, following the refresh signal.
-    CoffeeShopRepository& coffeeShop();
-    CoffeeShopViewModel& coffeeShopViewModel();
     // The catalogue and customer pushes after each committed save, the whole
     // master data push and the backend device heartbeat of the sync cycle,
     // and the shared settings push after a settings save.
@@ -352,6 +347,15 @@ public:
     MasterDataPush& masterDataPush();
     DeviceHeartbeat& deviceHeartbeat();
     SharedSettingsPush& sharedSettingsPush();
+
+    // ---- the modules, each made on its first use -----------------------------
+    // A shop without the module makes none of it (app/<module>_part.h).
+
+    LaundryPart& laundry();
+    CoffeePart& coffee();
+    ElectronicsPart& electronics();
+    KitchenPart& kitchen();
+    QueueingPart& queueing();
 
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
@@ -373,37 +377,11 @@ public:
     BackendLoginService& backendLogin();
     BackendUserSync& backendUserSync();
 
-    // A new state of the electronics screen over the electronics records,
-    // the store settings, the office printer and the signed-in user; one per
-    // opened screen, owned by `parent`.
-    ElectronicsViewModel* makeElectronicsViewModel(QObject* parent);
-    // The kitchen orders of the kitchen display and the customer order
-    // display, made on first use with its first load and polling; it reloads
-    // once per refresh revision and bumps the revision after each move.
-    KitchenViewModel& kitchenViewModel();
-    // The text-message sender of the laundry SMS dialog and settings sheet:
-    // on this desktop the inert one (no SIM), which every send check stops
-    // before it is reached.
-    LaundrySmsService& laundrySms();
     // The settings screen's clearing of the sales data and factory reset,
     // made on first use (its safety backup runs on a worker's connection).
     DataResetService& dataReset();
 
 private:
-    // The parts, one per area, each in its own file (app/<area>_wiring.h/.cpp).
-    struct CorePart;
-    struct AccountsPart;
-    struct SyncPart;
-    struct CompliancePart;
-    struct BackOfficePart;
-    struct CounterPart;
-    struct LocalHostPart;
-    struct LaundryPart;
-    struct CoffeePart;
-    struct ElectronicsPart;
-    struct KitchenPart;
-    struct QueueingPart;
-
     // The start-up order of the parts built at start (the constructor).
     void setupCore();
     void setupSyncTransport();
@@ -416,12 +394,6 @@ private:
     void setupLocalHost();
     // Says and logs the received sales a sign-in's catalogue import left out.
     void tellSignInLeftOut();
-    // The modules' parts, made on first use.
-    LaundryPart& laundryPart();
-    CoffeePart& coffeePart();
-    ElectronicsPart& electronicsPart();
-    KitchenPart& kitchenPart();
-    QueueingPart& queueingPart();
 
     // What several parts hand their services: this device's id, and the
     // low-stock check of the products a stock change touched.

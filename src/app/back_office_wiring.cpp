@@ -1,4 +1,6 @@
 #include "app/back_office_wiring.h"
+#include "app/coffee_part.h"
+#include "app/laundry_part.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -209,8 +211,8 @@
 
 namespace qpos {
 
-AppServices::BackOfficePart::BackOfficePart() = default;
-AppServices::BackOfficePart::~BackOfficePart() = default;
+BackOfficePart::BackOfficePart() = default;
+BackOfficePart::~BackOfficePart() = default;
 
 namespace {
 ProductImageStore& sharedImageStore() {
@@ -269,11 +271,11 @@ void AppServices::setupBackOffice() {
     office_->productRecipes = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
         .coffee = [this]() -> ProductFormRecipes::Coffee {
             if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), access()) != Refusal::None) return {};
-            return {&coffeeShop(), &coffeeShopViewModel()};
+            return {&coffee().repository(), &coffee().viewModel()};
         },
         .laundry = [this]() -> ProductFormRecipes::Laundry {
             if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), access()) != Refusal::None) return {};
-            return {&laundry(), &laundryViewModel()};
+            return {&laundry().repository(), &laundry().viewModel()};
         }});
     BackupService::Dependencies backupDeps{database_};
     backupDeps.preferences = core_->preferences.get();
@@ -845,7 +847,7 @@ void QuorvelPosApp::registerReportsCenterScreen() {
         // that has not opened it yet loads them once (a few indexed reads).
         if (const auto& store = settings->settings();
             store && store->enableLaundryShop && auth->isModuleEnabled(QStringLiteral("laundry_shop"))) {
-            LaundryViewModel* laundry = &services_->laundryViewModel();
+            LaundryViewModel* laundry = &services_->laundry().viewModel();
             deps.laundry = laundry;
             if (!laundry->isLoaded() && !laundry->isLoading())
                 QTimer::singleShot(0, laundry, [laundry] {

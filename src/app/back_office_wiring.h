@@ -10,7 +10,7 @@
 namespace qpos {
 
 // The back office: catalogue, customers, stock, purchasing, dashboard and backups.
-struct AppServices::BackOfficePart {
+struct BackOfficePart {
     BackOfficePart();
     ~BackOfficePart();
 

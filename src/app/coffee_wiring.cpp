@@ -1,4 +1,4 @@
-#include "app/coffee_wiring.h"
+#include "app/coffee_part.h"
 
 #include "app/app_services.h"
 #include "app/back_office_wiring.h"
@@ -109,37 +109,6 @@
 
 namespace qpos {
 
-AppServices::CoffeePart::CoffeePart() = default;
-AppServices::CoffeePart::~CoffeePart() = default;
-
-// Made on first use: a shop without the coffee module makes none of it.
-AppServices::CoffeePart& AppServices::coffeePart() {
-    if (!coffeePart_) {
-        coffeePart_ = std::make_unique<CoffeePart>();
-        coffeePart_->coffeeBranchStock = std::make_unique<CoffeeBranchStockService>(*office_->moduleBranchInventory);
-        coffeePart_->coffeeShopSync = std::make_unique<CoffeeShopSync>(sync_->backendPush.get());
-        coffeePart_->coffeeShop = std::make_unique<CoffeeShopRepository>(CoffeeShopRepository::Dependencies{
-            .db = database_, .branches = *coffeePart_->coffeeBranchStock, .sync = coffeePart_->coffeeShopSync.get()});
-    }
-    return *coffeePart_;
-}
-
-CoffeeShopViewModel& AppServices::coffeeShopViewModel() {
-    CoffeePart& module = coffeePart();
-    if (!module.coffeeShopViewModel) {
-        module.coffeeShopViewModel = std::make_unique<CoffeeShopViewModel>(
-            CoffeeShopViewModel::Dependencies{.repository = *module.coffeeShop, .access = &access()});
-        module.coffeeShopViewModel->revisions().follow(core_->refresh.get());
-        proxies_.made("CoffeeShopViewModel");
-        // The usage report reads a long log: on a worker's own connection,
-        // once the screen is shown.
-        module.coffeeShopViewModel->setWorkerDatabase(database_.databasePath());
-    }
-    return *module.coffeeShopViewModel;
-}
-
-CoffeeShopRepository& AppServices::coffeeShop() { return *coffeePart().coffeeShop; }
-
 void QuorvelPosApp::registerCoffeeScreens() {
     // The coffee shop over the one coffee view model; its recipe builder
     // takes the coffee products of the catalogue's current list.
@@ -147,7 +116,7 @@ void QuorvelPosApp::registerCoffeeScreens() {
         if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
             catalog.loadProductsInBackground(QStringLiteral("coffee shop"));
         CoffeeShopScreen::Dependencies deps;
-        deps.coffee = &services_->coffeeShopViewModel();
+        deps.coffee = &services_->coffee().viewModel();
         deps.catalogue = [this] { return services_->productViewModel().filteredProducts(); };
         deps.coffeeEnabled = [this] {
             const auto& settings = services_->settings().settings();
@@ -155,7 +124,7 @@ void QuorvelPosApp::registerCoffeeScreens() {
         };
         deps.settings = &services_->settings();
         deps.close = [this] { navigator_->pop(); };
-        return showing(new CoffeeShopScreen(std::move(deps)), {&services_->coffeeShopViewModel().revisions()});
+        return showing(new CoffeeShopScreen(std::move(deps)), {&services_->coffee().viewModel().revisions()});
     });
 }
 

@@ -180,8 +180,8 @@
 
 namespace qpos {
 
-AppServices::CompliancePart::CompliancePart() = default;
-AppServices::CompliancePart::~CompliancePart() = default;
+CompliancePart::CompliancePart() = default;
+CompliancePart::~CompliancePart() = default;
 
 // The compliance configuration, the invoice numbers and the offline queue,
 // the taxpayer profile and the report pack's runner.

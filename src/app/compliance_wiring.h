@@ -7,7 +7,7 @@
 namespace qpos {
 
 // The compliance configuration, invoice numbering, the offline queue and the BIR tools.
-struct AppServices::CompliancePart {
+struct CompliancePart {
     CompliancePart();
     ~CompliancePart();
 

@@ -126,8 +126,8 @@
 
 namespace qpos {
 
-AppServices::CorePart::CorePart() = default;
-AppServices::CorePart::~CorePart() = default;
+CorePart::CorePart() = default;
+CorePart::~CorePart() = default;
 
 namespace {
 // The catalogue's view of the signed-in user.

@@ -7,7 +7,7 @@
 namespace qpos {
 
 // The services every area builds on, made first.
-struct AppServices::CorePart {
+struct CorePart {
     CorePart();
     ~CorePart();
 

@@ -224,8 +224,8 @@
 
 namespace qpos {
 
-AppServices::CounterPart::CounterPart() = default;
-AppServices::CounterPart::~CounterPart() = default;
+CounterPart::CounterPart() = default;
+CounterPart::~CounterPart() = default;
 
 namespace {
 // The counter's receipt through the one print path of a sale: its first print

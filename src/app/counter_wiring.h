@@ -7,7 +7,7 @@
 namespace qpos {
 
 // The counter: sales, shifts, the drawer, printing, reprints and readings.
-struct AppServices::CounterPart {
+struct CounterPart {
     CounterPart();
     ~CounterPart();
 

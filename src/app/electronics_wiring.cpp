@@ -1,4 +1,4 @@
-#include "app/electronics_wiring.h"
+#include "app/electronics_part.h"
 
 #include "app/app_services.h"
 #include "app/core_wiring.h"
@@ -130,55 +130,6 @@
 
 namespace qpos {
 
-AppServices::ElectronicsPart::ElectronicsPart() = default;
-AppServices::ElectronicsPart::~ElectronicsPart() = default;
-
-// Made on first use.
-AppServices::ElectronicsPart& AppServices::electronicsPart() {
-    if (!electronicsPart_) electronicsPart_ = std::make_unique<ElectronicsPart>();
-    return *electronicsPart_;
-}
-
-ElectronicsRepository& AppServices::electronics() {
-    ElectronicsPart& module = electronicsPart();
-    if (!module.electronics) {
-        module.electronicsBackend = std::make_unique<ElectronicsBackendLink>(ElectronicsBackendLink::Dependencies{
-            *core_->api, *core_->backendAccess, [this] {
-                QStringList out;
-                for (const auto& row :
-                     database_.rawQuery(QStringLiteral("SELECT api_endpoint FROM settings ORDER BY rowid")))
-                    out << row.value(QStringLiteral("api_endpoint")).toString();
-                return out;
-            }});
-        ElectronicsRepository::Dependencies deps{database_};
-        deps.backend = module.electronicsBackend.get();
-        deps.user = core_->permissionChecker.get();
-        deps.moduleEnabled = [this] {
-            const ModuleFlags flags = ModuleFlags::of(core_->settingsRepository->getSettings());
-            return ModuleVisibility::electronics(auth().isModuleEnabled(QStringLiteral("electronics_appliances")),
-                                                 &flags);
-        };
-        deps.changed = [this] { core_->refresh->bump(); };
-        module.electronics = std::make_unique<ElectronicsRepository>(std::move(deps));
-    }
-    return *module.electronics;
-}
-
-ElectronicsViewModel* AppServices::makeElectronicsViewModel(QObject* parent) {
-    ElectronicsRepository& repository = electronics();
-    ElectronicsViewModel::Dependencies deps = ElectronicsViewModel::over(repository);
-    // The lists are read on a worker's own connection.
-    deps.workerDatabase = database_.databasePath();
-    deps.storeSettings = [this] { return settings().settings(); };
-    deps.print = counter_->printService.get();
-    deps.user = core_->permissionChecker.get();
-    deps.moduleEnabled = [this] {
-        const ModuleFlags flags = ModuleFlags::of(core_->settingsRepository->getSettings());
-        return ModuleVisibility::electronics(auth().isModuleEnabled(QStringLiteral("electronics_appliances")), &flags);
-    };
-    return new ElectronicsViewModel(std::move(deps), parent);
-}
-
 void QuorvelPosApp::registerElectronicsScreens() {
     // The electronics and appliances screen, with a state of its own per opening.
     navigator_->setScreenFactory(routes::electronics, [this](const QVariant&) -> QWidget* {
@@ -186,7 +137,7 @@ void QuorvelPosApp::registerElectronicsScreens() {
         deps.products = &services_->productViewModel();
         deps.can = [this](const QString& key) { return services_->auth().can(key); };
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
-        deps.electronics = services_->makeElectronicsViewModel(nullptr);
+        deps.electronics = services_->electronics().makeViewModel(nullptr);
         auto* screen = new ElectronicsScreen(deps);
         deps.electronics->setParent(screen);
         return screen;

@@ -1,7 +1,7 @@
 #include "app/app_services.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
-#include "app/kitchen_wiring.h"
+#include "app/kitchen_part.h"
 #include "app/local_host_wiring.h"
 #include "app/payment_wiring.h"
 #include "app/pos_flow_wiring.h"
@@ -97,48 +97,10 @@
 
 namespace qpos {
 
-AppServices::KitchenPart::KitchenPart() = default;
-AppServices::KitchenPart::~KitchenPart() = default;
-
-// Made on first use.
-AppServices::KitchenPart& AppServices::kitchenPart() {
-    if (!kitchenPart_) kitchenPart_ = std::make_unique<KitchenPart>();
-    return *kitchenPart_;
-}
-
-KitchenViewModel& AppServices::kitchenViewModel() {
-    KitchenPart& module = kitchenPart();
-    if (!module.kitchenViewModel) {
-        // The host's kitchen feed, over the pinned certificate and this device's session.
-        auto network = [this]() -> KdsLocalNetworkService& {
-            if (!host_->localNetwork)
-                throw AppError::transport(AppError::Transport::NotConfigured, KitchenViewModel::kHostUnreachable);
-            return *host_->localNetwork;
-        };
-        KitchenViewModel::Remote remote{
-            .fetchOrders = [network](const QString& host, int port) { return network().fetchRemoteOrders(host, port); },
-            .updateStatus =
-                [network](const QString& host, int port, const QString& status, const QString& id) {
-                    return network().updateRemoteKitchenStatus(host, port, status, id);
-                }};
-        module.kitchenViewModel = std::make_unique<KitchenViewModel>(
-            KitchenViewModel::Dependencies{.transactions = *counter_->transactions,
-                                           .settings = [this] { return core_->settingsRepository->getSettings(); },
-                                           .remote = std::move(remote),
-                                           .refresh = core_->refresh.get()});
-        KitchenViewModel* kitchen = module.kitchenViewModel.get();
-        QObject::connect(core_->refresh.get(), &AppRefreshController::revisionChanged, kitchen,
-                         [kitchen](int revision) { kitchen->refreshFromRevision(revision); });
-        proxies_.made("KitchenViewModel");
-        kitchen->initialize();
-    }
-    return *module.kitchenViewModel;
-}
-
 void QuorvelPosApp::registerKitchenScreens() {
     auto makeKitchen = [this](bool embedded) -> QWidget* {
         KitchenDisplayScreen::Dependencies deps;
-        deps.kitchen = &services_->kitchenViewModel();
+        deps.kitchen = &services_->kitchen().viewModel();
         deps.settings = &services_->settings();
         deps.printer = &services_->thermalPrinter();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
@@ -152,7 +114,7 @@ void QuorvelPosApp::registerKitchenScreens() {
 
     navigator_->setScreenFactory(routes::orderDisplay, [this](const QVariant&) -> QWidget* {
         OrderDisplayScreen::Dependencies deps;
-        deps.kitchen = &services_->kitchenViewModel();
+        deps.kitchen = &services_->kitchen().viewModel();
         deps.settings = &services_->settings();
         deps.syncCatalogFromHost = [this](QObject* guard) {
             return services_->login().syncCatalogFromConfiguredLocalHost(guard);

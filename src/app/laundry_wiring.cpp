@@ -1,4 +1,4 @@
-#include "app/laundry_wiring.h"
+#include "app/laundry_part.h"
 
 #include <QPointer>
 
@@ -153,49 +153,13 @@
 
 namespace qpos {
 
-AppServices::LaundryPart::LaundryPart() = default;
-AppServices::LaundryPart::~LaundryPart() = default;
-
-// Made on first use: a shop without the laundry module makes none of it.
-AppServices::LaundryPart& AppServices::laundryPart() {
-    if (!laundryPart_) {
-        laundryPart_ = std::make_unique<LaundryPart>();
-        laundryPart_->laundrySales = std::make_unique<LaundrySaleRecorder>(
-            LaundrySaleRecorder::Dependencies{*counter_->saleRecorder, *counter_->shiftRepository,
-                                              [this] { return core_->settingsRepository->getSettings(); }});
-        LaundryRepository::Dependencies laundryDeps{database_, laundryPart_->laundrySales.get()};
-        laundryDeps.deviceId = [this] { return core_->session->getOrCreateDeviceId(); };
-        laundryPart_->laundryBranchStock = std::make_unique<LaundryBranchStockService>(*office_->moduleBranchInventory);
-        laundryDeps.stock = laundryPart_->laundryBranchStock.get();
-        laundryDeps.audit = core_->audit.get();
-        laundryPart_->laundry = std::make_unique<LaundryRepository>(laundryDeps);
-        laundryPart_->laundrySms = std::make_unique<DesktopLaundrySmsService>();
-    }
-    return *laundryPart_;
-}
-
-LaundryViewModel& AppServices::laundryViewModel() {
-    LaundryPart& module = laundryPart();
-    if (!module.laundryViewModel) {
-        module.laundryViewModel = std::make_unique<LaundryViewModel>(*module.laundry, core_->permissionChecker.get());
-        module.laundryViewModel->revisions().follow(core_->refresh.get());
-        // A year of orders is read on a worker's own connection.
-        module.laundryViewModel->setWorkerDatabase(database_.databasePath());
-        proxies_.made("LaundryViewModel");
-    }
-    return *module.laundryViewModel;
-}
-
-LaundryRepository& AppServices::laundry() { return *laundryPart().laundry; }
-LaundrySmsService& AppServices::laundrySms() { return *laundryPart().laundrySms; }
-
 // The laundry board: on "/laundry-shop", and as the home shell's body of a
 // laundry user and of a cashier whose POS module is off.
 void QuorvelPosApp::registerLaundryScreen() {
     auto makeLaundry = [this]() -> QWidget* {
         AuthViewModel* auth = &services_->auth();
-        LaundryViewModel* laundry = &services_->laundryViewModel();
-        LaundryRepository* store = &services_->laundry();
+        LaundryViewModel* laundry = &services_->laundry().viewModel();
+        LaundryRepository* store = &services_->laundry().repository();
         SettingsViewModel* settings = &services_->settings();
         LaundryScreen::Dependencies deps;
         deps.laundry = laundry;

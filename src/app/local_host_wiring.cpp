@@ -146,8 +146,8 @@
 
 namespace qpos {
 
-AppServices::LocalHostPart::LocalHostPart() = default;
-AppServices::LocalHostPart::~LocalHostPart() = default;
+LocalHostPart::LocalHostPart() = default;
+LocalHostPart::~LocalHostPart() = default;
 
 // This terminal in the shop's network: the local host and sign-in through a
 // joined host, its catalogue and sale exchange, and this device's terminal.

@@ -7,7 +7,7 @@
 namespace qpos {
 
 // The local host, sign-in through a joined host and this terminal as a device.
-struct AppServices::LocalHostPart {
+struct LocalHostPart {
     LocalHostPart();
     ~LocalHostPart();
 

@@ -1,6 +1,7 @@
 #include "app/pos_flow_wiring.h"
 
 #include "app/app_services.h"
+#include "app/electronics_part.h"
 #include "models/module_visibility.h"
 #include "models/role_registry.h"
 #include "models/store_settings.h"
@@ -66,10 +67,10 @@ SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser) {
                                                   &flags);
     };
     w.capture.available = [s](const CartItem& line) {
-        return s->electronics().availableSerialItemsForProduct(line.product.id, line.product.name);
+        return s->electronics().repository().availableSerialItemsForProduct(line.product.id, line.product.name);
     };
     w.capture.isSold = [s](const QString& serial, const QString& imei) {
-        return s->electronics().isSold(serial, imei);
+        return s->electronics().repository().isSold(serial, imei);
     };
     w.capture.product = [s](const QString& id) -> std::optional<Product> {
         for (const Product& p : s->posViewModel().products())
@@ -77,7 +78,7 @@ SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser) {
         return std::nullopt;
     };
     w.markSold = [s](const QString& customerId, const QList<ElectronicsSoldSerialInput>& units, const QString& soldAt,
-                     const QString& saleId) { s->electronics().markSerialsSold(customerId, units, soldAt, saleId); };
+                     const QString& saleId) { s->electronics().repository().markSerialsSold(customerId, units, soldAt, saleId); };
     return w;
 }
 

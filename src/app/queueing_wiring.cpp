@@ -1,4 +1,4 @@
-#include "app/queueing_wiring.h"
+#include "app/queueing_part.h"
 
 #include "app/app_services.h"
 #include "app/payment_wiring.h"
@@ -42,32 +42,11 @@
 
 namespace qpos {
 
-AppServices::QueueingPart::QueueingPart() = default;
-AppServices::QueueingPart::~QueueingPart() = default;
-
-// Made on first use.
-AppServices::QueueingPart& AppServices::queueingPart() {
-    if (!queueingPart_) queueingPart_ = std::make_unique<QueueingPart>();
-    return *queueingPart_;
-}
-
-QueueingRepository& AppServices::queueing() {
-    QueueingPart& module = queueingPart();
-    if (!module.queueing) module.queueing = std::make_unique<QueueingRepository>(database_);
-    return *module.queueing;
-}
-
-KioskRepository& AppServices::kiosk() {
-    QueueingPart& module = queueingPart();
-    if (!module.kiosk) module.kiosk = std::make_unique<KioskRepository>(KioskRepository::Dependencies{.db = database_});
-    return *module.kiosk;
-}
-
 void QuorvelPosApp::registerQueueingScreens() {
     // The self-service kiosk over the shared kiosk repository: on its route with an
     // app bar, and as the whole home shell body of a kiosk terminal.
     navigator_->setScreenFactory(routes::selfServiceKiosk, [this](const QVariant&) -> QWidget* {
-        return SelfServiceKioskScreen::create(services_->kiosk(), false);
+        return SelfServiceKioskScreen::create(services_->queueing().kiosk(), false);
     });
     // A kiosk terminal's home shell never runs the kiosk inside a staff
     // session: the body offers to sign out and start it.
@@ -79,7 +58,7 @@ void QuorvelPosApp::registerQueueingScreens() {
     };
     // The queueing screen: its own state over the shared queueing tables.
     navigator_->setScreenFactory(routes::queueingSystem, [this](const QVariant&) -> QWidget* {
-        auto* queue = new QueueingViewModel(services_->queueing());
+        auto* queue = new QueueingViewModel(services_->queueing().queue());
         auto* screen = new QueueingSystemScreen({queue, [this] { navigator_->pop(); }});
         queue->setParent(screen);
         return screen;
@@ -88,7 +67,7 @@ void QuorvelPosApp::registerQueueingScreens() {
 
 void QuorvelPosApp::openKioskMode() {
     if (!services_) return;
-    auto* page = new KioskModePage(SelfServiceKioskScreen::create(services_->kiosk(), true));
+    auto* page = new KioskModePage(SelfServiceKioskScreen::create(services_->queueing().kiosk(), true));
     QPointer<KioskModePage> guard(page);
     connect(page, &KioskModePage::exitRequested, this, [this, guard] {
         if (!guard) return;

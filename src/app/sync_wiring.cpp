@@ -147,8 +147,8 @@
 
 namespace qpos {
 
-AppServices::SyncPart::SyncPart() = default;
-AppServices::SyncPart::~SyncPart() = default;
+SyncPart::SyncPart() = default;
+SyncPart::~SyncPart() = default;
 
 // The backend's transport: the sync context, the pushes after each local
 // change and this device's heartbeat.

@@ -7,7 +7,7 @@
 namespace qpos {
 
 // The backend synchronisation: pushes, pulls, the backend sign-in and the sync cycle.
-struct AppServices::SyncPart {
+struct SyncPart {
     SyncPart();
     ~SyncPart();
 

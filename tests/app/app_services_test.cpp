@@ -8,6 +8,9 @@
 #include "viewmodels/coffee_shop_viewmodel.h"
 
 #include "app/app_services.h"
+#include "app/coffee_part.h"
+#include "app/laundry_part.h"
+#include "app/queueing_part.h"
 #include "local_db/app_database.h"
 #include "models/cart_item.h"
 #include "models/cashier_shift.h"
@@ -223,7 +226,7 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
         {"PosViewModel", [](AppServices& s) { s.posViewModel(); }},
         {"DashboardViewModel", [](AppServices& s) { s.dashboardViewModel(); }},
         {"SalesViewModel", [](AppServices& s) { s.salesViewModel(); }},
-        {"CoffeeShopViewModel", [](AppServices& s) { s.coffeeShopViewModel(); }},
+        {"CoffeeShopViewModel", [](AppServices& s) { s.coffee().viewModel(); }},
     };
     return table;
 }
@@ -428,15 +431,15 @@ TEST(AppServicesWiring, BackendAccessFollowsTheStoresSyncSwitch) {
 TEST(AppServicesWiring, TheCoffeeViewModelFollowsTheCoffeeRepository) {
     test::CatalogFixture catalog;
     AppServices services(catalog.db());
-    CoffeeShopViewModel& coffee = services.coffeeShopViewModel();
-    EXPECT_EQ(&coffee, &services.coffeeShopViewModel());
+    CoffeeShopViewModel& coffee = services.coffee().viewModel();
+    EXPECT_EQ(&coffee, &services.coffee().viewModel());
     EXPECT_FALSE(coffee.report().has_value());
     ASSERT_TRUE(coffee.loadsInBackground());
     QObject screen;
     coffee.loadInBackground(std::nullopt, &screen);
     ASSERT_TRUE(test::waitFor([&] { return coffee.report().has_value(); }));
     EXPECT_TRUE(coffee.ingredients().isEmpty());
-    services.coffeeShop().saveIngredient(CoffeeIngredient{.id = "beans", .name = "Beans", .unit = "g", .stockQty = 7});
+    services.coffee().repository().saveIngredient(CoffeeIngredient{.id = "beans", .name = "Beans", .unit = "g", .stockQty = 7});
     EXPECT_DOUBLE_EQ(services.moduleBranchInventory().currentQuantity("coffee_ingredient", "beans"), 7);
     services.refresh().bump();
     ASSERT_TRUE(test::waitFor([&] { return coffee.ingredients().size() == 1; }));
@@ -457,8 +460,8 @@ TEST(AppServicesWiring, AModuleMakesNothingUntilItsFirstUse) {
 
     services.laundry();
     EXPECT_EQ(services.createdModules(), QStringList{"laundry"});
-    services.coffeeShop();
-    services.kiosk();
+    services.coffee();
+    services.queueing().kiosk();
     EXPECT_EQ(services.createdModules(), (QStringList{"laundry", "coffee", "queueing"}));
-    EXPECT_EQ(&services.laundry(), &services.laundry());
+    EXPECT_EQ(&services.laundry().repository(), &services.laundry().repository());
 }

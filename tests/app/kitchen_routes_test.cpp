@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/kitchen_part.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/kitchen/order_display_screen.h"
@@ -33,8 +34,8 @@ TEST(KitchenRoutes, TheRoutesAndTheHomeBodyOpenTheKitchenScreens) {
     auto* screen = admin.app()->findChild<OrderDisplayScreen*>();
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(services.createdViewModels().contains("KitchenViewModel"));
-    KitchenViewModel& kitchen = services.kitchenViewModel();
-    EXPECT_EQ(&kitchen, &services.kitchenViewModel());
+    KitchenViewModel& kitchen = services.kitchen().viewModel();
+    EXPECT_EQ(&kitchen, &services.kitchen().viewModel());
     // A sale stored elsewhere in the application reaches the board with the next refresh revision.
     test::insertRow(services.database().instance(), "transactions",
                     {{"id", "k1"},

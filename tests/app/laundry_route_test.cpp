@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "app/app_services.h"
+#include "app/laundry_part.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -40,7 +41,7 @@ TEST(LaundryRoute, TheReportsCenterCountsTheOrdersAndOpensTheShop) {
     ASSERT_TRUE(admin.signIn());
     AppServices& services = *admin.started.services;
     laundryShop(services);
-    LaundryViewModel& laundry = services.laundryViewModel();
+    LaundryViewModel& laundry = services.laundry().viewModel();
     laundry.load();
     for (int i = 1; i <= 3; ++i) {
         LaundryOrder order;

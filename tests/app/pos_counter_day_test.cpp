@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/app_services.h"
+#include "app/electronics_part.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
@@ -105,7 +106,7 @@ struct CounterDay {
                          {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00.000")},
                          {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00.000")}},
                         AppDatabase::Conflict::Abort);
-        services().electronics().availableSerialItemsForProduct(QStringLiteral("p-phone"), {});  // its tables
+        services().electronics().repository().availableSerialItemsForProduct(QStringLiteral("p-phone"), {});  // its tables
         for (const char* serial : {"SN-1001", "SN-1002", "SN-1003"}) {
             ElectronicsSerialItem unit;
             unit.id = QStringLiteral("u-") + QString::fromLatin1(serial);
