@@ -18,7 +18,6 @@
 #include "utils/background.h"
 #include "utils/log_categories.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
-#include "viewmodels/product_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/startup_problem.h"
 

@@ -4,7 +4,6 @@
 
 #include "app/app_services.h"
 #include "app/pos_flow_wiring.h"
-#include "models/module_visibility.h"
 #include "models/store_settings.h"
 #include "platform/print_service.h"
 #include "presentation/shell/navigator.h"
@@ -18,7 +17,6 @@
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/open_bills_rules.h"
 #include "viewmodels/pos_viewmodel.h"
-#include "viewmodels/product_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 
