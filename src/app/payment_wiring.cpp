@@ -8,7 +8,6 @@
 #include "platform/print_service.h"
 #include "presentation/shell/navigator.h"
 #include "repositories/customer_repository.h"
-#include "repositories/electronics_repository.h"
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/documents/receipt_pdf_service.h"

@@ -17,7 +17,6 @@
 #include "viewmodels/queueing_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "widgets/app_messenger.h"
-#include "widgets/revision_visibility.h"
 
 namespace qpos {
 
