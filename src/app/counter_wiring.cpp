@@ -1,5 +1,4 @@
 #include "app/counter_wiring.h"
-
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -7,52 +6,27 @@
 #include <limits>
 #include <memory>
 #include <utility>
-
 #include "app/accounts_wiring.h"
 #include "app/app_services.h"
 #include "app/back_office_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "app/local_host_wiring.h"
-#include "app/payment_wiring.h"
-#include "app/pos_flow_wiring.h"
-#include "app/quorvel_pos_app.h"
 #include "app/sync_wiring.h"
-#include "app/window_wiring.h"
-#include "models/bir_profile.h"
-#include "models/role_registry.h"
-#include "platform/bluetooth_scanner.h"
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
 #include "platform/widgets/dialog_print_service.h"
-#include "presentation/screens/einvoice/einvoice_center_screen.h"
-#include "presentation/screens/home/home_shell_screen.h"
-#include "presentation/screens/pos/pos_mobile_checkout_bar.h"
-#include "presentation/screens/pos/pos_screen.h"
 #include "presentation/screens/pos/sale_receipt_printer.h"
-#include "presentation/screens/receipt_preview/receipt_preview_screen.h"
-#include "presentation/screens/reprint/reprint_authorization_dialog.h"
-#include "presentation/screens/reprint/reprint_history_screen.h"
-#include "presentation/screens/sales/sales_history_screen.h"
-#include "presentation/screens/sales/today_sales_print.h"
-#include "presentation/screens/sales/transaction_details_screen.h"
-#include "presentation/screens/settings/printer_setup_screen.h"
-#include "presentation/screens/shifts/cash_drawer_logs_screen.h"
-#include "presentation/screens/shifts/reading_screen.h"
-#include "presentation/screens/shifts/shift_dialogs.h"
-#include "presentation/screens/shifts/shift_history_screen.h"
-#include "presentation/shell/navigator.h"
+#include "repositories/reading_repository.h"
+#include "repositories/reprint_counter.h"
+#include "services/x_reading_service.h"
+#include "services/z_reading_service.h"
+#include "viewmodels/reading_reprint_gate.h"
 #include "repositories/cashier_shift_repository.h"
-#include "repositories/coffee_shop_repository.h"
-#include "repositories/customer_repository.h"
-#include "repositories/electronics_repository.h"
 #include "repositories/expiry_repository.h"
-#include "repositories/laundry_repository.h"
 #include "repositories/open_bill_repository.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_repository.h"
-#include "repositories/reading_repository.h"
-#include "repositories/reprint_counter.h"
 #include "repositories/reprint_repository.h"
 #include "repositories/sale_stock_deduction.h"
 #include "repositories/settings_repository.h"
@@ -61,7 +35,6 @@
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
 #include "services/bir_profile_service.h"
-#include "services/branch_terminal_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/compliance_configuration_service.h"
 #include "services/correction_service.h"
@@ -69,7 +42,6 @@
 #include "services/documents/invoice_renderer.h"
 #include "services/documents/invoice_service.h"
 #include "services/failed_attempt_throttle.h"
-#include "services/financial_report_service.h"
 #include "services/invoice_number_service.h"
 #include "services/local_host/local_host_sale_submission.h"
 #include "services/manager_approver.h"
@@ -83,37 +55,18 @@
 #include "services/session_service.h"
 #include "services/sync/sales_sync_service.h"
 #include "services/sync/shift_sync_service.h"
-#include "services/sync/store_snapshot.h"
 #include "services/thermal_printer_service.h"
-#include "services/x_reading_service.h"
-#include "services/z_reading_service.h"
 #include "utils/app_error.h"
 #include "utils/background.h"
 #include "utils/log_categories.h"
 #include "utils/service_support.h"
-#include "utils/worker.h"
-#include "viewmodels/access_context.h"
 #include "viewmodels/auth_viewmodel.h"
-#include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
-#include "viewmodels/compliance_configuration_viewmodel.h"
-#include "viewmodels/dashboard_viewmodel.h"
-#include "viewmodels/inventory_viewmodel.h"
-#include "viewmodels/pos_catalog_follower.h"
-#include "viewmodels/pos_layout_rules.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
-#include "viewmodels/reading_reprint_gate.h"
-#include "viewmodels/reading_screen_rules.h"
-#include "viewmodels/receipt_preview_viewmodel.h"
-#include "viewmodels/reprint_history_viewmodel.h"
-#include "viewmodels/route_catalog.h"
 #include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/settings_navigation.h"
 #include "viewmodels/settings_viewmodel.h"
-#include "widgets/search_field.h"
-#include "widgets/app_messenger.h"
-#include "widgets/question_box.h"
 
 namespace qpos {
 
@@ -159,68 +112,6 @@ private:
     SaleDocumentPrinter& documents_;
 };
 
-// Reading reprints under reprint control: approved (reason, maximum,
-// approver's PIN) before the copy prints, recorded only once it printed.
-class ControlledReadingReprintGate : public ReadingReprintGate {
-public:
-    ControlledReadingReprintGate(ReprintControlService& reprints, std::function<ReprintAuthorizer*()> authorizer,
-                                 std::function<std::optional<User>()> requester)
-        : reprints_(reprints), authorizer_(std::move(authorizer)), requester_(std::move(requester)) {}
-
-    void authorise(const ReadingReprintRequest& r, Decided decided) override {
-        const auto decide = [decided](const Decision& decision) {
-            if (decided) decided(decision);
-        };
-        const std::optional<User> requester = requester_();
-        ReprintAuthorizer* ask = nullptr;
-        std::optional<ReprintPrompt> prompt;
-        try {
-            reprints_.precheck(r.documentType, r.number, requester);
-            ask = authorizer_();
-            prompt = ReprintPrompt{r.documentType, r.number, reprints_.dialogSettings(),
-                                   reprints_.approverChoices(requester ? requester->id : QString())};
-        } catch (const std::exception& e) {
-            return decide(refusal(e));
-        }
-        if (!ask) return decide({false, QString()});
-        ask->askForReprint(*prompt, [this, r, requester, decide](std::optional<ReprintAuthorizationInput> input) {
-            if (!input) return decide({false, QString()});  // cancelled: nothing to say
-            ReprintRequest request;
-            request.documentType = r.documentType;
-            request.referenceNumber = r.number;
-            request.branchId = r.branch;
-            request.terminalId = r.terminalId;
-            request.reason = input->reason;
-            request.approverId = input->approverId;
-            request.managerPin = input->managerPin;
-            request.requester = requester;
-            try {
-                approvals_.insert(key(r), reprints_.authorize(request));
-            } catch (const std::exception& e) {
-                return decide(refusal(e));
-            }
-            decide({});
-        });
-    }
-
-    void recordPrinted(const ReadingReprintRequest& r) override {
-        const auto approval = approvals_.take(key(r));
-        if (approval) reprints_.record(*approval);
-    }
-
-private:
-    static QString key(const ReadingReprintRequest& r) { return r.documentType + QLatin1Char('|') + r.readingId; }
-    // A policy refusal reads as the policy says it.
-    static Decision refusal(const std::exception& e) {
-        const auto* app = dynamic_cast<const AppError*>(&e);
-        return {false, app && app->kind() == AppError::Kind::State ? app->message() : errorText(e)};
-    }
-
-    ReprintControlService& reprints_;
-    std::function<ReprintAuthorizer*()> authorizer_;
-    std::function<std::optional<User>()> requester_;
-    QHash<QString, std::optional<ReprintApproval>> approvals_;
-};
 }  // namespace
 
 // The stored sales and the stock a sale takes, needed by the sync exchange.
@@ -404,112 +295,6 @@ CorrectionService& AppServices::corrections() {
     return *counter_->corrections;
 }
 
-namespace {
-
-ReadingServiceDependencies readingDependencies(AppDatabase& db, ReadingRepository& readings,
-                                               CashierShiftRepository& shifts, AuditTrailService& audit,
-                                               RolePermissionService& permissions, UserRepository& users,
-                                               ComplianceConfigurationService& compliance, BirProfileService& bir,
-                                               CashDrawerService& drawer, SessionService& session,
-                                               BranchTerminalService& terminals, AppRefreshController& refresh) {
-    ReadingServiceDependencies deps{db, readings, shifts, audit};
-    deps.changed = [&refresh] { refresh.bump(); };
-    deps.knownUserCan = [&permissions](const QString& userId, const QString& key) {
-        return permissions.knownUserCan(userId, key);
-    };
-    deps.userRole = [&users](const QString& userId) {
-        const auto user = users.findById(userId);
-        return user ? user->role : QString();
-    };
-    deps.configuration = [&compliance] { return compliance.getConfiguration(); };
-    deps.birProfile = [&bir] { return bir.getProfile(); };
-    deps.drawerSummary = [&drawer](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
-                                   const QString& shiftId) { return drawer.summary(from, to, shiftId); };
-    deps.deviceId = [&session] { return session.getOrCreateDeviceId(); };
-    deps.deviceName = [&session] { return session.getDeviceName(); };
-    deps.terminalId = [&terminals] {
-        return terminals.currentDeviceRegistration().value(QStringLiteral("terminal_id")).toString();
-    };
-    return deps;
-}
-
-}  // namespace
-
-XReadingService& AppServices::xReadings() {
-    if (!counter_->xReadings) {
-        if (!counter_->readings) {
-            counter_->reprintCounter = std::make_unique<StoredReprintCounter>(database_);
-            counter_->readings = std::make_unique<ReadingRepository>(database_, counter_->reprintCounter.get());
-        }
-        counter_->xReadings = std::make_unique<XReadingService>(readingDependencies(
-            database_, *counter_->readings, *counter_->shiftRepository, *core_->audit, *accounts_->rolePermissions,
-            *accounts_->users, *compliance_->complianceService, *compliance_->birProfiles, *counter_->cashDrawer,
-            *core_->session, *host_->branchTerminals, *core_->refresh));
-    }
-    return *counter_->xReadings;
-}
-
-ZReadingService& AppServices::zReadings() {
-    if (!counter_->zReadings) {
-        xReadings();  // builds the shared repository
-        counter_->zReadings = std::make_unique<ZReadingService>(readingDependencies(
-            database_, *counter_->readings, *counter_->shiftRepository, *core_->audit, *accounts_->rolePermissions,
-            *accounts_->users, *compliance_->complianceService, *compliance_->birProfiles, *counter_->cashDrawer,
-            *core_->session, *host_->branchTerminals, *core_->refresh));
-    }
-    return *counter_->zReadings;
-}
-
-std::function<ZReading()> AppServices::zReadingJob(const QString& userId, const QString& userName,
-                                                   const QString& shiftId, double countedCash) {
-    // What the service reads through the interface's objects, taken here.
-    const std::optional<bool> allowed =
-        accounts_->rolePermissions->knownUserCan(userId, QString::fromLatin1(ZReadingService::kPermission));
-    const auto user = accounts_->users->findById(userId);
-    const QString role = user ? user->role : QString();
-    const ComplianceConfiguration configuration = compliance_->complianceService->getConfiguration();
-    const BirProfile profile = compliance_->birProfiles->getProfile();
-    const QString deviceId = core_->session->getOrCreateDeviceId();
-    const QString deviceName = core_->session->getDeviceName();
-    const QString terminalId =
-        host_->branchTerminals->currentDeviceRegistration().value(QStringLiteral("terminal_id")).toString();
-    const QString signedIn = auth().currentUser() ? auth().currentUser()->id : QString();
-    return [=, path = database_.databasePath()] {
-        AppDatabase db(path);
-        db.openForWorker();
-        AuditTrailService audit(db);
-        StoredReprintCounter counter(db);
-        ReadingRepository readings(db, &counter);
-        CashDrawerService drawer({db, audit, [deviceId] { return deviceId; }, [signedIn] { return signedIn; }});
-        CashierShiftRepository::Dependencies shiftDeps{db, audit, [deviceId] { return deviceId; },
-                                                       [deviceName] { return deviceName; }};
-        shiftDeps.configuration = [configuration] { return configuration; };
-        shiftDeps.drawerSummary = [&drawer](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
-                                            const QString& id) { return drawer.summary(from, to, id); };
-        CashierShiftRepository shifts(shiftDeps);
-        ReadingServiceDependencies deps{db, readings, shifts, audit};
-        deps.knownUserCan = [allowed](const QString&, const QString& key) -> std::optional<bool> {
-            if (key == QLatin1String(ZReadingService::kPermission)) return allowed;
-            return std::nullopt;
-        };
-        deps.userRole = [role](const QString&) { return role; };
-        deps.configuration = [configuration] { return configuration; };
-        deps.birProfile = [profile] { return profile; };
-        deps.deviceId = [deviceId] { return deviceId; };
-        deps.deviceName = [deviceName] { return deviceName; };
-        deps.terminalId = [terminalId] { return terminalId; };
-        return ZReadingService(deps).generate(userId, userName, shiftId, countedCash);
-    };
-}
-
-ReadingReprintGate& AppServices::readingReprintGate() {
-    if (!counter_->readingReprintGate)
-        counter_->readingReprintGate = std::make_unique<ControlledReadingReprintGate>(
-            reprintControl(), [this] { return counter_->reprintAuthorizer.get(); },
-            [this] { return auth().currentUser(); });
-    return *counter_->readingReprintGate;
-}
-
 ReprintControlService& AppServices::reprintControl() {
     if (!counter_->reprintControl) {
         ReprintControlService::Dependencies deps{database_, *core_->audit, *compliance_->complianceService};
@@ -557,293 +342,5 @@ BluetoothPrinterService& AppServices::thermalPrinter() { return *counter_->therm
 PrinterStatus& AppServices::printerStatus() { return *counter_->printerStatus; }
 PrintService& AppServices::printService() { return *counter_->printService; }
 ReprintAuthorizer* AppServices::reprintAuthorizer() { return counter_->reprintAuthorizer.get(); }
-
-// The counter: the cashier screen (its route and the cashier shell's body),
-// the payment, open bills, receipts and reprints, the sales history, the
-// shift screens and the printer setup.
-void QuorvelPosApp::registerCounterScreens() {
-    // The cashier screen: on "/pos" with its own title bar, and as the
-    // cashier shell's body without one.
-    auto makePos = [this](bool embedded) -> QWidget* {
-        PosScreen::Dependencies deps;
-        deps.pos = &services_->posViewModel();
-        deps.catalog = &services_->productViewModel();
-        deps.settings = &services_->settings();
-        deps.access = access_;
-        deps.shifts = &services_->cashierShifts();
-        deps.sync = &services_->backendSync();
-        deps.customers = [this] { return services_->customers().getCustomers(); };
-        deps.activePromos = [this] { return services_->session().getActivePromos(); };
-        deps.openRoute = [this](const QString& route) { navigator_->push(route); };
-        deps.embedded = embedded;
-        deps.hostSync = posHostSyncDependencies(*services_);
-        try {
-            // The counter's copy is the catalogue's: a screen made again reads nothing twice.
-            deps.pos->initialize();
-            if (deps.catalog->products().isEmpty() && !deps.catalog->isLoading())
-                deps.catalog->loadProductsInBackground(QStringLiteral("pos_screen"));
-        } catch (const std::exception& e) {
-            qCWarning(lcUi).noquote() << QStringLiteral("Cashier screen load failed: ") + QString::fromUtf8(e.what());
-        }
-        auto* screen = showing(new PosScreen(std::move(deps)),
-                               {&services_->posViewModel().revisions(), &services_->productViewModel().revisions()});
-        // The dialogs, the sale completion and the keyboard live as long as the screen.
-        SaleCompletionFlow* flows = makePosScreenFlows(posFlowDependencies(*services_, *navigator_)).release();
-        flows->setParent(screen);
-        screen->setFlows(flows);
-        PosShortcuts::Dependencies keys = posKeyDependencies(*services_, *navigator_, flows);
-        keys.searchField = [screen]() -> QLineEdit* { return screen->searchField(); };
-        keys.selectedCartIndex = [screen] { return screen->selectedCartIndex(); };
-        keys.editQuantity = [this, screen](const CartItem& line) {
-            const QList<CartItem>& cart = services_->posViewModel().cart();
-            for (int i = 0; i < cart.size(); ++i)
-                if (cart.at(i).product.id == line.product.id && cart.at(i).variantName == line.variantName)
-                    screen->showLineQuantityDialog(i);
-        };
-        keys.toggleFullScreen = [screen] { screen->toggleFullScreen(); };
-        keys.addProduct = [screen](const Product& product) { screen->addScannedProduct(product); };
-        PosShortcuts* shortcuts = installPosScanner(screen, std::move(keys));
-        QObject::connect(screen, &PosScreen::searchSubmitted, shortcuts, &PosShortcuts::submitSearch);
-        auto* bar = new PosMobileCheckoutBar(services_->posViewModel(), screen);
-        QObject::connect(bar, &PosMobileCheckoutBar::cartRequested, screen, &PosScreen::openCartSheet);
-        QObject::connect(bar, &PosMobileCheckoutBar::checkoutRequested, screen,
-                         [screen, flows] { flows->checkout(screen, false); });
-        screen->setMobileCheckoutBar(bar);
-        return screen;
-    };
-    navigator_->setScreenFactory(routes::pos, [makePos](const QVariant&) { return makePos(false); });
-    // After a sale the catalogue re-reads only the products the sale changed.
-    auto* soldProducts = new PosCatalogFollower(services_->posViewModel(), services_->productViewModel(), this);
-    soldProducts->setDatabasePath(services_->database().databasePath());
-    homeBodies_.pos = [makePos] { return makePos(true); };
-    // Reprints ask for their reason and approval over this window.
-    QPointer<QuorvelPosApp> window(this);
-    services_->setReprintAuthorizer(
-        std::make_unique<DialogReprintAuthorizer>([window]() -> QWidget* { return window.data(); }));
-    // A sale's receipt: the argument is its id, or a map with "transactionId";
-    // whether a print is a reprint is the sale's own record, never the argument's.
-    navigator_->setScreenFactory(routes::receiptPreview, [this](const QVariant& args) -> QWidget* {
-        ReceiptPreviewViewModel::Dependencies deps;
-        deps.loadSale = [this](const QString& id) { return services_->transactions().getTransactionBundle(id); };
-        deps.settings = [this] { return services_->settings().settings(); };
-        deps.printer = &services_->saleDocuments();
-        auto* preview = new ReceiptPreviewViewModel(deps);
-        preview->open(receipt_preview_rules::saleIdFromArgument(args).value_or(QString()));
-        // Closing goes back to where the receipt was opened from (the
-        // sales history, the POS); a receipt that is the only page goes home.
-        ReceiptPreviewScreen::Dependencies screen{preview, [this] {
-                                                      if (!navigator_->pop())
-                                                          navigator_->pushAndRemoveAll(routes::home);
-                                                  }};
-        screen.chooseSavePath = [this](const QString& suggested) {
-            return QFileDialog::getSaveFileName(this, QStringLiteral("Export PDF"), suggested,
-                                                QStringLiteral("PDF (*.pdf)"));
-        };
-        return new ReceiptPreviewScreen(std::move(screen));
-    });
-    // The full payment screen over the POS cart, and the open bills.
-    navigator_->setScreenFactory(routes::payment, [this](const QVariant&) -> QWidget* {
-        return new PaymentScreen(paymentScreenDependencies(*services_, *navigator_));
-    });
-    navigator_->setScreenFactory(routes::openBills, [this](const QVariant&) -> QWidget* {
-        return new OpenBillsScreen(openBillsDependencies(*services_, *navigator_));
-    });
-    navigator_->setScreenFactory(routes::reprintHistory, [this](const QVariant&) -> QWidget* {
-        auto* history = new ReprintHistoryViewModel(services_->reprintControl());
-        auto* screen = new ReprintHistoryScreen(*history);
-        history->setParent(screen);
-        return screen;
-    });
-    registerSalesScreens();
-    registerShiftScreens();
-    registerPrinterSetupScreen();
-}
-
-// The sales history corrects sales through the application's correction
-// service, reprints through the receipt preview, and acts as the signed-in user.
-void QuorvelPosApp::registerSalesScreens() {
-    auto openRoute = [this](const QString& route, const QVariant& argument) { navigator_->push(route, argument); };
-    navigator_->setScreenFactory(routes::salesHistory, [this, openRoute](const QVariant&) -> QWidget* {
-        AuthViewModel* auth = &services_->auth();
-        SalesHistoryScreen::Dependencies deps;
-        deps.sales = &services_->salesViewModel();
-        deps.currentUser = [auth] { return auth->currentUser(); };
-        deps.can = [auth](const QString& key) { return auth->can(key); };
-        deps.corrections = &services_->corrections();
-        deps.approvers = [this](const QString& requesterId) {
-            QList<CorrectionApprover> out;
-            for (const User& u : services_->users().getUsers())
-                if (u.isActive && ManagerApprover::approverRoles().contains(RoleRegistry::normalize(u.role)))
-                    out << CorrectionApprover{u.id, u.name};
-            Q_UNUSED(requesterId);
-            return out;
-        };
-        deps.refreshAfterCorrection = [this] {
-            services_->productViewModel().loadProductsInBackground(QStringLiteral("correction"));
-            services_->inventoryViewModel().load();
-            services_->dashboardViewModel().load();
-        };
-        deps.print = &services_->printService();
-        deps.paperSize = [this] {
-            const auto& s = services_->settings().settings();
-            return s ? s->printerPaperSize : QString();
-        };
-        deps.printerSet = [this] {
-            const auto& s = services_->settings().settings();
-            return pos_rules::isPrinterReady(s ? &*s : nullptr);
-        };
-        deps.terminalCode = [this](const QString& terminalId) {
-            if (terminalId.trimmed().isEmpty()) return QString();
-            const auto rows = services_->database().rawQuery(
-                QStringLiteral("SELECT code FROM terminals WHERE id = ? OR device_id = ? ORDER BY rowid LIMIT 1"),
-                {terminalId, terminalId});
-            return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("code")).toString();
-        };
-        deps.openRoute = openRoute;
-        deps.routeOpens = [this](const QString& route) { return navigator_->opensFor(route); };
-        TodaySalesPrint today;
-        today.settings = [this] { return services_->settings().settings(); };
-        today.printer = &services_->thermalPrinter();
-        today.ask = [](QWidget* page, const QString& title, const QString& text, const QStringList& buttons) {
-            return askQuestion(page, title, text, buttons);
-        };
-        today.openRoute = [this](const QString& route) { navigator_->push(route); };
-        today.notify = [](const QString& message) { AppMessenger::showMessage(message); };
-        deps.printTodaySales = [this, today](QWidget* page) { today.run(page, services_->salesViewModel()); };
-        deps.salesRecords = &services_->transactions();
-        // A year of sales takes seconds to sum: the report is built on a
-        // worker with its own connection, and the newest build wins.
-        deps.buildProfitReport = [this, path = services_->database().databasePath()](
-                                     const SalesHistoryQuery& query,
-                                     std::function<void(Result<FinancialReport>)> done) {
-            runOnWorker(
-                this, QStringLiteral("sales and profit report"),
-                [path, query] {
-                    AppDatabase db(path);
-                    db.openForWorker();
-                    TransactionRepository sales(TransactionRepository::Dependencies{db});
-                    return FinancialReportService(sales).buildReport(query);
-                },
-                [done](FinancialReport report) { done(Result<FinancialReport>::success(std::move(report))); },
-                [done](const QString& error) {
-                    qCWarning(lcUi).noquote() << "Sales and profit report failed:" << error;
-                    done(Result<FinancialReport>::failure(error));
-                });
-        };
-        deps.storeName = [this] {
-            const auto& settings = services_->settings().settings();
-            return settings ? settings->storeName.trimmed() : QString();
-        };
-        return showing(new SalesHistoryScreen(std::move(deps)), {&services_->salesViewModel().revisions()});
-    });
-    navigator_->setScreenFactory(routes::transactionDetails, [this, openRoute](const QVariant& argument) -> QWidget* {
-        return showing(new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute}),
-                       {&services_->salesViewModel().revisions()});
-    });
-}
-
-void QuorvelPosApp::registerPrinterSetupScreen() {
-    navigator_->setScreenFactory(routes::printerSetup,
-                                 [this](const QVariant&) -> QWidget* { return makePrinterSetupScreen(); });
-}
-
-QWidget* QuorvelPosApp::makePrinterSetupScreen() {
-    AuthViewModel* auth = &services_->auth();
-    CashDrawerService* drawer = &services_->cashDrawer();
-    PrinterSetupScreen::Dependencies deps;
-    deps.settings = &services_->settings();
-    deps.print = &services_->printService();
-    deps.can = [auth](const QString& key) { return auth->can(key); };
-    deps.isAdmin = [auth] { return auth->isAdmin(); };
-    deps.loadDrawerPolicy = [drawer] { return drawer->getSettings(); };
-    deps.saveDrawerPolicy = [drawer](const CashDrawerSettings& policy) { drawer->saveSettings(policy); };
-    deps.recordDrawerEvent = [drawer](const QString& action, const QString& status, const QString& reason,
-                                      const QString& error) { drawer->recordEvent(action, status, reason, error); };
-    deps.close = [this] { navigator_->pop(); };
-    deps.thermalPrinter = &services_->thermalPrinter();
-    deps.printerStatus = &services_->printerStatus();
-    deps.bluetoothScanner = [] { return createPlatformBluetoothScanner(); };
-    return new PrinterSetupScreen(std::move(deps));
-}
-
-// The shift dialogs of the home shell and the shift, drawer log and reading screens.
-void QuorvelPosApp::registerShiftScreens() {
-    shift_ui::SaveFileChooser chooseSavePath = [this](const QString& title, const QString& suggested,
-                                                      const QString& extension) -> std::optional<QString> {
-        const QString path = QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("*.") + extension);
-        if (path.isEmpty()) return std::nullopt;
-        return path;
-    };
-    const shift_ui::ShiftReportOutput report{&services_->printService(), chooseSavePath};
-
-    ShiftDialogContext dialogs;
-    dialogs.auth = &services_->auth();
-    dialogs.shifts = &services_->cashierShifts();
-    dialogs.drawerSummary = [this](const QString& id, const QString& name, const QDateTime& from, const QDateTime& to) {
-        return services_->transactions().getDrawerClosingSummary(id, name, from, to);
-    };
-    dialogs.storeSettings = [this] { return services_->settingsRepository().getSettings(); };
-    dialogs.printer = &services_->thermalPrinter();
-    dialogs.report = report;
-    dialogs.logout = [](QWidget* host) {
-        if (auto* shell = qobject_cast<HomeShellScreen*>(host)) shell->logoutToLogin();
-    };
-    dialogs.zReadingRoles = [this] {
-        try {
-            return services_->rolePermissions().roleNamesHolding(QStringLiteral("compliance.z_reading"));
-        } catch (const std::exception& e) {
-            qCWarning(lcUi) << "roles holding the Z-Reading right unread:" << e.what();
-            return QStringList{};
-        }
-    };
-    dialogs.mayRunZReading = [this] { return navigator_->opensFor(routes::zReading); };
-    dialogs.openZReading = [this](QWidget*) { navigator_->push(routes::zReading); };
-    homeDialogs_ = shiftDialogs(dialogs);
-
-    auto readingScreen = [this, chooseSavePath](bool z) {
-        ReadingScreen::Dependencies deps;
-        // A Z-Reading sums and locks a shift's sales: generated on a worker with its own connection.
-        deps.source = z ? readingSource(
-                              services_->zReadings(),
-                              [this](const ReadingUser& user, double cash, const QString& shiftId) {
-                                  return services_->zReadingJob(user.id, user.name, shiftId, cash);
-                              },
-                              [this] { services_->refresh().bump(); })
-                        : readingSource(services_->xReadings());
-        deps.auth = &services_->auth();
-        deps.paperSetting = [this] {
-            const auto& settings = services_->settings().settings();
-            return settings ? settings->printerPaperSize : QStringLiteral("58mm");
-        };
-        deps.print = &services_->printService();
-        deps.reprintGate = &services_->readingReprintGate();
-        deps.chooseSavePath = chooseSavePath;
-        return new ReadingScreen(std::move(deps));
-    };
-    navigator_->setScreenFactory(routes::xReading,
-                                 [readingScreen](const QVariant&) -> QWidget* { return readingScreen(false); });
-    navigator_->setScreenFactory(routes::zReading,
-                                 [readingScreen](const QVariant&) -> QWidget* { return readingScreen(true); });
-    navigator_->setScreenFactory(routes::shiftHistory, [this, report, dialogs](const QVariant&) -> QWidget* {
-        ShiftHistoryScreen::Dependencies deps;
-        deps.loadShifts = [this](const std::optional<QString>& status) {
-            return services_->shiftRepository().getShifts(status);
-        };
-        deps.report = report;
-        deps.mayClose = [dialogs](const CashierShift& shift) { return mayCloseShift(dialogs, shift); };
-        deps.closeShift = [dialogs](const CashierShift& shift, QWidget* host, std::function<void()> closed) {
-            openCloseShiftDialogFor(dialogs, host, shift, std::move(closed));
-        };
-        return new ShiftHistoryScreen(std::move(deps));
-    });
-    navigator_->setScreenFactory(routes::cashDrawerLogs, [this](const QVariant&) -> QWidget* {
-        CashDrawerLogsScreen::Dependencies deps;
-        deps.history = [this](const QString& action, const QString& search) {
-            return services_->cashDrawer().history(action, search);
-        };
-        deps.summary = [this] { return services_->cashDrawer().summary().toMap(); };
-        return new CashDrawerLogsScreen(std::move(deps));
-    });
-}
 
 }  // namespace qpos
