@@ -14,9 +14,6 @@
 #include "presentation/screens/inventory/inventory_screen.h"
 #include "presentation/screens/inventory/stock_transfer_screen.h"
 #include "presentation/screens/owner/mobile_owner_screen.h"
-#include "presentation/screens/products/product_form_screen.h"
-#include "presentation/screens/products/product_label_preview_screen.h"
-#include "presentation/screens/products/product_list_screen.h"
 #include "presentation/screens/purchasing/purchase_orders_screen.h"
 #include "presentation/screens/purchasing/receiving_screen.h"
 #include "presentation/screens/purchasing/supplier_ledger_screen.h"
@@ -25,7 +22,6 @@
 #include "repositories/customer_repository.h"
 #include "repositories/expiry_repository.h"
 #include "repositories/inventory_repository.h"
-#include "repositories/permission_checker.h"
 #include "repositories/product_repository.h"
 #include "repositories/purchase_order_repository.h"
 #include "repositories/receiving_repository.h"
@@ -46,19 +42,14 @@
 #include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/kitchen_viewmodel.h"
 #include "viewmodels/laundry_viewmodel.h"
-#include "viewmodels/pos_viewmodel.h"
-#include "viewmodels/product_form_recipes.h"
-#include "viewmodels/product_form_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
 #include "viewmodels/receiving_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/sales_viewmodel.h"
-#include "viewmodels/settings_navigation.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/stock_transfer_viewmodel.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
-#include "widgets/question_box.h"
 
 namespace qpos {
 
@@ -133,76 +124,6 @@ void QuorvelPosApp::registerCustomerScreens() {
         if (args.canConvert<Customer>()) deps.customer = args.value<Customer>();
         deps.close = [this] { navigator_->pop(); };
         return showing(new CustomerFormScreen(std::move(deps)), {&services_->customerViewModel().revisions()});
-    });
-}
-
-// The product form, the product list and its label preview, categories and brands.
-void QuorvelPosApp::registerCatalogueScreens() {
-    // The product form: empty for "/product-form", or the Product handed in as the argument.
-    navigator_->setScreenFactory(routes::productForm, [this](const QVariant& args) -> QWidget* {
-        std::optional<Product> edited;
-        if (args.canConvert<Product>()) edited = args.value<Product>();
-        if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
-        ProductFormScreen::Dependencies deps;
-        deps.form = new ProductFormViewModel(services_->productViewModel(), &services_->productRecipes(), edited);
-        deps.auth = &services_->auth();
-        deps.settings = &services_->settings();
-        deps.close = [this] { navigator_->pop(); };
-        deps.pickImage = [this] {
-            return QFileDialog::getOpenFileName(this, QStringLiteral("Choose Image"), {},
-                                                QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
-        };
-        return showing(new ProductFormScreen(std::move(deps)), {&services_->productViewModel().revisions()});
-    });
-    // The product list and the category and brand screens share their hooks.
-    auto catalogHooks = [this] {
-        ProductListHooks hooks;
-        hooks.navigate = [this](const QString& route, const QVariant& arg) { navigator_->push(route, arg); };
-        hooks.chooseSavePath = [this](const QString& title, const QString& suggested) {
-            return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("CSV or PDF (*.csv *.pdf)"));
-        };
-        hooks.chooseImportFile = [this] {
-            return QFileDialog::getOpenFileName(this, QStringLiteral("Import Products"), {},
-                                                QStringLiteral("Product files (*.csv *.xlsx)"));
-        };
-        hooks.ask = [this](const QString& title, const QString& text, const QStringList& buttons) {
-            return askQuestion(this, title, text, buttons);
-        };
-        hooks.settings = [this] { return services_->settings().settings(); };
-        hooks.catalogueChanged = [this] { services_->posViewModel().initialize(); };
-        hooks.today = [] { return QDate::currentDate(); };
-        hooks.nowMsecs = [] { return QDateTime::currentMSecsSinceEpoch(); };
-        return hooks;
-    };
-    navigator_->setScreenFactory(routes::products, [this, catalogHooks](const QVariant&) -> QWidget* {
-        auto& products = services_->productViewModel();
-        if (products.products().isEmpty() && !products.isLoading())
-            products.loadProductsInBackground(QStringLiteral("products"));
-        return showing(
-            new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks()),
-            {&products.revisions()});
-    });
-    // The labels chosen in the product list's label dialog, before printing or saving.
-    navigator_->setScreenFactory(routes::productLabelPreview, [this](const QVariant& args) -> QWidget* {
-        ProductLabelPreviewScreen::Dependencies deps;
-        if (args.canConvert<LabelPreviewRequest>()) deps.request = args.value<LabelPreviewRequest>();
-        deps.printer = &services_->printService();
-        deps.chooseSavePath = [this](const QString& title, const QString& suggested) {
-            return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("PDF (*.pdf)"));
-        };
-        deps.back = [this] { navigator_->pop(); };
-        deps.openedMsecs = QDateTime::currentMSecsSinceEpoch();
-        return new ProductLabelPreviewScreen(std::move(deps));
-    });
-    navigator_->setScreenFactory(routes::categories, [this, catalogHooks](const QVariant&) -> QWidget* {
-        return showing(
-            new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(), catalogHooks()),
-            {&services_->productViewModel().revisions()});
-    });
-    navigator_->setScreenFactory(routes::brands, [this, catalogHooks](const QVariant&) -> QWidget* {
-        return showing(
-            new LookupListScreen(LookupListScreen::Kind::brands, services_->productViewModel(), catalogHooks()),
-            {&services_->productViewModel().revisions()});
     });
 }
 
@@ -321,6 +242,5 @@ void QuorvelPosApp::registerReportsCenterScreen() {
                         &services_->customerViewModel().revisions()});
     });
 }
-
 
 }  // namespace qpos

@@ -12,7 +12,6 @@
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "app/sync_wiring.h"
-#include "platform/in_memory_secret_store.h"
 #include "platform/secret_store.h"
 #include "repositories/coffee_shop_repository.h"
 #include "repositories/customer_repository.h"
@@ -30,29 +29,19 @@
 #include "repositories/supplier_ledger_repository.h"
 #include "services/audit_trail_service.h"
 #include "services/backend_push.h"
-#include "services/backup_format.h"
 #include "services/backup_service.h"
 #include "services/coffee_shop_sync.h"
 #include "services/compliance_configuration_service.h"
 #include "services/customer_ledger_service.h"
-#include "services/data_reset_service.h"
-#include "services/device_admin_check.h"
 #include "services/module_branch_inventory_service.h"
 #include "services/privileged_pin_verifier.h"
 #include "services/qa_test_data_service.h"
 #include "services/role_permission_service.h"
-#include "services/shortcut_service.h"
 #include "services/stock_transfer_sync.h"
 #include "services/sync/change_push.h"
 #include "services/sync/stock_movement_sync.h"
-#include "utils/app_crash_logger.h"
-#include "utils/background.h"
-#include "utils/doc_layout/doc_layout.h"
-#include "utils/iso_time.h"
-#include "utils/worker.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/auth_viewmodel.h"
-#include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
@@ -66,8 +55,9 @@
 #include "viewmodels/receiving_viewmodel.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/route_gates.h"
-#include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
+#include "services/data_reset_service.h"
+#include "viewmodels/backup_viewmodel.h"
 
 namespace qpos {
 
@@ -219,18 +209,6 @@ void AppServices::loadCatalogueInBackground() {
     catalogueInBackground_ = false;
 }
 
-BackupViewModel& AppServices::backupViewModel() {
-    if (!office_->backupViewModel) {
-        BackupViewModel::Dependencies deps{database_};
-        deps.preferences = core_->preferences.get();
-        deps.secrets = core_->secrets.get();
-        deps.user = core_->permissionChecker.get();
-        deps.refresh = core_->refresh.get();
-        office_->backupViewModel = std::make_unique<BackupViewModel>(deps);
-    }
-    return *office_->backupViewModel;
-}
-
 CustomerViewModel& AppServices::customerViewModel() {
     if (!office_->customerViewModel) {
         office_->customerViewModel = std::make_unique<CustomerViewModel>(
@@ -297,88 +275,6 @@ ExpiryViewModel& AppServices::expiryViewModel() {
         proxies_.made("ExpiryViewModel");
     }
     return *office_->expiryViewModel;
-}
-
-void AppServices::startBackupTasks() {
-    // Before any backup job of this run: what a killed earlier run left open.
-    if (database_.isOpen())
-        runGuarded(
-            QStringLiteral("closing interrupted backup jobs"),
-            [this] {
-                BackupService::Dependencies deps{database_};
-                BackupService(deps).recoverInterruptedJobs();
-            },
-            FailureMode::CrashLog);
-    startScheduledBackup();
-}
-
-void AppServices::startScheduledBackup() {
-    // The due scheduled backup runs on a worker with its own connection, so
-    // the first screen never waits for it. What it needs from this thread
-    // (the shortcut assignments, the schedule's password when the schedule is
-    // protected) is read here; its own failures become failed log rows, and
-    // anything else reaches the crash log.
-    if (!database_.isOpen() || office_->scheduledBackup.isValid()) return;
-    const QString path = database_.databasePath();
-    auto prefs = std::make_shared<InMemoryPreferenceStore>();
-    if (auto text = core_->preferences->value(ShortcutService::kPreferenceKey))
-        prefs->setValue(ShortcutService::kPreferenceKey, *text);
-    auto secrets = std::make_shared<InMemorySecretStore>();
-    try {
-        // One read on this connection decides whether a worker is needed at all.
-        const auto due = database_.rawQuery(QStringLiteral(
-            "SELECT next_run_at, encryption_enabled FROM backup_schedules WHERE enabled = 1 ORDER BY id ASC LIMIT 1"));
-        if (due.isEmpty()) return;
-        const QDateTime next = parseTimestamp(due.first().value(QStringLiteral("next_run_at")).toString());
-        if (next.isValid() && next > QDateTime::currentDateTime()) return;
-        if (due.first().value(QStringLiteral("encryption_enabled")).toInt() == 1) {
-            if (auto password = core_->secrets->read(BackupService::kSchedulePasswordSecretKey))
-                secrets->write(BackupService::kSchedulePasswordSecretKey, *password);
-        }
-    } catch (...) {
-        return;  // no schedule table yet: nothing can be due
-    }
-    auto cancel = office_->scheduledBackupCancel;
-    office_->scheduledBackup = runOnWorker(
-        core_->refresh.get(), QStringLiteral("scheduled backup"),
-        [path, prefs, secrets, cancel] {
-            AppDatabase db(path);
-            db.openForWorker();
-            BackupService::Dependencies deps{db};
-            deps.preferences = prefs.get();
-            deps.secrets = secrets.get();
-            BackupService service(deps);
-            BackupControl control;
-            control.cancel = cancel.get();
-            service.runDueScheduledBackup(control);
-        },
-        [] {}, [](const QString& error) { AppCrashLogger::logZoneError(error); });
-}
-
-DataResetService& AppServices::dataReset() {
-    if (!office_->dataReset) {
-        DataResetService::Dependencies deps{database_, *accounts_->deviceAdminCheck, *core_->audit};
-        // The full safety backup, on the worker's own connection, into the
-        // folder of the safety backups that a restore writes too.
-        deps.writeSafetyBackup = [path = database_.databasePath()](DataResetService::Kind kind) {
-            AppDatabase db(path);
-            db.openForWorker();
-            BackupService::Dependencies backupDeps{db};
-            BackupService service(backupDeps);
-            const QString folder = AppDatabase::getWritableAppDataPath(backup::safetyBackupsFolderName());
-            const QString stamp = backup::fileStamp(backup::isoNow(QDateTime::currentDateTime()));
-            const QString file = QDir(folder).filePath((kind == DataResetService::Kind::salesData
-                                                            ? QStringLiteral("pre_clear_sales_backup_")
-                                                            : QStringLiteral("pre_factory_reset_backup_")) +
-                                                       stamp + QStringLiteral(".json"));
-            service.exportToFile(file, {});
-            return file;
-        };
-        deps.clearSalesData = [this] { settings().clearOperationalData(); };
-        deps.clearLocalData = [this] { settings().clearLocalData(); };
-        office_->dataReset = std::make_unique<DataResetService>(std::move(deps));
-    }
-    return *office_->dataReset;
 }
 
 ProductRepository& AppServices::products() { return *office_->products; }

@@ -16,49 +16,34 @@
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
 #include "platform/widgets/dialog_print_service.h"
-#include "presentation/screens/pos/sale_receipt_printer.h"
-#include "repositories/reading_repository.h"
-#include "repositories/reprint_counter.h"
-#include "services/x_reading_service.h"
-#include "services/z_reading_service.h"
-#include "viewmodels/reading_reprint_gate.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/expiry_repository.h"
 #include "repositories/open_bill_repository.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_repository.h"
-#include "repositories/reprint_repository.h"
 #include "repositories/sale_stock_deduction.h"
 #include "repositories/settings_repository.h"
 #include "repositories/shift_sync_hook.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/bir_profile_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/compliance_configuration_service.h"
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
-#include "services/documents/invoice_renderer.h"
-#include "services/documents/invoice_service.h"
-#include "services/failed_attempt_throttle.h"
 #include "services/invoice_number_service.h"
 #include "services/local_host/local_host_sale_submission.h"
 #include "services/manager_approver.h"
 #include "services/offline_compliance_service.h"
 #include "services/printer_status.h"
-#include "services/reprint_control_service.h"
 #include "services/reprint_flow.h"
 #include "services/role_permission_service.h"
-#include "services/sale_document_printer.h"
 #include "services/sale_recorder.h"
 #include "services/session_service.h"
 #include "services/sync/sales_sync_service.h"
 #include "services/sync/shift_sync_service.h"
 #include "services/thermal_printer_service.h"
-#include "utils/app_error.h"
 #include "utils/background.h"
-#include "utils/log_categories.h"
 #include "utils/service_support.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
@@ -67,52 +52,20 @@
 #include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/settings_navigation.h"
 #include "viewmodels/settings_viewmodel.h"
+#include "presentation/screens/pos/sale_receipt_printer.h"
+#include "repositories/reading_repository.h"
+#include "repositories/reprint_counter.h"
+#include "repositories/reprint_repository.h"
+#include "services/reprint_control_service.h"
+#include "services/sale_document_printer.h"
+#include "services/x_reading_service.h"
+#include "services/z_reading_service.h"
+#include "viewmodels/reading_reprint_gate.h"
 
 namespace qpos {
 
 CounterPart::CounterPart() = default;
 CounterPart::~CounterPart() = default;
-
-namespace {
-// The counter's receipt through the one print path of a sale: its first print
-// is stamped and every later one goes through reprint control.
-class ControlledSaleReceiptPrinter : public SaleReceiptPrinter {
-public:
-    explicit ControlledSaleReceiptPrinter(SaleDocumentPrinter& documents) : documents_(documents) {}
-    void printSaleReceipt(const QString& saleId, Done done) override {
-        auto once = std::make_shared<Done>(std::move(done));
-        const auto finish = [once](Outcome outcome) {
-            if (*once) std::exchange(*once, Done())(outcome);
-        };
-        try {
-            documents_.printSaleReceipt(saleId, [finish](const PrintOutcome& printed) {
-                Outcome outcome = Outcome::failed;
-                switch (printed.status) {
-                case PrintOutcome::Status::printed:
-                case PrintOutcome::Status::cancelled: outcome = Outcome::printed; break;  // the user chose not to print
-                case PrintOutcome::Status::refused:
-                    outcome = printed.message == QLatin1String(SaleDocumentPrinter::kNotConfigured) ||
-                                      printed.message == QLatin1String(SaleDocumentPrinter::kSaleNotFound)
-                                  ? Outcome::notReady
-                                  : Outcome::failed;
-                    break;
-                case PrintOutcome::Status::failed: outcome = Outcome::failed; break;
-                }
-                if (outcome != Outcome::printed)
-                    qCWarning(lcSales).noquote() << "Receipt not printed:" << printed.message;
-                finish(outcome);
-            });
-        } catch (const std::exception& e) {
-            qCWarning(lcSales).noquote() << "Receipt not printed:" << errorText(e);
-            finish(Outcome::failed);
-        }
-    }
-
-private:
-    SaleDocumentPrinter& documents_;
-};
-
-}  // namespace
 
 // The stored sales and the stock a sale takes, needed by the sync exchange.
 void AppServices::setupSalesRecords() {
@@ -218,12 +171,6 @@ PosViewModel& AppServices::posViewModel() {
     return *counter_->posViewModel;
 }
 
-SaleReceiptPrinter& AppServices::saleReceiptPrinter() {
-    if (!counter_->saleReceiptPrinter)
-        counter_->saleReceiptPrinter = std::make_unique<ControlledSaleReceiptPrinter>(saleDocuments());
-    return *counter_->saleReceiptPrinter;
-}
-
 SalesViewModel& AppServices::salesViewModel() {
     if (!counter_->salesViewModel) {
         counter_->salesViewModel = std::make_unique<SalesViewModel>(*counter_->transactions);
@@ -293,45 +240,6 @@ CorrectionService& AppServices::corrections() {
         counter_->corrections = std::make_unique<CorrectionService>(deps);
     }
     return *counter_->corrections;
-}
-
-ReprintControlService& AppServices::reprintControl() {
-    if (!counter_->reprintControl) {
-        ReprintControlService::Dependencies deps{database_, *core_->audit, *compliance_->complianceService};
-        deps.userCan = [this](const QString& userId, const QString& key) {
-            return accounts_->rolePermissions->userCan(userId, key);
-        };
-        deps.users = accounts_->users.get();
-        deps.throttle = core_->throttle.get();
-        counter_->reprintControl = std::make_unique<ReprintControlService>(deps);
-    }
-    return *counter_->reprintControl;
-}
-
-void AppServices::setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer) {
-    counter_->reprintAuthorizer = std::move(authorizer);
-    if (counter_->saleDocuments) counter_->saleDocuments->setAuthorizer(counter_->reprintAuthorizer.get());
-}
-
-SaleDocumentPrinter& AppServices::saleDocuments() {
-    if (!counter_->saleDocuments) {
-        counter_->reprints = std::make_unique<ReprintRepository>(database_);
-        SaleDocumentPrinter::Dependencies deps{reprintControl(), *counter_->reprints, *counter_->printService};
-        deps.loadSale = [this](const QString& id) { return counter_->transactions->getTransactionBundle(id); };
-        deps.currentUser = [this] { return auth().currentUser(); };
-        deps.settings = [this] { return settings().settings(); };
-        deps.invoiceDocument = [this](const TransactionBundle& sale, const QString& type, const StoreSettings& s) {
-            const InvoiceRenderer renderer;
-            const InvoiceService invoices(database_, renderer);
-            const InvoiceData data =
-                invoices.invoiceData(sale, type, s, taxpayerHeaderOf(compliance_->birProfiles->getProfile()));
-            return renderer.invoiceDocument(s.invoiceTitle, data, s.printerPaperSize);
-        };
-        deps.authorizer = counter_->reprintAuthorizer.get();
-        deps.recorded = [this] { core_->refresh->bump(); };
-        counter_->saleDocuments = std::make_unique<SaleDocumentPrinter>(deps);
-    }
-    return *counter_->saleDocuments;
 }
 
 TransactionRepository& AppServices::transactions() { return *counter_->transactions; }

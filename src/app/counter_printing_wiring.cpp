@@ -1,0 +1,121 @@
+#include "app/counter_wiring.h"
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <limits>
+#include <memory>
+#include <utility>
+#include "app/accounts_wiring.h"
+#include "app/app_services.h"
+#include "app/compliance_wiring.h"
+#include "app/core_wiring.h"
+#include "platform/print_service.h"
+#include "presentation/screens/pos/sale_receipt_printer.h"
+#include "repositories/reprint_repository.h"
+#include "repositories/transaction_repository.h"
+#include "repositories/user_repository.h"
+#include "services/audit_trail_service.h"
+#include "services/bir_profile_service.h"
+#include "services/compliance_configuration_service.h"
+#include "services/documents/invoice_renderer.h"
+#include "services/documents/invoice_service.h"
+#include "services/failed_attempt_throttle.h"
+#include "services/reprint_control_service.h"
+#include "services/reprint_flow.h"
+#include "services/role_permission_service.h"
+#include "services/sale_document_printer.h"
+#include "utils/app_error.h"
+#include "utils/log_categories.h"
+#include "viewmodels/auth_viewmodel.h"
+#include "viewmodels/settings_viewmodel.h"
+
+namespace qpos {
+
+namespace {
+// The counter's receipt through the one print path of a sale: its first print
+// is stamped and every later one goes through reprint control.
+class ControlledSaleReceiptPrinter : public SaleReceiptPrinter {
+public:
+    explicit ControlledSaleReceiptPrinter(SaleDocumentPrinter& documents) : documents_(documents) {}
+    void printSaleReceipt(const QString& saleId, Done done) override {
+        auto once = std::make_shared<Done>(std::move(done));
+        const auto finish = [once](Outcome outcome) {
+            if (*once) std::exchange(*once, Done())(outcome);
+        };
+        try {
+            documents_.printSaleReceipt(saleId, [finish](const PrintOutcome& printed) {
+                Outcome outcome = Outcome::failed;
+                switch (printed.status) {
+                case PrintOutcome::Status::printed:
+                case PrintOutcome::Status::cancelled: outcome = Outcome::printed; break;  // the user chose not to print
+                case PrintOutcome::Status::refused:
+                    outcome = printed.message == QLatin1String(SaleDocumentPrinter::kNotConfigured) ||
+                                      printed.message == QLatin1String(SaleDocumentPrinter::kSaleNotFound)
+                                  ? Outcome::notReady
+                                  : Outcome::failed;
+                    break;
+                case PrintOutcome::Status::failed: outcome = Outcome::failed; break;
+                }
+                if (outcome != Outcome::printed)
+                    qCWarning(lcSales).noquote() << "Receipt not printed:" << printed.message;
+                finish(outcome);
+            });
+        } catch (const std::exception& e) {
+            qCWarning(lcSales).noquote() << "Receipt not printed:" << errorText(e);
+            finish(Outcome::failed);
+        }
+    }
+
+private:
+    SaleDocumentPrinter& documents_;
+};
+
+}  // namespace
+
+SaleReceiptPrinter& AppServices::saleReceiptPrinter() {
+    if (!counter_->saleReceiptPrinter)
+        counter_->saleReceiptPrinter = std::make_unique<ControlledSaleReceiptPrinter>(saleDocuments());
+    return *counter_->saleReceiptPrinter;
+}
+
+ReprintControlService& AppServices::reprintControl() {
+    if (!counter_->reprintControl) {
+        ReprintControlService::Dependencies deps{database_, *core_->audit, *compliance_->complianceService};
+        deps.userCan = [this](const QString& userId, const QString& key) {
+            return accounts_->rolePermissions->userCan(userId, key);
+        };
+        deps.users = accounts_->users.get();
+        deps.throttle = core_->throttle.get();
+        counter_->reprintControl = std::make_unique<ReprintControlService>(deps);
+    }
+    return *counter_->reprintControl;
+}
+
+void AppServices::setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer) {
+    counter_->reprintAuthorizer = std::move(authorizer);
+    if (counter_->saleDocuments) counter_->saleDocuments->setAuthorizer(counter_->reprintAuthorizer.get());
+}
+
+SaleDocumentPrinter& AppServices::saleDocuments() {
+    if (!counter_->saleDocuments) {
+        counter_->reprints = std::make_unique<ReprintRepository>(database_);
+        SaleDocumentPrinter::Dependencies deps{reprintControl(), *counter_->reprints, *counter_->printService};
+        deps.loadSale = [this](const QString& id) { return counter_->transactions->getTransactionBundle(id); };
+        deps.currentUser = [this] { return auth().currentUser(); };
+        deps.settings = [this] { return settings().settings(); };
+        deps.invoiceDocument = [this](const TransactionBundle& sale, const QString& type, const StoreSettings& s) {
+            const InvoiceRenderer renderer;
+            const InvoiceService invoices(database_, renderer);
+            const InvoiceData data =
+                invoices.invoiceData(sale, type, s, taxpayerHeaderOf(compliance_->birProfiles->getProfile()));
+            return renderer.invoiceDocument(s.invoiceTitle, data, s.printerPaperSize);
+        };
+        deps.authorizer = counter_->reprintAuthorizer.get();
+        deps.recorded = [this] { core_->refresh->bump(); };
+        counter_->saleDocuments = std::make_unique<SaleDocumentPrinter>(deps);
+    }
+    return *counter_->saleDocuments;
+}
+
+}  // namespace qpos
