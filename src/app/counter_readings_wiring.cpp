@@ -105,30 +105,77 @@ private:
 };
 
 
-ReadingServiceDependencies readingDependencies(AppDatabase& db, ReadingRepository& readings,
-                                               CashierShiftRepository& shifts, AuditTrailService& audit,
-                                               RolePermissionService& permissions, UserRepository& users,
-                                               ComplianceConfigurationService& compliance, BirProfileService& bir,
-                                               CashDrawerService& drawer, SessionService& session,
-                                               BranchTerminalService& terminals, AppRefreshController& refresh) {
-    ReadingServiceDependencies deps{db, readings, shifts, audit};
-    deps.changed = [&refresh] { refresh.bump(); };
-    deps.knownUserCan = [&permissions](const QString& userId, const QString& key) {
+// Who is reading and what this terminal is, as the reading services see
+// them: live readers on the window's thread, or values taken there for a job.
+struct ReadingInputs {
+    std::function<std::optional<bool>(const QString& userId, const QString& key)> knownUserCan;
+    std::function<QString(const QString& userId)> userRole;
+    std::function<ComplianceConfiguration()> configuration;
+    std::function<BirProfile()> birProfile;
+    std::function<QString()> deviceId;
+    std::function<QString()> deviceName;
+    std::function<QString()> terminalId;
+};
+
+ReadingInputs liveReadingInputs(RolePermissionService& permissions, UserRepository& users,
+                                ComplianceConfigurationService& compliance, BirProfileService& bir,
+                                SessionService& session, BranchTerminalService& terminals) {
+    ReadingInputs in;
+    in.knownUserCan = [&permissions](const QString& userId, const QString& key) {
         return permissions.knownUserCan(userId, key);
     };
-    deps.userRole = [&users](const QString& userId) {
+    in.userRole = [&users](const QString& userId) {
         const auto user = users.findById(userId);
         return user ? user->role : QString();
     };
-    deps.configuration = [&compliance] { return compliance.getConfiguration(); };
-    deps.birProfile = [&bir] { return bir.getProfile(); };
-    deps.drawerSummary = [&drawer](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
-                                   const QString& shiftId) { return drawer.summary(from, to, shiftId); };
-    deps.deviceId = [&session] { return session.getOrCreateDeviceId(); };
-    deps.deviceName = [&session] { return session.getDeviceName(); };
-    deps.terminalId = [&terminals] {
+    in.configuration = [&compliance] { return compliance.getConfiguration(); };
+    in.birProfile = [&bir] { return bir.getProfile(); };
+    in.deviceId = [&session] { return session.getOrCreateDeviceId(); };
+    in.deviceName = [&session] { return session.getDeviceName(); };
+    in.terminalId = [&terminals] {
         return terminals.currentDeviceRegistration().value(QStringLiteral("terminal_id")).toString();
     };
+    return in;
+}
+
+ReadingInputs liveReadingInputs(CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
+                                LocalHostPart& host) {
+    return liveReadingInputs(*accounts.rolePermissions, *accounts.users, *compliance.complianceService,
+                             *compliance.birProfiles, *core.session, *host.branchTerminals);
+}
+
+// The inputs of a Z-Reading by `userId`, read now, for a job on another thread.
+ReadingInputs zReadingInputsTakenNow(const ReadingInputs& live, const QString& userId) {
+    const std::optional<bool> allowed = live.knownUserCan(userId, QString::fromLatin1(ZReadingService::kPermission));
+    ReadingInputs in;
+    in.knownUserCan = [allowed](const QString&, const QString& key) -> std::optional<bool> {
+        if (key == QLatin1String(ZReadingService::kPermission)) return allowed;
+        return std::nullopt;
+    };
+    in.userRole = [role = live.userRole(userId)](const QString&) { return role; };
+    in.configuration = [configuration = live.configuration()] { return configuration; };
+    in.birProfile = [profile = live.birProfile()] { return profile; };
+    in.deviceId = [deviceId = live.deviceId()] { return deviceId; };
+    in.deviceName = [deviceName = live.deviceName()] { return deviceName; };
+    in.terminalId = [terminalId = live.terminalId()] { return terminalId; };
+    return in;
+}
+
+// The reading services' one composition, over a connection's repositories and
+// drawer, for the window's services and a worker's job alike.
+ReadingServiceDependencies readingDependencies(AppDatabase& db, ReadingRepository& readings,
+                                               CashierShiftRepository& shifts, AuditTrailService& audit,
+                                               CashDrawerService& drawer, const ReadingInputs& in) {
+    ReadingServiceDependencies deps{db, readings, shifts, audit};
+    deps.knownUserCan = in.knownUserCan;
+    deps.userRole = in.userRole;
+    deps.configuration = in.configuration;
+    deps.birProfile = in.birProfile;
+    deps.drawerSummary = [&drawer](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
+                                   const QString& shiftId) { return drawer.summary(from, to, shiftId); };
+    deps.deviceId = in.deviceId;
+    deps.deviceName = in.deviceName;
+    deps.terminalId = in.terminalId;
     return deps;
 }
 
@@ -140,10 +187,11 @@ XReadingService& AppServices::xReadings() {
             counter_->reprintCounter = std::make_unique<StoredReprintCounter>(database_);
             counter_->readings = std::make_unique<ReadingRepository>(database_, counter_->reprintCounter.get());
         }
-        counter_->xReadings = std::make_unique<XReadingService>(readingDependencies(
-            database_, *counter_->readings, *counter_->shiftRepository, *core_->audit, *accounts_->rolePermissions,
-            *accounts_->users, *compliance_->complianceService, *compliance_->birProfiles, *counter_->cashDrawer,
-            *core_->session, *host_->branchTerminals, *core_->refresh));
+        ReadingServiceDependencies deps = readingDependencies(
+            database_, *counter_->readings, *counter_->shiftRepository, *core_->audit, *counter_->cashDrawer,
+            liveReadingInputs(*core_, *accounts_, *compliance_, *host_));
+        deps.changed = [this] { core_->refresh->bump(); };
+        counter_->xReadings = std::make_unique<XReadingService>(deps);
     }
     return *counter_->xReadings;
 }
@@ -151,10 +199,11 @@ XReadingService& AppServices::xReadings() {
 ZReadingService& AppServices::zReadings() {
     if (!counter_->zReadings) {
         xReadings();  // builds the shared repository
-        counter_->zReadings = std::make_unique<ZReadingService>(readingDependencies(
-            database_, *counter_->readings, *counter_->shiftRepository, *core_->audit, *accounts_->rolePermissions,
-            *accounts_->users, *compliance_->complianceService, *compliance_->birProfiles, *counter_->cashDrawer,
-            *core_->session, *host_->branchTerminals, *core_->refresh));
+        ReadingServiceDependencies deps = readingDependencies(
+            database_, *counter_->readings, *counter_->shiftRepository, *core_->audit, *counter_->cashDrawer,
+            liveReadingInputs(*core_, *accounts_, *compliance_, *host_));
+        deps.changed = [this] { core_->refresh->bump(); };
+        counter_->zReadings = std::make_unique<ZReadingService>(deps);
     }
     return *counter_->zReadings;
 }
@@ -162,16 +211,10 @@ ZReadingService& AppServices::zReadings() {
 std::function<ZReading()> AppServices::zReadingJob(const QString& userId, const QString& userName,
                                                    const QString& shiftId, double countedCash) {
     // What the service reads through the interface's objects, taken here.
-    const std::optional<bool> allowed =
-        accounts_->rolePermissions->knownUserCan(userId, QString::fromLatin1(ZReadingService::kPermission));
-    const auto user = accounts_->users->findById(userId);
-    const QString role = user ? user->role : QString();
-    const ComplianceConfiguration configuration = compliance_->complianceService->getConfiguration();
-    const BirProfile profile = compliance_->birProfiles->getProfile();
-    const QString deviceId = core_->session->getOrCreateDeviceId();
-    const QString deviceName = core_->session->getDeviceName();
-    const QString terminalId =
-        host_->branchTerminals->currentDeviceRegistration().value(QStringLiteral("terminal_id")).toString();
+    const ReadingInputs inputs = zReadingInputsTakenNow(liveReadingInputs(*core_, *accounts_, *compliance_, *host_), userId);
+    const QString deviceId = inputs.deviceId();
+    const QString deviceName = inputs.deviceName();
+    const ComplianceConfiguration configuration = inputs.configuration();
     const QString signedIn = auth().currentUser() ? auth().currentUser()->id : QString();
     return [=, path = database_.databasePath()] {
         AppDatabase db(path);
@@ -186,18 +229,8 @@ std::function<ZReading()> AppServices::zReadingJob(const QString& userId, const 
         shiftDeps.drawerSummary = [&drawer](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
                                             const QString& id) { return drawer.summary(from, to, id); };
         CashierShiftRepository shifts(shiftDeps);
-        ReadingServiceDependencies deps{db, readings, shifts, audit};
-        deps.knownUserCan = [allowed](const QString&, const QString& key) -> std::optional<bool> {
-            if (key == QLatin1String(ZReadingService::kPermission)) return allowed;
-            return std::nullopt;
-        };
-        deps.userRole = [role](const QString&) { return role; };
-        deps.configuration = [configuration] { return configuration; };
-        deps.birProfile = [profile] { return profile; };
-        deps.deviceId = [deviceId] { return deviceId; };
-        deps.deviceName = [deviceName] { return deviceName; };
-        deps.terminalId = [terminalId] { return terminalId; };
-        return ZReadingService(deps).generate(userId, userName, shiftId, countedCash);
+        return ZReadingService(readingDependencies(db, readings, shifts, audit, drawer, inputs))
+            .generate(userId, userName, shiftId, countedCash);
     };
 }
 

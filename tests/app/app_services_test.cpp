@@ -4,6 +4,7 @@
 #include <QFile>
 #include <atomic>
 #include "repositories/coffee_shop_repository.h"
+#include "services/cash_drawer_service.h"
 #include "services/module_branch_inventory_service.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
 
@@ -163,6 +164,31 @@ TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
               z.id);
     EXPECT_TRUE(services.zReadings().openShifts().isEmpty());
     EXPECT_GT(services.refresh().revision(), revision);  // the shift and sales screens reload
+}
+
+// The Z-Reading job (on its own connection) and the window's service are one
+// composition: both count the drawer's opens of the shift they close.
+TEST(AppServicesWiring, TheZReadingJobCountsTheDrawerLikeTheWindowsService) {
+    test::CatalogFixture catalog;
+    AppDatabase& db = catalog.db();
+    const Product coke =
+        catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
+    db.execute(
+        "INSERT INTO users (id, name, username, password, role) VALUES ('u-own', 'Olive', 'olive', 'x', 'owner')");
+    AppServices services(db);
+    const CashierShift shift = services.shiftRepository().openShift("Carla", "u-cash", std::nullopt, {}, 100);
+    PosTransaction sale = walkInSale("s-1", services.saleRecorder().nextInvoiceNumber());
+    sale.createdAt = isoLocal(QDateTime::currentDateTime());
+    services.saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
+                                            Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
+    services.cashDrawer().recordEvent("manual_open", "success", "Change", "", "u-cash");
+    services.cashDrawer().recordEvent("manual_open", "success", "Change", "", "u-cash");
+    const int opens = services.cashDrawer().summary(std::nullopt, std::nullopt, shift.id).totalOpens;
+    ASSERT_EQ(opens, 2);
+
+    const ZReading z = services.zReadingJob("u-own", "Olive", shift.id, 120)();
+    EXPECT_EQ(z.invoiceCount, 1);
+    EXPECT_EQ(z.drawerOpenCount, opens);
 }
 
 // Voids, refunds and discount overrides are approved by the chosen manager's
