@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "bench_host_process.h"
 #include "app/bootstrap.h"
 #include "local_db/app_database.h"
@@ -112,7 +113,7 @@ std::unique_ptr<JoinedTerminal> startJoined(benchmark::State& state) {
     services.database().execute(QStringLiteral("UPDATE settings SET kds_connection_mode = 'local_network', "
                                                "kds_local_host_enabled = 0, kds_host_ip = '127.0.0.1', kds_port = ?"),
                                 {t->host.port});
-    LocalHostSignIn::pinFingerprint(services.session(), t->host.fingerprint);
+    LocalHostSignIn::pinFingerprint(services.core().session(), t->host.fingerprint);
     return t;
 }
 

@@ -41,25 +41,25 @@ void AppServices::setupAccounts() {
         // however late the account is made.
         const QString supplied = qEnvironmentVariable(UserRepository::kInitialAdminPasswordVariable);
         if (!supplied.trimmed().isEmpty()) userOptions.initialAdminPassword = [supplied] { return supplied; };
-        accounts_->users =
-            std::make_unique<UserRepository>(database_, *core_->audit, *core_->authStore, *core_->hasher, userOptions);
-        if (!supplied.trimmed().isEmpty() && database_.isOpen() && !accounts_->users->adminHasCredential()) {
+        accounts_->users_ =
+            std::make_unique<UserRepository>(database_, *core_->audit_, *core_->authStore, *core_->hasher, userOptions);
+        if (!supplied.trimmed().isEmpty() && database_.isOpen() && !accounts_->users_->adminHasCredential()) {
             accounts_->adminCredentialFor = supplied;
             accounts_->adminCredential = core_->hasher->hashPasswordAsync(supplied);
         }
     }
-    accounts_->login = std::make_unique<LoginService>(*accounts_->users);
-    accounts_->rolePermissions = std::make_unique<RolePermissionService>(database_, *core_->audit, *core_->hasher);
-    accounts_->rolePermissions->setThrottle(core_->throttle.get());
+    accounts_->login_ = std::make_unique<LoginService>(*accounts_->users_);
+    accounts_->rolePermissions_ = std::make_unique<RolePermissionService>(database_, *core_->audit_, *core_->hasher);
+    accounts_->rolePermissions_->setThrottle(core_->throttle.get());
     // Compliance switches change only for a signed-in owner or admin; the
     // service verifies the owner PIN itself for a change that weakens them.
-    accounts_->pinVerifier = std::make_unique<UserPinVerifier>(*accounts_->users);
-    accounts_->deviceAdminCheck = std::make_unique<DeviceAdminCheck>(
-        DeviceAdminCheck::Dependencies{*accounts_->users, *accounts_->pinVerifier, core_->throttle.get()});
+    accounts_->pinVerifier = std::make_unique<UserPinVerifier>(*accounts_->users_);
+    accounts_->deviceAdminCheck_ = std::make_unique<DeviceAdminCheck>(
+        DeviceAdminCheck::Dependencies{*accounts_->users_, *accounts_->pinVerifier, core_->throttle.get()});
     accounts_->approvalThrottle =
         std::make_unique<FailedAttemptThrottle>(database_, QStringLiteral("manager_approval"));
-    accounts_->managerApprover = std::make_unique<ManagerApprover>(
-        ManagerApprover::Dependencies{*accounts_->pinVerifier, *core_->audit, accounts_->approvalThrottle.get()});
+    accounts_->managerApprover_ = std::make_unique<ManagerApprover>(
+        ManagerApprover::Dependencies{*accounts_->pinVerifier, *core_->audit_, accounts_->approvalThrottle.get()});
 }
 
 void AppServices::whenAdminCredentialReady(QObject* context, std::function<void()> then) {
@@ -79,33 +79,28 @@ AuthViewModel& AppServices::auth() {
     if (!accounts_->auth) {
         AuthViewModel::Options authOptions;
         authOptions.throttle = core_->throttle.get();
-        authOptions.deviceRole = [this] { return core_->settingsRepository->getSettings().syncDeviceRole; };
+        authOptions.deviceRole = [this] { return core_->settingsRepository_->getSettings().syncDeviceRole; };
         authOptions.withdrawnDeviceStatus = [this]() -> std::optional<QString> {
-            const QString authorised = core_->session->value(QLatin1String(SessionKeys::kDeviceAuthorized))
+            const QString authorised = core_->session_->value(QLatin1String(SessionKeys::kDeviceAuthorized))
                                            .value_or(QString())
                                            .trimmed()
                                            .toLower();
             if (authorised != QLatin1String("false") && authorised != QLatin1String("0")) return std::nullopt;
-            return core_->session->value(QLatin1String(SessionKeys::kDeviceStatus)).value_or(QString());
+            return core_->session_->value(QLatin1String(SessionKeys::kDeviceStatus)).value_or(QString());
         };
-        accounts_->auth = std::make_unique<AuthViewModel>(*accounts_->login, *accounts_->rolePermissions,
-                                                          host_->branchTerminals.get(), authOptions);
+        accounts_->auth = std::make_unique<AuthViewModel>(*accounts_->login_, *accounts_->rolePermissions_,
+                                                          host_->branchTerminals_.get(), authOptions);
         // The session is restored by the first screen (the splash), not here.
-        accounts_->auth->revisions().follow(core_->refresh.get());
+        accounts_->auth->revisions().follow(core_->refresh_.get());
         proxies_.made("AuthViewModel");
     }
     return *accounts_->auth;
 }
 
 AccessContext& AppServices::access() {
-    if (!accounts_->access) accounts_->access = std::make_unique<AppAccessContext>(auth(), settings(), compliance());
+    if (!accounts_->access) accounts_->access = std::make_unique<AppAccessContext>(auth(), settings(), complianceViewModel());
     return *accounts_->access;
 }
 
-UserRepository& AppServices::users() { return *accounts_->users; }
-LoginService& AppServices::login() { return *accounts_->login; }
-DeviceAdminCheck& AppServices::deviceAdminCheck() { return *accounts_->deviceAdminCheck; }
-RolePermissionService& AppServices::rolePermissions() { return *accounts_->rolePermissions; }
-ManagerApprover& AppServices::managerApprover() { return *accounts_->managerApprover; }
 
 }  // namespace qpos

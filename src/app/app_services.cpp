@@ -110,11 +110,11 @@ void AppServices::startBackgroundTasks() {
     // Tasks are queued on the refresh controller, which lives exactly as long as the
     // services: a task still waiting when they are destroyed is dropped with it.
     runOnWorkerConnection(
-        core_->refresh.get(), QStringLiteral("low-stock check"), database_.databasePath(),
+        core_->refresh_.get(), QStringLiteral("low-stock check"), database_.databasePath(),
         [](AppDatabase& db) { return InventoryAlertService::readAllCurrentStock(db); },
         [this](const InventoryAlertService::StockReading& reading) {
-            core_->inventoryAlerts->initialize();
-            core_->inventoryAlerts->apply(reading);
+            core_->inventoryAlerts_->initialize();
+            core_->inventoryAlerts_->apply(reading);
         },
         [](const AppError& e) {
             qCDebug(lcDb).noquote() << "Inventory summary alert check failed (app_start): " << e.message();
@@ -126,14 +126,14 @@ void AppServices::startBackgroundTasks() {
     // These write on the UI thread's connection and start servers there: a
     // queued call, not a worker.
     QMetaObject::invokeMethod(
-        core_->refresh.get(),
+        core_->refresh_.get(),
         [this] {
             runGuarded(
                 QStringLiteral("terminal registration"),
                 [this] {
-                    host_->branchTerminals->ensureCurrentDeviceRegistration();
-                    host_->branchTerminals->heartbeatCurrentDevice();
-                    host_->localHost->applySettings(core_->settingsRepository->getSettings());
+                    host_->branchTerminals_->ensureCurrentDeviceRegistration();
+                    host_->branchTerminals_->heartbeatCurrentDevice();
+                    host_->localHost->applySettings(core_->settingsRepository_->getSettings());
                 },
                 FailureMode::CrashLog);
         },

@@ -182,81 +182,29 @@ public:
     explicit AppServices(AppDatabase& database);
     ~AppServices();
 
+    // ---- the parts built at start, in start-up order -----------------------
+    // Each area's services, reached through its part (app/<area>_wiring.h).
+
+    CorePart& core() { return *core_; }
+    SyncPart& sync() { return *sync_; }
+    AccountsPart& accounts() { return *accounts_; }
+    CompliancePart& compliance() { return *compliance_; }
+    BackOfficePart& backOffice() { return *office_; }
+    CounterPart& counter() { return *counter_; }
+    LocalHostPart& localHost() { return *host_; }
+
     // ---- built at start --------------------------------------------------
 
     AppDatabase& database() { return database_; }
-    AppRefreshController& refresh();
-    SessionService& session();
-    AuditTrailService& audit();
-    // The audit trail's guarded reads, exports and retention choice.
-    AuditExportService& auditExports();
-    SettingsRepository& settingsRepository();
-    // The application's one network access manager, and the envelope of
-    // every request to the cloud backend over it.
-    QNetworkAccessManager& network();
-    ApiService& api();
-    BackendAccess& backendAccess();
-    UserRepository& users();
     // Runs `then` on the event loop once the first start's administrator
     // credential (derived on a worker, deliberately slow) is ready, at once
     // when none is being derived; never once `context` is gone. What asks
     // whether the administrator exists waits here instead of blocking.
     void whenAdminCredentialReady(QObject* context, std::function<void()> then);
-    LoginService& login();
-    // This terminal's part in the shop's local network (host and join checks).
-    KdsLocalNetworkService& localNetwork();
-    // A joined terminal's copy of its host's catalogue and sales.
-    LocalHostCatalogImport& localHostCatalog();
     // Joining this terminal to a local host, from the login screen.
     LocalHostJoinViewModel& localHostJoin();
-    // The check in front of pairing, joining or leaving a network and the
-    // data-clearing actions: the administrator password or an owner/admin PIN.
-    DeviceAdminCheck& deviceAdminCheck();
-    RolePermissionService& rolePermissions();
-    // This device's terminal: registration, heartbeat and the sign-in rules it sets.
-    BranchTerminalService& branchTerminals();
-    CustomerUxPreferences& uxPreferences();
-    // The per-device preference store.
-    PreferenceStore& preferences();
-    ProductRepository& products();
-    // The coffee and laundry recipes of the product form.
-    ProductFormRecipes& productRecipes();
-    InventoryAlertService& inventoryAlerts();
-    TransactionRepository& transactions();
-    // Storing a sale: the one recorder over the shared helpers below.
-    SaleRecorder& saleRecorder();
-    InvoiceNumberService& invoiceNumbers();
-    OfflineComplianceService& offlineCompliance();
-    ExpiryRepository& expiry();
-    CustomerLedgerService& customerLedger();
-    CustomerRepository& customers();
-    // The dashboard's figures, summed by the database.
-    DashboardRepository& dashboardRepository();
-    InventoryRepository& inventory();
-    // Purchasing: purchase orders, receiving and returns, the supplier ledger.
-    PurchaseOrderRepository& purchaseOrders();
-    ReceivingRepository& receiving();
-    SupplierLedgerRepository& supplierLedger();
-    CashierShiftRepository& shiftRepository();
-    CashDrawerService& cashDrawer();
-    BirProfileService& birProfiles();
-    // Backup and restore on this connection (histories, schedule); long jobs
-    // go through the view model, which runs them on a worker.
-    BackupService& backup();
-    // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
-    BluetoothPrinterService& thermalPrinter();
-    // The last real outcome of reaching the thermal printer, for the status chips.
-    PrinterStatus& printerStatus();
-    PrintService& printService();
-    // Runs the report pack's reports on worker threads, each with its own connection.
-    ComplianceReportRunner& complianceReports();
-    // Approves voids, refunds and discount overrides by the chosen manager's
-    // PIN, throttled apart from sign-in.
-    ManagerApprover& managerApprover();
     // The signed-in user's rights, for services that check them.
     const PermissionChecker& signedInUser() const;
-    // This shop's placeholder entries.
-    QaTestDataService& qaTestData();
     // Who asks the user for a reprint's reason and approval (the window's dialog).
     void setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer);
     // For other documents' reprints through reprintDocument (services/reprint_flow.h); null until set.
@@ -266,7 +214,7 @@ public:
 
     SettingsViewModel& settings();
     AuthViewModel& auth();
-    ComplianceConfigurationViewModel& compliance();
+    ComplianceConfigurationViewModel& complianceViewModel();
     AccessContext& access();
     ProductViewModel& productViewModel();
     // The customer list and its summaries; reloaded once per refresh revision.
@@ -320,33 +268,11 @@ public:
     // recorded after a printed copy.
     ReadingReprintGate& readingReprintGate();
 
-    // Stock transfers between branches (documents only; the backend moves
-    // the stock) and their pushes.
-    StockTransferRepository& stockTransfers();
-    StockTransferSync& stockTransferSync();
-    // The per-branch stock of coffee ingredients and laundry supplies, with
-    // this terminal's current branch (the one the sale path deducts from).
-    ModuleBranchInventoryService& moduleBranchInventory();
-    // The backend pushes and the remote sales pull, over one reader of the
-    // sync context: sales (after a sale, an open bill paid, a correction),
-    // stock movements (after a sale, a manual change), cashier shifts (after
-    // each change of a shift), and the pull of the store's other sales.
-    SyncContextReader& syncContexts();
-    SalesSyncService& salesSync();
-    StockMovementSync& stockSync();
     ShiftSyncService& shiftSync();
-    RemoteSalesPull& remoteSales();
     // The store snapshot request and readers, and its import in the sync cycle.
     StoreSnapshotClient& storeSnapshots();
     StoreSnapshotImport& storeSnapshotImport();
 
-    // The catalogue and customer pushes after each committed save, the whole
-    // master data push and the backend device heartbeat of the sync cycle,
-    // and the shared settings push after a settings save.
-    ChangePush& changePush();
-    MasterDataPush& masterDataPush();
-    DeviceHeartbeat& deviceHeartbeat();
-    SharedSettingsPush& sharedSettingsPush();
 
     // ---- the modules, each made on its first use -----------------------------
     // A shop without the module makes none of it (app/<module>_part.h).
@@ -373,9 +299,6 @@ public:
     // preferences are run by the start-up sequence, each guarded on its own.
     void startBackgroundTasks();
 
-    // The backend side of sign-in and pairing, and the backend user pull.
-    BackendLoginService& backendLogin();
-    BackendUserSync& backendUserSync();
 
     // The settings screen's clearing of the sales data and factory reset,
     // made on first use (its safety backup runs on a worker's connection).

@@ -1,4 +1,6 @@
 #include "app/laundry_part.h"
+#include "app/back_office_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/laundry_part.h"
 #include <QDir>
 #include <QFileDialog>
@@ -84,7 +86,7 @@ void QuorvelPosApp::registerDashboardScreens() {
         deps.dashboard = &services_->dashboardViewModel();
         deps.auth = &services_->auth();
         deps.sync = &services_->backendSync();
-        deps.compliance = &services_->compliance();
+        deps.compliance = &services_->complianceViewModel();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         return showing(new MobileOwnerScreen(std::move(deps)), {&services_->dashboardViewModel().revisions()});
     });
@@ -142,7 +144,7 @@ void QuorvelPosApp::registerStockScreens() {
             return settings && settings->enableCoffeeShop &&
                    services_->auth().isModuleEnabled(QStringLiteral("coffee_shop"));
         };
-        deps.printers = {&services_->thermalPrinter(), &services_->printService()};
+        deps.printers = {&services_->counter().thermalPrinter(), &services_->counter().printService()};
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.editProduct = [this](const Product& product) {
             navigator_->push(routes::productForm, QVariant::fromValue(product));
@@ -165,7 +167,7 @@ void QuorvelPosApp::registerStockScreens() {
             catalog.loadProductsInBackground(QStringLiteral("stock transfers"));
         // Each opening starts with its own state: no draft, first branches chosen.
         auto* transfers = new StockTransferViewModel(
-            StockTransferViewModel::Dependencies{services_->stockTransfers(), services_->stockTransferSync()});
+            StockTransferViewModel::Dependencies{services_->backOffice().stockTransfers(), services_->backOffice().stockTransferSync()});
         StockTransferScreen::Dependencies deps;
         deps.transfers = transfers;
         deps.products = &services_->productViewModel();

@@ -75,50 +75,50 @@ ProductImageStore& sharedImageStore() {
 void AppServices::setupBackOffice() {
     const auto deviceId = deviceIdReader();
     const auto stockAlertCheck = lowStockCheck();
-    ProductRepository::Dependencies productDeps{database_, *core_->audit, sharedImageStore()};
+    ProductRepository::Dependencies productDeps{database_, *core_->audit_, sharedImageStore()};
     productDeps.user = core_->permissionChecker.get();
     productDeps.deviceId = deviceId;
     productDeps.stockAlertCheck = stockAlertCheck;
-    productDeps.sync = sync_->changePush.get();
-    office_->products = std::make_unique<ProductRepository>(productDeps);
-    office_->dashboardRepository = std::make_unique<DashboardRepository>(database_);
-    office_->customerLedger =
-        std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *core_->audit});
-    office_->customers =
+    productDeps.sync = sync_->changePush_.get();
+    office_->products_ = std::make_unique<ProductRepository>(productDeps);
+    office_->dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
+    office_->customerLedger_ =
+        std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *core_->audit_});
+    office_->customers_ =
         std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{.db = database_,
-                                                                              .audit = *core_->audit,
-                                                                              .ledger = *office_->customerLedger,
+                                                                              .audit = *core_->audit_,
+                                                                              .ledger = *office_->customerLedger_,
                                                                               .user = core_->permissionChecker.get(),
-                                                                              .sync = sync_->changePush.get()});
-    office_->inventory =
+                                                                              .sync = sync_->changePush_.get()});
+    office_->inventory_ =
         std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{.db = database_,
                                                                                 .user = core_->permissionChecker.get(),
-                                                                                .sync = sync_->stockSync.get(),
+                                                                                .sync = sync_->stockSync_.get(),
                                                                                 .stockAlertCheck = stockAlertCheck});
-    office_->expiry = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
-        .db = database_, .audit = core_->audit.get(), .user = core_->permissionChecker.get()});
-    office_->purchaseOrders = std::make_unique<PurchaseOrderRepository>(PurchaseOrderRepository::Dependencies{
-        .db = database_, .audit = *core_->audit, .user = core_->permissionChecker.get()});
-    office_->supplierLedger = std::make_unique<SupplierLedgerRepository>(SupplierLedgerRepository::Dependencies{
-        .db = database_, .audit = *core_->audit, .user = core_->permissionChecker.get()});
-    office_->receiving =
+    office_->expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
+        .db = database_, .audit = core_->audit_.get(), .user = core_->permissionChecker.get()});
+    office_->purchaseOrders_ = std::make_unique<PurchaseOrderRepository>(PurchaseOrderRepository::Dependencies{
+        .db = database_, .audit = *core_->audit_, .user = core_->permissionChecker.get()});
+    office_->supplierLedger_ = std::make_unique<SupplierLedgerRepository>(SupplierLedgerRepository::Dependencies{
+        .db = database_, .audit = *core_->audit_, .user = core_->permissionChecker.get()});
+    office_->receiving_ =
         std::make_unique<ReceivingRepository>(ReceivingRepository::Dependencies{.db = database_,
-                                                                                .audit = *core_->audit,
-                                                                                .ledger = *office_->supplierLedger,
-                                                                                .expiry = *office_->expiry,
-                                                                                .inventory = *office_->inventory,
+                                                                                .audit = *core_->audit_,
+                                                                                .ledger = *office_->supplierLedger_,
+                                                                                .expiry = *office_->expiry_,
+                                                                                .inventory = *office_->inventory_,
                                                                                 .user = core_->permissionChecker.get(),
                                                                                 .stockAlertCheck = stockAlertCheck});
-    office_->stockTransfers = std::make_unique<StockTransferRepository>(
+    office_->stockTransfers_ = std::make_unique<StockTransferRepository>(
         StockTransferRepository::Dependencies{.db = database_, .user = core_->permissionChecker.get()});
-    office_->stockTransferSync =
-        std::make_unique<StockTransferSync>(*office_->stockTransfers, sync_->backendPush.get());
-    office_->moduleBranchInventory =
+    office_->stockTransferSync_ =
+        std::make_unique<StockTransferSync>(*office_->stockTransfers_, sync_->backendPush.get());
+    office_->moduleBranchInventory_ =
         std::make_unique<ModuleBranchInventoryService>(ModuleBranchInventoryService::Dependencies{
             .db = database_, .deviceId = deviceId, .push = sync_->backendPush.get()});
     // The product form's recipes are the coffee and laundry modules' own;
     // a module's part is asked for only while the module is offered.
-    office_->productRecipes = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
+    office_->productRecipes_ = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
         .coffee = [this]() -> ProductFormRecipes::Coffee {
             if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), access()) != Refusal::None) return {};
             return {&coffee().repository(), &coffee().viewModel()};
@@ -128,11 +128,11 @@ void AppServices::setupBackOffice() {
             return {&laundry().repository(), &laundry().viewModel()};
         }});
     BackupService::Dependencies backupDeps{database_};
-    backupDeps.preferences = core_->preferences.get();
+    backupDeps.preferences = core_->preferences_.get();
     backupDeps.secrets = core_->secrets.get();
     backupDeps.user = core_->permissionChecker.get();
-    office_->backup = std::make_unique<BackupService>(backupDeps);
-    office_->qaTestData = std::make_unique<QaTestDataService>();
+    office_->backup_ = std::make_unique<BackupService>(backupDeps);
+    office_->qaTestData_ = std::make_unique<QaTestDataService>();
 }
 
 namespace {
@@ -149,7 +149,7 @@ ViewModel& purchasingViewModel(std::unique_ptr<ViewModel>& slot, Repository& rep
 
 PurchaseOrderViewModel& AppServices::purchaseOrderViewModel() {
     if (!office_->purchaseOrderViewModel) {
-        purchasingViewModel(office_->purchaseOrderViewModel, *office_->purchaseOrders, *core_->refresh);
+        purchasingViewModel(office_->purchaseOrderViewModel, *office_->purchaseOrders_, *core_->refresh_);
         // Thousands of orders with their lines take long to read: on a worker's own connection.
         office_->purchaseOrderViewModel->setBackgroundReader([path = database_.databasePath()] {
             AppDatabase db(path);
@@ -164,14 +164,14 @@ PurchaseOrderViewModel& AppServices::purchaseOrderViewModel() {
 }
 ReceivingViewModel& AppServices::receivingViewModel() {
     if (!office_->receivingViewModel) {
-        purchasingViewModel(office_->receivingViewModel, *office_->receiving, *core_->refresh);
+        purchasingViewModel(office_->receivingViewModel, *office_->receiving_, *core_->refresh_);
         proxies_.made("ReceivingViewModel");
     }
     return *office_->receivingViewModel;
 }
 SupplierLedgerViewModel& AppServices::supplierLedgerViewModel() {
     if (!office_->supplierLedgerViewModel) {
-        purchasingViewModel(office_->supplierLedgerViewModel, *office_->supplierLedger, *core_->refresh);
+        purchasingViewModel(office_->supplierLedgerViewModel, *office_->supplierLedger_, *core_->refresh_);
         proxies_.made("SupplierLedgerViewModel");
     }
     return *office_->supplierLedgerViewModel;
@@ -180,8 +180,8 @@ SupplierLedgerViewModel& AppServices::supplierLedgerViewModel() {
 ProductViewModel& AppServices::productViewModel() {
     if (!office_->productViewModel) {
         office_->productViewModel =
-            std::make_unique<ProductViewModel>(*office_->products, core_->permissionChecker.get());
-        office_->productViewModel->revisions().follow(core_->refresh.get());
+            std::make_unique<ProductViewModel>(*office_->products_, core_->permissionChecker.get());
+        office_->productViewModel->revisions().follow(core_->refresh_.get());
         // Reloads after another writer's change read on a worker's own connection.
         office_->productViewModel->setBackgroundReader([path = database_.databasePath()] {
             AppDatabase db(path);
@@ -212,8 +212,8 @@ void AppServices::loadCatalogueInBackground() {
 CustomerViewModel& AppServices::customerViewModel() {
     if (!office_->customerViewModel) {
         office_->customerViewModel = std::make_unique<CustomerViewModel>(
-            CustomerViewModel::Dependencies{.repository = *office_->customers, .user = core_->permissionChecker.get()});
-        office_->customerViewModel->revisions().follow(core_->refresh.get());
+            CustomerViewModel::Dependencies{.repository = *office_->customers_, .user = core_->permissionChecker.get()});
+        office_->customerViewModel->revisions().follow(core_->refresh_.get());
         proxies_.made("CustomerViewModel");
         office_->customerViewModel->loadCustomers();
     }
@@ -224,7 +224,7 @@ DashboardViewModel& AppServices::dashboardViewModel() {
     if (!office_->dashboardViewModel) {
         // The figures handed out follow the signed-in user's profit and cost rights.
         AuthViewModel& signedIn = auth();
-        office_->dashboardViewModel = std::make_unique<DashboardViewModel>(*office_->dashboardRepository);
+        office_->dashboardViewModel = std::make_unique<DashboardViewModel>(*office_->dashboardRepository_);
         office_->dashboardViewModel->setViewerRights([&signedIn](const QString& key) { return signedIn.can(key); });
         QObject::connect(&signedIn, &AuthViewModel::changed, office_->dashboardViewModel.get(),
                          &DashboardViewModel::viewerChanged);
@@ -234,7 +234,7 @@ DashboardViewModel& AppServices::dashboardViewModel() {
             db.openForWorker();
             return DashboardRepository(db).getMetrics(period);
         });
-        office_->dashboardViewModel->revisions().follow(core_->refresh.get());
+        office_->dashboardViewModel->revisions().follow(core_->refresh_.get());
         proxies_.made("DashboardViewModel");
         office_->dashboardViewModel->load();
     }
@@ -243,7 +243,7 @@ DashboardViewModel& AppServices::dashboardViewModel() {
 
 InventoryViewModel& AppServices::inventoryViewModel() {
     if (!office_->inventoryViewModel) {
-        InventoryViewModel::Dependencies deps{*office_->inventory};
+        InventoryViewModel::Dependencies deps{*office_->inventory_};
         // Owners and administrators are the approvers themselves; everyone
         // else needs a manager's PIN while the configuration asks for one.
         deps.approvalRequired = [this] {
@@ -255,13 +255,13 @@ InventoryViewModel& AppServices::inventoryViewModel() {
         deps.approve = [this](const QString& pin, const QString& reason) {
             const auto& user = auth().currentUser();
             return user &&
-                   accounts_->rolePermissions->approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
+                   accounts_->rolePermissions_->approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
         };
         deps.prepareApproval = [this](QObject* guard, const QString& pin, std::function<void()> then) {
-            accounts_->rolePermissions->whenPreparedForManagerPin(guard, pin, std::move(then));
+            accounts_->rolePermissions_->whenPreparedForManagerPin(guard, pin, std::move(then));
         };
         office_->inventoryViewModel = std::make_unique<InventoryViewModel>(deps);
-        office_->inventoryViewModel->revisions().follow(core_->refresh.get());
+        office_->inventoryViewModel->revisions().follow(core_->refresh_.get());
         proxies_.made("InventoryViewModel");
         office_->inventoryViewModel->load();
     }
@@ -270,27 +270,12 @@ InventoryViewModel& AppServices::inventoryViewModel() {
 
 ExpiryViewModel& AppServices::expiryViewModel() {
     if (!office_->expiryViewModel) {
-        office_->expiryViewModel = std::make_unique<ExpiryViewModel>(*office_->expiry);
-        office_->expiryViewModel->revisions().follow(core_->refresh.get());
+        office_->expiryViewModel = std::make_unique<ExpiryViewModel>(*office_->expiry_);
+        office_->expiryViewModel->revisions().follow(core_->refresh_.get());
         proxies_.made("ExpiryViewModel");
     }
     return *office_->expiryViewModel;
 }
 
-ProductRepository& AppServices::products() { return *office_->products; }
-ProductFormRecipes& AppServices::productRecipes() { return *office_->productRecipes; }
-ExpiryRepository& AppServices::expiry() { return *office_->expiry; }
-CustomerLedgerService& AppServices::customerLedger() { return *office_->customerLedger; }
-CustomerRepository& AppServices::customers() { return *office_->customers; }
-DashboardRepository& AppServices::dashboardRepository() { return *office_->dashboardRepository; }
-InventoryRepository& AppServices::inventory() { return *office_->inventory; }
-PurchaseOrderRepository& AppServices::purchaseOrders() { return *office_->purchaseOrders; }
-ReceivingRepository& AppServices::receiving() { return *office_->receiving; }
-SupplierLedgerRepository& AppServices::supplierLedger() { return *office_->supplierLedger; }
-BackupService& AppServices::backup() { return *office_->backup; }
-QaTestDataService& AppServices::qaTestData() { return *office_->qaTestData; }
-StockTransferRepository& AppServices::stockTransfers() { return *office_->stockTransfers; }
-StockTransferSync& AppServices::stockTransferSync() { return *office_->stockTransferSync; }
-ModuleBranchInventoryService& AppServices::moduleBranchInventory() { return *office_->moduleBranchInventory; }
 
 }  // namespace qpos

@@ -28,10 +28,10 @@ namespace qpos {
 BackupViewModel& AppServices::backupViewModel() {
     if (!office_->backupViewModel) {
         BackupViewModel::Dependencies deps{database_};
-        deps.preferences = core_->preferences.get();
+        deps.preferences = core_->preferences_.get();
         deps.secrets = core_->secrets.get();
         deps.user = core_->permissionChecker.get();
-        deps.refresh = core_->refresh.get();
+        deps.refresh = core_->refresh_.get();
         office_->backupViewModel = std::make_unique<BackupViewModel>(deps);
     }
     return *office_->backupViewModel;
@@ -59,7 +59,7 @@ void AppServices::startScheduledBackup() {
     if (!database_.isOpen() || office_->scheduledBackup.isValid()) return;
     const QString path = database_.databasePath();
     auto prefs = std::make_shared<InMemoryPreferenceStore>();
-    if (auto text = core_->preferences->value(ShortcutService::kPreferenceKey))
+    if (auto text = core_->preferences_->value(ShortcutService::kPreferenceKey))
         prefs->setValue(ShortcutService::kPreferenceKey, *text);
     auto secrets = std::make_shared<InMemorySecretStore>();
     try {
@@ -78,7 +78,7 @@ void AppServices::startScheduledBackup() {
     }
     auto cancel = office_->scheduledBackupCancel;
     office_->scheduledBackup = runOnWorker(
-        core_->refresh.get(), QStringLiteral("scheduled backup"),
+        core_->refresh_.get(), QStringLiteral("scheduled backup"),
         [path, prefs, secrets, cancel] {
             AppDatabase db(path);
             db.openForWorker();
@@ -95,7 +95,7 @@ void AppServices::startScheduledBackup() {
 
 DataResetService& AppServices::dataReset() {
     if (!office_->dataReset) {
-        DataResetService::Dependencies deps{database_, *accounts_->deviceAdminCheck, *core_->audit};
+        DataResetService::Dependencies deps{database_, *accounts_->deviceAdminCheck_, *core_->audit_};
         // The full safety backup, on the worker's own connection, into the
         // folder of the safety backups that a restore writes too.
         deps.writeSafetyBackup = [path = database_.databasePath()](DataResetService::Kind kind) {

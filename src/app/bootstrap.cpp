@@ -1,4 +1,6 @@
 #include "app/bootstrap.h"
+#include "app/core_wiring.h"
+#include "app/counter_wiring.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -175,11 +177,11 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         // and is recorded; it never keeps the window from opening.
         const std::pair<StartupStep, std::function<void()>> loads[] = {
             {StartupStep::LoadSettings, [&] { services->settings(); }},
-            {StartupStep::LoadCompliance, [&] { services->compliance(); }},
-            {StartupStep::LoadPreferences, [&] { services->uxPreferences().load(); }},
+            {StartupStep::LoadCompliance, [&] { services->complianceViewModel(); }},
+            {StartupStep::LoadPreferences, [&] { services->core().uxPreferences().load(); }},
             {StartupStep::LoadProducts, [&] { services->loadCatalogueInBackground(); }},
             // A run that ended between a sale's commit and older builds' marking left its number reserved.
-            {StartupStep::RepairSales, [&] { services->saleRecorder().repairInterruptedSales(); }},
+            {StartupStep::RepairSales, [&] { services->counter().saleRecorder().repairInterruptedSales(); }},
         };
         for (const auto& [loadStep, load] : loads) {
             runGuarded(

@@ -2,6 +2,8 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/app_services.h"
+#include "app/back_office_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "app/window_wiring.h"
 #include "platform/print_service.h"
@@ -31,7 +33,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
         if (args.canConvert<Product>()) edited = args.value<Product>();
         if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
         ProductFormScreen::Dependencies deps;
-        deps.form = new ProductFormViewModel(services_->productViewModel(), &services_->productRecipes(), edited);
+        deps.form = new ProductFormViewModel(services_->productViewModel(), &services_->backOffice().productRecipes(), edited);
         deps.auth = &services_->auth();
         deps.settings = &services_->settings();
         deps.close = [this] { navigator_->pop(); };
@@ -66,14 +68,14 @@ void QuorvelPosApp::registerCatalogueScreens() {
         if (products.products().isEmpty() && !products.isLoading())
             products.loadProductsInBackground(QStringLiteral("products"));
         return showing(
-            new ProductListScreen(products, services_->products(), &services_->signedInUser(), catalogHooks()),
+            new ProductListScreen(products, services_->backOffice().products(), &services_->signedInUser(), catalogHooks()),
             {&products.revisions()});
     });
     // The labels chosen in the product list's label dialog, before printing or saving.
     navigator_->setScreenFactory(routes::productLabelPreview, [this](const QVariant& args) -> QWidget* {
         ProductLabelPreviewScreen::Dependencies deps;
         if (args.canConvert<LabelPreviewRequest>()) deps.request = args.value<LabelPreviewRequest>();
-        deps.printer = &services_->printService();
+        deps.printer = &services_->counter().printService();
         deps.chooseSavePath = [this](const QString& title, const QString& suggested) {
             return QFileDialog::getSaveFileName(this, title, suggested, QStringLiteral("PDF (*.pdf)"));
         };

@@ -53,29 +53,29 @@ CompliancePart::~CompliancePart() = default;
 // the taxpayer profile and the report pack's runner.
 void AppServices::setupCompliance() {
     const auto deviceId = deviceIdReader();
-    compliance_->complianceService = std::make_unique<ComplianceConfigurationService>(database_, *core_->audit);
+    compliance_->complianceService = std::make_unique<ComplianceConfigurationService>(database_, *core_->audit_);
     compliance_->complianceService->setAuthority(core_->permissionChecker.get(), accounts_->pinVerifier.get(),
                                                  core_->throttle.get());
-    compliance_->offlineCompliance =
+    compliance_->offlineCompliance_ =
         std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
-    compliance_->invoiceNumbers = std::make_unique<InvoiceNumberService>(
+    compliance_->invoiceNumbers_ = std::make_unique<InvoiceNumberService>(
         InvoiceNumberService::Dependencies{.db = database_,
-                                           .audit = core_->audit.get(),
+                                           .audit = core_->audit_.get(),
                                            .deviceId = deviceId,
                                            .signedIn = core_->permissionChecker.get()});
-    BirProfileService::Dependencies birDeps{database_, *core_->audit};
+    BirProfileService::Dependencies birDeps{database_, *core_->audit_};
     birDeps.pins = accounts_->pinVerifier.get();
     birDeps.signedIn = core_->permissionChecker.get();
     birDeps.throttle = core_->throttle.get();
-    compliance_->birProfiles = std::make_unique<BirProfileService>(birDeps);
-    compliance_->complianceReports = std::make_unique<ThreadedComplianceReportRunner>(database_.databasePath());
+    compliance_->birProfiles_ = std::make_unique<BirProfileService>(birDeps);
+    compliance_->complianceReports_ = std::make_unique<ThreadedComplianceReportRunner>(database_.databasePath());
 }
 
-ComplianceConfigurationViewModel& AppServices::compliance() {
+ComplianceConfigurationViewModel& AppServices::complianceViewModel() {
     if (!compliance_->complianceViewModel) {
         compliance_->complianceViewModel =
             std::make_unique<ComplianceConfigurationViewModel>(*compliance_->complianceService);
-        compliance_->complianceViewModel->revisions().follow(core_->refresh.get());
+        compliance_->complianceViewModel->revisions().follow(core_->refresh_.get());
         proxies_.made("ComplianceConfigurationViewModel");
         compliance_->complianceViewModel->load();
     }
@@ -89,11 +89,11 @@ std::function<settings_invoice::SeriesPanelRead()> AppServices::seriesPanelReade
 EInvoiceExportQueue& AppServices::eInvoiceExports() {
     if (!compliance_->eInvoiceExports) {
         compliance_->eInvoiceDocuments =
-            std::make_unique<EInvoiceDocumentService>(database_, *counter_->transactions, *compliance_->birProfiles);
+            std::make_unique<EInvoiceDocumentService>(database_, *counter_->transactions_, *compliance_->birProfiles_);
         compliance_->eInvoiceExports = std::make_unique<EInvoiceExportQueue>(
             EInvoiceExportQueue::Dependencies{.db = database_,
                                               .documents = *compliance_->eInvoiceDocuments,
-                                              .audit = *core_->audit,
+                                              .audit = *core_->audit_,
                                               .signedIn = core_->permissionChecker.get()});
     }
     return *compliance_->eInvoiceExports;
@@ -103,28 +103,24 @@ InspectionModeService& AppServices::inspectionMode() {
     if (!compliance_->inspectionMode)
         compliance_->inspectionMode = std::make_unique<InspectionModeService>(
             InspectionModeService::Dependencies{.db = database_,
-                                                .audit = *core_->audit,
+                                                .audit = *core_->audit_,
                                                 .signedIn = core_->permissionChecker.get(),
-                                                .deviceId = [this] { return core_->session->getOrCreateDeviceId(); }});
+                                                .deviceId = [this] { return core_->session_->getOrCreateDeviceId(); }});
     return *compliance_->inspectionMode;
 }
 
-InvoiceNumberService& AppServices::invoiceNumbers() { return *compliance_->invoiceNumbers; }
-OfflineComplianceService& AppServices::offlineCompliance() { return *compliance_->offlineCompliance; }
-BirProfileService& AppServices::birProfiles() { return *compliance_->birProfiles; }
-ComplianceReportRunner& AppServices::complianceReports() { return *compliance_->complianceReports; }
 
 // The report pack, the e-invoice center, inspection mode, the audit trail and
 // the compliance command center.
 void QuorvelPosApp::registerComplianceScreens() {
     navigator_->setScreenFactory(routes::complianceReports, [this](const QVariant&) -> QWidget* {
-        auto* reports = new ReportPackViewModel(services_->complianceReports());
+        auto* reports = new ReportPackViewModel(services_->compliance().complianceReports());
         ReportPackScreen::Dependencies deps{.viewModel = reports, .dashboard = &services_->dashboardViewModel()};
         deps.chooseSavePath = [this](const QString& title, const QString& suggested) {
             return QFileDialog::getSaveFileName(this, title, suggested);
         };
         deps.printPreview = [this](const QString& job, const std::function<doc::Document()>& build) {
-            services_->printService().printDocument(job, build);
+            services_->counter().printService().printDocument(job, build);
         };
         deps.notify = [](const QString& text) { AppMessenger::showMessage(text); };
         auto* screen = new ReportPackScreen(std::move(deps));
@@ -149,11 +145,11 @@ void QuorvelPosApp::registerComplianceScreens() {
     });
     navigator_->setScreenFactory(routes::inspectionMode, [this, saveFileChooser](const QVariant&) -> QWidget* {
         return InspectionModeScreen::create(
-            services_->inspectionMode(), [this] { return services_->birProfiles().getProfile(); }, saveFileChooser);
+            services_->inspectionMode(), [this] { return services_->compliance().birProfiles().getProfile(); }, saveFileChooser);
     });
     navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {
         AuditTrailScreen::Dependencies deps;
-        deps.service = &services_->auditExports();
+        deps.service = &services_->core().auditExports();
         // A year of entries takes long to read: on a worker, as the user who opened the screen.
         deps.databasePath = services_->database().databasePath();
         deps.searchOn = [user = std::make_shared<PermissionSnapshot>(
@@ -190,7 +186,7 @@ void QuorvelPosApp::registerComplianceScreens() {
         };
         deps.writeFile = writeBytesToFile;
         deps.print = [this](const CommandCenterSnapshot& snapshot) {
-            services_->printService().printDocument(QStringLiteral("compliance_command_center.pdf"), [snapshot] {
+            services_->counter().printService().printDocument(QStringLiteral("compliance_command_center.pdf"), [snapshot] {
                 return ComplianceCommandCenterService::document(snapshot);
             });
         };

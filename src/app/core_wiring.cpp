@@ -49,30 +49,30 @@ private:
 // The store-wide services every area builds on: the session and its stores,
 // the audit trail, the settings, the network envelope and the signed-in user.
 void AppServices::setupCore() {
-    core_->refresh = std::make_unique<AppRefreshController>();
+    core_->refresh_ = std::make_unique<AppRefreshController>();
     core_->secrets = createPlatformSecretStore();
-    core_->session = std::make_unique<SessionService>(*core_->secrets);
-    core_->authStore = std::make_unique<SessionAuthStore>(*core_->session);
-    core_->preferences = std::make_unique<SettingsPreferenceStore>(core_->session->preferencesPath());
-    core_->uxPreferences = std::make_unique<CustomerUxPreferences>(core_->preferences.get());
-    core_->audit = std::make_unique<AuditTrailService>(database_);
+    core_->session_ = std::make_unique<SessionService>(*core_->secrets);
+    core_->authStore = std::make_unique<SessionAuthStore>(*core_->session_);
+    core_->preferences_ = std::make_unique<SettingsPreferenceStore>(core_->session_->preferencesPath());
+    core_->uxPreferences_ = std::make_unique<CustomerUxPreferences>(core_->preferences_.get());
+    core_->audit_ = std::make_unique<AuditTrailService>(database_);
     core_->notifier = std::make_unique<TraySystemNotifier>();
     InventoryAlertService::Dependencies alertDeps{database_, core_->notifier.get()};
     alertDeps.showInAppAlert = [](const QString& text) { AppMessenger::showToast(text); };
-    core_->inventoryAlerts = std::make_unique<InventoryAlertService>(alertDeps);
+    core_->inventoryAlerts_ = std::make_unique<InventoryAlertService>(alertDeps);
     core_->hasher = std::make_unique<CredentialHasher>(CredentialHasher::applicationIterations());
     core_->throttle = std::make_unique<FailedAttemptThrottle>(database_);
-    core_->settingsRepository = std::make_unique<SettingsRepository>(database_, *core_->session, *core_->audit);
-    core_->network = std::make_unique<QNetworkAccessManager>();
-    core_->api = std::make_unique<ApiService>(*core_->network);
-    core_->backendAccess = std::make_unique<BackendAccess>(BackendAccess::Dependencies{
-        *core_->api, *core_->session, [this] { return core_->settingsRepository->getSettings().enableBackendSync; }});
+    core_->settingsRepository_ = std::make_unique<SettingsRepository>(database_, *core_->session_, *core_->audit_);
+    core_->network_ = std::make_unique<QNetworkAccessManager>();
+    core_->api_ = std::make_unique<ApiService>(*core_->network_);
+    core_->backendAccess_ = std::make_unique<BackendAccess>(BackendAccess::Dependencies{
+        *core_->api_, *core_->session_, [this] { return core_->settingsRepository_->getSettings().enableBackendSync; }});
     core_->permissionChecker = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return auth(); });
-    core_->auditExports = std::make_unique<AuditExportService>(*core_->audit, core_->permissionChecker.get());
+    core_->auditExports_ = std::make_unique<AuditExportService>(*core_->audit_, core_->permissionChecker.get());
 }
 
 std::function<QString()> AppServices::deviceIdReader() {
-    return [this] { return core_->session->getOrCreateDeviceId(); };
+    return [this] { return core_->session_->getOrCreateDeviceId(); };
 }
 
 namespace {
@@ -103,14 +103,14 @@ void startLowStockCheck(AppDatabase& db, QObject* guard, InventoryAlertService& 
 
 std::function<void(const QStringList&, const QString&)> AppServices::lowStockCheck() {
     return [this](const QStringList& ids, const QString& source) {
-        startLowStockCheck(database_, core_->refresh.get(), *core_->inventoryAlerts, ids, source);
+        startLowStockCheck(database_, core_->refresh_.get(), *core_->inventoryAlerts_, ids, source);
     };
 }
 
 SettingsViewModel& AppServices::settings() {
     if (!core_->settingsViewModel) {
-        core_->settingsViewModel = std::make_unique<SettingsViewModel>(*core_->settingsRepository, *host_->localHost);
-        core_->settingsViewModel->revisions().follow(core_->refresh.get());
+        core_->settingsViewModel = std::make_unique<SettingsViewModel>(*core_->settingsRepository_, *host_->localHost);
+        core_->settingsViewModel->revisions().follow(core_->refresh_.get());
         core_->settingsViewModel->readRevisionsOnWorker(database_.databasePath());
         proxies_.made("SettingsViewModel");
         core_->settingsViewModel->loadSettings();
@@ -120,16 +120,5 @@ SettingsViewModel& AppServices::settings() {
 
 const PermissionChecker& AppServices::signedInUser() const { return *core_->permissionChecker; }
 
-AppRefreshController& AppServices::refresh() { return *core_->refresh; }
-SessionService& AppServices::session() { return *core_->session; }
-AuditTrailService& AppServices::audit() { return *core_->audit; }
-AuditExportService& AppServices::auditExports() { return *core_->auditExports; }
-SettingsRepository& AppServices::settingsRepository() { return *core_->settingsRepository; }
-QNetworkAccessManager& AppServices::network() { return *core_->network; }
-ApiService& AppServices::api() { return *core_->api; }
-BackendAccess& AppServices::backendAccess() { return *core_->backendAccess; }
-CustomerUxPreferences& AppServices::uxPreferences() { return *core_->uxPreferences; }
-PreferenceStore& AppServices::preferences() { return *core_->preferences; }
-InventoryAlertService& AppServices::inventoryAlerts() { return *core_->inventoryAlerts; }
 
 }  // namespace qpos

@@ -11,24 +11,41 @@ struct CorePart {
     CorePart();
     ~CorePart();
 
-    std::unique_ptr<AppRefreshController> refresh;
+    ApiService& api() { return *api_; }
+    AuditTrailService& audit() { return *audit_; }
+    // The audit trail's guarded reads, exports and retention choice.
+    AuditExportService& auditExports() { return *auditExports_; }
+    BackendAccess& backendAccess() { return *backendAccess_; }
+    InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
+    // The application's one network access manager, and the envelope of
+    // every request to the cloud backend over it.
+    QNetworkAccessManager& network() { return *network_; }
+    // The per-device preference store.
+    PreferenceStore& preferences() { return *preferences_; }
+    AppRefreshController& refresh() { return *refresh_; }
+    SessionService& session() { return *session_; }
+    SettingsRepository& settingsRepository() { return *settingsRepository_; }
+    CustomerUxPreferences& uxPreferences() { return *uxPreferences_; }
+
+
+    std::unique_ptr<AppRefreshController> refresh_;
     std::unique_ptr<SecretStore> secrets;
-    std::unique_ptr<SessionService> session;
+    std::unique_ptr<SessionService> session_;
     std::unique_ptr<SessionAuthStore> authStore;
-    std::unique_ptr<PreferenceStore> preferences;
-    std::unique_ptr<CustomerUxPreferences> uxPreferences;
-    std::unique_ptr<AuditTrailService> audit;
+    std::unique_ptr<PreferenceStore> preferences_;
+    std::unique_ptr<CustomerUxPreferences> uxPreferences_;
+    std::unique_ptr<AuditTrailService> audit_;
     std::unique_ptr<SystemNotifier> notifier;
-    std::unique_ptr<InventoryAlertService> inventoryAlerts;
+    std::unique_ptr<InventoryAlertService> inventoryAlerts_;
     std::unique_ptr<CredentialHasher> hasher;
     std::unique_ptr<FailedAttemptThrottle> throttle;
-    std::unique_ptr<SettingsRepository> settingsRepository;
-    std::unique_ptr<QNetworkAccessManager> network;
-    std::unique_ptr<ApiService> api;
-    std::unique_ptr<BackendAccess> backendAccess;
+    std::unique_ptr<SettingsRepository> settingsRepository_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<ApiService> api_;
+    std::unique_ptr<BackendAccess> backendAccess_;
     std::unique_ptr<SettingsViewModel> settingsViewModel;
     std::unique_ptr<PermissionChecker> permissionChecker;
-    std::unique_ptr<AuditExportService> auditExports;
+    std::unique_ptr<AuditExportService> auditExports_;
 };
 
 }  // namespace qpos

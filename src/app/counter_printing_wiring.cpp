@@ -81,11 +81,11 @@ SaleReceiptPrinter& AppServices::saleReceiptPrinter() {
 
 ReprintControlService& AppServices::reprintControl() {
     if (!counter_->reprintControl) {
-        ReprintControlService::Dependencies deps{database_, *core_->audit, *compliance_->complianceService};
+        ReprintControlService::Dependencies deps{database_, *core_->audit_, *compliance_->complianceService};
         deps.userCan = [this](const QString& userId, const QString& key) {
-            return accounts_->rolePermissions->userCan(userId, key);
+            return accounts_->rolePermissions_->userCan(userId, key);
         };
-        deps.users = accounts_->users.get();
+        deps.users = accounts_->users_.get();
         deps.throttle = core_->throttle.get();
         counter_->reprintControl = std::make_unique<ReprintControlService>(deps);
     }
@@ -100,19 +100,19 @@ void AppServices::setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> author
 SaleDocumentPrinter& AppServices::saleDocuments() {
     if (!counter_->saleDocuments) {
         counter_->reprints = std::make_unique<ReprintRepository>(database_);
-        SaleDocumentPrinter::Dependencies deps{reprintControl(), *counter_->reprints, *counter_->printService};
-        deps.loadSale = [this](const QString& id) { return counter_->transactions->getTransactionBundle(id); };
+        SaleDocumentPrinter::Dependencies deps{reprintControl(), *counter_->reprints, *counter_->printService_};
+        deps.loadSale = [this](const QString& id) { return counter_->transactions_->getTransactionBundle(id); };
         deps.currentUser = [this] { return auth().currentUser(); };
         deps.settings = [this] { return settings().settings(); };
         deps.invoiceDocument = [this](const TransactionBundle& sale, const QString& type, const StoreSettings& s) {
             const InvoiceRenderer renderer;
             const InvoiceService invoices(database_, renderer);
             const InvoiceData data =
-                invoices.invoiceData(sale, type, s, taxpayerHeaderOf(compliance_->birProfiles->getProfile()));
+                invoices.invoiceData(sale, type, s, taxpayerHeaderOf(compliance_->birProfiles_->getProfile()));
             return renderer.invoiceDocument(s.invoiceTitle, data, s.printerPaperSize);
         };
         deps.authorizer = counter_->reprintAuthorizer.get();
-        deps.recorded = [this] { core_->refresh->bump(); };
+        deps.recorded = [this] { core_->refresh_->bump(); };
         counter_->saleDocuments = std::make_unique<SaleDocumentPrinter>(deps);
     }
     return *counter_->saleDocuments;

@@ -140,8 +140,8 @@ ReadingInputs liveReadingInputs(RolePermissionService& permissions, UserReposito
 
 ReadingInputs liveReadingInputs(CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
                                 LocalHostPart& host) {
-    return liveReadingInputs(*accounts.rolePermissions, *accounts.users, *compliance.complianceService,
-                             *compliance.birProfiles, *core.session, *host.branchTerminals);
+    return liveReadingInputs(*accounts.rolePermissions_, *accounts.users_, *compliance.complianceService,
+                             *compliance.birProfiles_, *core.session_, *host.branchTerminals_);
 }
 
 // The inputs of a Z-Reading by `userId`, read now, for a job on another thread.
@@ -188,9 +188,9 @@ XReadingService& AppServices::xReadings() {
             counter_->readings = std::make_unique<ReadingRepository>(database_, counter_->reprintCounter.get());
         }
         ReadingServiceDependencies deps = readingDependencies(
-            database_, *counter_->readings, *counter_->shiftRepository, *core_->audit, *counter_->cashDrawer,
+            database_, *counter_->readings, *counter_->shiftRepository_, *core_->audit_, *counter_->cashDrawer_,
             liveReadingInputs(*core_, *accounts_, *compliance_, *host_));
-        deps.changed = [this] { core_->refresh->bump(); };
+        deps.changed = [this] { core_->refresh_->bump(); };
         counter_->xReadings = std::make_unique<XReadingService>(deps);
     }
     return *counter_->xReadings;
@@ -200,9 +200,9 @@ ZReadingService& AppServices::zReadings() {
     if (!counter_->zReadings) {
         xReadings();  // builds the shared repository
         ReadingServiceDependencies deps = readingDependencies(
-            database_, *counter_->readings, *counter_->shiftRepository, *core_->audit, *counter_->cashDrawer,
+            database_, *counter_->readings, *counter_->shiftRepository_, *core_->audit_, *counter_->cashDrawer_,
             liveReadingInputs(*core_, *accounts_, *compliance_, *host_));
-        deps.changed = [this] { core_->refresh->bump(); };
+        deps.changed = [this] { core_->refresh_->bump(); };
         counter_->zReadings = std::make_unique<ZReadingService>(deps);
     }
     return *counter_->zReadings;

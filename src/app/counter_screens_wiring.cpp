@@ -6,6 +6,10 @@
 #include <memory>
 #include <utility>
 #include "app/app_services.h"
+#include "app/core_wiring.h"
+#include "app/accounts_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/payment_wiring.h"
 #include "app/pos_flow_wiring.h"
 #include "app/quorvel_pos_app.h"
@@ -71,8 +75,8 @@ void QuorvelPosApp::registerCounterScreens() {
         deps.access = access_;
         deps.shifts = &services_->cashierShifts();
         deps.sync = &services_->backendSync();
-        deps.customers = [this] { return services_->customers().getCustomers(); };
-        deps.activePromos = [this] { return services_->session().getActivePromos(); };
+        deps.customers = [this] { return services_->backOffice().customers().getCustomers(); };
+        deps.activePromos = [this] { return services_->core().session().getActivePromos(); };
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.embedded = embedded;
         deps.hostSync = posHostSyncDependencies(*services_);
@@ -123,7 +127,7 @@ void QuorvelPosApp::registerCounterScreens() {
     // whether a print is a reprint is the sale's own record, never the argument's.
     navigator_->setScreenFactory(routes::receiptPreview, [this](const QVariant& args) -> QWidget* {
         ReceiptPreviewViewModel::Dependencies deps;
-        deps.loadSale = [this](const QString& id) { return services_->transactions().getTransactionBundle(id); };
+        deps.loadSale = [this](const QString& id) { return services_->counter().transactions().getTransactionBundle(id); };
         deps.settings = [this] { return services_->settings().settings(); };
         deps.printer = &services_->saleDocuments();
         auto* preview = new ReceiptPreviewViewModel(deps);
@@ -171,7 +175,7 @@ void QuorvelPosApp::registerSalesScreens() {
         deps.corrections = &services_->corrections();
         deps.approvers = [this](const QString& requesterId) {
             QList<CorrectionApprover> out;
-            for (const User& u : services_->users().getUsers())
+            for (const User& u : services_->accounts().users().getUsers())
                 if (u.isActive && ManagerApprover::approverRoles().contains(RoleRegistry::normalize(u.role)))
                     out << CorrectionApprover{u.id, u.name};
             Q_UNUSED(requesterId);
@@ -182,7 +186,7 @@ void QuorvelPosApp::registerSalesScreens() {
             services_->inventoryViewModel().load();
             services_->dashboardViewModel().load();
         };
-        deps.print = &services_->printService();
+        deps.print = &services_->counter().printService();
         deps.paperSize = [this] {
             const auto& s = services_->settings().settings();
             return s ? s->printerPaperSize : QString();
@@ -202,14 +206,14 @@ void QuorvelPosApp::registerSalesScreens() {
         deps.routeOpens = [this](const QString& route) { return navigator_->opensFor(route); };
         TodaySalesPrint today;
         today.settings = [this] { return services_->settings().settings(); };
-        today.printer = &services_->thermalPrinter();
+        today.printer = &services_->counter().thermalPrinter();
         today.ask = [](QWidget* page, const QString& title, const QString& text, const QStringList& buttons) {
             return askQuestion(page, title, text, buttons);
         };
         today.openRoute = [this](const QString& route) { navigator_->push(route); };
         today.notify = [](const QString& message) { AppMessenger::showMessage(message); };
         deps.printTodaySales = [this, today](QWidget* page) { today.run(page, services_->salesViewModel()); };
-        deps.salesRecords = &services_->transactions();
+        deps.salesRecords = &services_->counter().transactions();
         // A year of sales takes seconds to sum: the report is built on a
         // worker with its own connection, and the newest build wins.
         deps.buildProfitReport = [this, path = services_->database().databasePath()](

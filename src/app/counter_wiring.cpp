@@ -70,10 +70,10 @@ CounterPart::~CounterPart() = default;
 // The stored sales and the stock a sale takes, needed by the sync exchange.
 void AppServices::setupSalesRecords() {
     const auto deviceId = deviceIdReader();
-    counter_->transactions = std::make_unique<TransactionRepository>(
+    counter_->transactions_ = std::make_unique<TransactionRepository>(
         TransactionRepository::Dependencies{.db = database_, .ownDeviceId = deviceId});
     counter_->stockDeduction = std::make_unique<SaleStockDeduction>(SaleStockDeduction::Dependencies{
-        .db = database_, .expiry = *office_->expiry, .offline = *compliance_->offlineCompliance, .deviceId = deviceId});
+        .db = database_, .expiry = *office_->expiry_, .offline = *compliance_->offlineCompliance_, .deviceId = deviceId});
 }
 
 // The counter: the sale recorder, the drawer, shifts and the printers.
@@ -82,45 +82,45 @@ void AppServices::setupCounter() {
     const auto stockAlertCheck = lowStockCheck();
     // After the commit of a sale with automatic sync on, the sale and the
     // stock movements are pushed in the background.
-    counter_->saleRecorder =
+    counter_->saleRecorder_ =
         std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = database_,
-                                                                  .sales = *counter_->transactions,
-                                                                  .invoiceNumbers = *compliance_->invoiceNumbers,
-                                                                  .offline = *compliance_->offlineCompliance,
+                                                                  .sales = *counter_->transactions_,
+                                                                  .invoiceNumbers = *compliance_->invoiceNumbers_,
+                                                                  .offline = *compliance_->offlineCompliance_,
                                                                   .deduction = *counter_->stockDeduction,
-                                                                  .ledger = *office_->customerLedger,
-                                                                  .audit = *core_->audit,
-                                                                  .sync = sync_->salesSync.get(),
+                                                                  .ledger = *office_->customerLedger_,
+                                                                  .audit = *core_->audit_,
+                                                                  .sync = sync_->salesSync_.get(),
                                                                   .stockAlertCheck = stockAlertCheck,
                                                                   .shifts = [this] {
-                                                                      return counter_->shiftRepository.get();
+                                                                      return counter_->shiftRepository_.get();
                                                                   }});
-    counter_->cashDrawer = std::make_unique<CashDrawerService>(
-        CashDrawerService::Dependencies{database_, *core_->audit, deviceId,
+    counter_->cashDrawer_ = std::make_unique<CashDrawerService>(
+        CashDrawerService::Dependencies{database_, *core_->audit_, deviceId,
                                         [this] { return auth().currentUser() ? auth().currentUser()->id : QString(); },
                                         newUuidV4, systemNow, core_->permissionChecker.get()});
-    CashierShiftRepository::Dependencies shiftDeps{database_, *core_->audit, deviceId,
-                                                   [this] { return core_->session->getDeviceName(); }};
+    CashierShiftRepository::Dependencies shiftDeps{database_, *core_->audit_, deviceId,
+                                                   [this] { return core_->session_->getDeviceName(); }};
     shiftDeps.configuration = [this] { return compliance_->complianceService->getConfiguration(); };
     shiftDeps.drawerSummary = [this](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
                                      const QString& shiftId) {
-        return counter_->cashDrawer->summary(from, to, shiftId);
+        return counter_->cashDrawer_->summary(from, to, shiftId);
     };
     shiftDeps.sync = sync_->shiftSync.get();
-    counter_->shiftRepository = std::make_unique<CashierShiftRepository>(shiftDeps);
+    counter_->shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
     // Links open no device until a printer is connected.
     counter_->bluetoothLink = createBluetoothPrinterLink();
     counter_->networkLink = createNetworkPrinterLink();
-    counter_->printerStatus = std::make_unique<PrinterStatus>();
-    counter_->thermalPrinter = std::make_unique<BluetoothPrinterService>(
+    counter_->printerStatus_ = std::make_unique<PrinterStatus>();
+    counter_->thermalPrinter_ = std::make_unique<BluetoothPrinterService>(
         BluetoothPrinterService::Dependencies{*counter_->bluetoothLink, counter_->networkLink.get(),
-                                              counter_->cashDrawer.get(), counter_->printerStatus.get()});
-    counter_->printService = std::make_unique<DialogPrintService>();
+                                              counter_->cashDrawer_.get(), counter_->printerStatus_.get()});
+    counter_->printService_ = std::make_unique<DialogPrintService>();
 }
 
 CashierShiftViewModel& AppServices::cashierShifts() {
     if (!counter_->cashierShifts) {
-        counter_->cashierShifts = std::make_unique<CashierShiftViewModel>(*counter_->shiftRepository);
+        counter_->cashierShifts = std::make_unique<CashierShiftViewModel>(*counter_->shiftRepository_);
         // No first load: the update operation, run right after this, loads the
         // signed-in user's shift once the current piece of work has finished,
         // and again whenever the signed-in user changes.
@@ -129,7 +129,7 @@ CashierShiftViewModel& AppServices::cashierShifts() {
                                [this] { counter_->cashierShifts->loadForUser(auth().currentUser()); });
         };
         QObject::connect(&auth(), &AuthViewModel::changed, counter_->cashierShifts.get(), update);
-        counter_->cashierShifts->revisions().follow(core_->refresh.get());
+        counter_->cashierShifts->revisions().follow(core_->refresh_.get());
         counter_->cashierShifts->readRevisionsOnWorker(database_.databasePath());
         proxies_.made("CashierShiftViewModel");
         update();
@@ -140,20 +140,20 @@ CashierShiftViewModel& AppServices::cashierShifts() {
 PosViewModel& AppServices::posViewModel() {
     if (!counter_->posViewModel) {
         PosViewModel::Dependencies deps;
-        deps.products = office_->products.get();
+        deps.products = office_->products_.get();
         deps.catalog = &productViewModel();
-        deps.settings = core_->settingsRepository.get();
-        deps.shifts = counter_->shiftRepository.get();
-        deps.recorder = counter_->saleRecorder.get();
+        deps.settings = core_->settingsRepository_.get();
+        deps.shifts = counter_->shiftRepository_.get();
+        deps.recorder = counter_->saleRecorder_.get();
         deps.permissions = core_->permissionChecker.get();
-        deps.refresh = core_->refresh.get();
-        deps.activePromos = [this] { return core_->session->getActivePromos(); };
-        deps.loyaltySettings = [this] { return core_->session->getLoyaltySettings(); };
-        deps.approver = accounts_->managerApprover.get();
+        deps.refresh = core_->refresh_.get();
+        deps.activePromos = [this] { return core_->session_->getActivePromos(); };
+        deps.loyaltySettings = [this] { return core_->session_->getLoyaltySettings(); };
+        deps.approver = accounts_->managerApprover_.get();
         deps.discountPinRequired = [this] {
             return compliance_->complianceService->getConfiguration().managerPinRequired(QStringLiteral("discount"));
         };
-        deps.audit = core_->audit.get();
+        deps.audit = core_->audit_.get();
         deps.submitToLocalHost = [this](const QString& saleId) { host_->localHostSales->submitInBackground(saleId); };
         // Settings and tax changes made elsewhere reach the counter once per
         // burst of revisions; its catalogue is the product view model's.
@@ -173,7 +173,7 @@ PosViewModel& AppServices::posViewModel() {
 
 SalesViewModel& AppServices::salesViewModel() {
     if (!counter_->salesViewModel) {
-        counter_->salesViewModel = std::make_unique<SalesViewModel>(*counter_->transactions);
+        counter_->salesViewModel = std::make_unique<SalesViewModel>(*counter_->transactions_);
         // A year of sales takes long to count and sum: read on a worker's own connection.
         counter_->salesViewModel->setBackgroundReader(
             [path = database_.databasePath()](const SalesViewModel::ReadRequest& r) {
@@ -197,7 +197,7 @@ SalesViewModel& AppServices::salesViewModel() {
             db.openForWorker();
             return TransactionRepository(TransactionRepository::Dependencies{db}).getSalesHistoryFigures(q, nullptr);
         });
-        counter_->salesViewModel->revisions().follow(core_->refresh.get());
+        counter_->salesViewModel->revisions().follow(core_->refresh_.get());
         proxies_.made("SalesViewModel");
         runGuarded(
             QStringLiteral("sales history load"), [this] { counter_->salesViewModel->loadTransactions(); },
@@ -208,16 +208,16 @@ SalesViewModel& AppServices::salesViewModel() {
 
 OpenBillRepository& AppServices::openBills() {
     if (!counter_->openBills) {
-        OpenBillRepository::Dependencies deps{database_, *core_->audit, *counter_->stockDeduction};
+        OpenBillRepository::Dependencies deps{database_, *core_->audit_, *counter_->stockDeduction};
         deps.user = core_->permissionChecker.get();
         deps.postCreditSale = [this](const PosTransaction& sale, const Payment& payment) {
-            office_->customerLedger->createCreditSaleEntry(SaleRecorder::creditSaleOf(sale, payment));
+            office_->customerLedger_->createCreditSaleEntry(SaleRecorder::creditSaleOf(sale, payment));
         };
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
-            compliance_->invoiceNumbers->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
+            compliance_->invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
                                                                  sale.cashierName);
         };
-        deps.paid = [this](const QString& saleId) { sync_->salesSync->syncTransactionInBackground(saleId); };
+        deps.paid = [this](const QString& saleId) { sync_->salesSync_->syncTransactionInBackground(saleId); };
         counter_->openBills = std::make_unique<OpenBillRepository>(deps);
     }
     return *counter_->openBills;
@@ -225,30 +225,23 @@ OpenBillRepository& AppServices::openBills() {
 
 CorrectionService& AppServices::corrections() {
     if (!counter_->corrections) {
-        CorrectionService::Dependencies deps{database_, *core_->audit, *compliance_->complianceService};
+        CorrectionService::Dependencies deps{database_, *core_->audit_, *compliance_->complianceService};
         deps.userCan = [this](const QString& userId, const QString& key) {
-            return accounts_->rolePermissions->userCan(userId, key);
+            return accounts_->rolePermissions_->userCan(userId, key);
         };
-        deps.approver = accounts_->managerApprover.get();
-        deps.findUser = [this](const QString& id) { return accounts_->users->findById(id); };
-        deps.deviceId = [this] { return core_->session->getOrCreateDeviceId(); };
+        deps.approver = accounts_->managerApprover_.get();
+        deps.findUser = [this](const QString& id) { return accounts_->users_->findById(id); };
+        deps.deviceId = [this] { return core_->session_->getOrCreateDeviceId(); };
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
-            compliance_->invoiceNumbers->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
+            compliance_->invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
                                                                  sale.cashierName);
         };
-        deps.sync = sync_->salesSync.get();
+        deps.sync = sync_->salesSync_.get();
         counter_->corrections = std::make_unique<CorrectionService>(deps);
     }
     return *counter_->corrections;
 }
 
-TransactionRepository& AppServices::transactions() { return *counter_->transactions; }
-SaleRecorder& AppServices::saleRecorder() { return *counter_->saleRecorder; }
-CashierShiftRepository& AppServices::shiftRepository() { return *counter_->shiftRepository; }
-CashDrawerService& AppServices::cashDrawer() { return *counter_->cashDrawer; }
-BluetoothPrinterService& AppServices::thermalPrinter() { return *counter_->thermalPrinter; }
-PrinterStatus& AppServices::printerStatus() { return *counter_->printerStatus; }
-PrintService& AppServices::printService() { return *counter_->printService; }
 ReprintAuthorizer* AppServices::reprintAuthorizer() { return counter_->reprintAuthorizer.get(); }
 
 }  // namespace qpos

@@ -23,14 +23,14 @@ ElectronicsPart::ElectronicsPart(AppDatabase& database, CorePart& core, CounterP
 ElectronicsPart::~ElectronicsPart() = default;
 
 bool ElectronicsPart::moduleEnabled() const {
-    const ModuleFlags flags = ModuleFlags::of(core_.settingsRepository->getSettings());
+    const ModuleFlags flags = ModuleFlags::of(core_.settingsRepository_->getSettings());
     return ModuleVisibility::electronics(auth_().isModuleEnabled(QStringLiteral("electronics_appliances")), &flags);
 }
 
 ElectronicsRepository& ElectronicsPart::repository() {
     if (!repository_) {
         backend_ = std::make_unique<ElectronicsBackendLink>(ElectronicsBackendLink::Dependencies{
-            *core_.api, *core_.backendAccess, [this] {
+            *core_.api_, *core_.backendAccess_, [this] {
                 QStringList out;
                 for (const auto& row :
                      database_.rawQuery(QStringLiteral("SELECT api_endpoint FROM settings ORDER BY rowid")))
@@ -41,7 +41,7 @@ ElectronicsRepository& ElectronicsPart::repository() {
         deps.backend = backend_.get();
         deps.user = core_.permissionChecker.get();
         deps.moduleEnabled = [this] { return moduleEnabled(); };
-        deps.changed = [this] { core_.refresh->bump(); };
+        deps.changed = [this] { core_.refresh_->bump(); };
         repository_ = std::make_unique<ElectronicsRepository>(std::move(deps));
     }
     return *repository_;
@@ -52,7 +52,7 @@ ElectronicsViewModel* ElectronicsPart::makeViewModel(QObject* parent) {
     // The lists are read on a worker's own connection.
     deps.workerDatabase = database_.databasePath();
     deps.storeSettings = [this] { return settings_().settings(); };
-    deps.print = counter_.printService.get();
+    deps.print = counter_.printService_.get();
     deps.user = core_.permissionChecker.get();
     deps.moduleEnabled = [this] { return moduleEnabled(); };
     return new ElectronicsViewModel(std::move(deps), parent);

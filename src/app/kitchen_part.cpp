@@ -21,9 +21,9 @@ KitchenViewModel& KitchenPart::viewModel() {
     if (!viewModel_) {
         // The host's kitchen feed, over the pinned certificate and this device's session.
         auto network = [this]() -> KdsLocalNetworkService& {
-            if (!host_.localNetwork)
+            if (!host_.localNetwork_)
                 throw AppError::transport(AppError::Transport::NotConfigured, KitchenViewModel::kHostUnreachable);
-            return *host_.localNetwork;
+            return *host_.localNetwork_;
         };
         KitchenViewModel::Remote remote{
             .fetchOrders = [network](const QString& host, int port) { return network().fetchRemoteOrders(host, port); },
@@ -32,12 +32,12 @@ KitchenViewModel& KitchenPart::viewModel() {
                     return network().updateRemoteKitchenStatus(host, port, status, id);
                 }};
         viewModel_ = std::make_unique<KitchenViewModel>(
-            KitchenViewModel::Dependencies{.transactions = *counter_.transactions,
-                                           .settings = [this] { return core_.settingsRepository->getSettings(); },
+            KitchenViewModel::Dependencies{.transactions = *counter_.transactions_,
+                                           .settings = [this] { return core_.settingsRepository_->getSettings(); },
                                            .remote = std::move(remote),
-                                           .refresh = core_.refresh.get()});
+                                           .refresh = core_.refresh_.get()});
         KitchenViewModel* kitchen = viewModel_.get();
-        QObject::connect(core_.refresh.get(), &AppRefreshController::revisionChanged, kitchen,
+        QObject::connect(core_.refresh_.get(), &AppRefreshController::revisionChanged, kitchen,
                          [kitchen](int revision) { kitchen->refreshFromRevision(revision); });
         proxies_.made("KitchenViewModel");
         kitchen->initialize();

@@ -1,4 +1,6 @@
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/kitchen_part.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/kitchen/kitchen_display_screen.h"
@@ -19,7 +21,7 @@ void QuorvelPosApp::registerKitchenScreens() {
         KitchenDisplayScreen::Dependencies deps;
         deps.kitchen = &services_->kitchen().viewModel();
         deps.settings = &services_->settings();
-        deps.printer = &services_->thermalPrinter();
+        deps.printer = &services_->counter().thermalPrinter();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         // Signing out returns to the sign-in page (the window follows the signed-out user).
         deps.logout = [this] { services_->auth().logout(); };
@@ -34,7 +36,7 @@ void QuorvelPosApp::registerKitchenScreens() {
         deps.kitchen = &services_->kitchen().viewModel();
         deps.settings = &services_->settings();
         deps.syncCatalogFromHost = [this](QObject* guard) {
-            return services_->login().syncCatalogFromConfiguredLocalHost(guard);
+            return services_->accounts().login().syncCatalogFromConfiguredLocalHost(guard);
         };
         deps.logout = [this] { services_->auth().logout(); };
         return new OrderDisplayScreen(std::move(deps));

@@ -21,12 +21,12 @@ LaundryPart::LaundryPart(AppDatabase& database, CorePart& core, BackOfficePart& 
                          ProxyEntries& proxies)
     : database_(database), core_(core), proxies_(proxies) {
     sales_ = std::make_unique<LaundrySaleRecorder>(LaundrySaleRecorder::Dependencies{
-        *counter.saleRecorder, *counter.shiftRepository, [this] { return core_.settingsRepository->getSettings(); }});
+        *counter.saleRecorder_, *counter.shiftRepository_, [this] { return core_.settingsRepository_->getSettings(); }});
     LaundryRepository::Dependencies deps{database_, sales_.get()};
-    deps.deviceId = [this] { return core_.session->getOrCreateDeviceId(); };
-    branchStock_ = std::make_unique<LaundryBranchStockService>(*office.moduleBranchInventory);
+    deps.deviceId = [this] { return core_.session_->getOrCreateDeviceId(); };
+    branchStock_ = std::make_unique<LaundryBranchStockService>(*office.moduleBranchInventory_);
     deps.stock = branchStock_.get();
-    deps.audit = core_.audit.get();
+    deps.audit = core_.audit_.get();
     repository_ = std::make_unique<LaundryRepository>(deps);
     sms_ = std::make_unique<DesktopLaundrySmsService>();
 }
@@ -35,7 +35,7 @@ LaundryPart::~LaundryPart() = default;
 LaundryViewModel& LaundryPart::viewModel() {
     if (!viewModel_) {
         viewModel_ = std::make_unique<LaundryViewModel>(*repository_, core_.permissionChecker.get());
-        viewModel_->revisions().follow(core_.refresh.get());
+        viewModel_->revisions().follow(core_.refresh_.get());
         // A year of orders is read on a worker's own connection.
         viewModel_->setWorkerDatabase(database_.databasePath());
         proxies_.made("LaundryViewModel");

@@ -1,4 +1,5 @@
 #include "app/laundry_part.h"
+#include "app/counter_wiring.h"
 
 #include <QPointer>
 
@@ -41,8 +42,8 @@ void QuorvelPosApp::registerLaundryScreen() {
         deps.laundry = laundry;
         deps.registerContext = {&services_->cashierShifts(), [auth] { return auth->currentUser(); }};
         deps.printing.settings = [settings] { return settings->settings(); };
-        deps.printing.printer = &services_->thermalPrinter();
-        deps.printing.office = &services_->printService();
+        deps.printing.printer = &services_->counter().thermalPrinter();
+        deps.printing.office = &services_->counter().printService();
         deps.printing.recipe = [laundry](const QString& serviceId) { return laundry->getRecipe(serviceId); };
         deps.printing.supplies = [laundry] { return laundry->supplies(); };
         deps.printing.visitCount = [store](const QString& customerId) { return store->customerOrderCount(customerId); };

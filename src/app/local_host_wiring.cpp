@@ -48,62 +48,62 @@ void AppServices::setupLocalHost() {
             qCWarning(lcApp).noquote() << "No folder for the local host certificate:" << errorText(e);
         }
         auto localNetwork = std::make_unique<KdsLocalNetworkService>(
-            KdsLocalNetworkService::Dependencies{.users = *accounts_->users,
+            KdsLocalNetworkService::Dependencies{.users = *accounts_->users_,
                                                  .clock = Clock::system(),
                                                  .identityFolder = identityFolder,
-                                                 .audit = core_->audit.get(),
+                                                 .audit = core_->audit_.get(),
                                                  .http = host_->localHostHttp.get(),
                                                  .localIp = {},
-                                                 .session = core_->session.get()});
-        host_->localNetwork = localNetwork.get();
+                                                 .session = core_->session_.get()});
+        host_->localNetwork_ = localNetwork.get();
         host_->localHost = std::move(localNetwork);
         host_->localHostSignIn = std::make_unique<LocalHostSignIn>(
-            LocalHostSignIn::Dependencies{database_, *accounts_->users, *core_->session, *host_->localHostHttp,
+            LocalHostSignIn::Dependencies{database_, *accounts_->users_, *core_->session_, *host_->localHostHttp,
                                           [this](const QJsonObject& o) {
-                                              if (host_->localHostCatalog) host_->localHostCatalog->store(o);
+                                              if (host_->localHostCatalog_) host_->localHostCatalog_->store(o);
                                           },
                                           [this]() -> std::shared_ptr<LocalHostCatalogReceiver> {
-                                              if (!host_->localHostCatalog) return nullptr;
-                                              return host_->localHostCatalog->receiver();
+                                              if (!host_->localHostCatalog_) return nullptr;
+                                              return host_->localHostCatalog_->receiver();
                                           },
                                           [this](const QString& branch, const QString& code) {
-                                              if (host_->branchTerminals)
-                                                  host_->branchTerminals->registerAssignedTerminal(branch, code);
+                                              if (host_->branchTerminals_)
+                                                  host_->branchTerminals_->registerAssignedTerminal(branch, code);
                                           },
                                           [this](const QJsonObject& o, QObject* guard) {
-                                              if (!host_->localHostCatalog) return QtFuture::makeReadyFuture();
-                                              return host_->localHostCatalog->fetchMedia(o, guard);
+                                              if (!host_->localHostCatalog_) return QtFuture::makeReadyFuture();
+                                              return host_->localHostCatalog_->fetchMedia(o, guard);
                                           },
                                           [this] { tellSignInLeftOut(); }});
-        accounts_->login->setLocalHostClient(host_->localHostSignIn.get());
+        accounts_->login_->setLocalHostClient(host_->localHostSignIn.get());
     }
-    host_->localHostCatalog = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
-        database_, *counter_->transactions, *core_->session, *host_->localHostHttp,
-        [this] { return LocalHostAddress::clientTarget(accounts_->users->localSettings()); }});
+    host_->localHostCatalog_ = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
+        database_, *counter_->transactions_, *core_->session_, *host_->localHostHttp,
+        [this] { return LocalHostAddress::clientTarget(accounts_->users_->localSettings()); }});
     // Each sale stored on a client terminal goes to its local host at once.
     host_->localHostSales = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
-        *counter_->transactions, *host_->localNetwork, [this] { return accounts_->users->localSettings(); }});
+        *counter_->transactions_, *host_->localNetwork_, [this] { return accounts_->users_->localSettings(); }});
     // Branches and terminals: changes by a settings manager, or at checkout
     // approved by an owner's PIN (throttled with the other PIN checks).
     {
-        BranchTerminalService::Dependencies terminalDeps{database_, *core_->session, *core_->audit,
-                                                         *accounts_->rolePermissions};
+        BranchTerminalService::Dependencies terminalDeps{database_, *core_->session_, *core_->audit_,
+                                                         *accounts_->rolePermissions_};
         terminalDeps.pins = accounts_->pinVerifier.get();
         terminalDeps.throttle = core_->throttle.get();
-        terminalDeps.syncQueue = compliance_->offlineCompliance.get();
-        host_->branchTerminals = std::make_unique<BranchTerminalService>(terminalDeps);
+        terminalDeps.syncQueue = compliance_->offlineCompliance_.get();
+        host_->branchTerminals_ = std::make_unique<BranchTerminalService>(terminalDeps);
     }
     {
         LocalHostDataAccess hostData;
         hostData.db = &database_;
-        hostData.transactions = counter_->transactions.get();
-        hostData.shifts = counter_->shiftRepository.get();
-        hostData.refresh = core_->refresh.get();
+        hostData.transactions = counter_->transactions_.get();
+        hostData.shifts = counter_->shiftRepository_.get();
+        hostData.refresh = core_->refresh_.get();
         hostData.may = [this](const QString& userId, const QString&, const QString& permission) {
-            return accounts_->rolePermissions->userCan(userId, permission);
+            return accounts_->rolePermissions_->userCan(userId, permission);
         };
-        hostData.deviceId = [this] { return core_->session->getOrCreateDeviceId(); };
-        host_->localNetwork->setDataAccess(std::move(hostData));
+        hostData.deviceId = [this] { return core_->session_->getOrCreateDeviceId(); };
+        host_->localNetwork_->setDataAccess(std::move(hostData));
     }
 }
 
@@ -111,11 +111,11 @@ void AppServices::tellSignInLeftOut() {
     // The received sales a sign-in's import left out (their invoice numbers
     // held by other sales here) are said on the message bar and kept in the
     // sync logs, where the Sync Center counts them.
-    if (!host_->localHostCatalog) return;
-    const QStringList leftOut = host_->localHostCatalog->lastSalesLeftOut();
+    if (!host_->localHostCatalog_) return;
+    const QStringList leftOut = host_->localHostCatalog_->lastSalesLeftOut();
     if (leftOut.isEmpty()) return;
     const QString text = QStringLiteral("Products loaded from the host. ") + leftOutSalesSentence(leftOut);
-    offlineCompliance().recordFinishedRun(QString::fromLatin1(kHostImportAction), true, text, 0, 0,
+    compliance_->offlineCompliance().recordFinishedRun(QString::fromLatin1(kHostImportAction), true, text, 0, 0,
                                           int(leftOut.size()));
     AppMessenger::showMessage(text);
 }
@@ -123,12 +123,9 @@ void AppServices::tellSignInLeftOut() {
 LocalHostJoinViewModel& AppServices::localHostJoin() {
     if (!host_->localHostJoin)
         host_->localHostJoin = std::make_unique<LocalHostJoinViewModel>(LocalHostJoinViewModel::Dependencies{
-            *host_->localNetwork, settings(), *core_->session, [this] { auth().logout(); }});
+            *host_->localNetwork_, settings(), *core_->session_, [this] { auth().logout(); }});
     return *host_->localHostJoin;
 }
 
-KdsLocalNetworkService& AppServices::localNetwork() { return *host_->localNetwork; }
-LocalHostCatalogImport& AppServices::localHostCatalog() { return *host_->localHostCatalog; }
-BranchTerminalService& AppServices::branchTerminals() { return *host_->branchTerminals; }
 
 }  // namespace qpos

@@ -1,4 +1,7 @@
 #include "app/payment_wiring.h"
+#include "app/core_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/counter_wiring.h"
 
 #include <QPointer>
 
@@ -43,7 +46,7 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
     deps.discountApproval = discountApprovalDependencies(services);
     deps.customers = [s] { return s->customerViewModel().allCustomers(); };
     deps.saveBuyer = [s](const Customer& buyer) {
-        s->customers().saveBuyerAsCustomer(buyer);
+        s->backOffice().customers().saveBuyerAsCustomer(buyer);
         s->customerViewModel().loadCustomers();
     };
     deps.printReceipt = [s](const QString& saleId, std::function<void(bool)> done) {
@@ -74,11 +77,11 @@ OpenBillsScreen::Dependencies openBillsDependencies(AppServices& services, Navig
     deps.printTemporaryBill = [s](const PosTransaction& bill) -> QString {
         const auto& settings = s->settings().settings();
         if (!settings) return QStringLiteral("Printer is not configured. Please set up printer in Settings.");
-        const std::optional<TransactionBundle> bundle = s->transactions().getTransactionBundle(bill.id);
+        const std::optional<TransactionBundle> bundle = s->counter().transactions().getTransactionBundle(bill.id);
         if (!bundle) return kPrintProblem;
         const StoreSettings store = *settings;
         const TransactionBundle sale = *bundle;
-        const bool printed = s->printService().printDocument(
+        const bool printed = s->counter().printService().printDocument(
             QStringLiteral("temporary_bill_") + bill.invoiceNumber + QStringLiteral(".pdf"), [store, sale, bill] {
                 return ReceiptPdfService().temporaryBillDocument(sale, open_bills::kitchenStatusLabel(bill), store,
                                                                  open_bills::tableLabel(bill));
@@ -96,7 +99,7 @@ OpenBillsScreen::Dependencies openBillsDependencies(AppServices& services, Navig
     deps.openReceipt = [nav](const QString& id) {
         if (nav) nav->push(routes::receiptPreview, id);
     };
-    deps.changed = [s] { s->refresh().bump(); };
+    deps.changed = [s] { s->core().refresh().bump(); };
     deps.settings = &services.settings();
     return deps;
 }

@@ -1,4 +1,9 @@
 #include "app/pos_flow_wiring.h"
+#include "app/core_wiring.h"
+#include "app/accounts_wiring.h"
+#include "app/compliance_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/local_host_wiring.h"
 
 #include "app/app_services.h"
 #include "app/electronics_part.h"
@@ -39,7 +44,7 @@ discount_approval::Dependencies discountApprovalDependencies(AppServices& servic
     AuthViewModel* auth = &services.auth();
     deps.approvers = [app] {
         QList<DiscountApprover> out;
-        for (const User& u : app->users().getUsers())
+        for (const User& u : app->accounts().users().getUsers())
             if (u.isActive && ManagerApprover::approverRoles().contains(RoleRegistry::normalize(u.role)))
                 out << DiscountApprover{u.id, u.name};
         return out;
@@ -98,7 +103,7 @@ SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navi
     deps.printer = &services.saleReceiptPrinter();
     deps.registerDevice = checkoutDeviceRegistration(services);
     AppServices* app = &services;
-    deps.customers = [app] { return app->customers().getCustomers(); };
+    deps.customers = [app] { return app->backOffice().customers().getCustomers(); };
     deps.discountApproval = discountApprovalDependencies(services);
     SerialSaleWiring serials = serialSaleWiring(services, false);
     deps.serialCaptureOn = std::move(serials.on);
@@ -115,7 +120,7 @@ std::function<QVariantMap(const QString& pin)> checkoutDeviceRegistration(AppSer
     return [s](const QString& pin) {
         TerminalRegistrationOptions options;
         options.actor = s->auth().currentUser();
-        return s->branchTerminals().registerCurrentDeviceWithPin(options, pin);
+        return s->localHost().branchTerminals().registerCurrentDeviceWithPin(options, pin);
     };
 }
 
@@ -126,7 +131,7 @@ PosShortcuts::Dependencies posKeyDependencies(AppServices& services, Navigator& 
     deps.pos = &services.posViewModel();
     deps.settings = &services.settings();
     deps.flows = flows;
-    deps.preferences = &services.preferences();
+    deps.preferences = &services.core().preferences();
     deps.openRoute = [nav](const QString& route, const QVariant& argument) {
         if (nav) nav->push(route, argument);
     };
@@ -142,17 +147,17 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
         return loaded ? &*loaded : nullptr;
     };
     deps.sendShifts = [app](const QString& host, int port) {
-        return app->localNetwork().submitPendingShiftsToHost(host, port);
+        return app->localHost().localNetwork().submitPendingShiftsToHost(host, port);
     };
     deps.sendSales = [app](const QString& host, int port) {
-        return app->localNetwork().submitPendingTransactionsToHost(host, port);
+        return app->localHost().localNetwork().submitPendingTransactionsToHost(host, port);
     };
     deps.reloadProducts = [app] { return app->auth().reloadProductsFromHost(); };
     deps.reloadError = [app] { return app->auth().errorMessage(); };
-    deps.importLeftOut = [app] { return app->localHostCatalog().lastSalesLeftOut(); };
+    deps.importLeftOut = [app] { return app->localHost().localHostCatalog().lastSalesLeftOut(); };
     deps.recordRun = [app](const pos_host_sync::Outcome& outcome, const QString& message) {
-        const HostLinkSummary link = app->offlineCompliance().hostLink();
-        app->offlineCompliance().recordFinishedRun(
+        const HostLinkSummary link = app->compliance().offlineCompliance().hostLink();
+        app->compliance().offlineCompliance().recordFinishedRun(
             QString::fromLatin1(kHostSyncAction), !outcome.failed(), message, link.salesToSend + link.shiftsToSend,
             outcome.sales.sent + outcome.shifts.sent, outcome.sales.failed + outcome.shifts.failed + outcome.conflicts());
     };
@@ -161,7 +166,7 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
         app->posViewModel().initialize();
         app->salesViewModel().loadTransactions();
         app->dashboardViewModel().load(QStringLiteral("local_host_sync"));
-        app->refresh().bump();
+        app->core().refresh().bump();
     };
     return deps;
 }

@@ -1,4 +1,6 @@
 #include "app/queueing_part.h"
+#include "app/accounts_wiring.h"
+#include "app/local_host_wiring.h"
 
 #include "app/app_services.h"
 #include "app/quorvel_pos_app.h"
@@ -50,12 +52,12 @@ void QuorvelPosApp::openKioskMode() {
     connect(page, &KioskModePage::exitRequested, this, [this, guard] {
         if (!guard) return;
         DeviceAdminPrompt::ask(
-            guard, services_->deviceAdminCheck(),
+            guard, services_->accounts().deviceAdminCheck(),
             QStringLiteral("Leaving the kiosk needs the administrator password or an owner or admin PIN of this "
                            "terminal."),
             [this, guard](const PrivilegedApprover& approver) {
                 if (!guard) return;
-                const bool kioskType = isKioskTerminal(services_->branchTerminals().currentTerminalDeviceType(), {});
+                const bool kioskType = isKioskTerminal(services_->localHost().branchTerminals().currentTerminalDeviceType(), {});
                 LeaveKioskPanel::ask(guard, kioskType, [this, approver](bool resetType) {
                     if (resetType) {
                         User actor;
@@ -63,7 +65,7 @@ void QuorvelPosApp::openKioskMode() {
                         actor.name = approver.name;
                         actor.role = approver.role;
                         try {
-                            services_->branchTerminals().setCurrentTerminalDeviceType(actor,
+                            services_->localHost().branchTerminals().setCurrentTerminalDeviceType(actor,
                                                                                       QStringLiteral("cashier_pos"));
                         } catch (const std::exception& e) {
                             qCWarning(lcUi).noquote() << "Kiosk exit could not set the terminal type: " + errorText(e);

@@ -1,4 +1,8 @@
 #include "app/quorvel_pos_app.h"
+#include "app/core_wiring.h"
+#include "app/accounts_wiring.h"
+#include "app/counter_wiring.h"
+#include "app/local_host_wiring.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -96,7 +100,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     : QMainWindow(parent), services_(services), access_(access), pages_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("quorvelPosApp"));
     setWindowTitle(QStringLiteral("Quorvel POS"));
-    placeMainWindow(this, services_ ? &services_->preferences() : nullptr);
+    placeMainWindow(this, services_ ? &services_->core().preferences() : nullptr);
     setCentralWidget(pages_);
     navigator_ = new Navigator(pages_, access_, this);
     AppMessenger::attachHost(this);
@@ -148,7 +152,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         // Asked once the first start's credential is ready, so the window
         // shows without waiting for it.
         services_->whenAdminCredentialReady(this, [this] {
-            if (services_->users().needsInitialAdminPassword()) openInitialAdminPasswordDialog();
+            if (services_->accounts().users().needsInitialAdminPassword()) openInitialAdminPasswordDialog();
         });
     }
     navigator_->push(routes::splash);
@@ -173,20 +177,20 @@ void QuorvelPosApp::registerSignInScreens() {
                 }
                 navigator_->pushAndRemoveAll(next.route);
             },
-            [this] { services_->refresh().bump(); });
+            [this] { services_->core().refresh().bump(); });
         // Not offered while the dialog itself is open: its frame would show around the dialog.
         login->setAdminSetup({[this] {
                                   const auto* open = findChild<InitialAdminPasswordDialog*>();
-                                  return services_->users().needsInitialAdminPassword() && !(open && open->isVisible());
+                                  return services_->accounts().users().needsInitialAdminPassword() && !(open && open->isVisible());
                               },
                               [this] { openInitialAdminPasswordDialog(); }});
         QPointer<LoginScreen> screen(login);
         login->setLocalHostNetwork([this, screen] {
             if (!screen) return;
             LocalHostNetworkActions actions;
-            actions.network = &services_->localNetwork();
+            actions.network = &services_->localHost().localNetwork();
             actions.confirmAdmin = [this](QWidget* host, std::function<void()> proceed) {
-                DeviceAdminPrompt::ask(host, services_->deviceAdminCheck(),
+                DeviceAdminPrompt::ask(host, services_->accounts().deviceAdminCheck(),
                                        QStringLiteral("Joining or leaving a Local Host needs the administrator "
                                                       "password or an owner or admin PIN of this terminal."),
                                        [proceed](const PrivilegedApprover&) { proceed(); });
@@ -196,12 +200,12 @@ void QuorvelPosApp::registerSignInScreens() {
             };
             actions.disconnected = [this, screen] {
                 if (!screen) return;
-                services_->refresh().bump();
+                services_->core().refresh().bump();
                 screen->setMode(LoginScreen::Mode::password);
             };
             showLocalHostNetworkModal(screen, services_->localHostJoin(), actions);
         });
-        login->setDeviceAdminCheck(&services_->deviceAdminCheck());
+        login->setDeviceAdminCheck(&services_->accounts().deviceAdminCheck());
         return login;
     });
 }
@@ -214,8 +218,8 @@ void QuorvelPosApp::registerHomeShell() {
             HomeShellScreen::Dependencies deps;
             deps.navigator = navigator_;
             deps.route = route;
-            deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance(),
-                                &services_->uxPreferences(), &services_->printerStatus()};
+            deps.environment = {&services_->auth(), &services_->settings(), &services_->complianceViewModel(),
+                                &services_->core().uxPreferences(), &services_->counter().printerStatus()};
             deps.environment.routeOpens = [this](const QString& r) { return navigator_->opensFor(r); };
             deps.shifts = &services_->cashierShifts();
             deps.sync = &services_->backendSync();
@@ -233,7 +237,7 @@ void QuorvelPosApp::openInitialAdminPasswordDialog() {
     InitialAdminPasswordDialog::openOver(
         this,
         [self](QObject* guard, const QString& password, InitialAdminPasswordDialog::Answered answered) {
-            if (self) self->services_->users().setInitialAdminPasswordWhileAlive(guard, password, std::move(answered));
+            if (self) self->services_->accounts().users().setInitialAdminPasswordWhileAlive(guard, password, std::move(answered));
         },
         [self] {
             if (!self) return;

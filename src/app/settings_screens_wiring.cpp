@@ -1,4 +1,9 @@
 #include "app/kitchen_part.h"
+#include "app/core_wiring.h"
+#include "app/accounts_wiring.h"
+#include "app/compliance_wiring.h"
+#include "app/counter_wiring.h"
+#include "app/local_host_wiring.h"
 #include "platform/preference_store.h"
 #include <QDir>
 #include <QFileDialog>
@@ -51,7 +56,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         deps.can = [auth](const QString& key) { return auth->can(key); };
         deps.modules = [auth] { return auth->modulePermissions(); };
         deps.online = [this] { return services_->backendSync().isOnline(); };
-        deps.printerStatus = &services_->printerStatus();
+        deps.printerStatus = &services_->counter().printerStatus();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.links = settingsEntryRoutes(services_->access(),
                                          [this](const QString& route) { return navigator_->hasScreen(route); });
@@ -60,8 +65,8 @@ void QuorvelPosApp::registerSettingsScreens() {
                                                 QStringLiteral("Images (*.png *.jpg *.jpeg)"));
         };
         deps.close = [this] { navigator_->pop(); };
-        deps.compliance = &services_->compliance();
-        deps.birProfiles = &services_->birProfiles();
+        deps.compliance = &services_->complianceViewModel();
+        deps.birProfiles = &services_->compliance().birProfiles();
         deps.reprints = &services_->reprintControl();
         deps.backups = &services_->backupViewModel();
         deps.currentUser = [auth] { return auth->currentUser(); };
@@ -73,11 +78,11 @@ void QuorvelPosApp::registerSettingsScreens() {
             return QFileDialog::getSaveFileName(this, settings_backup::kSaveDialogTitle, offeredName,
                                                 QStringLiteral("POS Backup (*.json)"));
         };
-        deps.invoiceNumbers = &services_->invoiceNumbers();
+        deps.invoiceNumbers = &services_->compliance().invoiceNumbers();
         deps.readSeriesPanel = services_->seriesPanelReader();
         deps.initialCategory = argument.toString();
         deps.sync = &services_->backendSync();
-        deps.localNetwork = &services_->localNetwork();
+        deps.localNetwork = &services_->localHost().localNetwork();
         deps.dataReset = &services_->dataReset();
         deps.changePassword = [auth](const QString& current, const QString& next) {
             return auth->changePasswordAsync(current, next);
@@ -96,29 +101,29 @@ void QuorvelPosApp::registerSettingsScreens() {
         return new SettingsScreen(std::move(deps));
     });
     navigator_->setScreenFactory(routes::shortcutSettings, [this](const QVariant&) -> QWidget* {
-        return new ShortcutSettingsScreen(&services_->preferences(), &services_->settings());
+        return new ShortcutSettingsScreen(&services_->core().preferences(), &services_->settings());
     });
     // A saved permission change bumps the refresh signal: every signed-in
     // check, the shell's gates included, follows without a restart.
     navigator_->setScreenFactory(routes::userManagement, [this](const QVariant&) -> QWidget* {
         UserManagementScreen::Dependencies deps;
         deps.auth = &services_->auth();
-        deps.roles = &services_->rolePermissions();
+        deps.roles = &services_->accounts().rolePermissions();
         deps.settings = &services_->settings();
         deps.openRolePermissions = [this] { navigator_->push(routes::rolePermissions); };
-        deps.permissionsChanged = [this] { services_->refresh().bump(); };
+        deps.permissionsChanged = [this] { services_->core().refresh().bump(); };
         return new UserManagementScreen(std::move(deps));
     });
     navigator_->setScreenFactory(routes::rolePermissions, [this](const QVariant&) -> QWidget* {
         return new RolePermissionsScreen(
-            {&services_->auth(), &services_->rolePermissions(), [this] { services_->refresh().bump(); }});
+            {&services_->auth(), &services_->accounts().rolePermissions(), [this] { services_->core().refresh().bump(); }});
     });
     // Branches and terminals; the signed-in user is the actor of every change.
     navigator_->setScreenFactory(routes::branchTerminals, [this](const QVariant&) -> QWidget* {
         AuthViewModel* auth = &services_->auth();
         auth->loadUsers();
         BranchTerminalScreen::Dependencies deps;
-        deps.service = &services_->branchTerminals();
+        deps.service = &services_->localHost().branchTerminals();
         deps.actor = [auth] { return auth->currentUser(); };
         deps.users = [auth] { return auth->users(); };
         return new BranchTerminalScreen(std::move(deps));

@@ -6,6 +6,9 @@
 #include <memory>
 #include <utility>
 #include "app/app_services.h"
+#include "app/core_wiring.h"
+#include "app/accounts_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/bluetooth_scanner.h"
 #include "platform/print_service.h"
@@ -44,10 +47,10 @@ void QuorvelPosApp::registerPrinterSetupScreen() {
 
 QWidget* QuorvelPosApp::makePrinterSetupScreen() {
     AuthViewModel* auth = &services_->auth();
-    CashDrawerService* drawer = &services_->cashDrawer();
+    CashDrawerService* drawer = &services_->counter().cashDrawer();
     PrinterSetupScreen::Dependencies deps;
     deps.settings = &services_->settings();
-    deps.print = &services_->printService();
+    deps.print = &services_->counter().printService();
     deps.can = [auth](const QString& key) { return auth->can(key); };
     deps.isAdmin = [auth] { return auth->isAdmin(); };
     deps.loadDrawerPolicy = [drawer] { return drawer->getSettings(); };
@@ -55,8 +58,8 @@ QWidget* QuorvelPosApp::makePrinterSetupScreen() {
     deps.recordDrawerEvent = [drawer](const QString& action, const QString& status, const QString& reason,
                                       const QString& error) { drawer->recordEvent(action, status, reason, error); };
     deps.close = [this] { navigator_->pop(); };
-    deps.thermalPrinter = &services_->thermalPrinter();
-    deps.printerStatus = &services_->printerStatus();
+    deps.thermalPrinter = &services_->counter().thermalPrinter();
+    deps.printerStatus = &services_->counter().printerStatus();
     deps.bluetoothScanner = [] { return createPlatformBluetoothScanner(); };
     return new PrinterSetupScreen(std::move(deps));
 }
@@ -69,23 +72,23 @@ void QuorvelPosApp::registerShiftScreens() {
         if (path.isEmpty()) return std::nullopt;
         return path;
     };
-    const shift_ui::ShiftReportOutput report{&services_->printService(), chooseSavePath};
+    const shift_ui::ShiftReportOutput report{&services_->counter().printService(), chooseSavePath};
 
     ShiftDialogContext dialogs;
     dialogs.auth = &services_->auth();
     dialogs.shifts = &services_->cashierShifts();
     dialogs.drawerSummary = [this](const QString& id, const QString& name, const QDateTime& from, const QDateTime& to) {
-        return services_->transactions().getDrawerClosingSummary(id, name, from, to);
+        return services_->counter().transactions().getDrawerClosingSummary(id, name, from, to);
     };
-    dialogs.storeSettings = [this] { return services_->settingsRepository().getSettings(); };
-    dialogs.printer = &services_->thermalPrinter();
+    dialogs.storeSettings = [this] { return services_->core().settingsRepository().getSettings(); };
+    dialogs.printer = &services_->counter().thermalPrinter();
     dialogs.report = report;
     dialogs.logout = [](QWidget* host) {
         if (auto* shell = qobject_cast<HomeShellScreen*>(host)) shell->logoutToLogin();
     };
     dialogs.zReadingRoles = [this] {
         try {
-            return services_->rolePermissions().roleNamesHolding(QStringLiteral("compliance.z_reading"));
+            return services_->accounts().rolePermissions().roleNamesHolding(QStringLiteral("compliance.z_reading"));
         } catch (const std::exception& e) {
             qCWarning(lcUi) << "roles holding the Z-Reading right unread:" << e.what();
             return QStringList{};
@@ -103,14 +106,14 @@ void QuorvelPosApp::registerShiftScreens() {
                               [this](const ReadingUser& user, double cash, const QString& shiftId) {
                                   return services_->zReadingJob(user.id, user.name, shiftId, cash);
                               },
-                              [this] { services_->refresh().bump(); })
+                              [this] { services_->core().refresh().bump(); })
                         : readingSource(services_->xReadings());
         deps.auth = &services_->auth();
         deps.paperSetting = [this] {
             const auto& settings = services_->settings().settings();
             return settings ? settings->printerPaperSize : QStringLiteral("58mm");
         };
-        deps.print = &services_->printService();
+        deps.print = &services_->counter().printService();
         deps.reprintGate = &services_->readingReprintGate();
         deps.chooseSavePath = chooseSavePath;
         return new ReadingScreen(std::move(deps));
@@ -122,7 +125,7 @@ void QuorvelPosApp::registerShiftScreens() {
     navigator_->setScreenFactory(routes::shiftHistory, [this, report, dialogs](const QVariant&) -> QWidget* {
         ShiftHistoryScreen::Dependencies deps;
         deps.loadShifts = [this](const std::optional<QString>& status) {
-            return services_->shiftRepository().getShifts(status);
+            return services_->counter().shiftRepository().getShifts(status);
         };
         deps.report = report;
         deps.mayClose = [dialogs](const CashierShift& shift) { return mayCloseShift(dialogs, shift); };
@@ -134,9 +137,9 @@ void QuorvelPosApp::registerShiftScreens() {
     navigator_->setScreenFactory(routes::cashDrawerLogs, [this](const QVariant&) -> QWidget* {
         CashDrawerLogsScreen::Dependencies deps;
         deps.history = [this](const QString& action, const QString& search) {
-            return services_->cashDrawer().history(action, search);
+            return services_->counter().cashDrawer().history(action, search);
         };
-        deps.summary = [this] { return services_->cashDrawer().summary().toMap(); };
+        deps.summary = [this] { return services_->counter().cashDrawer().summary().toMap(); };
         return new CashDrawerLogsScreen(std::move(deps));
     });
 }

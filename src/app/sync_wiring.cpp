@@ -60,51 +60,51 @@ SyncPart::~SyncPart() = default;
 // The backend's transport: the sync context, the pushes after each local
 // change and this device's heartbeat.
 void AppServices::setupSyncTransport() {
-    sync_->syncContexts = std::make_unique<SyncContextReader>(
-        SyncContextReader::Dependencies{database_, *core_->session, *core_->backendAccess});
-    sync_->stockSync = std::make_unique<StockMovementSync>(
-        StockMovementSync::Dependencies{database_, *core_->api, *core_->backendAccess, *sync_->syncContexts});
+    sync_->syncContexts_ = std::make_unique<SyncContextReader>(
+        SyncContextReader::Dependencies{database_, *core_->session_, *core_->backendAccess_});
+    sync_->stockSync_ = std::make_unique<StockMovementSync>(
+        StockMovementSync::Dependencies{database_, *core_->api_, *core_->backendAccess_, *sync_->syncContexts_});
     // Each committed catalogue or customer save is pushed in the background.
-    sync_->changePush = std::make_unique<ChangePush>(
-        ChangePush::Dependencies{database_, *core_->api, *core_->backendAccess, *core_->session, *sync_->syncContexts});
+    sync_->changePush_ = std::make_unique<ChangePush>(
+        ChangePush::Dependencies{database_, *core_->api_, *core_->backendAccess_, *core_->session_, *sync_->syncContexts_});
     // A settings save with backend sync on sends the shared settings.
-    sync_->sharedSettingsPush = std::make_unique<SharedSettingsPush>(
-        SharedSettingsPush::Dependencies{*core_->api, *core_->backendAccess, *core_->session});
-    core_->settingsRepository->setSharedSettingsPusher(
-        [push = sync_->sharedSettingsPush.get()](const StoreSettings& saved) { push->push(saved); });
+    sync_->sharedSettingsPush_ = std::make_unique<SharedSettingsPush>(
+        SharedSettingsPush::Dependencies{*core_->api_, *core_->backendAccess_, *core_->session_});
+    core_->settingsRepository_->setSharedSettingsPusher(
+        [push = sync_->sharedSettingsPush_.get()](const StoreSettings& saved) { push->push(saved); });
     // The backend's record of this device: the sync cycle's presence and the
     // signed-in user's heartbeat.
-    sync_->deviceHeartbeat = std::make_unique<DeviceHeartbeat>(DeviceHeartbeat::Dependencies{
-        database_, *core_->api, *core_->backendAccess, *core_->session, *core_->settingsRepository});
+    sync_->deviceHeartbeat_ = std::make_unique<DeviceHeartbeat>(DeviceHeartbeat::Dependencies{
+        database_, *core_->api_, *core_->backendAccess_, *core_->session_, *core_->settingsRepository_});
     // Transfers and module branch stock push right after a local change, over
     // the store's endpoint and stored token, while backend sync is on.
     sync_->backendPush = std::make_unique<BackendPush>(BackendPush::Dependencies{
-        *core_->api, *core_->backendAccess, [this] { return core_->settingsRepository->getSettings().apiEndpoint; }});
+        *core_->api_, *core_->backendAccess_, [this] { return core_->settingsRepository_->getSettings().apiEndpoint; }});
 }
 
 // The exchanges over the stored sales and the accounts: the backend side of
 // sign-in, the snapshot at connection, the sales, shift and stock pushes and
 // the remote sales pull.
 void AppServices::setupSyncExchange() {
-    accounts_->login->setBackendHeartbeat(
-        [this](const User& user) { return sync_->deviceHeartbeat->sendSignInHeartbeat(user); });
+    accounts_->login_->setBackendHeartbeat(
+        [this](const User& user) { return sync_->deviceHeartbeat_->sendSignInHeartbeat(user); });
     {
-        auto endpoint = [this] { return accounts_->users->apiBaseUrl(AppConstants::normalizeApiEndpoint); };
+        auto endpoint = [this] { return accounts_->users_->apiBaseUrl(AppConstants::normalizeApiEndpoint); };
         BackendUserSync::Dependencies syncDeps{
             .db = database_,
-            .api = *core_->api,
-            .session = *core_->session,
-            .backendSyncEnabled = [this] { return accounts_->users->isBackendSyncEnabled(); },
+            .api = *core_->api_,
+            .session = *core_->session_,
+            .backendSyncEnabled = [this] { return accounts_->users_->isBackendSyncEnabled(); },
             .endpoint = endpoint};
         syncDeps.refreshModules = [this](const QString& url, const QString& token) {
-            return sync_->backendLogin->refreshModulePermissionsFromBackend(url, token);
+            return sync_->backendLogin_->refreshModulePermissionsFromBackend(url, token);
         };
-        sync_->backendUserSync = std::make_unique<BackendUserSync>(syncDeps);
+        sync_->backendUserSync_ = std::make_unique<BackendUserSync>(syncDeps);
         BackendLoginService::Dependencies loginDeps{.db = database_,
-                                                    .api = *core_->api,
-                                                    .session = *core_->session,
-                                                    .users = *accounts_->users,
-                                                    .userSync = *sync_->backendUserSync};
+                                                    .api = *core_->api_,
+                                                    .session = *core_->session_,
+                                                    .users = *accounts_->users_,
+                                                    .userSync = *sync_->backendUserSync_};
         // A sign-in or pairing brings the store's snapshot in (built once the sales are there).
         loginDeps.importSnapshot = [this](const QString& url, const QString& token,
                                           const std::optional<QString>& storeName) {
@@ -112,44 +112,44 @@ void AppServices::setupSyncExchange() {
         };
         // A device the backend no longer authorises signs its user out, as the heartbeat does.
         loginDeps.onDeviceRevoked = [this] {
-            QTimer::singleShot(0, core_->refresh.get(), [this] {
+            QTimer::singleShot(0, core_->refresh_.get(), [this] {
                 if (accounts_->auth && accounts_->auth->currentUser()) accounts_->auth->logout();
             });
         };
-        sync_->backendLogin = std::make_unique<BackendLoginService>(loginDeps);
-        accounts_->login->setBackendClient(sync_->backendLogin.get());
+        sync_->backendLogin_ = std::make_unique<BackendLoginService>(loginDeps);
+        accounts_->login_->setBackendClient(sync_->backendLogin_.get());
     }
     sync_->connectionImport = std::make_unique<ConnectionSnapshotImport>(ConnectionSnapshotImport::Dependencies{
-        database_, *core_->api, *core_->session, *counter_->transactions, *sync_->backendUserSync});
-    sync_->stockSync->setOfflineQueue(compliance_->offlineCompliance.get());
-    sync_->salesSync =
+        database_, *core_->api_, *core_->session_, *counter_->transactions_, *sync_->backendUserSync_});
+    sync_->stockSync_->setOfflineQueue(compliance_->offlineCompliance_.get());
+    sync_->salesSync_ =
         std::make_unique<SalesSyncService>(SalesSyncService::Dependencies{.db = database_,
-                                                                          .sales = *counter_->transactions,
-                                                                          .offline = *compliance_->offlineCompliance,
-                                                                          .api = *core_->api,
-                                                                          .contexts = *sync_->syncContexts,
-                                                                          .audit = core_->audit.get(),
-                                                                          .stock = sync_->stockSync.get()});
-    sync_->remoteSales = std::make_unique<RemoteSalesPull>(RemoteSalesPull::Dependencies{
-        .sales = *counter_->transactions, .api = *core_->api, .contexts = *sync_->syncContexts});
+                                                                          .sales = *counter_->transactions_,
+                                                                          .offline = *compliance_->offlineCompliance_,
+                                                                          .api = *core_->api_,
+                                                                          .contexts = *sync_->syncContexts_,
+                                                                          .audit = core_->audit_.get(),
+                                                                          .stock = sync_->stockSync_.get()});
+    sync_->remoteSales_ = std::make_unique<RemoteSalesPull>(RemoteSalesPull::Dependencies{
+        .sales = *counter_->transactions_, .api = *core_->api_, .contexts = *sync_->syncContexts_});
     // The sync cycle's whole upload, after the module stock and transfers.
-    sync_->masterDataPush = std::make_unique<MasterDataPush>(
+    sync_->masterDataPush_ = std::make_unique<MasterDataPush>(
         MasterDataPush::Dependencies{.db = database_,
-                                     .api = *core_->api,
-                                     .access = *core_->backendAccess,
-                                     .session = *core_->session,
-                                     .settings = *core_->settingsRepository,
-                                     .moduleStock = office_->moduleBranchInventory.get(),
-                                     .transfers = office_->stockTransferSync.get()});
+                                     .api = *core_->api_,
+                                     .access = *core_->backendAccess_,
+                                     .session = *core_->session_,
+                                     .settings = *core_->settingsRepository_,
+                                     .moduleStock = office_->moduleBranchInventory_.get(),
+                                     .transfers = office_->stockTransferSync_.get()});
     // Every change of a shift starts its push (folded while one runs).
     sync_->shiftSync = std::make_unique<ShiftSyncService>(
-        ShiftSyncService::Dependencies{database_, *core_->api, *core_->backendAccess, *sync_->syncContexts});
+        ShiftSyncService::Dependencies{database_, *core_->api_, *core_->backendAccess_, *sync_->syncContexts_});
 }
 
 BackendSyncViewModel& AppServices::backendSync() {
     if (!sync_->backendSync) {
         BackendSyncViewModel::Steps steps;
-        steps.syncEnabled = [this] { return core_->backendAccess->isBackendSyncEnabled(); };
+        steps.syncEnabled = [this] { return core_->backendAccess_->isBackendSyncEnabled(); };
         steps.usesRemoteSession = [this] {
             const std::optional<User>& user = auth().currentUser();
             if (!user) return false;
@@ -160,46 +160,46 @@ BackendSyncViewModel& AppServices::backendSync() {
             return readText(SettingsRepository::preferredSettingsRow(database_).value(QStringLiteral("api_endpoint")))
                 .trimmed();
         };
-        steps.hasToken = [this] { return core_->backendAccess->hasBackendAuthToken(); };
+        steps.hasToken = [this] { return core_->backendAccess_->hasBackendAuthToken(); };
         steps.checkConnection = [this](const QString& endpoint) {
-            return core_->backendAccess->checkBackendConnection(endpoint);
+            return core_->backendAccess_->checkBackendConnection(endpoint);
         };
         steps.connectionError = [this](const QString& endpoint) {
-            return core_->backendAccess->getBackendConnectionError(endpoint);
+            return core_->backendAccess_->getBackendConnectionError(endpoint);
         };
-        steps.pushSales = [this] { return sync_->salesSync->syncPendingTransactions(); };
+        steps.pushSales = [this] { return sync_->salesSync_->syncPendingTransactions(); };
         steps.pushShifts = [this] { return shiftSync().pushPendingCashierShifts(); };
-        steps.pushStockMovements = [this] { return sync_->stockSync->syncStockMovements(); };
+        steps.pushStockMovements = [this] { return sync_->stockSync_->syncStockMovements(); };
         steps.importSnapshot = [this](const QString& endpoint, const QString& cycleStart) {
             // The backend's terminal list may hand this device its own code.
             return storeSnapshotImport().syncBootstrapFromBackend(endpoint, cycleStart).then(
-                core_->refresh.get(), [this](bool imported) {
+                core_->refresh_.get(), [this](bool imported) {
                     try {
-                        if (imported && host_->branchTerminals) host_->branchTerminals->adoptListedTerminalCode();
+                        if (imported && host_->branchTerminals_) host_->branchTerminals_->adoptListedTerminalCode();
                     } catch (const std::exception& e) {
                         qCWarning(lcSync).noquote() << "The backend's terminal code was not taken:" << errorText(e);
                     }
                     return imported;
                 });
         };
-        steps.pullSales = [this] { return sync_->remoteSales->pullRemoteTransactions(); };
-        steps.pullLeftOut = [this] { return sync_->remoteSales->lastSalesLeftOut(); };
-        steps.accountAccessLastSyncAt = [this] { return core_->session->getAccountAccessLastSyncAt(); };
-        steps.offline = compliance_->offlineCompliance.get();
+        steps.pullSales = [this] { return sync_->remoteSales_->pullRemoteTransactions(); };
+        steps.pullLeftOut = [this] { return sync_->remoteSales_->lastSalesLeftOut(); };
+        steps.accountAccessLastSyncAt = [this] { return core_->session_->getAccountAccessLastSyncAt(); };
+        steps.offline = compliance_->offlineCompliance_.get();
         steps.sendHeartbeat = [this](const QString& endpoint) {
-            return sync_->deviceHeartbeat->sendDeviceHeartbeat(endpoint);
+            return sync_->deviceHeartbeat_->sendDeviceHeartbeat(endpoint);
         };
         steps.pushMasterData = [this](const QString& endpoint) {
-            return sync_->masterDataPush->pushLocalMasterDataToBackend(endpoint);
+            return sync_->masterDataPush_->pushLocalMasterDataToBackend(endpoint);
         };
         steps.refreshAccountAccess = [this] {
-            return sync_->backendLogin->refreshCurrentAccountAccessFromBackend().then(
+            return sync_->backendLogin_->refreshCurrentAccountAccessFromBackend().then(
                 [](const Result<std::optional<User>>& refreshed) {
                     return refreshed.isSuccess() ? Result<void>::success() : Result<void>::failure(refreshed.message());
                 });
         };
         sync_->backendSync = std::make_unique<BackendSyncViewModel>(std::move(steps));
-        sync_->backendSync->setRefreshController(core_->refresh.get());
+        sync_->backendSync->setRefreshController(core_->refresh_.get());
         proxies_.made("BackendSyncViewModel");
         sync_->backendSync->initialize();
     }
@@ -208,35 +208,25 @@ BackendSyncViewModel& AppServices::backendSync() {
 
 StoreSnapshotClient& AppServices::storeSnapshots() {
     if (!sync_->storeSnapshots)
-        sync_->storeSnapshots = std::make_unique<StoreSnapshotClient>(*core_->api, *core_->session);
+        sync_->storeSnapshots = std::make_unique<StoreSnapshotClient>(*core_->api_, *core_->session_);
     return *sync_->storeSnapshots;
 }
 
 StoreSnapshotImport& AppServices::storeSnapshotImport() {
     if (!sync_->storeSnapshotImport)
         sync_->storeSnapshotImport = std::make_unique<StoreSnapshotImport>(
-            StoreSnapshotImport::Dependencies{database_, storeSnapshots(), *core_->session});
+            StoreSnapshotImport::Dependencies{database_, storeSnapshots(), *core_->session_});
     return *sync_->storeSnapshotImport;
 }
 
 ShiftSyncService& AppServices::shiftSync() { return static_cast<ShiftSyncService&>(*sync_->shiftSync); }
 
-SyncContextReader& AppServices::syncContexts() { return *sync_->syncContexts; }
-SalesSyncService& AppServices::salesSync() { return *sync_->salesSync; }
-StockMovementSync& AppServices::stockSync() { return *sync_->stockSync; }
-RemoteSalesPull& AppServices::remoteSales() { return *sync_->remoteSales; }
-ChangePush& AppServices::changePush() { return *sync_->changePush; }
-MasterDataPush& AppServices::masterDataPush() { return *sync_->masterDataPush; }
-DeviceHeartbeat& AppServices::deviceHeartbeat() { return *sync_->deviceHeartbeat; }
-SharedSettingsPush& AppServices::sharedSettingsPush() { return *sync_->sharedSettingsPush; }
-BackendLoginService& AppServices::backendLogin() { return *sync_->backendLogin; }
-BackendUserSync& AppServices::backendUserSync() { return *sync_->backendUserSync; }
 
 void QuorvelPosApp::registerSyncScreens() {
     // The sync center over the offline queue and the sync cycle.
     navigator_->setScreenFactory(routes::syncCenter, [this](const QVariant&) -> QWidget* {
         SyncCenterScreen::Dependencies deps;
-        deps.offline = &services_->offlineCompliance();
+        deps.offline = &services_->compliance().offlineCompliance();
         deps.sync = &services_->backendSync();
         AppServices* app = services_;
         deps.joinedToHost = [app] {

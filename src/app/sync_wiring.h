@@ -11,21 +11,41 @@ struct SyncPart {
     SyncPart();
     ~SyncPart();
 
+    // The backend side of sign-in and pairing, and the backend user pull.
+    BackendLoginService& backendLogin() { return *backendLogin_; }
+    BackendUserSync& backendUserSync() { return *backendUserSync_; }
+    // The catalogue and customer pushes after each committed save, the whole
+    // master data push and the backend device heartbeat of the sync cycle,
+    // and the shared settings push after a settings save.
+    ChangePush& changePush() { return *changePush_; }
+    DeviceHeartbeat& deviceHeartbeat() { return *deviceHeartbeat_; }
+    MasterDataPush& masterDataPush() { return *masterDataPush_; }
+    RemoteSalesPull& remoteSales() { return *remoteSales_; }
+    SalesSyncService& salesSync() { return *salesSync_; }
+    SharedSettingsPush& sharedSettingsPush() { return *sharedSettingsPush_; }
+    StockMovementSync& stockSync() { return *stockSync_; }
+    // The backend pushes and the remote sales pull, over one reader of the
+    // sync context: sales (after a sale, an open bill paid, a correction),
+    // stock movements (after a sale, a manual change), cashier shifts (after
+    // each change of a shift), and the pull of the store's other sales.
+    SyncContextReader& syncContexts() { return *syncContexts_; }
+
+
     std::unique_ptr<ShiftSyncHook> shiftSync;
     std::unique_ptr<BackendSyncViewModel> backendSync;
     std::unique_ptr<BackendPush> backendPush;
-    std::unique_ptr<SyncContextReader> syncContexts;
-    std::unique_ptr<StockMovementSync> stockSync;
-    std::unique_ptr<SalesSyncService> salesSync;
-    std::unique_ptr<RemoteSalesPull> remoteSales;
+    std::unique_ptr<SyncContextReader> syncContexts_;
+    std::unique_ptr<StockMovementSync> stockSync_;
+    std::unique_ptr<SalesSyncService> salesSync_;
+    std::unique_ptr<RemoteSalesPull> remoteSales_;
     std::unique_ptr<StoreSnapshotClient> storeSnapshots;
     std::unique_ptr<StoreSnapshotImport> storeSnapshotImport;
-    std::unique_ptr<ChangePush> changePush;
-    std::unique_ptr<MasterDataPush> masterDataPush;
-    std::unique_ptr<DeviceHeartbeat> deviceHeartbeat;
-    std::unique_ptr<SharedSettingsPush> sharedSettingsPush;
-    std::unique_ptr<BackendUserSync> backendUserSync;
-    std::unique_ptr<BackendLoginService> backendLogin;
+    std::unique_ptr<ChangePush> changePush_;
+    std::unique_ptr<MasterDataPush> masterDataPush_;
+    std::unique_ptr<DeviceHeartbeat> deviceHeartbeat_;
+    std::unique_ptr<SharedSettingsPush> sharedSettingsPush_;
+    std::unique_ptr<BackendUserSync> backendUserSync_;
+    std::unique_ptr<BackendLoginService> backendLogin_;
     std::unique_ptr<ConnectionSnapshotImport> connectionImport;
 };
 

@@ -4,6 +4,10 @@
 #include <QFile>
 #include <atomic>
 #include "repositories/coffee_shop_repository.h"
+#include "app/core_wiring.h"
+#include "app/accounts_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/counter_wiring.h"
 #include "services/cash_drawer_service.h"
 #include "services/module_branch_inventory_service.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
@@ -78,24 +82,24 @@ TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
         EXPECT_EQ(services.productViewModel().products().size(), 1);
 
         // Numbers come from the shared invoice service; the sale goes through the one recorder.
-        const QString invoice = services.saleRecorder().nextInvoiceNumber();
+        const QString invoice = services.counter().saleRecorder().nextInvoiceNumber();
         EXPECT_EQ(invoice, "SI-MAIN-001-0000001");
         Payment payment;
         payment.id = "pay-1";
         payment.method = "Cash";
         payment.amount = 20;
-        services.saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}}, payment,
+        services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}}, payment,
                                                 {}, walkInSale("s-1", invoice));
         QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(services.transactions().getTransactionBundle("s-1").has_value());
+        EXPECT_TRUE(services.counter().transactions().getTransactionBundle("s-1").has_value());
         EXPECT_EQ(db.rawQuery("SELECT status FROM invoice_number_logs WHERE invoice_number = ?", {invoice})
                       .value(0)
                       .value("status")
                       .toString(),
                   "used");
         // A second sale is queued, then the services go away before the loop runs.
-        const QString second = services.saleRecorder().nextInvoiceNumber();
-        services.saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
+        const QString second = services.counter().saleRecorder().nextInvoiceNumber();
+        services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
                                                 Payment{.id = "pay-2", .method = "Cash", .amount = 20}, {},
                                                 walkInSale("s-2", second));
     }
@@ -119,8 +123,8 @@ TEST(AppServicesWiring, TheLowStockCheckAfterASaleReadsTheCommittedStock) {
                    .size() == 1;
     };
     db.transaction([&] {
-        const QString invoice = services.saleRecorder().nextInvoiceNumber();
-        services.saleRecorder().saveTransaction({CartItem{.product = sugar, .quantity = 2, .unitPrice = 20}},
+        const QString invoice = services.counter().saleRecorder().nextInvoiceNumber();
+        services.counter().saleRecorder().saveTransaction({CartItem{.product = sugar, .quantity = 2, .unitPrice = 20}},
                                                 Payment{.id = "pay-1", .method = "Cash", .amount = 40}, {},
                                                 walkInSale("s-1", invoice));
         workerPool().waitForDone();  // a check started now would read the stock before the sale
@@ -143,19 +147,19 @@ TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
     EXPECT_EQ(services.xReadings().getHistory().size(), 1);
 
     // The cashier's shift, closed by the owner: first without sales, then with one.
-    const CashierShift shift = services.shiftRepository().openShift("Carla", "u-cash", std::nullopt, {}, 100);
+    const CashierShift shift = services.counter().shiftRepository().openShift("Carla", "u-cash", std::nullopt, {}, 100);
     try {
         services.zReadings().generate("u-own", "Olive", shift.id, 100);
         ADD_FAILURE() << "a shift without sales has nothing to lock";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QString::fromLatin1(ZReadingService::kNoSales));
     }
-    PosTransaction sale = walkInSale("s-1", services.saleRecorder().nextInvoiceNumber());
+    PosTransaction sale = walkInSale("s-1", services.counter().saleRecorder().nextInvoiceNumber());
     sale.createdAt = isoLocal(QDateTime::currentDateTime());
-    services.saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
+    services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
                                             Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
     ASSERT_EQ(services.zReadings().openShifts().size(), 1);
-    const int revision = services.refresh().revision();
+    const int revision = services.core().refresh().revision();
     const ZReading z = services.zReadings().generate("u-own", "Olive", shift.id, 120);
     EXPECT_EQ(z.invoiceCount, 1);
     EXPECT_EQ(z.cashierId, "u-cash");
@@ -163,7 +167,7 @@ TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
     EXPECT_EQ(db.rawQuery("SELECT z_reading_id FROM transactions WHERE id = 's-1'").value(0).value("z_reading_id"),
               z.id);
     EXPECT_TRUE(services.zReadings().openShifts().isEmpty());
-    EXPECT_GT(services.refresh().revision(), revision);  // the shift and sales screens reload
+    EXPECT_GT(services.core().refresh().revision(), revision);  // the shift and sales screens reload
 }
 
 // The Z-Reading job (on its own connection) and the window's service are one
@@ -176,14 +180,14 @@ TEST(AppServicesWiring, TheZReadingJobCountsTheDrawerLikeTheWindowsService) {
     db.execute(
         "INSERT INTO users (id, name, username, password, role) VALUES ('u-own', 'Olive', 'olive', 'x', 'owner')");
     AppServices services(db);
-    const CashierShift shift = services.shiftRepository().openShift("Carla", "u-cash", std::nullopt, {}, 100);
-    PosTransaction sale = walkInSale("s-1", services.saleRecorder().nextInvoiceNumber());
+    const CashierShift shift = services.counter().shiftRepository().openShift("Carla", "u-cash", std::nullopt, {}, 100);
+    PosTransaction sale = walkInSale("s-1", services.counter().saleRecorder().nextInvoiceNumber());
     sale.createdAt = isoLocal(QDateTime::currentDateTime());
-    services.saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
+    services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
                                             Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
-    services.cashDrawer().recordEvent("manual_open", "success", "Change", "", "u-cash");
-    services.cashDrawer().recordEvent("manual_open", "success", "Change", "", "u-cash");
-    const int opens = services.cashDrawer().summary(std::nullopt, std::nullopt, shift.id).totalOpens;
+    services.counter().cashDrawer().recordEvent("manual_open", "success", "Change", "", "u-cash");
+    services.counter().cashDrawer().recordEvent("manual_open", "success", "Change", "", "u-cash");
+    const int opens = services.counter().cashDrawer().summary(std::nullopt, std::nullopt, shift.id).totalOpens;
     ASSERT_EQ(opens, 2);
 
     const ZReading z = services.zReadingJob("u-own", "Olive", shift.id, 120)();
@@ -202,7 +206,7 @@ TEST(AppServicesWiring, ManagerApprovalChecksTheChosenManagerOnItsOwnThrottle) {
             "VALUES (?, ?, ?, 'x', 'manager', ?, 1)",
             {id, QString("Manager ") + id, id, QStringLiteral("sha256:") + CredentialHasher::sha256Hex(pin)});
     AppServices services(db);
-    ManagerApprover& approver = services.managerApprover();
+    ManagerApprover& approver = services.accounts().managerApprover();
     EXPECT_EQ(approver.approve("void", {"m-1", "1111"}, "u-cash", "Carla").id, "m-1");
     EXPECT_EQ(test::errorOf([&] {
                   approver.approve("void", {"m-1", "2222"}, "u-cash", "Carla");
@@ -223,7 +227,7 @@ TEST(AppServicesWiring, CustomerViewModelLoadsOnceAndFollowsTheRefreshRevision) 
     EXPECT_EQ(&customers, &services.customerViewModel());
     ASSERT_EQ(customers.allCustomers().size(), 1);
     db.execute("INSERT INTO customers (id, name, created_at) VALUES ('c-2', 'Ben', '2026-01-01T08:00:00.000')");
-    services.refresh().bump();  // no screen listens: only marked stale
+    services.core().refresh().bump();  // no screen listens: only marked stale
     EXPECT_EQ(customers.allCustomers().size(), 1);
     EXPECT_TRUE(customers.isStale());
     customers.refreshIfStale();
@@ -240,7 +244,7 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
         {"AuthViewModel", [](AppServices& s) { s.auth(); }},
         {"CashierShiftViewModel", [](AppServices& s) { s.cashierShifts(); }},
         {"SettingsViewModel", [](AppServices& s) { s.settings(); }},
-        {"ComplianceConfigurationViewModel", [](AppServices& s) { s.compliance(); }},
+        {"ComplianceConfigurationViewModel", [](AppServices& s) { s.complianceViewModel(); }},
         {"ExpiryViewModel", [](AppServices& s) { s.expiryViewModel(); }},
         {"BackendSyncViewModel", [](AppServices& s) { s.backendSync(); }},
         {"ProductViewModel", [](AppServices& s) { s.productViewModel(); }},
@@ -269,7 +273,7 @@ TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndOnlyOnce) {
     test::CatalogFixture catalog;
     AppServices services(catalog.db());
     EXPECT_TRUE(services.createdViewModels().isEmpty());
-    services.refresh().bump();
+    services.core().refresh().bump();
     test::drainQueuedCalls();
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(services.createdViewModels().isEmpty());
@@ -300,19 +304,19 @@ TEST(AppServicesProviderTree, ABurstOfBumpsReloadsEachMadeViewModelOnce) {
     ASSERT_EQ(products.products().size(), 1);
 
     catalog.insertProduct(Product{.id = "p-2", .name = "Sprite", .sellingPrice = 20, .stockQty = 10});
-    services.refresh().bump();
-    services.refresh().bump();
+    services.core().refresh().bump();
+    services.core().refresh().bump();
     EXPECT_EQ(products.products().size(), 1) << "reloaded inside the bump";
     ASSERT_TRUE(test::waitFor([&] { return products.products().size() == 2 && !products.isRefreshing(); }));
     const int version = products.catalogueVersion();
 
     catalog.insertProduct(Product{.id = "p-3", .name = "Royal", .sellingPrice = 20, .stockQty = 10});
-    products.revisions().revisionArrived(services.refresh().revision());
+    products.revisions().revisionArrived(services.core().refresh().revision());
     test::drainQueuedCalls();
     EXPECT_EQ(products.catalogueVersion(), version) << "the same revision reloaded again";
     EXPECT_EQ(productCount(db), 3);
 
-    services.refresh().bump();
+    services.core().refresh().bump();
     ASSERT_TRUE(test::waitFor([&] { return products.products().size() == 3 && !products.isRefreshing(); }));
     EXPECT_EQ(products.catalogueVersion(), version + 1);
 }
@@ -322,8 +326,8 @@ TEST(AppServicesProviderTree, ABurstOfBumpsReloadsEachMadeViewModelOnce) {
 TEST(AppServicesProviderTree, ALateShiftViewModelFollowsTheSignedInUser) {
     test::CatalogFixture catalog;
     AppServices services(catalog.db());
-    services.users().saveUserLocally(test::makeUser("Joy", "joy", "cashier"), QStringLiteral("joy-pass-1"));
-    services.users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
+    services.accounts().users().saveUserLocally(test::makeUser("Joy", "joy", "cashier"), QStringLiteral("joy-pass-1"));
+    services.accounts().users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
     ASSERT_TRUE(services.auth().login("joy", "joy-pass-1"));
     const QString joy = services.auth().currentUser()->id;
 
@@ -350,7 +354,7 @@ TEST(AppServicesWiring, ACheckoutReloadsTheDashboardOnce) {
     const Product coke =
         catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
     AppServices services(catalog.db());
-    services.users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
+    services.accounts().users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
     ASSERT_TRUE(services.auth().login("mara", "mara-pass"));
     const User mara = *services.auth().currentUser();
     ASSERT_FALSE(services.cashierShifts().openShift({}, mara, 500).has_value());
@@ -383,7 +387,7 @@ TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) 
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
     AppServices services(db);
-    const QString device = services.session().getOrCreateDeviceId();
+    const QString device = services.core().session().getOrCreateDeviceId();
     services.startBackgroundTasks();
     QCoreApplication::sendPostedEvents();
 
@@ -395,13 +399,13 @@ TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) 
     EXPECT_EQ(rows[0].value("assigned_invoice_series_id").toString(), "default-series");
     EXPECT_EQ(rows[0].value("status").toString(), "online");
     // The bound device still numbers its sales from the default series.
-    EXPECT_EQ(services.saleRecorder().nextInvoiceNumber(), "SI-MAIN-001-0000001");
+    EXPECT_EQ(services.counter().saleRecorder().nextInvoiceNumber(), "SI-MAIN-001-0000001");
 
     // The built-in administrator and a new cashier sign in on the bound device.
-    ASSERT_TRUE(services.users().setInitialAdminPassword("first-start-secret").isSuccess());
+    ASSERT_TRUE(services.accounts().users().setInitialAdminPassword("first-start-secret").isSuccess());
     EXPECT_TRUE(services.auth().login("quorveladmin", "first-start-secret"));
     services.auth().logout();
-    services.users().saveUserLocally(test::makeUser("Ana", "ana", "cashier", "4321"), QStringLiteral("pass1"));
+    services.accounts().users().saveUserLocally(test::makeUser("Ana", "ana", "cashier", "4321"), QStringLiteral("pass1"));
     EXPECT_TRUE(services.auth().login("ana", "pass1"));
     services.auth().logout();
 
@@ -429,7 +433,7 @@ TEST(AppServicesWiring, AFailingTerminalRegistrationGoesToTheCrashLogAndWritesNo
         AppServices services(db);
         services.startBackgroundTasks();
         QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(services.session().getDeviceName() == QStringLiteral("POS Device"));
+        EXPECT_TRUE(services.core().session().getDeviceName() == QStringLiteral("POS Device"));
     }
     QCoreApplication::sendPostedEvents();
     QFile log(fresh.appData().crashLogPath());
@@ -445,9 +449,9 @@ TEST(AppServicesWiring, BackendAccessFollowsTheStoresSyncSwitch) {
     AppDatabase& db = catalog.db();
     AppServices services(db);
     db.execute("UPDATE settings SET enable_backend_sync = 0");
-    EXPECT_FALSE(services.backendAccess().isBackendSyncEnabled());
+    EXPECT_FALSE(services.core().backendAccess().isBackendSyncEnabled());
     db.execute("UPDATE settings SET enable_backend_sync = 1");
-    EXPECT_TRUE(services.backendAccess().isBackendSyncEnabled());
+    EXPECT_TRUE(services.core().backendAccess().isBackendSyncEnabled());
 }
 
 // The coffee module's view model reads the application's one coffee
@@ -466,8 +470,8 @@ TEST(AppServicesWiring, TheCoffeeViewModelFollowsTheCoffeeRepository) {
     ASSERT_TRUE(test::waitFor([&] { return coffee.report().has_value(); }));
     EXPECT_TRUE(coffee.ingredients().isEmpty());
     services.coffee().repository().saveIngredient(CoffeeIngredient{.id = "beans", .name = "Beans", .unit = "g", .stockQty = 7});
-    EXPECT_DOUBLE_EQ(services.moduleBranchInventory().currentQuantity("coffee_ingredient", "beans"), 7);
-    services.refresh().bump();
+    EXPECT_DOUBLE_EQ(services.backOffice().moduleBranchInventory().currentQuantity("coffee_ingredient", "beans"), 7);
+    services.core().refresh().bump();
     ASSERT_TRUE(test::waitFor([&] { return coffee.ingredients().size() == 1; }));
     EXPECT_DOUBLE_EQ(coffee.ingredients().first().stockQty, 7);
     // Nobody is signed in: nothing may change.

@@ -3,6 +3,7 @@
 #include <QToolButton>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -64,9 +65,9 @@ TEST(InventoryRoutes, CatalogueScreensShownOverTheCounterFollowTheRevision) {
         nav.push(QString::fromLatin1(route));
         ASSERT_EQ(nav.currentRoute(), QString::fromLatin1(route));
         test::drainQueuedCalls();
-        services.refresh().bump();  // another writer
+        services.core().refresh().bump();  // another writer
         test::drainQueuedCalls();
-        EXPECT_EQ(catalog.lastLoadReason(), QStringLiteral("refresh_revision_%1").arg(services.refresh().revision()));
+        EXPECT_EQ(catalog.lastLoadReason(), QStringLiteral("refresh_revision_%1").arg(services.core().refresh().revision()));
         ASSERT_TRUE(test::waitUntil([&] { return !catalog.isLoading() && !catalog.isRefreshing(); }));
         nav.pop();
     }

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/app_services.h"
+#include "app/local_host_wiring.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
@@ -72,7 +73,7 @@ TEST(KioskRoute, AKioskTerminalsHomeStartsTheKioskSignedOut) {
 namespace {
 
 QString terminalType(AppServices& services) {
-    return services.branchTerminals().currentTerminalDeviceType();
+    return services.localHost().branchTerminals().currentTerminalDeviceType();
 }
 
 // Types into the open administrator prompt and presses "Continue".

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "app/kitchen_part.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
@@ -45,7 +46,7 @@ TEST(KitchenRoutes, TheRoutesAndTheHomeBodyOpenTheKitchenScreens) {
                      {"kitchen_status", "new"},
                      {"created_at", "2025-01-06T08:00:00.000"},
                      {"sync_status", "local"}});
-    services.refresh().bump();
+    services.core().refresh().bump();
     ASSERT_TRUE(test::waitUntil([&] { return kitchen.allOrders().size() == 1; }, 1500));  // before the 3 s poll
     EXPECT_EQ(kitchen.allOrders().first().transaction.id, "k1");
 }

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/laundry_part.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
@@ -84,7 +85,7 @@ TEST(LaundryRoute, ALaundryUserOnHomeGetsTheLaundryBoard) {
     AppServices& services = *admin.started.services;
     ASSERT_TRUE(test::waitUntil([&] { return services.settings().settings().has_value(); }));
     laundryShop(services);
-    services.users().saveUserLocally(test::makeUser("Lina", "lina", "laundry_cashier", "2468"),
+    services.accounts().users().saveUserLocally(test::makeUser("Lina", "lina", "laundry_cashier", "2468"),
                                      QStringLiteral("wash-and-fold"));
     ASSERT_TRUE(test::waitUntil([&] { return admin.nav().currentRoute() == "/login" &&
                                              admin.app()->findChild<LoginScreen*>(); }));

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/electronics_part.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
@@ -62,10 +63,10 @@ struct CounterDay {
         // is reached with the shift still closed.
         OpenShiftPromptFlag::set(true);
         AppServices& s = services();
-        s.users().saveUserLocally(test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"),
+        s.accounts().users().saveUserLocally(test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"),
                                                  QStringLiteral("cashier"), QStringLiteral("1357")),
                                   QStringLiteral("joy-pass-1"));
-        s.users().saveUserLocally(test::makeUser(QStringLiteral("Mara Cruz"), QStringLiteral("mara"),
+        s.accounts().users().saveUserLocally(test::makeUser(QStringLiteral("Mara Cruz"), QStringLiteral("mara"),
                                                  QStringLiteral("manager"), QString::fromLatin1(kManagerPin)),
                                   QStringLiteral("mara-pass-1"));
         addProduct(QStringLiteral("p-rice"), QStringLiteral("Rice 1kg"), 133.75, 40);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/back_office_wiring.h"
 #include "models/store_settings.h"
 #include "support/admin_app.h"
 #include "viewmodels/product_form_recipes.h"
@@ -17,7 +18,7 @@ TEST(ProductFormRecipesWiring, TheCoffeeRecipeIsTheCoffeeModulesOnceTheStoreOffe
     AppServices& services = *admin.started.services;
     services.database().execute(QStringLiteral("INSERT INTO coffee_ingredients (id, name, unit, unit_cost, is_active) "
                                                "VALUES ('beans', 'Beans', 'g', 0.5, 1)"));
-    ProductFormRecipes& recipes = services.productRecipes();
+    ProductFormRecipes& recipes = services.backOffice().productRecipes();
     EXPECT_TRUE(recipes.activeCoffeeIngredients().isEmpty());
     recipes.saveCoffeeRecipe(QStringLiteral("latte"), {{QStringLiteral("beans"), 18, {}}});
     EXPECT_TRUE(services.database().rawQuery(QStringLiteral("SELECT id FROM coffee_recipes")).isEmpty());

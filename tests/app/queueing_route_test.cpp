@@ -20,10 +20,10 @@ TEST(QueueingRoute, AQueueingStoreOpensTheQueueingScreen) {
     ASSERT_TRUE(admin.signIn());
     test::drainQueuedCalls();
     AppServices& services = *admin.started.services;
-    services.compliance().load();
+    services.complianceViewModel().load();
     services.database().execute(QStringLiteral("UPDATE compliance_settings SET store_type = 'queueing_system'"));
-    services.compliance().load();
-    ASSERT_EQ(services.compliance().storeType(), "queueing_system");
+    services.complianceViewModel().load();
+    ASSERT_EQ(services.complianceViewModel().storeType(), "queueing_system");
     EXPECT_TRUE(admin.nav().hasScreen("/queueing-system"));
     admin.nav().push(QStringLiteral("/queueing-system"));
     test::drainQueuedCalls();

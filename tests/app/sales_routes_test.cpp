@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -93,7 +94,7 @@ TEST(SalesRoutes, ACashierReachesTheSalesHistoryAndADetailsPageFromTheDrawer) {
     QuorvelPosApp* app = admin.app();
     ASSERT_TRUE(app);
     StartupResult& started = admin.started;
-    started.services->users().saveUserLocally(
+    started.services->accounts().users().saveUserLocally(
         test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"), QStringLiteral("cashier")),
         QStringLiteral("joy-pass-1"));
     app->resize(1366, 768);

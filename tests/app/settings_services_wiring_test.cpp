@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/compliance_wiring.h"
 #include "local_db/app_database.h"
 #include "services/invoice_number_service.h"
 #include "support/admin_app.h"
@@ -23,7 +24,7 @@ TEST(SettingsServicesWiring, InvoiceSeriesChangesGoByTheSignedInUser) {
     in.terminalId = QStringLiteral("2");
     in.prefix = QStringLiteral("or");
     in.status = QStringLiteral("active");
-    const InvoiceSeries saved = services.invoiceNumbers().saveSeries(in);
+    const InvoiceSeries saved = services.compliance().invoiceNumbers().saveSeries(in);
     EXPECT_EQ(saved.branchId, "MAIN2");
     const auto log = services.database().rawQuery(
         QStringLiteral("SELECT user_id, user_name FROM invoice_series_logs WHERE series_id = ?"), {saved.id});

@@ -3,6 +3,8 @@
 #include <QLabel>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
+#include "app/accounts_wiring.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
@@ -95,7 +97,7 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
     QuorvelPosApp* app = s.app;
     ASSERT_TRUE(app);
     StartupResult& started = s.started;
-    started.services->users().saveUserLocally(
+    started.services->accounts().users().saveUserLocally(
         test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"), QStringLiteral("cashier")),
         QStringLiteral("joy-pass-1"));
     ASSERT_TRUE(s.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1")));
@@ -157,13 +159,13 @@ TEST(ShiftScreensWiring, TheZReadingIsGeneratedOnAWorkerWhileTheScreenIsBusy) {
             " created_at, shift_id, device_id) VALUES ('t1', 'SI-1', ?, 'Admin', 250.5, 0, 0, 250.5, 'Cash',"
             " 250.5, 0, 'completed', 'local', ?, ?, ?)"),
         {shifts.activeShift()->cashierUserId, shifts.activeShift()->openedAt, shifts.activeShift()->id,
-         services.session().getOrCreateDeviceId()});
+         services.core().session().getOrCreateDeviceId()});
 
     s.nav().push("/z-reading");
     auto* screen = s.app->findChild<ReadingScreen*>(QStringLiteral("zReadingScreen"));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(test::waitUntil([&] { return !screen->isLoading(); }));
-    const int revision = services.refresh().revision();
+    const int revision = services.core().refresh().revision();
     screen->generate();
     ModalPanel* ask = openPanel(s.app, "actualCashPanel");
     ASSERT_TRUE(ask);
@@ -179,7 +181,7 @@ TEST(ShiftScreensWiring, TheZReadingIsGeneratedOnAWorkerWhileTheScreenIsBusy) {
         s.started.database->rawQuery(QStringLiteral("SELECT z_reading_id FROM transactions WHERE id = 't1'"));
     ASSERT_EQ(locked.size(), 1);
     EXPECT_FALSE(locked.first().value(QStringLiteral("z_reading_id")).toString().isEmpty());
-    EXPECT_GT(services.refresh().revision(), revision);
+    EXPECT_GT(services.core().refresh().revision(), revision);
     EXPECT_TRUE(s.started.database->rawQuery(QStringLiteral("SELECT 1 FROM cashier_shifts WHERE status = 'open'"))
                     .isEmpty());  // the Z closed the open shift
     openPanel(s.app, "readingDetailPanel")->reject();

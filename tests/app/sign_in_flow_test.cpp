@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -105,7 +106,7 @@ TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
     ASSERT_TRUE(s.app);
     AppServices& services = *s.started.services;
     User cashier = test::makeUser("Ana", "ana", "cashier", "4321");
-    services.users().saveUserLocally(cashier, QStringLiteral("pass1"));
+    services.accounts().users().saveUserLocally(cashier, QStringLiteral("pass1"));
     // Backend sync on without an endpoint: PIN sign-in is offered and stays local.
     ASSERT_TRUE(test::waitUntil([&] { return services.settings().settings().has_value(); }));
     StoreSettings st = *services.settings().settings();

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/pos_flow_wiring.h"
+#include "app/accounts_wiring.h"
 #include "models/store_settings.h"
 #include "presentation/screens/open_bills/open_bills_screen.h"
 #include "presentation/screens/payment/payment_screen.h"
@@ -128,7 +129,7 @@ TEST_F(PaymentScreenTest, ADiscountIsApprovedByAManagerBeforeThePayment) {
     manager.username = "mina";
     manager.role = "manager";
     manager.pin = "2468";
-    f.services->users().saveUserLocally(manager, "manager-password-1");
+    f.services->accounts().users().saveUserLocally(manager, "manager-password-1");
     f.openShift();
     f.pos->addToCartWithQuantity(f.coke, 2);
     f.pos->setOrderDiscount(5);

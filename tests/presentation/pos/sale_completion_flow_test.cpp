@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "models/store_settings.h"
+#include "app/core_wiring.h"
 #include "presentation/screens/pos/device_registration_panel.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "services/session_service.h"
@@ -464,7 +465,7 @@ TEST_F(SaleCompletionFlowTest, ARefusedDeviceIsRegisteredWithAnOwnersPinAndTheSa
     ASSERT_TRUE(waitFor([&] { return f.panel("saleSuccessPanel") != nullptr; }));
     EXPECT_EQ(f.panel("deviceRegistrationPanel"), nullptr);
     EXPECT_EQ(f.panel("posCheckoutPanel"), nullptr);
-    const QString deviceId = f.services->session().getOrCreateDeviceId();
+    const QString deviceId = f.services->core().session().getOrCreateDeviceId();
     EXPECT_EQ(f.count("terminals", "device_id = ? AND status = 'active' AND assigned_invoice_series_id <> ''",
                       {deviceId}),
               1);
