@@ -56,13 +56,8 @@
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/route_gates.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
-#include "services/data_reset_service.h"
-#include "viewmodels/backup_viewmodel.h"
 
 namespace qpos {
-
-BackOfficePart::BackOfficePart() = default;
-BackOfficePart::~BackOfficePart() = default;
 
 namespace {
 ProductImageStore& sharedImageStore() {

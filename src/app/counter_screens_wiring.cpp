@@ -7,57 +7,38 @@
 #include <utility>
 #include "app/app_services.h"
 #include "app/core_wiring.h"
-#include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/payment_wiring.h"
 #include "app/pos_flow_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "app/window_wiring.h"
-#include "models/role_registry.h"
-#include "platform/print_service.h"
 #include "presentation/screens/pos/pos_mobile_checkout_bar.h"
 #include "presentation/screens/pos/pos_screen.h"
 #include "presentation/screens/receipt_preview/receipt_preview_screen.h"
 #include "presentation/screens/reprint/reprint_authorization_dialog.h"
 #include "presentation/screens/reprint/reprint_history_screen.h"
-#include "presentation/screens/sales/sales_history_screen.h"
-#include "presentation/screens/sales/today_sales_print.h"
-#include "presentation/screens/sales/transaction_details_screen.h"
 #include "presentation/shell/navigator.h"
 #include "repositories/customer_repository.h"
 #include "repositories/open_bill_repository.h"
 #include "repositories/product_repository.h"
 #include "repositories/reprint_repository.h"
 #include "repositories/transaction_repository.h"
-#include "repositories/user_repository.h"
-#include "services/correction_service.h"
-#include "services/financial_report_service.h"
-#include "services/manager_approver.h"
 #include "services/reprint_control_service.h"
 #include "services/sale_document_printer.h"
 #include "services/session_service.h"
-#include "services/thermal_printer_service.h"
 #include "utils/log_categories.h"
-#include "utils/worker.h"
 #include "viewmodels/access_context.h"
-#include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
-#include "viewmodels/dashboard_viewmodel.h"
-#include "viewmodels/inventory_viewmodel.h"
 #include "viewmodels/pos_catalog_follower.h"
-#include "viewmodels/pos_layout_rules.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/receipt_preview_viewmodel.h"
 #include "viewmodels/reprint_history_viewmodel.h"
 #include "viewmodels/route_catalog.h"
-#include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/search_field.h"
-#include "widgets/app_messenger.h"
-#include "widgets/question_box.h"
 
 namespace qpos {
 
@@ -160,89 +141,6 @@ void QuorvelPosApp::registerCounterScreens() {
     registerSalesScreens();
     registerShiftScreens();
     registerPrinterSetupScreen();
-}
-
-// The sales history corrects sales through the application's correction
-// service, reprints through the receipt preview, and acts as the signed-in user.
-void QuorvelPosApp::registerSalesScreens() {
-    auto openRoute = [this](const QString& route, const QVariant& argument) { navigator_->push(route, argument); };
-    navigator_->setScreenFactory(routes::salesHistory, [this, openRoute](const QVariant&) -> QWidget* {
-        AuthViewModel* auth = &services_->auth();
-        SalesHistoryScreen::Dependencies deps;
-        deps.sales = &services_->salesViewModel();
-        deps.currentUser = [auth] { return auth->currentUser(); };
-        deps.can = [auth](const QString& key) { return auth->can(key); };
-        deps.corrections = &services_->corrections();
-        deps.approvers = [this](const QString& requesterId) {
-            QList<CorrectionApprover> out;
-            for (const User& u : services_->accounts().users().getUsers())
-                if (u.isActive && ManagerApprover::approverRoles().contains(RoleRegistry::normalize(u.role)))
-                    out << CorrectionApprover{u.id, u.name};
-            Q_UNUSED(requesterId);
-            return out;
-        };
-        deps.refreshAfterCorrection = [this] {
-            services_->productViewModel().loadProductsInBackground(QStringLiteral("correction"));
-            services_->inventoryViewModel().load();
-            services_->dashboardViewModel().load();
-        };
-        deps.print = &services_->counter().printService();
-        deps.paperSize = [this] {
-            const auto& s = services_->settings().settings();
-            return s ? s->printerPaperSize : QString();
-        };
-        deps.printerSet = [this] {
-            const auto& s = services_->settings().settings();
-            return pos_rules::isPrinterReady(s ? &*s : nullptr);
-        };
-        deps.terminalCode = [this](const QString& terminalId) {
-            if (terminalId.trimmed().isEmpty()) return QString();
-            const auto rows = services_->database().rawQuery(
-                QStringLiteral("SELECT code FROM terminals WHERE id = ? OR device_id = ? ORDER BY rowid LIMIT 1"),
-                {terminalId, terminalId});
-            return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("code")).toString();
-        };
-        deps.openRoute = openRoute;
-        deps.routeOpens = [this](const QString& route) { return navigator_->opensFor(route); };
-        TodaySalesPrint today;
-        today.settings = [this] { return services_->settings().settings(); };
-        today.printer = &services_->counter().thermalPrinter();
-        today.ask = [](QWidget* page, const QString& title, const QString& text, const QStringList& buttons) {
-            return askQuestion(page, title, text, buttons);
-        };
-        today.openRoute = [this](const QString& route) { navigator_->push(route); };
-        today.notify = [](const QString& message) { AppMessenger::showMessage(message); };
-        deps.printTodaySales = [this, today](QWidget* page) { today.run(page, services_->salesViewModel()); };
-        deps.salesRecords = &services_->counter().transactions();
-        // A year of sales takes seconds to sum: the report is built on a
-        // worker with its own connection, and the newest build wins.
-        deps.buildProfitReport = [this, path = services_->database().databasePath()](
-                                     const SalesHistoryQuery& query,
-                                     std::function<void(Result<FinancialReport>)> done) {
-            runOnWorker(
-                this, QStringLiteral("sales and profit report"),
-                [path, query] {
-                    AppDatabase db(path);
-                    db.openForWorker();
-                    TransactionRepository sales(TransactionRepository::Dependencies{db});
-                    return FinancialReportService(sales).buildReport(query);
-                },
-                [done](FinancialReport report) { done(Result<FinancialReport>::success(std::move(report))); },
-                [done](const QString& error) {
-                    qCWarning(lcUi).noquote() << "Sales and profit report failed:" << error;
-                    done(Result<FinancialReport>::failure(error));
-                });
-        };
-        deps.storeName = [this] {
-            const auto& settings = services_->settings().settings();
-            return settings ? settings->storeName.trimmed() : QString();
-        };
-        return showing(new SalesHistoryScreen(std::move(deps)), {&services_->salesViewModel().revisions()});
-    });
-    navigator_->setScreenFactory(routes::transactionDetails, [this, openRoute](const QVariant& argument) -> QWidget* {
-        return showing(new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute}),
-                       {&services_->salesViewModel().revisions()});
-    });
 }
 
 }  // namespace qpos

@@ -52,20 +52,8 @@
 #include "viewmodels/sales_viewmodel.h"
 #include "viewmodels/settings_navigation.h"
 #include "viewmodels/settings_viewmodel.h"
-#include "presentation/screens/pos/sale_receipt_printer.h"
-#include "repositories/reading_repository.h"
-#include "repositories/reprint_counter.h"
-#include "repositories/reprint_repository.h"
-#include "services/reprint_control_service.h"
-#include "services/sale_document_printer.h"
-#include "services/x_reading_service.h"
-#include "services/z_reading_service.h"
-#include "viewmodels/reading_reprint_gate.h"
 
 namespace qpos {
-
-CounterPart::CounterPart() = default;
-CounterPart::~CounterPart() = default;
 
 // The stored sales and the stock a sale takes, needed by the sync exchange.
 void AppServices::setupSalesRecords() {
