@@ -161,11 +161,14 @@ class QueueingPart;
 
 // The composition root: owns every long-lived object and hands references to
 // the screens. Its constructor only orders the parts, one per area (core,
-// accounts, sync, compliance, back office, counter, local host), each made by
-// its own file app/<area>_wiring.cpp; the modules' parts (laundry, coffee,
-// electronics, kitchen, queueing and kiosk) are made on first use, so a shop
-// without the module makes none of it. Constructors do no input or output;
-// startBackgroundTasks() and the first loads do.
+// accounts, sync, compliance, back office, counter, local host); each part's
+// services built at start are reached through it (services.counter()
+// .transactions(), app/<area>_wiring.h) and are made by its setup in
+// app/<area>_wiring.cpp. The modules' parts (laundry, coffee, electronics,
+// kitchen, queueing and kiosk) are classes made with their inputs
+// (app/<module>_part.h) on first use, so a shop without the module makes none
+// of it. Constructors do no input or output; startBackgroundTasks() and the
+// first loads do.
 //
 // Two kinds of object, in two groups below:
 // - built at start: the repositories and services the parts make, in
