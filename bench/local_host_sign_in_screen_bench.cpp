@@ -26,9 +26,9 @@
 #include <memory>
 
 #include "app/app_services.h"
+#include "app/bootstrap.h"
 #include "app/core_wiring.h"
 #include "bench_host_process.h"
-#include "app/bootstrap.h"
 #include "local_db/app_database.h"
 #include "models/user.h"
 #include "presentation/screens/auth/login_screen.h"

@@ -98,9 +98,9 @@ AuthViewModel& AppServices::auth() {
 }
 
 AccessContext& AppServices::access() {
-    if (!accounts_->access) accounts_->access = std::make_unique<AppAccessContext>(auth(), settings(), complianceViewModel());
+    if (!accounts_->access)
+        accounts_->access = std::make_unique<AppAccessContext>(auth(), settings(), complianceViewModel());
     return *accounts_->access;
 }
-
 
 }  // namespace qpos

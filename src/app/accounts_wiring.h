@@ -23,7 +23,6 @@ struct AccountsPart {
     RolePermissionService& rolePermissions() { return *rolePermissions_; }
     UserRepository& users() { return *users_; }
 
-
     std::unique_ptr<UserRepository> users_;
     std::unique_ptr<LoginService> login_;
     std::unique_ptr<RolePermissionService> rolePermissions_;

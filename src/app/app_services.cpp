@@ -12,13 +12,13 @@
 #include "app/local_host_wiring.h"
 #include "app/queueing_part.h"
 #include "app/sync_wiring.h"
+#include "local_db/worker_connection.h"
 #include "repositories/settings_repository.h"
 #include "services/branch_terminal_service.h"
-#include "local_db/worker_connection.h"
-#include "utils/log_categories.h"
 #include "services/inventory_alert_service.h"
 #include "services/local_host_control.h"
 #include "utils/background.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 

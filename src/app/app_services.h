@@ -276,7 +276,6 @@ public:
     StoreSnapshotClient& storeSnapshots();
     StoreSnapshotImport& storeSnapshotImport();
 
-
     // ---- the modules, each made on its first use -----------------------------
     // A shop without the module makes none of it (app/<module>_part.h).
 
@@ -301,7 +300,6 @@ public:
     // loads of the settings, the compliance configuration and the interface-mode
     // preferences are run by the start-up sequence, each guarded on its own.
     void startBackgroundTasks();
-
 
     // The settings screen's clearing of the sales data and factory reset,
     // made on first use (its safety backup runs on a worker's connection).

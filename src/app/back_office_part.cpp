@@ -26,7 +26,6 @@
 #include "viewmodels/receiving_viewmodel.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
 
-
 namespace qpos {
 
 // The back office part's members, made by its setup functions and destroyed with it.

@@ -1,11 +1,10 @@
-#include "app/laundry_part.h"
-#include "app/back_office_wiring.h"
-#include "app/counter_wiring.h"
-#include "app/laundry_part.h"
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 #include "app/app_services.h"
+#include "app/back_office_wiring.h"
+#include "app/counter_wiring.h"
+#include "app/laundry_part.h"
 #include "app/quorvel_pos_app.h"
 #include "app/window_wiring.h"
 #include "platform/print_service.h"
@@ -166,8 +165,8 @@ void QuorvelPosApp::registerStockScreens() {
         if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
             catalog.loadProductsInBackground(QStringLiteral("stock transfers"));
         // Each opening starts with its own state: no draft, first branches chosen.
-        auto* transfers = new StockTransferViewModel(
-            StockTransferViewModel::Dependencies{services_->backOffice().stockTransfers(), services_->backOffice().stockTransferSync()});
+        auto* transfers = new StockTransferViewModel(StockTransferViewModel::Dependencies{
+            services_->backOffice().stockTransfers(), services_->backOffice().stockTransferSync()});
         StockTransferScreen::Dependencies deps;
         deps.transfers = transfers;
         deps.products = &services_->productViewModel();

@@ -1,17 +1,15 @@
 #include "app/back_office_wiring.h"
-#include "app/coffee_part.h"
-#include "app/laundry_part.h"
-#include "platform/preference_store.h"
-#include "app/coffee_part.h"
-#include "app/laundry_part.h"
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 #include "app/accounts_wiring.h"
 #include "app/app_services.h"
+#include "app/coffee_part.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
+#include "app/laundry_part.h"
 #include "app/sync_wiring.h"
+#include "platform/preference_store.h"
 #include "platform/secret_store.h"
 #include "repositories/coffee_shop_repository.h"
 #include "repositories/customer_repository.h"
@@ -206,8 +204,8 @@ void AppServices::loadCatalogueInBackground() {
 
 CustomerViewModel& AppServices::customerViewModel() {
     if (!office_->customerViewModel) {
-        office_->customerViewModel = std::make_unique<CustomerViewModel>(
-            CustomerViewModel::Dependencies{.repository = *office_->customers_, .user = core_->permissionChecker.get()});
+        office_->customerViewModel = std::make_unique<CustomerViewModel>(CustomerViewModel::Dependencies{
+            .repository = *office_->customers_, .user = core_->permissionChecker.get()});
         office_->customerViewModel->revisions().follow(core_->refresh_.get());
         proxies_.made("CustomerViewModel");
         office_->customerViewModel->loadCustomers();
@@ -271,6 +269,5 @@ ExpiryViewModel& AppServices::expiryViewModel() {
     }
     return *office_->expiryViewModel;
 }
-
 
 }  // namespace qpos

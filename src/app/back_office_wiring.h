@@ -40,7 +40,6 @@ struct BackOfficePart {
     StockTransferRepository& stockTransfers() { return *stockTransfers_; }
     SupplierLedgerRepository& supplierLedger() { return *supplierLedger_; }
 
-
     std::unique_ptr<ProductRepository> products_;
     std::unique_ptr<ProductViewModel> productViewModel;
     std::unique_ptr<ProductFormRecipes> productRecipes_;

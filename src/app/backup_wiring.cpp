@@ -1,12 +1,12 @@
-#include "app/back_office_wiring.h"
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 #include "app/accounts_wiring.h"
 #include "app/app_services.h"
+#include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
-#include "platform/preference_store.h"
 #include "platform/in_memory_secret_store.h"
+#include "platform/preference_store.h"
 #include "platform/secret_store.h"
 #include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"

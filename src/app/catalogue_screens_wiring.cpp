@@ -33,7 +33,8 @@ void QuorvelPosApp::registerCatalogueScreens() {
         if (args.canConvert<Product>()) edited = args.value<Product>();
         if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
         ProductFormScreen::Dependencies deps;
-        deps.form = new ProductFormViewModel(services_->productViewModel(), &services_->backOffice().productRecipes(), edited);
+        deps.form =
+            new ProductFormViewModel(services_->productViewModel(), &services_->backOffice().productRecipes(), edited);
         deps.auth = &services_->auth();
         deps.settings = &services_->settings();
         deps.close = [this] { navigator_->pop(); };
@@ -67,9 +68,9 @@ void QuorvelPosApp::registerCatalogueScreens() {
         auto& products = services_->productViewModel();
         if (products.products().isEmpty() && !products.isLoading())
             products.loadProductsInBackground(QStringLiteral("products"));
-        return showing(
-            new ProductListScreen(products, services_->backOffice().products(), &services_->signedInUser(), catalogHooks()),
-            {&products.revisions()});
+        return showing(new ProductListScreen(products, services_->backOffice().products(), &services_->signedInUser(),
+                                             catalogHooks()),
+                       {&products.revisions()});
     });
     // The labels chosen in the product list's label dialog, before printing or saving.
     navigator_->setScreenFactory(routes::productLabelPreview, [this](const QVariant& args) -> QWidget* {

@@ -101,14 +101,12 @@ EInvoiceExportQueue& AppServices::eInvoiceExports() {
 
 InspectionModeService& AppServices::inspectionMode() {
     if (!compliance_->inspectionMode)
-        compliance_->inspectionMode = std::make_unique<InspectionModeService>(
-            InspectionModeService::Dependencies{.db = database_,
-                                                .audit = *core_->audit_,
-                                                .signedIn = core_->permissionChecker.get(),
-                                                .deviceId = [this] { return core_->session_->getOrCreateDeviceId(); }});
+        compliance_->inspectionMode = std::make_unique<InspectionModeService>(InspectionModeService::Dependencies{
+            .db = database_, .audit = *core_->audit_, .signedIn = core_->permissionChecker.get(), .deviceId = [this] {
+                return core_->session_->getOrCreateDeviceId();
+            }});
     return *compliance_->inspectionMode;
 }
-
 
 // The report pack, the e-invoice center, inspection mode, the audit trail and
 // the compliance command center.
@@ -145,7 +143,8 @@ void QuorvelPosApp::registerComplianceScreens() {
     });
     navigator_->setScreenFactory(routes::inspectionMode, [this, saveFileChooser](const QVariant&) -> QWidget* {
         return InspectionModeScreen::create(
-            services_->inspectionMode(), [this] { return services_->compliance().birProfiles().getProfile(); }, saveFileChooser);
+            services_->inspectionMode(), [this] { return services_->compliance().birProfiles().getProfile(); },
+            saveFileChooser);
     });
     navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {
         AuditTrailScreen::Dependencies deps;
@@ -186,9 +185,9 @@ void QuorvelPosApp::registerComplianceScreens() {
         };
         deps.writeFile = writeBytesToFile;
         deps.print = [this](const CommandCenterSnapshot& snapshot) {
-            services_->counter().printService().printDocument(QStringLiteral("compliance_command_center.pdf"), [snapshot] {
-                return ComplianceCommandCenterService::document(snapshot);
-            });
+            services_->counter().printService().printDocument(
+                QStringLiteral("compliance_command_center.pdf"),
+                [snapshot] { return ComplianceCommandCenterService::document(snapshot); });
         };
         return new ComplianceCommandCenterScreen(std::move(deps));
     });

@@ -17,7 +17,6 @@ struct CompliancePart {
     InvoiceNumberService& invoiceNumbers() { return *invoiceNumbers_; }
     OfflineComplianceService& offlineCompliance() { return *offlineCompliance_; }
 
-
     std::unique_ptr<ComplianceConfigurationService> complianceService;
     std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel;
     std::unique_ptr<OfflineComplianceService> offlineCompliance_;

@@ -2,7 +2,6 @@
 #include <QNetworkAccessManager>
 #include "app/local_host_wiring.h"
 #include "local_db/worker_connection.h"
-#include "utils/log_categories.h"
 #include "platform/secret_store.h"
 #include "platform/settings_preference_store.h"
 #include "platform/widgets/tray_system_notifier.h"
@@ -20,6 +19,7 @@
 #include "services/sync/api_service.h"
 #include "services/sync/backend_access.h"
 #include "utils/credentials.h"
+#include "utils/log_categories.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
@@ -65,8 +65,9 @@ void AppServices::setupCore() {
     core_->settingsRepository_ = std::make_unique<SettingsRepository>(database_, *core_->session_, *core_->audit_);
     core_->network_ = std::make_unique<QNetworkAccessManager>();
     core_->api_ = std::make_unique<ApiService>(*core_->network_);
-    core_->backendAccess_ = std::make_unique<BackendAccess>(BackendAccess::Dependencies{
-        *core_->api_, *core_->session_, [this] { return core_->settingsRepository_->getSettings().enableBackendSync; }});
+    core_->backendAccess_ = std::make_unique<BackendAccess>(
+        BackendAccess::Dependencies{*core_->api_, *core_->session_,
+                                    [this] { return core_->settingsRepository_->getSettings().enableBackendSync; }});
     core_->permissionChecker = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return auth(); });
     core_->auditExports_ = std::make_unique<AuditExportService>(*core_->audit_, core_->permissionChecker.get());
 }
@@ -119,6 +120,5 @@ SettingsViewModel& AppServices::settings() {
 }
 
 const PermissionChecker& AppServices::signedInUser() const { return *core_->permissionChecker; }
-
 
 }  // namespace qpos

@@ -27,7 +27,6 @@ struct CorePart {
     SettingsRepository& settingsRepository() { return *settingsRepository_; }
     CustomerUxPreferences& uxPreferences() { return *uxPreferences_; }
 
-
     std::unique_ptr<AppRefreshController> refresh_;
     std::unique_ptr<SecretStore> secrets;
     std::unique_ptr<SessionService> session_;

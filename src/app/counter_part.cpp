@@ -25,7 +25,6 @@
 #include "viewmodels/reading_reprint_gate.h"
 #include "viewmodels/sales_viewmodel.h"
 
-
 namespace qpos {
 
 // The counter part's members, made by its setup functions and destroyed with it.

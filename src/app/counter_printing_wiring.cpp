@@ -1,4 +1,3 @@
-#include "app/counter_wiring.h"
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -10,6 +9,7 @@
 #include "app/app_services.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
+#include "app/counter_wiring.h"
 #include "platform/print_service.h"
 #include "presentation/screens/pos/sale_receipt_printer.h"
 #include "repositories/reprint_repository.h"

@@ -1,4 +1,3 @@
-#include "app/counter_wiring.h"
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -10,6 +9,7 @@
 #include "app/app_services.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/local_host_wiring.h"
 #include "models/bir_profile.h"
 #include "repositories/cashier_shift_repository.h"
@@ -104,7 +104,6 @@ private:
     QHash<QString, std::optional<ReprintApproval>> approvals_;
 };
 
-
 // Who is reading and what this terminal is, as the reading services see
 // them: live readers on the window's thread, or values taken there for a job.
 struct ReadingInputs {
@@ -187,9 +186,9 @@ XReadingService& AppServices::xReadings() {
             counter_->reprintCounter = std::make_unique<StoredReprintCounter>(database_);
             counter_->readings = std::make_unique<ReadingRepository>(database_, counter_->reprintCounter.get());
         }
-        ReadingServiceDependencies deps = readingDependencies(
-            database_, *counter_->readings, *counter_->shiftRepository_, *core_->audit_, *counter_->cashDrawer_,
-            liveReadingInputs(*core_, *accounts_, *compliance_, *host_));
+        ReadingServiceDependencies deps =
+            readingDependencies(database_, *counter_->readings, *counter_->shiftRepository_, *core_->audit_,
+                                *counter_->cashDrawer_, liveReadingInputs(*core_, *accounts_, *compliance_, *host_));
         deps.changed = [this] { core_->refresh_->bump(); };
         counter_->xReadings = std::make_unique<XReadingService>(deps);
     }
@@ -199,9 +198,9 @@ XReadingService& AppServices::xReadings() {
 ZReadingService& AppServices::zReadings() {
     if (!counter_->zReadings) {
         xReadings();  // builds the shared repository
-        ReadingServiceDependencies deps = readingDependencies(
-            database_, *counter_->readings, *counter_->shiftRepository_, *core_->audit_, *counter_->cashDrawer_,
-            liveReadingInputs(*core_, *accounts_, *compliance_, *host_));
+        ReadingServiceDependencies deps =
+            readingDependencies(database_, *counter_->readings, *counter_->shiftRepository_, *core_->audit_,
+                                *counter_->cashDrawer_, liveReadingInputs(*core_, *accounts_, *compliance_, *host_));
         deps.changed = [this] { core_->refresh_->bump(); };
         counter_->zReadings = std::make_unique<ZReadingService>(deps);
     }
@@ -211,7 +210,8 @@ ZReadingService& AppServices::zReadings() {
 std::function<ZReading()> AppServices::zReadingJob(const QString& userId, const QString& userName,
                                                    const QString& shiftId, double countedCash) {
     // What the service reads through the interface's objects, taken here.
-    const ReadingInputs inputs = zReadingInputsTakenNow(liveReadingInputs(*core_, *accounts_, *compliance_, *host_), userId);
+    const ReadingInputs inputs =
+        zReadingInputsTakenNow(liveReadingInputs(*core_, *accounts_, *compliance_, *host_), userId);
     const QString deviceId = inputs.deviceId();
     const QString deviceName = inputs.deviceName();
     const ComplianceConfiguration configuration = inputs.configuration();
@@ -241,6 +241,5 @@ ReadingReprintGate& AppServices::readingReprintGate() {
             [this] { return auth().currentUser(); });
     return *counter_->readingReprintGate;
 }
-
 
 }  // namespace qpos

@@ -6,8 +6,8 @@
 #include <memory>
 #include <utility>
 #include "app/app_services.h"
-#include "app/core_wiring.h"
 #include "app/back_office_wiring.h"
+#include "app/core_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/payment_wiring.h"
 #include "app/pos_flow_wiring.h"
@@ -108,7 +108,9 @@ void QuorvelPosApp::registerCounterScreens() {
     // whether a print is a reprint is the sale's own record, never the argument's.
     navigator_->setScreenFactory(routes::receiptPreview, [this](const QVariant& args) -> QWidget* {
         ReceiptPreviewViewModel::Dependencies deps;
-        deps.loadSale = [this](const QString& id) { return services_->counter().transactions().getTransactionBundle(id); };
+        deps.loadSale = [this](const QString& id) {
+            return services_->counter().transactions().getTransactionBundle(id);
+        };
         deps.settings = [this] { return services_->settings().settings(); };
         deps.printer = &services_->saleDocuments();
         auto* preview = new ReceiptPreviewViewModel(deps);

@@ -60,8 +60,11 @@ void AppServices::setupSalesRecords() {
     const auto deviceId = deviceIdReader();
     counter_->transactions_ = std::make_unique<TransactionRepository>(
         TransactionRepository::Dependencies{.db = database_, .ownDeviceId = deviceId});
-    counter_->stockDeduction = std::make_unique<SaleStockDeduction>(SaleStockDeduction::Dependencies{
-        .db = database_, .expiry = *office_->expiry_, .offline = *compliance_->offlineCompliance_, .deviceId = deviceId});
+    counter_->stockDeduction = std::make_unique<SaleStockDeduction>(
+        SaleStockDeduction::Dependencies{.db = database_,
+                                         .expiry = *office_->expiry_,
+                                         .offline = *compliance_->offlineCompliance_,
+                                         .deviceId = deviceId});
 }
 
 // The counter: the sale recorder, the drawer, shifts and the printers.
@@ -70,19 +73,17 @@ void AppServices::setupCounter() {
     const auto stockAlertCheck = lowStockCheck();
     // After the commit of a sale with automatic sync on, the sale and the
     // stock movements are pushed in the background.
-    counter_->saleRecorder_ =
-        std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = database_,
-                                                                  .sales = *counter_->transactions_,
-                                                                  .invoiceNumbers = *compliance_->invoiceNumbers_,
-                                                                  .offline = *compliance_->offlineCompliance_,
-                                                                  .deduction = *counter_->stockDeduction,
-                                                                  .ledger = *office_->customerLedger_,
-                                                                  .audit = *core_->audit_,
-                                                                  .sync = sync_->salesSync_.get(),
-                                                                  .stockAlertCheck = stockAlertCheck,
-                                                                  .shifts = [this] {
-                                                                      return counter_->shiftRepository_.get();
-                                                                  }});
+    counter_->saleRecorder_ = std::make_unique<SaleRecorder>(
+        SaleRecorder::Dependencies{.db = database_,
+                                   .sales = *counter_->transactions_,
+                                   .invoiceNumbers = *compliance_->invoiceNumbers_,
+                                   .offline = *compliance_->offlineCompliance_,
+                                   .deduction = *counter_->stockDeduction,
+                                   .ledger = *office_->customerLedger_,
+                                   .audit = *core_->audit_,
+                                   .sync = sync_->salesSync_.get(),
+                                   .stockAlertCheck = stockAlertCheck,
+                                   .shifts = [this] { return counter_->shiftRepository_.get(); }});
     counter_->cashDrawer_ = std::make_unique<CashDrawerService>(
         CashDrawerService::Dependencies{database_, *core_->audit_, deviceId,
                                         [this] { return auth().currentUser() ? auth().currentUser()->id : QString(); },
@@ -203,7 +204,7 @@ OpenBillRepository& AppServices::openBills() {
         };
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
             compliance_->invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
-                                                                 sale.cashierName);
+                                                                  sale.cashierName);
         };
         deps.paid = [this](const QString& saleId) { sync_->salesSync_->syncTransactionInBackground(saleId); };
         counter_->openBills = std::make_unique<OpenBillRepository>(deps);
@@ -222,7 +223,7 @@ CorrectionService& AppServices::corrections() {
         deps.deviceId = [this] { return core_->session_->getOrCreateDeviceId(); };
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
             compliance_->invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
-                                                                 sale.cashierName);
+                                                                  sale.cashierName);
         };
         deps.sync = sync_->salesSync_.get();
         counter_->corrections = std::make_unique<CorrectionService>(deps);

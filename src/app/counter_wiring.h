@@ -22,7 +22,6 @@ struct CounterPart {
     BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
     TransactionRepository& transactions() { return *transactions_; }
 
-
     std::unique_ptr<TransactionRepository> transactions_;
     std::unique_ptr<SalesViewModel> salesViewModel;
     std::unique_ptr<SaleStockDeduction> stockDeduction;

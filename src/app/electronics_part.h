@@ -22,8 +22,8 @@ class SettingsViewModel;
 // the part is made.
 class ElectronicsPart {
 public:
-    ElectronicsPart(AppDatabase& database, CorePart& core, CounterPart& counter,
-                    std::function<AuthViewModel&()> auth, std::function<SettingsViewModel&()> settings);
+    ElectronicsPart(AppDatabase& database, CorePart& core, CounterPart& counter, std::function<AuthViewModel&()> auth,
+                    std::function<SettingsViewModel&()> settings);
     ~ElectronicsPart();
 
     ElectronicsRepository& repository();

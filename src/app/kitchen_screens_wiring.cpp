@@ -1,5 +1,5 @@
-#include "app/app_services.h"
 #include "app/accounts_wiring.h"
+#include "app/app_services.h"
 #include "app/counter_wiring.h"
 #include "app/kitchen_part.h"
 #include "app/quorvel_pos_app.h"

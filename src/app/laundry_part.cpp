@@ -20,8 +20,9 @@ namespace qpos {
 LaundryPart::LaundryPart(AppDatabase& database, CorePart& core, BackOfficePart& office, CounterPart& counter,
                          ProxyEntries& proxies)
     : database_(database), core_(core), proxies_(proxies) {
-    sales_ = std::make_unique<LaundrySaleRecorder>(LaundrySaleRecorder::Dependencies{
-        *counter.saleRecorder_, *counter.shiftRepository_, [this] { return core_.settingsRepository_->getSettings(); }});
+    sales_ = std::make_unique<LaundrySaleRecorder>(
+        LaundrySaleRecorder::Dependencies{*counter.saleRecorder_, *counter.shiftRepository_,
+                                          [this] { return core_.settingsRepository_->getSettings(); }});
     LaundryRepository::Dependencies deps{database_, sales_.get()};
     deps.deviceId = [this] { return core_.session_->getOrCreateDeviceId(); };
     branchStock_ = std::make_unique<LaundryBranchStockService>(*office.moduleBranchInventory_);

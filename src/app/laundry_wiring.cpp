@@ -1,5 +1,5 @@
-#include "app/laundry_part.h"
 #include "app/counter_wiring.h"
+#include "app/laundry_part.h"
 
 #include <QPointer>
 

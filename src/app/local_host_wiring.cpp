@@ -116,7 +116,7 @@ void AppServices::tellSignInLeftOut() {
     if (leftOut.isEmpty()) return;
     const QString text = QStringLiteral("Products loaded from the host. ") + leftOutSalesSentence(leftOut);
     compliance_->offlineCompliance().recordFinishedRun(QString::fromLatin1(kHostImportAction), true, text, 0, 0,
-                                          int(leftOut.size()));
+                                                       int(leftOut.size()));
     AppMessenger::showMessage(text);
 }
 
@@ -126,6 +126,5 @@ LocalHostJoinViewModel& AppServices::localHostJoin() {
             *host_->localNetwork_, settings(), *core_->session_, [this] { auth().logout(); }});
     return *host_->localHostJoin;
 }
-
 
 }  // namespace qpos

@@ -18,7 +18,6 @@ struct LocalHostPart {
     // This terminal's part in the shop's local network (host and join checks).
     KdsLocalNetworkService& localNetwork() { return *localNetwork_; }
 
-
     std::unique_ptr<LocalHostControl> localHost;
     std::unique_ptr<BranchTerminalService> branchTerminals_;
     std::unique_ptr<LocalHostHttp> localHostHttp;

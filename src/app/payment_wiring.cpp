@@ -1,6 +1,6 @@
 #include "app/payment_wiring.h"
-#include "app/core_wiring.h"
 #include "app/back_office_wiring.h"
+#include "app/core_wiring.h"
 #include "app/counter_wiring.h"
 
 #include <QPointer>

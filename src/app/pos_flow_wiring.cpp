@@ -1,8 +1,8 @@
 #include "app/pos_flow_wiring.h"
-#include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
-#include "app/compliance_wiring.h"
 #include "app/back_office_wiring.h"
+#include "app/compliance_wiring.h"
+#include "app/core_wiring.h"
 #include "app/local_host_wiring.h"
 
 #include "app/app_services.h"
@@ -83,7 +83,9 @@ SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser) {
         return std::nullopt;
     };
     w.markSold = [s](const QString& customerId, const QList<ElectronicsSoldSerialInput>& units, const QString& soldAt,
-                     const QString& saleId) { s->electronics().repository().markSerialsSold(customerId, units, soldAt, saleId); };
+                     const QString& saleId) {
+        s->electronics().repository().markSerialsSold(customerId, units, soldAt, saleId);
+    };
     return w;
 }
 
@@ -159,7 +161,8 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
         const HostLinkSummary link = app->compliance().offlineCompliance().hostLink();
         app->compliance().offlineCompliance().recordFinishedRun(
             QString::fromLatin1(kHostSyncAction), !outcome.failed(), message, link.salesToSend + link.shiftsToSend,
-            outcome.sales.sent + outcome.shifts.sent, outcome.sales.failed + outcome.shifts.failed + outcome.conflicts());
+            outcome.sales.sent + outcome.shifts.sent,
+            outcome.sales.failed + outcome.shifts.failed + outcome.conflicts());
     };
     deps.reloadAll = [app] {
         app->settings().loadSettings();

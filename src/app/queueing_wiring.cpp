@@ -1,6 +1,6 @@
-#include "app/queueing_part.h"
 #include "app/accounts_wiring.h"
 #include "app/local_host_wiring.h"
+#include "app/queueing_part.h"
 
 #include "app/app_services.h"
 #include "app/quorvel_pos_app.h"
@@ -15,9 +15,9 @@
 #include "utils/app_error.h"
 #include "utils/log_categories.h"
 #include "viewmodels/auth_viewmodel.h"
-#include "viewmodels/session_restore_rules.h"
 #include "viewmodels/queueing_viewmodel.h"
 #include "viewmodels/route_catalog.h"
+#include "viewmodels/session_restore_rules.h"
 #include "widgets/app_messenger.h"
 
 namespace qpos {
@@ -57,7 +57,8 @@ void QuorvelPosApp::openKioskMode() {
                            "terminal."),
             [this, guard](const PrivilegedApprover& approver) {
                 if (!guard) return;
-                const bool kioskType = isKioskTerminal(services_->localHost().branchTerminals().currentTerminalDeviceType(), {});
+                const bool kioskType =
+                    isKioskTerminal(services_->localHost().branchTerminals().currentTerminalDeviceType(), {});
                 LeaveKioskPanel::ask(guard, kioskType, [this, approver](bool resetType) {
                     if (resetType) {
                         User actor;
@@ -65,8 +66,8 @@ void QuorvelPosApp::openKioskMode() {
                         actor.name = approver.name;
                         actor.role = approver.role;
                         try {
-                            services_->localHost().branchTerminals().setCurrentTerminalDeviceType(actor,
-                                                                                      QStringLiteral("cashier_pos"));
+                            services_->localHost().branchTerminals().setCurrentTerminalDeviceType(
+                                actor, QStringLiteral("cashier_pos"));
                         } catch (const std::exception& e) {
                             qCWarning(lcUi).noquote() << "Kiosk exit could not set the terminal type: " + errorText(e);
                             AppMessenger::showMessage(

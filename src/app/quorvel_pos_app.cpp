@@ -1,6 +1,6 @@
 #include "app/quorvel_pos_app.h"
-#include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/local_host_wiring.h"
 
@@ -181,7 +181,8 @@ void QuorvelPosApp::registerSignInScreens() {
         // Not offered while the dialog itself is open: its frame would show around the dialog.
         login->setAdminSetup({[this] {
                                   const auto* open = findChild<InitialAdminPasswordDialog*>();
-                                  return services_->accounts().users().needsInitialAdminPassword() && !(open && open->isVisible());
+                                  return services_->accounts().users().needsInitialAdminPassword() &&
+                                         !(open && open->isVisible());
                               },
                               [this] { openInitialAdminPasswordDialog(); }});
         QPointer<LoginScreen> screen(login);
@@ -237,7 +238,9 @@ void QuorvelPosApp::openInitialAdminPasswordDialog() {
     InitialAdminPasswordDialog::openOver(
         this,
         [self](QObject* guard, const QString& password, InitialAdminPasswordDialog::Answered answered) {
-            if (self) self->services_->accounts().users().setInitialAdminPasswordWhileAlive(guard, password, std::move(answered));
+            if (self)
+                self->services_->accounts().users().setInitialAdminPasswordWhileAlive(guard, password,
+                                                                                      std::move(answered));
         },
         [self] {
             if (!self) return;

@@ -1,4 +1,3 @@
-#include "app/counter_wiring.h"
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -8,6 +7,7 @@
 #include <utility>
 #include "app/accounts_wiring.h"
 #include "app/app_services.h"
+#include "app/counter_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "app/window_wiring.h"
 #include "models/role_registry.h"

@@ -1,15 +1,15 @@
-#include "app/kitchen_part.h"
-#include "app/core_wiring.h"
-#include "app/accounts_wiring.h"
-#include "app/compliance_wiring.h"
-#include "app/counter_wiring.h"
-#include "app/local_host_wiring.h"
-#include "platform/preference_store.h"
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
+#include "app/accounts_wiring.h"
 #include "app/app_services.h"
+#include "app/compliance_wiring.h"
+#include "app/core_wiring.h"
+#include "app/counter_wiring.h"
+#include "app/kitchen_part.h"
+#include "app/local_host_wiring.h"
 #include "app/quorvel_pos_app.h"
+#include "platform/preference_store.h"
 #include "presentation/screens/settings/branch_terminal_screen.h"
 #include "presentation/screens/settings/role_permissions_screen.h"
 #include "presentation/screens/settings/settings_screen.h"
@@ -115,8 +115,8 @@ void QuorvelPosApp::registerSettingsScreens() {
         return new UserManagementScreen(std::move(deps));
     });
     navigator_->setScreenFactory(routes::rolePermissions, [this](const QVariant&) -> QWidget* {
-        return new RolePermissionsScreen(
-            {&services_->auth(), &services_->accounts().rolePermissions(), [this] { services_->core().refresh().bump(); }});
+        return new RolePermissionsScreen({&services_->auth(), &services_->accounts().rolePermissions(),
+                                          [this] { services_->core().refresh().bump(); }});
     });
     // Branches and terminals; the signed-in user is the actor of every change.
     navigator_->setScreenFactory(routes::branchTerminals, [this](const QVariant&) -> QWidget* {

@@ -5,9 +5,9 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include "app/accounts_wiring.h"
 #include "app/app_services.h"
 #include "app/core_wiring.h"
-#include "app/accounts_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/bluetooth_scanner.h"

@@ -7,11 +7,10 @@
 #include "app/back_office_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
-#include "app/local_host_wiring.h"
 #include "app/counter_wiring.h"
+#include "app/local_host_wiring.h"
 #include "app/pos_flow_wiring.h"
 #include "app/quorvel_pos_app.h"
-#include "viewmodels/pos_layout_rules.h"
 #include "presentation/screens/sync/sync_center_screen.h"
 #include "presentation/shell/navigator.h"
 #include "repositories/settings_repository.h"
@@ -45,10 +44,11 @@
 #include "services/sync/sync_context.h"
 #include "utils/app_constants.h"
 #include "utils/app_error.h"
-#include "utils/log_categories.h"
 #include "utils/lenient.h"
+#include "utils/log_categories.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
+#include "viewmodels/pos_layout_rules.h"
 #include "viewmodels/route_catalog.h"
 #include "viewmodels/settings_viewmodel.h"
 
@@ -65,8 +65,8 @@ void AppServices::setupSyncTransport() {
     sync_->stockSync_ = std::make_unique<StockMovementSync>(
         StockMovementSync::Dependencies{database_, *core_->api_, *core_->backendAccess_, *sync_->syncContexts_});
     // Each committed catalogue or customer save is pushed in the background.
-    sync_->changePush_ = std::make_unique<ChangePush>(
-        ChangePush::Dependencies{database_, *core_->api_, *core_->backendAccess_, *core_->session_, *sync_->syncContexts_});
+    sync_->changePush_ = std::make_unique<ChangePush>(ChangePush::Dependencies{
+        database_, *core_->api_, *core_->backendAccess_, *core_->session_, *sync_->syncContexts_});
     // A settings save with backend sync on sends the shared settings.
     sync_->sharedSettingsPush_ = std::make_unique<SharedSettingsPush>(
         SharedSettingsPush::Dependencies{*core_->api_, *core_->backendAccess_, *core_->session_});
@@ -78,8 +78,9 @@ void AppServices::setupSyncTransport() {
         database_, *core_->api_, *core_->backendAccess_, *core_->session_, *core_->settingsRepository_});
     // Transfers and module branch stock push right after a local change, over
     // the store's endpoint and stored token, while backend sync is on.
-    sync_->backendPush = std::make_unique<BackendPush>(BackendPush::Dependencies{
-        *core_->api_, *core_->backendAccess_, [this] { return core_->settingsRepository_->getSettings().apiEndpoint; }});
+    sync_->backendPush = std::make_unique<BackendPush>(
+        BackendPush::Dependencies{*core_->api_, *core_->backendAccess_,
+                                  [this] { return core_->settingsRepository_->getSettings().apiEndpoint; }});
 }
 
 // The exchanges over the stored sales and the accounts: the backend side of
@@ -172,8 +173,9 @@ BackendSyncViewModel& AppServices::backendSync() {
         steps.pushStockMovements = [this] { return sync_->stockSync_->syncStockMovements(); };
         steps.importSnapshot = [this](const QString& endpoint, const QString& cycleStart) {
             // The backend's terminal list may hand this device its own code.
-            return storeSnapshotImport().syncBootstrapFromBackend(endpoint, cycleStart).then(
-                core_->refresh_.get(), [this](bool imported) {
+            return storeSnapshotImport()
+                .syncBootstrapFromBackend(endpoint, cycleStart)
+                .then(core_->refresh_.get(), [this](bool imported) {
                     try {
                         if (imported && host_->branchTerminals_) host_->branchTerminals_->adoptListedTerminalCode();
                     } catch (const std::exception& e) {
@@ -220,7 +222,6 @@ StoreSnapshotImport& AppServices::storeSnapshotImport() {
 }
 
 ShiftSyncService& AppServices::shiftSync() { return static_cast<ShiftSyncService&>(*sync_->shiftSync); }
-
 
 void QuorvelPosApp::registerSyncScreens() {
     // The sync center over the offline queue and the sync cycle.

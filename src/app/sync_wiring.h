@@ -30,7 +30,6 @@ struct SyncPart {
     // each change of a shift), and the pull of the store's other sales.
     SyncContextReader& syncContexts() { return *syncContexts_; }
 
-
     std::unique_ptr<ShiftSyncHook> shiftSync;
     std::unique_ptr<BackendSyncViewModel> backendSync;
     std::unique_ptr<BackendPush> backendPush;

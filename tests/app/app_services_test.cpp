@@ -3,11 +3,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <atomic>
-#include "repositories/coffee_shop_repository.h"
-#include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
+#include "app/core_wiring.h"
 #include "app/counter_wiring.h"
+#include "repositories/coffee_shop_repository.h"
 #include "services/cash_drawer_service.h"
 #include "services/module_branch_inventory_service.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
@@ -88,8 +88,8 @@ TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
         payment.id = "pay-1";
         payment.method = "Cash";
         payment.amount = 20;
-        services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}}, payment,
-                                                {}, walkInSale("s-1", invoice));
+        services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
+                                                          payment, {}, walkInSale("s-1", invoice));
         QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(services.counter().transactions().getTransactionBundle("s-1").has_value());
         EXPECT_EQ(db.rawQuery("SELECT status FROM invoice_number_logs WHERE invoice_number = ?", {invoice})
@@ -100,8 +100,8 @@ TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
         // A second sale is queued, then the services go away before the loop runs.
         const QString second = services.counter().saleRecorder().nextInvoiceNumber();
         services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
-                                                Payment{.id = "pay-2", .method = "Cash", .amount = 20}, {},
-                                                walkInSale("s-2", second));
+                                                          Payment{.id = "pay-2", .method = "Cash", .amount = 20}, {},
+                                                          walkInSale("s-2", second));
     }
     // The follow-up work of services that are gone does nothing (and does not crash).
     QCoreApplication::sendPostedEvents();
@@ -125,8 +125,8 @@ TEST(AppServicesWiring, TheLowStockCheckAfterASaleReadsTheCommittedStock) {
     db.transaction([&] {
         const QString invoice = services.counter().saleRecorder().nextInvoiceNumber();
         services.counter().saleRecorder().saveTransaction({CartItem{.product = sugar, .quantity = 2, .unitPrice = 20}},
-                                                Payment{.id = "pay-1", .method = "Cash", .amount = 40}, {},
-                                                walkInSale("s-1", invoice));
+                                                          Payment{.id = "pay-1", .method = "Cash", .amount = 40}, {},
+                                                          walkInSale("s-1", invoice));
         workerPool().waitForDone();  // a check started now would read the stock before the sale
     });
     ASSERT_TRUE(test::waitFor(activeLow));
@@ -157,7 +157,7 @@ TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
     PosTransaction sale = walkInSale("s-1", services.counter().saleRecorder().nextInvoiceNumber());
     sale.createdAt = isoLocal(QDateTime::currentDateTime());
     services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
-                                            Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
+                                                      Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
     ASSERT_EQ(services.zReadings().openShifts().size(), 1);
     const int revision = services.core().refresh().revision();
     const ZReading z = services.zReadings().generate("u-own", "Olive", shift.id, 120);
@@ -184,7 +184,7 @@ TEST(AppServicesWiring, TheZReadingJobCountsTheDrawerLikeTheWindowsService) {
     PosTransaction sale = walkInSale("s-1", services.counter().saleRecorder().nextInvoiceNumber());
     sale.createdAt = isoLocal(QDateTime::currentDateTime());
     services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
-                                            Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
+                                                      Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
     services.counter().cashDrawer().recordEvent("manual_open", "success", "Change", "", "u-cash");
     services.counter().cashDrawer().recordEvent("manual_open", "success", "Change", "", "u-cash");
     const int opens = services.counter().cashDrawer().summary(std::nullopt, std::nullopt, shift.id).totalOpens;
@@ -405,7 +405,8 @@ TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) 
     ASSERT_TRUE(services.accounts().users().setInitialAdminPassword("first-start-secret").isSuccess());
     EXPECT_TRUE(services.auth().login("quorveladmin", "first-start-secret"));
     services.auth().logout();
-    services.accounts().users().saveUserLocally(test::makeUser("Ana", "ana", "cashier", "4321"), QStringLiteral("pass1"));
+    services.accounts().users().saveUserLocally(test::makeUser("Ana", "ana", "cashier", "4321"),
+                                                QStringLiteral("pass1"));
     EXPECT_TRUE(services.auth().login("ana", "pass1"));
     services.auth().logout();
 
@@ -469,7 +470,8 @@ TEST(AppServicesWiring, TheCoffeeViewModelFollowsTheCoffeeRepository) {
     coffee.loadInBackground(std::nullopt, &screen);
     ASSERT_TRUE(test::waitFor([&] { return coffee.report().has_value(); }));
     EXPECT_TRUE(coffee.ingredients().isEmpty());
-    services.coffee().repository().saveIngredient(CoffeeIngredient{.id = "beans", .name = "Beans", .unit = "g", .stockQty = 7});
+    services.coffee().repository().saveIngredient(
+        CoffeeIngredient{.id = "beans", .name = "Beans", .unit = "g", .stockQty = 7});
     EXPECT_DOUBLE_EQ(services.backOffice().moduleBranchInventory().currentQuantity("coffee_ingredient", "beans"), 7);
     services.core().refresh().bump();
     ASSERT_TRUE(test::waitFor([&] { return coffee.ingredients().size() == 1; }));

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/accounts_wiring.h"
 #include "app/app_services.h"
 #include "app/core_wiring.h"
-#include "app/accounts_wiring.h"
 #include "local_db/app_database.h"
 #include "repositories/user_repository.h"
 #include "services/compliance_configuration_service.h"
@@ -22,9 +22,11 @@ TEST(InventoryApprovalWiring, FollowsTheConfigurationAndTheSignedInRole) {
     AppDatabase& db = catalog.db();
     const Product rice = catalog.insertProduct(Product{.id = "rice", .name = "Rice", .stockQty = 4});
     AppServices services(db);
-    services.accounts().users().saveUserLocally(test::makeUser("Mara", "mara", "manager", "4321"), QStringLiteral("mara-pass"));
+    services.accounts().users().saveUserLocally(test::makeUser("Mara", "mara", "manager", "4321"),
+                                                QStringLiteral("mara-pass"));
     services.accounts().users().saveUserLocally(test::makeUser("Sol", "sol", "admin"), QStringLiteral("sol-pass"));
-    services.accounts().users().saveUserLocally(test::makeUser("Mia", "mia", "manager", "9999"), QStringLiteral("mia-pass"));
+    services.accounts().users().saveUserLocally(test::makeUser("Mia", "mia", "manager", "9999"),
+                                                QStringLiteral("mia-pass"));
 
     InventoryViewModel& inventory = services.inventoryViewModel();
     ASSERT_TRUE(services.auth().login("mia", "mia-pass"));

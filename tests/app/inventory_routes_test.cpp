@@ -3,8 +3,8 @@
 #include <QToolButton>
 
 #include "app/app_services.h"
-#include "app/core_wiring.h"
 #include "app/bootstrap.h"
+#include "app/core_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/home_shell_hooks.h"
@@ -67,7 +67,8 @@ TEST(InventoryRoutes, CatalogueScreensShownOverTheCounterFollowTheRevision) {
         test::drainQueuedCalls();
         services.core().refresh().bump();  // another writer
         test::drainQueuedCalls();
-        EXPECT_EQ(catalog.lastLoadReason(), QStringLiteral("refresh_revision_%1").arg(services.core().refresh().revision()));
+        EXPECT_EQ(catalog.lastLoadReason(),
+                  QStringLiteral("refresh_revision_%1").arg(services.core().refresh().revision()));
         ASSERT_TRUE(test::waitUntil([&] { return !catalog.isLoading() && !catalog.isRefreshing(); }));
         nav.pop();
     }

@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "app/app_services.h"
-#include "app/local_host_wiring.h"
 #include "app/bootstrap.h"
+#include "app/local_host_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/auth/device_admin_prompt.h"
@@ -14,9 +14,9 @@
 #include "presentation/screens/kiosk/kiosk_mode_page.h"
 #include "presentation/screens/kiosk/self_service_kiosk_screen.h"
 #include "presentation/shell/navigator.h"
+#include "services/branch_terminal_service.h"
 #include "support/admin_app.h"
 #include "support/event_loop.h"
-#include "services/branch_terminal_service.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"

@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "app/app_services.h"
 #include "app/accounts_wiring.h"
+#include "app/app_services.h"
 #include "app/laundry_part.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
@@ -12,12 +12,12 @@
 #include "presentation/screens/laundry/laundry_screen.h"
 #include "presentation/screens/reports/reports_center_screen.h"
 #include "presentation/shell/navigator.h"
+#include "repositories/user_repository.h"
 #include "support/admin_app.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
-#include "repositories/user_repository.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
 
@@ -86,7 +86,7 @@ TEST(LaundryRoute, ALaundryUserOnHomeGetsTheLaundryBoard) {
     ASSERT_TRUE(test::waitUntil([&] { return services.settings().settings().has_value(); }));
     laundryShop(services);
     services.accounts().users().saveUserLocally(test::makeUser("Lina", "lina", "laundry_cashier", "2468"),
-                                     QStringLiteral("wash-and-fold"));
+                                                QStringLiteral("wash-and-fold"));
     ASSERT_TRUE(test::waitUntil([&] { return admin.nav().currentRoute() == "/login" &&
                                              admin.app()->findChild<LoginScreen*>(); }));
     admin.app()->findChild<AppTextField*>("loginUsernameField")->setText("lina");

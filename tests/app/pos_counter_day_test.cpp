@@ -10,10 +10,10 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/app_services.h"
 #include "app/accounts_wiring.h"
-#include "app/electronics_part.h"
+#include "app/app_services.h"
 #include "app/bootstrap.h"
+#include "app/electronics_part.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "models/electronics_records.h"
@@ -64,11 +64,12 @@ struct CounterDay {
         OpenShiftPromptFlag::set(true);
         AppServices& s = services();
         s.accounts().users().saveUserLocally(test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"),
-                                                 QStringLiteral("cashier"), QStringLiteral("1357")),
-                                  QStringLiteral("joy-pass-1"));
-        s.accounts().users().saveUserLocally(test::makeUser(QStringLiteral("Mara Cruz"), QStringLiteral("mara"),
-                                                 QStringLiteral("manager"), QString::fromLatin1(kManagerPin)),
-                                  QStringLiteral("mara-pass-1"));
+                                                            QStringLiteral("cashier"), QStringLiteral("1357")),
+                                             QStringLiteral("joy-pass-1"));
+        s.accounts().users().saveUserLocally(
+            test::makeUser(QStringLiteral("Mara Cruz"), QStringLiteral("mara"), QStringLiteral("manager"),
+                           QString::fromLatin1(kManagerPin)),
+            QStringLiteral("mara-pass-1"));
         addProduct(QStringLiteral("p-rice"), QStringLiteral("Rice 1kg"), 133.75, 40);
         addProduct(QStringLiteral("p-soap"), QStringLiteral("Soap"), 25, 40);
     }
@@ -107,7 +108,8 @@ struct CounterDay {
                          {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00.000")},
                          {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00.000")}},
                         AppDatabase::Conflict::Abort);
-        services().electronics().repository().availableSerialItemsForProduct(QStringLiteral("p-phone"), {});  // its tables
+        services().electronics().repository().availableSerialItemsForProduct(QStringLiteral("p-phone"),
+                                                                             {});  // its tables
         for (const char* serial : {"SN-1001", "SN-1002", "SN-1003"}) {
             ElectronicsSerialItem unit;
             unit.id = QStringLiteral("u-") + QString::fromLatin1(serial);

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/app_services.h"
 #include "app/accounts_wiring.h"
+#include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/auth/login_screen.h"

@@ -2,10 +2,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 
-#include "app/app_services.h"
-#include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
+#include "app/app_services.h"
 #include "app/bootstrap.h"
+#include "app/core_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/auth/login_screen.h"

@@ -1,7 +1,7 @@
 #include "support/pos_flow_fixture.h"
-#include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
+#include "app/core_wiring.h"
 #include "app/counter_wiring.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/pos_flow_wiring.h"
 #include "app/accounts_wiring.h"
+#include "app/pos_flow_wiring.h"
 #include "models/store_settings.h"
 #include "presentation/screens/open_bills/open_bills_screen.h"
 #include "presentation/screens/payment/payment_screen.h"

@@ -4,8 +4,8 @@
 #include <QTest>
 #include <chrono>
 
-#include "models/store_settings.h"
 #include "app/core_wiring.h"
+#include "models/store_settings.h"
 #include "platform/preference_store.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "services/shortcut_service.h"

@@ -5,8 +5,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "models/store_settings.h"
 #include "app/core_wiring.h"
+#include "models/store_settings.h"
+#include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/device_registration_panel.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "services/session_service.h"
@@ -14,7 +15,6 @@
 #include "support/pos_flow_fixture.h"
 #include "utils/app_error.h"
 #include "viewmodels/checkout_dialog_rules.h"
-#include "presentation/screens/pos/cashier_components.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
