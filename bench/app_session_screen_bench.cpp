@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/counter_wiring.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "models/cashier_shift.h"
@@ -190,7 +191,7 @@ PosScreen* shownPos(QuorvelPosApp* app) {
 // the counter would have linked them, and refreshes the shift's totals: the
 // next sale through the screen is the shift's count + 1st.
 bool fillShift(AppServices& services, int count) {
-    const std::optional<CashierShift>& shift = services.cashierShifts().activeShift();
+    const std::optional<CashierShift>& shift = services.counter().cashierShifts().activeShift();
     if (!shift) return false;
     AppDatabase& db = services.database();
     QSqlDatabase& conn = db.instance().connection();
@@ -211,8 +212,8 @@ bool fillShift(AppServices& services, int count) {
             payment.run({id + QStringLiteral("-pay"), id, QStringLiteral("Cash"), 120.0, 200.0, 80.0, at});
         }
     });
-    services.cashierShifts().refreshAll();
-    const std::optional<CashierShift>& filled = services.cashierShifts().activeShift();
+    services.counter().cashierShifts().refreshAll();
+    const std::optional<CashierShift>& filled = services.counter().cashierShifts().activeShift();
     return filled && filled->transactionCount >= count;
 }
 
@@ -230,9 +231,9 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         return;
     }
     waitFor([&] { return nav.currentRoute() == QLatin1String("/home"); });
-    services.cashierShifts().loadForUser(services.auth().currentUser());
-    if (!services.cashierShifts().hasActiveShift())
-        services.cashierShifts().openShift({}, *services.auth().currentUser(), 1000);
+    services.counter().cashierShifts().loadForUser(services.auth().currentUser());
+    if (!services.counter().cashierShifts().hasActiveShift())
+        services.counter().cashierShifts().openShift({}, *services.auth().currentUser(), 1000);
     if (state.range(0) == 2 && !fillShift(services, 999)) {
         state.SkipWithError("the shift could not be filled");
         return;
@@ -243,7 +244,7 @@ void BM_AppCheckoutRun(benchmark::State& state) {
             nav.push(QString::fromLatin1(route));
             drainLongestTurn(5);
         }
-        services.salesViewModel().setFilter(QStringLiteral("This Year"));
+        services.counter().salesViewModel().setFilter(QStringLiteral("This Year"));
         drainLongestTurn(5);
     }
     nav.push(QStringLiteral("/pos"));
@@ -251,7 +252,7 @@ void BM_AppCheckoutRun(benchmark::State& state) {
     waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading() && shownPos(app); });
     drainLongestTurn(10);
     PosScreen* screen = shownPos(app);
-    PosViewModel& pos = services.posViewModel();
+    PosViewModel& pos = services.counter().posViewModel();
 
     std::vector<double> waited, followUps, waitedCpu, followUpsCpu;
     Task longestFollowUp, longestFollowUpCpu;
@@ -415,7 +416,7 @@ BENCHMARK(BM_AppMobileOwnerOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 
 void BM_AppSalesHistoryThisYear(benchmark::State& state) {
     SignedIn s;
-    SalesViewModel& sales = s.started.services->salesViewModel();
+    SalesViewModel& sales = s.started.services->counter().salesViewModel();
     waitFor([&] { return !sales.isLoading(); });
     std::vector<double> answers, keys;
     int n = 0;

@@ -32,16 +32,22 @@ AppServices::AppServices(AppDatabase& database)
       accounts_(std::make_unique<AccountsPart>()),
       compliance_(std::make_unique<CompliancePart>()),
       office_(std::make_unique<BackOfficePart>()),
-      counter_(std::make_unique<CounterPart>()),
-      host_(std::make_unique<LocalHostPart>()) {
+      host_(std::make_unique<LocalHostPart>()),
+      counter_(std::make_unique<CounterPart>(
+          database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_,
+          CounterPart::Later{.auth = [this]() -> AuthViewModel& { return auth(); },
+                             .settings = [this]() -> SettingsViewModel& { return settings(); },
+                             .productViewModel = [this]() -> ProductViewModel& { return productViewModel(); },
+                             .deviceId = deviceIdReader(),
+                             .lowStockCheck = lowStockCheck()})) {
     setupCore();
     setupSyncTransport();
     setupAccounts();
     setupCompliance();
     setupBackOffice();
-    setupSalesRecords();
+    counter_->setupSalesRecords();
     setupSyncExchange();
-    setupCounter();
+    counter_->setupCounter();
     setupLocalHost();
 }
 

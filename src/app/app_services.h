@@ -208,10 +208,6 @@ public:
     LocalHostJoinViewModel& localHostJoin();
     // The signed-in user's rights, for services that check them.
     const PermissionChecker& signedInUser() const;
-    // Who asks the user for a reprint's reason and approval (the window's dialog).
-    void setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer);
-    // For other documents' reprints through reprintDocument (services/reprint_flow.h); null until set.
-    ReprintAuthorizer* reprintAuthorizer();
 
     // ---- built on first use ----------------------------------------------
 
@@ -222,9 +218,6 @@ public:
     ProductViewModel& productViewModel();
     // The customer list and its summaries; reloaded once per refresh revision.
     CustomerViewModel& customerViewModel();
-    // The sales history's list and the application-wide selected sale;
-    // reloaded once per refresh revision.
-    SalesViewModel& salesViewModel();
     // The view model of the dashboard's chosen period; reloaded once per
     // refresh revision and at every local midnight.
     DashboardViewModel& dashboardViewModel();
@@ -239,37 +232,11 @@ public:
     ExpiryViewModel& expiryViewModel();
     // Reads the settings' invoice series panel on a worker's own connection.
     std::function<settings_invoice::SeriesPanelRead()> seriesPanelReader() const;
-    // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
-    CashierShiftViewModel& cashierShifts();
     BackendSyncViewModel& backendSync();
-    PosViewModel& posViewModel();
     BackupViewModel& backupViewModel();
-    // Reprint control (authorise before a reprint, record after it), for
-    // every kind of document.
-    ReprintControlService& reprintControl();
-    // The one print path of a sale's receipt, invoice and kitchen ticket
-    // (first print stamped, later prints through reprint control).
-    SaleDocumentPrinter& saleDocuments();
-    // The receipt of a stored sale, printed after a sale and from its success dialog.
-    SaleReceiptPrinter& saleReceiptPrinter();
-    OpenBillRepository& openBills();
-    CorrectionService& corrections();
-    // The X and Z readings of this terminal (generation, history, output records).
-    XReadingService& xReadings();
-    ZReadingService& zReadings();
-    // A Z-Reading of these inputs as a job for a worker thread: it opens its
-    // own connection and a reading service over it. Who is reading, this
-    // terminal and the configuration are taken now, on this thread; the job
-    // throws the service's refusals. The caller bumps the refresh revision
-    // once the job has stored its reading.
-    std::function<ZReading()> zReadingJob(const QString& userId, const QString& userName, const QString& shiftId,
-                                          double countedCash);
     // E-invoice exports and their local queue; the inspection and demo environment.
     EInvoiceExportQueue& eInvoiceExports();
     InspectionModeService& inspectionMode();
-    // Reading reprints under reprint control: approved before they print,
-    // recorded after a printed copy.
-    ReadingReprintGate& readingReprintGate();
 
     ShiftSyncService& shiftSync();
     // The store snapshot request and readers, and its import in the sync cycle.
@@ -312,9 +279,7 @@ private:
     void setupAccounts();
     void setupCompliance();
     void setupBackOffice();
-    void setupSalesRecords();
     void setupSyncExchange();
-    void setupCounter();
     void setupLocalHost();
     // Says and logs the received sales a sign-in's catalogue import left out.
     void tellSignInLeftOut();
@@ -335,8 +300,8 @@ private:
     std::unique_ptr<AccountsPart> accounts_;
     std::unique_ptr<CompliancePart> compliance_;
     std::unique_ptr<BackOfficePart> office_;
-    std::unique_ptr<CounterPart> counter_;
     std::unique_ptr<LocalHostPart> host_;
+    std::unique_ptr<CounterPart> counter_;
     std::unique_ptr<LaundryPart> laundryPart_;
     std::unique_ptr<CoffeePart> coffeePart_;
     std::unique_ptr<ElectronicsPart> electronicsPart_;

@@ -221,7 +221,7 @@ void QuorvelPosApp::registerReportsCenterScreen() {
                                           store && store->enableLaundryShop};
         };
         deps.accessNotifiers = {auth, settings};
-        deps.sales = &services_->salesViewModel();
+        deps.sales = &services_->counter().salesViewModel();
         deps.inventory = &services_->inventoryViewModel();
         deps.customers = &services_->customerViewModel();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
@@ -239,7 +239,7 @@ void QuorvelPosApp::registerReportsCenterScreen() {
                 });
         }
         return showing(new ReportsCenterScreen(std::move(deps)),
-                       {&services_->salesViewModel().revisions(), &services_->inventoryViewModel().revisions(),
+                       {&services_->counter().salesViewModel().revisions(), &services_->inventoryViewModel().revisions(),
                         &services_->customerViewModel().revisions()});
     });
 }

@@ -59,7 +59,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
             return askQuestion(this, title, text, buttons);
         };
         hooks.settings = [this] { return services_->settings().settings(); };
-        hooks.catalogueChanged = [this] { services_->posViewModel().initialize(); };
+        hooks.catalogueChanged = [this] { services_->counter().posViewModel().initialize(); };
         hooks.today = [] { return QDate::currentDate(); };
         hooks.nowMsecs = [] { return QDateTime::currentMSecsSinceEpoch(); };
         return hooks;

@@ -28,7 +28,18 @@
 namespace qpos {
 
 // The counter part's members, made by its setup functions and destroyed with it.
-CounterPart::CounterPart() = default;
+CounterPart::CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
+                         BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies,
+                         Later later)
+    : database_(database),
+      core_(core),
+      accounts_(accounts),
+      compliance_(compliance),
+      office_(office),
+      sync_(sync),
+      host_(host),
+      proxies_(proxies),
+      later_(std::move(later)) {}
 CounterPart::~CounterPart() = default;
 
 }  // namespace qpos

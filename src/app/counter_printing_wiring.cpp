@@ -73,49 +73,49 @@ private:
 
 }  // namespace
 
-SaleReceiptPrinter& AppServices::saleReceiptPrinter() {
-    if (!counter_->saleReceiptPrinter)
-        counter_->saleReceiptPrinter = std::make_unique<ControlledSaleReceiptPrinter>(saleDocuments());
-    return *counter_->saleReceiptPrinter;
+SaleReceiptPrinter& CounterPart::saleReceiptPrinter() {
+    if (!saleReceiptPrinter_)
+        saleReceiptPrinter_ = std::make_unique<ControlledSaleReceiptPrinter>(saleDocuments());
+    return *saleReceiptPrinter_;
 }
 
-ReprintControlService& AppServices::reprintControl() {
-    if (!counter_->reprintControl) {
-        ReprintControlService::Dependencies deps{database_, *core_->audit_, *compliance_->complianceService};
+ReprintControlService& CounterPart::reprintControl() {
+    if (!reprintControl_) {
+        ReprintControlService::Dependencies deps{database_, *core_.audit_, *compliance_.complianceService};
         deps.userCan = [this](const QString& userId, const QString& key) {
-            return accounts_->rolePermissions_->userCan(userId, key);
+            return accounts_.rolePermissions_->userCan(userId, key);
         };
-        deps.users = accounts_->users_.get();
-        deps.throttle = core_->throttle.get();
-        counter_->reprintControl = std::make_unique<ReprintControlService>(deps);
+        deps.users = accounts_.users_.get();
+        deps.throttle = core_.throttle.get();
+        reprintControl_ = std::make_unique<ReprintControlService>(deps);
     }
-    return *counter_->reprintControl;
+    return *reprintControl_;
 }
 
-void AppServices::setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer) {
-    counter_->reprintAuthorizer = std::move(authorizer);
-    if (counter_->saleDocuments) counter_->saleDocuments->setAuthorizer(counter_->reprintAuthorizer.get());
+void CounterPart::setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer) {
+    reprintAuthorizer_ = std::move(authorizer);
+    if (saleDocuments_) saleDocuments_->setAuthorizer(reprintAuthorizer_.get());
 }
 
-SaleDocumentPrinter& AppServices::saleDocuments() {
-    if (!counter_->saleDocuments) {
-        counter_->reprints = std::make_unique<ReprintRepository>(database_);
-        SaleDocumentPrinter::Dependencies deps{reprintControl(), *counter_->reprints, *counter_->printService_};
-        deps.loadSale = [this](const QString& id) { return counter_->transactions_->getTransactionBundle(id); };
-        deps.currentUser = [this] { return auth().currentUser(); };
-        deps.settings = [this] { return settings().settings(); };
+SaleDocumentPrinter& CounterPart::saleDocuments() {
+    if (!saleDocuments_) {
+        reprints = std::make_unique<ReprintRepository>(database_);
+        SaleDocumentPrinter::Dependencies deps{reprintControl(), *reprints, *printService_};
+        deps.loadSale = [this](const QString& id) { return transactions_->getTransactionBundle(id); };
+        deps.currentUser = [this] { return later_.auth().currentUser(); };
+        deps.settings = [this] { return later_.settings().settings(); };
         deps.invoiceDocument = [this](const TransactionBundle& sale, const QString& type, const StoreSettings& s) {
             const InvoiceRenderer renderer;
             const InvoiceService invoices(database_, renderer);
             const InvoiceData data =
-                invoices.invoiceData(sale, type, s, taxpayerHeaderOf(compliance_->birProfiles_->getProfile()));
+                invoices.invoiceData(sale, type, s, taxpayerHeaderOf(compliance_.birProfiles_->getProfile()));
             return renderer.invoiceDocument(s.invoiceTitle, data, s.printerPaperSize);
         };
-        deps.authorizer = counter_->reprintAuthorizer.get();
-        deps.recorded = [this] { core_->refresh_->bump(); };
-        counter_->saleDocuments = std::make_unique<SaleDocumentPrinter>(deps);
+        deps.authorizer = reprintAuthorizer_.get();
+        deps.recorded = [this] { core_.refresh_->bump(); };
+        saleDocuments_ = std::make_unique<SaleDocumentPrinter>(deps);
     }
-    return *counter_->saleDocuments;
+    return *saleDocuments_;
 }
 
 }  // namespace qpos

@@ -180,42 +180,42 @@ ReadingServiceDependencies readingDependencies(AppDatabase& db, ReadingRepositor
 
 }  // namespace
 
-XReadingService& AppServices::xReadings() {
-    if (!counter_->xReadings) {
-        if (!counter_->readings) {
-            counter_->reprintCounter = std::make_unique<StoredReprintCounter>(database_);
-            counter_->readings = std::make_unique<ReadingRepository>(database_, counter_->reprintCounter.get());
+XReadingService& CounterPart::xReadings() {
+    if (!xReadings_) {
+        if (!readings) {
+            reprintCounter = std::make_unique<StoredReprintCounter>(database_);
+            readings = std::make_unique<ReadingRepository>(database_, reprintCounter.get());
         }
         ReadingServiceDependencies deps =
-            readingDependencies(database_, *counter_->readings, *counter_->shiftRepository_, *core_->audit_,
-                                *counter_->cashDrawer_, liveReadingInputs(*core_, *accounts_, *compliance_, *host_));
-        deps.changed = [this] { core_->refresh_->bump(); };
-        counter_->xReadings = std::make_unique<XReadingService>(deps);
+            readingDependencies(database_, *readings, *shiftRepository_, *core_.audit_,
+                                *cashDrawer_, liveReadingInputs(core_, accounts_, compliance_, host_));
+        deps.changed = [this] { core_.refresh_->bump(); };
+        xReadings_ = std::make_unique<XReadingService>(deps);
     }
-    return *counter_->xReadings;
+    return *xReadings_;
 }
 
-ZReadingService& AppServices::zReadings() {
-    if (!counter_->zReadings) {
+ZReadingService& CounterPart::zReadings() {
+    if (!zReadings_) {
         xReadings();  // builds the shared repository
         ReadingServiceDependencies deps =
-            readingDependencies(database_, *counter_->readings, *counter_->shiftRepository_, *core_->audit_,
-                                *counter_->cashDrawer_, liveReadingInputs(*core_, *accounts_, *compliance_, *host_));
-        deps.changed = [this] { core_->refresh_->bump(); };
-        counter_->zReadings = std::make_unique<ZReadingService>(deps);
+            readingDependencies(database_, *readings, *shiftRepository_, *core_.audit_,
+                                *cashDrawer_, liveReadingInputs(core_, accounts_, compliance_, host_));
+        deps.changed = [this] { core_.refresh_->bump(); };
+        zReadings_ = std::make_unique<ZReadingService>(deps);
     }
-    return *counter_->zReadings;
+    return *zReadings_;
 }
 
-std::function<ZReading()> AppServices::zReadingJob(const QString& userId, const QString& userName,
+std::function<ZReading()> CounterPart::zReadingJob(const QString& userId, const QString& userName,
                                                    const QString& shiftId, double countedCash) {
     // What the service reads through the interface's objects, taken here.
     const ReadingInputs inputs =
-        zReadingInputsTakenNow(liveReadingInputs(*core_, *accounts_, *compliance_, *host_), userId);
+        zReadingInputsTakenNow(liveReadingInputs(core_, accounts_, compliance_, host_), userId);
     const QString deviceId = inputs.deviceId();
     const QString deviceName = inputs.deviceName();
     const ComplianceConfiguration configuration = inputs.configuration();
-    const QString signedIn = auth().currentUser() ? auth().currentUser()->id : QString();
+    const QString signedIn = later_.auth().currentUser() ? later_.auth().currentUser()->id : QString();
     return [=, path = database_.databasePath()] {
         AppDatabase db(path);
         db.openForWorker();
@@ -234,12 +234,12 @@ std::function<ZReading()> AppServices::zReadingJob(const QString& userId, const 
     };
 }
 
-ReadingReprintGate& AppServices::readingReprintGate() {
-    if (!counter_->readingReprintGate)
-        counter_->readingReprintGate = std::make_unique<ControlledReadingReprintGate>(
-            reprintControl(), [this] { return counter_->reprintAuthorizer.get(); },
-            [this] { return auth().currentUser(); });
-    return *counter_->readingReprintGate;
+ReadingReprintGate& CounterPart::readingReprintGate() {
+    if (!readingReprintGate_)
+        readingReprintGate_ = std::make_unique<ControlledReadingReprintGate>(
+            reprintControl(), [this] { return reprintAuthorizer_.get(); },
+            [this] { return later_.auth().currentUser(); });
+    return *readingReprintGate_;
 }
 
 }  // namespace qpos

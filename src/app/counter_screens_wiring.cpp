@@ -50,11 +50,11 @@ void QuorvelPosApp::registerCounterScreens() {
     // cashier shell's body without one.
     auto makePos = [this](bool embedded) -> QWidget* {
         PosScreen::Dependencies deps;
-        deps.pos = &services_->posViewModel();
+        deps.pos = &services_->counter().posViewModel();
         deps.catalog = &services_->productViewModel();
         deps.settings = &services_->settings();
         deps.access = access_;
-        deps.shifts = &services_->cashierShifts();
+        deps.shifts = &services_->counter().cashierShifts();
         deps.sync = &services_->backendSync();
         deps.customers = [this] { return services_->backOffice().customers().getCustomers(); };
         deps.activePromos = [this] { return services_->core().session().getActivePromos(); };
@@ -70,7 +70,7 @@ void QuorvelPosApp::registerCounterScreens() {
             qCWarning(lcUi).noquote() << QStringLiteral("Cashier screen load failed: ") + QString::fromUtf8(e.what());
         }
         auto* screen = showing(new PosScreen(std::move(deps)),
-                               {&services_->posViewModel().revisions(), &services_->productViewModel().revisions()});
+                               {&services_->counter().posViewModel().revisions(), &services_->productViewModel().revisions()});
         // The dialogs, the sale completion and the keyboard live as long as the screen.
         SaleCompletionFlow* flows = makePosScreenFlows(posFlowDependencies(*services_, *navigator_)).release();
         flows->setParent(screen);
@@ -79,7 +79,7 @@ void QuorvelPosApp::registerCounterScreens() {
         keys.searchField = [screen]() -> QLineEdit* { return screen->searchField(); };
         keys.selectedCartIndex = [screen] { return screen->selectedCartIndex(); };
         keys.editQuantity = [this, screen](const CartItem& line) {
-            const QList<CartItem>& cart = services_->posViewModel().cart();
+            const QList<CartItem>& cart = services_->counter().posViewModel().cart();
             for (int i = 0; i < cart.size(); ++i)
                 if (cart.at(i).product.id == line.product.id && cart.at(i).variantName == line.variantName)
                     screen->showLineQuantityDialog(i);
@@ -88,7 +88,7 @@ void QuorvelPosApp::registerCounterScreens() {
         keys.addProduct = [screen](const Product& product) { screen->addScannedProduct(product); };
         PosShortcuts* shortcuts = installPosScanner(screen, std::move(keys));
         QObject::connect(screen, &PosScreen::searchSubmitted, shortcuts, &PosShortcuts::submitSearch);
-        auto* bar = new PosMobileCheckoutBar(services_->posViewModel(), screen);
+        auto* bar = new PosMobileCheckoutBar(services_->counter().posViewModel(), screen);
         QObject::connect(bar, &PosMobileCheckoutBar::cartRequested, screen, &PosScreen::openCartSheet);
         QObject::connect(bar, &PosMobileCheckoutBar::checkoutRequested, screen,
                          [screen, flows] { flows->checkout(screen, false); });
@@ -97,12 +97,12 @@ void QuorvelPosApp::registerCounterScreens() {
     };
     navigator_->setScreenFactory(routes::pos, [makePos](const QVariant&) { return makePos(false); });
     // After a sale the catalogue re-reads only the products the sale changed.
-    auto* soldProducts = new PosCatalogFollower(services_->posViewModel(), services_->productViewModel(), this);
+    auto* soldProducts = new PosCatalogFollower(services_->counter().posViewModel(), services_->productViewModel(), this);
     soldProducts->setDatabasePath(services_->database().databasePath());
     homeBodies_.pos = [makePos] { return makePos(true); };
     // Reprints ask for their reason and approval over this window.
     QPointer<QuorvelPosApp> window(this);
-    services_->setReprintAuthorizer(
+    services_->counter().setReprintAuthorizer(
         std::make_unique<DialogReprintAuthorizer>([window]() -> QWidget* { return window.data(); }));
     // A sale's receipt: the argument is its id, or a map with "transactionId";
     // whether a print is a reprint is the sale's own record, never the argument's.
@@ -112,7 +112,7 @@ void QuorvelPosApp::registerCounterScreens() {
             return services_->counter().transactions().getTransactionBundle(id);
         };
         deps.settings = [this] { return services_->settings().settings(); };
-        deps.printer = &services_->saleDocuments();
+        deps.printer = &services_->counter().saleDocuments();
         auto* preview = new ReceiptPreviewViewModel(deps);
         preview->open(receipt_preview_rules::saleIdFromArgument(args).value_or(QString()));
         // Closing goes back to where the receipt was opened from (the
@@ -135,7 +135,7 @@ void QuorvelPosApp::registerCounterScreens() {
         return new OpenBillsScreen(openBillsDependencies(*services_, *navigator_));
     });
     navigator_->setScreenFactory(routes::reprintHistory, [this](const QVariant&) -> QWidget* {
-        auto* history = new ReprintHistoryViewModel(services_->reprintControl());
+        auto* history = new ReprintHistoryViewModel(services_->counter().reprintControl());
         auto* screen = new ReprintHistoryScreen(*history);
         history->setParent(screen);
         return screen;

@@ -56,99 +56,99 @@
 namespace qpos {
 
 // The stored sales and the stock a sale takes, needed by the sync exchange.
-void AppServices::setupSalesRecords() {
-    const auto deviceId = deviceIdReader();
-    counter_->transactions_ = std::make_unique<TransactionRepository>(
+void CounterPart::setupSalesRecords() {
+    const auto deviceId = later_.deviceId;
+    transactions_ = std::make_unique<TransactionRepository>(
         TransactionRepository::Dependencies{.db = database_, .ownDeviceId = deviceId});
-    counter_->stockDeduction = std::make_unique<SaleStockDeduction>(
+    stockDeduction = std::make_unique<SaleStockDeduction>(
         SaleStockDeduction::Dependencies{.db = database_,
-                                         .expiry = *office_->expiry_,
-                                         .offline = *compliance_->offlineCompliance_,
+                                         .expiry = *office_.expiry_,
+                                         .offline = *compliance_.offlineCompliance_,
                                          .deviceId = deviceId});
 }
 
 // The counter: the sale recorder, the drawer, shifts and the printers.
-void AppServices::setupCounter() {
-    const auto deviceId = deviceIdReader();
-    const auto stockAlertCheck = lowStockCheck();
+void CounterPart::setupCounter() {
+    const auto deviceId = later_.deviceId;
+    const auto stockAlertCheck = later_.lowStockCheck;
     // After the commit of a sale with automatic sync on, the sale and the
     // stock movements are pushed in the background.
-    counter_->saleRecorder_ = std::make_unique<SaleRecorder>(
+    saleRecorder_ = std::make_unique<SaleRecorder>(
         SaleRecorder::Dependencies{.db = database_,
-                                   .sales = *counter_->transactions_,
-                                   .invoiceNumbers = *compliance_->invoiceNumbers_,
-                                   .offline = *compliance_->offlineCompliance_,
-                                   .deduction = *counter_->stockDeduction,
-                                   .ledger = *office_->customerLedger_,
-                                   .audit = *core_->audit_,
-                                   .sync = sync_->salesSync_.get(),
+                                   .sales = *transactions_,
+                                   .invoiceNumbers = *compliance_.invoiceNumbers_,
+                                   .offline = *compliance_.offlineCompliance_,
+                                   .deduction = *stockDeduction,
+                                   .ledger = *office_.customerLedger_,
+                                   .audit = *core_.audit_,
+                                   .sync = sync_.salesSync_.get(),
                                    .stockAlertCheck = stockAlertCheck,
-                                   .shifts = [this] { return counter_->shiftRepository_.get(); }});
-    counter_->cashDrawer_ = std::make_unique<CashDrawerService>(
-        CashDrawerService::Dependencies{database_, *core_->audit_, deviceId,
-                                        [this] { return auth().currentUser() ? auth().currentUser()->id : QString(); },
-                                        newUuidV4, systemNow, core_->permissionChecker.get()});
-    CashierShiftRepository::Dependencies shiftDeps{database_, *core_->audit_, deviceId,
-                                                   [this] { return core_->session_->getDeviceName(); }};
-    shiftDeps.configuration = [this] { return compliance_->complianceService->getConfiguration(); };
+                                   .shifts = [this] { return shiftRepository_.get(); }});
+    cashDrawer_ = std::make_unique<CashDrawerService>(
+        CashDrawerService::Dependencies{database_, *core_.audit_, deviceId,
+                                        [this] { return later_.auth().currentUser() ? later_.auth().currentUser()->id : QString(); },
+                                        newUuidV4, systemNow, core_.permissionChecker.get()});
+    CashierShiftRepository::Dependencies shiftDeps{database_, *core_.audit_, deviceId,
+                                                   [this] { return core_.session_->getDeviceName(); }};
+    shiftDeps.configuration = [this] { return compliance_.complianceService->getConfiguration(); };
     shiftDeps.drawerSummary = [this](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
                                      const QString& shiftId) {
-        return counter_->cashDrawer_->summary(from, to, shiftId);
+        return cashDrawer_->summary(from, to, shiftId);
     };
-    shiftDeps.sync = sync_->shiftSync.get();
-    counter_->shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
+    shiftDeps.sync = sync_.shiftSync.get();
+    shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
     // Links open no device until a printer is connected.
-    counter_->bluetoothLink = createBluetoothPrinterLink();
-    counter_->networkLink = createNetworkPrinterLink();
-    counter_->printerStatus_ = std::make_unique<PrinterStatus>();
-    counter_->thermalPrinter_ = std::make_unique<BluetoothPrinterService>(
-        BluetoothPrinterService::Dependencies{*counter_->bluetoothLink, counter_->networkLink.get(),
-                                              counter_->cashDrawer_.get(), counter_->printerStatus_.get()});
-    counter_->printService_ = std::make_unique<DialogPrintService>();
+    bluetoothLink = createBluetoothPrinterLink();
+    networkLink = createNetworkPrinterLink();
+    printerStatus_ = std::make_unique<PrinterStatus>();
+    thermalPrinter_ = std::make_unique<BluetoothPrinterService>(
+        BluetoothPrinterService::Dependencies{*bluetoothLink, networkLink.get(),
+                                              cashDrawer_.get(), printerStatus_.get()});
+    printService_ = std::make_unique<DialogPrintService>();
 }
 
-CashierShiftViewModel& AppServices::cashierShifts() {
-    if (!counter_->cashierShifts) {
-        counter_->cashierShifts = std::make_unique<CashierShiftViewModel>(*counter_->shiftRepository_);
+CashierShiftViewModel& CounterPart::cashierShifts() {
+    if (!cashierShifts_) {
+        cashierShifts_ = std::make_unique<CashierShiftViewModel>(*shiftRepository_);
         // No first load: the update operation, run right after this, loads the
         // signed-in user's shift once the current piece of work has finished,
         // and again whenever the signed-in user changes.
         const auto update = [this] {
-            QTimer::singleShot(0, counter_->cashierShifts.get(),
-                               [this] { counter_->cashierShifts->loadForUser(auth().currentUser()); });
+            QTimer::singleShot(0, cashierShifts_.get(),
+                               [this] { cashierShifts_->loadForUser(later_.auth().currentUser()); });
         };
-        QObject::connect(&auth(), &AuthViewModel::changed, counter_->cashierShifts.get(), update);
-        counter_->cashierShifts->revisions().follow(core_->refresh_.get());
-        counter_->cashierShifts->readRevisionsOnWorker(database_.databasePath());
+        QObject::connect(&later_.auth(), &AuthViewModel::changed, cashierShifts_.get(), update);
+        cashierShifts_->revisions().follow(core_.refresh_.get());
+        cashierShifts_->readRevisionsOnWorker(database_.databasePath());
         proxies_.made("CashierShiftViewModel");
         update();
     }
-    return *counter_->cashierShifts;
+    return *cashierShifts_;
 }
 
-PosViewModel& AppServices::posViewModel() {
-    if (!counter_->posViewModel) {
+PosViewModel& CounterPart::posViewModel() {
+    if (!posViewModel_) {
         PosViewModel::Dependencies deps;
-        deps.products = office_->products_.get();
-        deps.catalog = &productViewModel();
-        deps.settings = core_->settingsRepository_.get();
-        deps.shifts = counter_->shiftRepository_.get();
-        deps.recorder = counter_->saleRecorder_.get();
-        deps.permissions = core_->permissionChecker.get();
-        deps.refresh = core_->refresh_.get();
-        deps.activePromos = [this] { return core_->session_->getActivePromos(); };
-        deps.loyaltySettings = [this] { return core_->session_->getLoyaltySettings(); };
-        deps.approver = accounts_->managerApprover_.get();
+        deps.products = office_.products_.get();
+        deps.catalog = &later_.productViewModel();
+        deps.settings = core_.settingsRepository_.get();
+        deps.shifts = shiftRepository_.get();
+        deps.recorder = saleRecorder_.get();
+        deps.permissions = core_.permissionChecker.get();
+        deps.refresh = core_.refresh_.get();
+        deps.activePromos = [this] { return core_.session_->getActivePromos(); };
+        deps.loyaltySettings = [this] { return core_.session_->getLoyaltySettings(); };
+        deps.approver = accounts_.managerApprover_.get();
         deps.discountPinRequired = [this] {
-            return compliance_->complianceService->getConfiguration().managerPinRequired(QStringLiteral("discount"));
+            return compliance_.complianceService->getConfiguration().managerPinRequired(QStringLiteral("discount"));
         };
-        deps.audit = core_->audit_.get();
-        deps.submitToLocalHost = [this](const QString& saleId) { host_->localHostSales->submitInBackground(saleId); };
+        deps.audit = core_.audit_.get();
+        deps.submitToLocalHost = [this](const QString& saleId) { host_.localHostSales->submitInBackground(saleId); };
         // Settings and tax changes made elsewhere reach the counter once per
         // burst of revisions; its catalogue is the product view model's.
-        counter_->posViewModel = std::make_unique<PosViewModel>(deps);
-        PosViewModel* pos = counter_->posViewModel.get();
-        AuthViewModel* signedIn = &auth();
+        posViewModel_ = std::make_unique<PosViewModel>(deps);
+        PosViewModel* pos = posViewModel_.get();
+        AuthViewModel* signedIn = &later_.auth();
         const auto follow = [pos, signedIn] {
             const auto user = signedIn->currentUser();
             pos->followSessionUser(user ? user->id : QString());
@@ -157,14 +157,14 @@ PosViewModel& AppServices::posViewModel() {
         QObject::connect(signedIn, &AuthViewModel::changed, pos, follow);
         proxies_.made("PosViewModel");
     }
-    return *counter_->posViewModel;
+    return *posViewModel_;
 }
 
-SalesViewModel& AppServices::salesViewModel() {
-    if (!counter_->salesViewModel) {
-        counter_->salesViewModel = std::make_unique<SalesViewModel>(*counter_->transactions_);
+SalesViewModel& CounterPart::salesViewModel() {
+    if (!salesViewModel_) {
+        salesViewModel_ = std::make_unique<SalesViewModel>(*transactions_);
         // A year of sales takes long to count and sum: read on a worker's own connection.
-        counter_->salesViewModel->setBackgroundReader(
+        salesViewModel_->setBackgroundReader(
             [path = database_.databasePath()](const SalesViewModel::ReadRequest& r) {
                 AppDatabase db(path);
                 db.openForWorker();
@@ -179,58 +179,58 @@ SalesViewModel& AppServices::salesViewModel() {
                 if (r.today) answer.today = sales.getSalesHistoryPage(*r.today, 0, std::numeric_limits<int>::max());
                 return answer;
             });
-        counter_->salesViewModel->setPageDatabase(database_.databasePath());
-        counter_->salesViewModel->setBackgroundFiguresReader([path = database_.databasePath()](
+        salesViewModel_->setPageDatabase(database_.databasePath());
+        salesViewModel_->setBackgroundFiguresReader([path = database_.databasePath()](
                                                                  const SalesHistoryQuery& q) {
             AppDatabase db(path);
             db.openForWorker();
             return TransactionRepository(TransactionRepository::Dependencies{db}).getSalesHistoryFigures(q, nullptr);
         });
-        counter_->salesViewModel->revisions().follow(core_->refresh_.get());
+        salesViewModel_->revisions().follow(core_.refresh_.get());
         proxies_.made("SalesViewModel");
         runGuarded(
-            QStringLiteral("sales history load"), [this] { counter_->salesViewModel->loadTransactions(); },
+            QStringLiteral("sales history load"), [this] { salesViewModel_->loadTransactions(); },
             FailureMode::CrashLog);
     }
-    return *counter_->salesViewModel;
+    return *salesViewModel_;
 }
 
-OpenBillRepository& AppServices::openBills() {
-    if (!counter_->openBills) {
-        OpenBillRepository::Dependencies deps{database_, *core_->audit_, *counter_->stockDeduction};
-        deps.user = core_->permissionChecker.get();
+OpenBillRepository& CounterPart::openBills() {
+    if (!openBills_) {
+        OpenBillRepository::Dependencies deps{database_, *core_.audit_, *stockDeduction};
+        deps.user = core_.permissionChecker.get();
         deps.postCreditSale = [this](const PosTransaction& sale, const Payment& payment) {
-            office_->customerLedger_->createCreditSaleEntry(SaleRecorder::creditSaleOf(sale, payment));
+            office_.customerLedger_->createCreditSaleEntry(SaleRecorder::creditSaleOf(sale, payment));
         };
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
-            compliance_->invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
+            compliance_.invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
                                                                   sale.cashierName);
         };
-        deps.paid = [this](const QString& saleId) { sync_->salesSync_->syncTransactionInBackground(saleId); };
-        counter_->openBills = std::make_unique<OpenBillRepository>(deps);
+        deps.paid = [this](const QString& saleId) { sync_.salesSync_->syncTransactionInBackground(saleId); };
+        openBills_ = std::make_unique<OpenBillRepository>(deps);
     }
-    return *counter_->openBills;
+    return *openBills_;
 }
 
-CorrectionService& AppServices::corrections() {
-    if (!counter_->corrections) {
-        CorrectionService::Dependencies deps{database_, *core_->audit_, *compliance_->complianceService};
+CorrectionService& CounterPart::corrections() {
+    if (!corrections_) {
+        CorrectionService::Dependencies deps{database_, *core_.audit_, *compliance_.complianceService};
         deps.userCan = [this](const QString& userId, const QString& key) {
-            return accounts_->rolePermissions_->userCan(userId, key);
+            return accounts_.rolePermissions_->userCan(userId, key);
         };
-        deps.approver = accounts_->managerApprover_.get();
-        deps.findUser = [this](const QString& id) { return accounts_->users_->findById(id); };
-        deps.deviceId = [this] { return core_->session_->getOrCreateDeviceId(); };
+        deps.approver = accounts_.managerApprover_.get();
+        deps.findUser = [this](const QString& id) { return accounts_.users_->findById(id); };
+        deps.deviceId = [this] { return core_.session_->getOrCreateDeviceId(); };
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
-            compliance_->invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
+            compliance_.invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
                                                                   sale.cashierName);
         };
-        deps.sync = sync_->salesSync_.get();
-        counter_->corrections = std::make_unique<CorrectionService>(deps);
+        deps.sync = sync_.salesSync_.get();
+        corrections_ = std::make_unique<CorrectionService>(deps);
     }
-    return *counter_->corrections;
+    return *corrections_;
 }
 
-ReprintAuthorizer* AppServices::reprintAuthorizer() { return counter_->reprintAuthorizer.get(); }
+ReprintAuthorizer* CounterPart::reprintAuthorizer() { return reprintAuthorizer_.get(); }
 
 }  // namespace qpos

@@ -40,7 +40,7 @@ void QuorvelPosApp::registerLaundryScreen() {
         SettingsViewModel* settings = &services_->settings();
         LaundryScreen::Dependencies deps;
         deps.laundry = laundry;
-        deps.registerContext = {&services_->cashierShifts(), [auth] { return auth->currentUser(); }};
+        deps.registerContext = {&services_->counter().cashierShifts(), [auth] { return auth->currentUser(); }};
         deps.printing.settings = [settings] { return settings->settings(); };
         deps.printing.printer = &services_->counter().thermalPrinter();
         deps.printing.office = &services_->counter().printService();

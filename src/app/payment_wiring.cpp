@@ -35,7 +35,7 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
     AppServices* s = &services;
     AuthViewModel* auth = &services.auth();
     QPointer<Navigator> nav(&navigator);
-    deps.pos = &services.posViewModel();
+    deps.pos = &services.counter().posViewModel();
     deps.settings = &services.settings();
     deps.can = [auth](const QString& key) { return auth->can(key); };
     deps.currentUser = [auth] { return auth->currentUser(); };
@@ -50,7 +50,7 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
         s->customerViewModel().loadCustomers();
     };
     deps.printReceipt = [s](const QString& saleId, std::function<void(bool)> done) {
-        s->saleDocuments().printSaleReceipt(saleId, [done = std::move(done)](const PrintOutcome& out) {
+        s->counter().saleDocuments().printSaleReceipt(saleId, [done = std::move(done)](const PrintOutcome& out) {
             if (done) done(out.printed());
         });
     };
@@ -71,9 +71,9 @@ OpenBillsScreen::Dependencies openBillsDependencies(AppServices& services, Navig
     AppServices* s = &services;
     AuthViewModel* auth = &services.auth();
     QPointer<Navigator> nav(&navigator);
-    deps.loadBills = [s] { return s->openBills().getOpenBills(); };
-    deps.pay = [s](const OpenBillRepository::BillPayment& payment) { s->openBills().markTransactionPaid(payment); };
-    deps.voidBill = [s](const QString& id, const QString& reason) { s->openBills().voidOpenBill(id, reason); };
+    deps.loadBills = [s] { return s->counter().openBills().getOpenBills(); };
+    deps.pay = [s](const OpenBillRepository::BillPayment& payment) { s->counter().openBills().markTransactionPaid(payment); };
+    deps.voidBill = [s](const QString& id, const QString& reason) { s->counter().openBills().voidOpenBill(id, reason); };
     deps.printTemporaryBill = [s](const PosTransaction& bill) -> QString {
         const auto& settings = s->settings().settings();
         if (!settings) return QStringLiteral("Printer is not configured. Please set up printer in Settings.");

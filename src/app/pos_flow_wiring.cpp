@@ -1,4 +1,5 @@
 #include "app/pos_flow_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/compliance_wiring.h"
@@ -31,7 +32,7 @@ namespace qpos {
 OpenShiftDialog::Dependencies openShiftDependencies(AppServices& services) {
     OpenShiftDialog::Dependencies deps;
     AuthViewModel* auth = &services.auth();
-    deps.shifts = &services.cashierShifts();
+    deps.shifts = &services.counter().cashierShifts();
     deps.settings = &services.settings();
     deps.can = [auth](const QString& key) { return auth->can(key); };
     deps.currentUser = [auth] { return auth->currentUser(); };
@@ -78,7 +79,7 @@ SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser) {
         return s->electronics().repository().isSold(serial, imei);
     };
     w.capture.product = [s](const QString& id) -> std::optional<Product> {
-        for (const Product& p : s->posViewModel().products())
+        for (const Product& p : s->counter().posViewModel().products())
             if (p.id == id) return p;
         return std::nullopt;
     };
@@ -93,16 +94,16 @@ SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navi
     SaleCompletionFlow::Dependencies deps;
     AuthViewModel* auth = &services.auth();
     QPointer<Navigator> nav(&navigator);
-    deps.pos = &services.posViewModel();
+    deps.pos = &services.counter().posViewModel();
     deps.settings = &services.settings();
-    deps.shifts = &services.cashierShifts();
+    deps.shifts = &services.counter().cashierShifts();
     deps.can = [auth](const QString& key) { return auth->can(key); };
     deps.currentUser = [auth] { return auth->currentUser(); };
     deps.moduleEnabled = [auth](const QString& key) { return auth->isModuleEnabled(key); };
     deps.openRoute = [nav](const QString& route, const QVariant& argument) {
         if (nav) nav->push(route, argument);
     };
-    deps.printer = &services.saleReceiptPrinter();
+    deps.printer = &services.counter().saleReceiptPrinter();
     deps.registerDevice = checkoutDeviceRegistration(services);
     AppServices* app = &services;
     deps.customers = [app] { return app->backOffice().customers().getCustomers(); };
@@ -130,7 +131,7 @@ PosShortcuts::Dependencies posKeyDependencies(AppServices& services, Navigator& 
     PosShortcuts::Dependencies deps;
     AuthViewModel* auth = &services.auth();
     QPointer<Navigator> nav(&navigator);
-    deps.pos = &services.posViewModel();
+    deps.pos = &services.counter().posViewModel();
     deps.settings = &services.settings();
     deps.flows = flows;
     deps.preferences = &services.core().preferences();
@@ -166,8 +167,8 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
     };
     deps.reloadAll = [app] {
         app->settings().loadSettings();
-        app->posViewModel().initialize();
-        app->salesViewModel().loadTransactions();
+        app->counter().posViewModel().initialize();
+        app->counter().salesViewModel().loadTransactions();
         app->dashboardViewModel().load(QStringLiteral("local_host_sync"));
         app->core().refresh().bump();
     };

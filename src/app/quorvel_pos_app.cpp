@@ -222,9 +222,9 @@ void QuorvelPosApp::registerHomeShell() {
             deps.environment = {&services_->auth(), &services_->settings(), &services_->complianceViewModel(),
                                 &services_->core().uxPreferences(), &services_->counter().printerStatus()};
             deps.environment.routeOpens = [this](const QString& r) { return navigator_->opensFor(r); };
-            deps.shifts = &services_->cashierShifts();
+            deps.shifts = &services_->counter().cashierShifts();
             deps.sync = &services_->backendSync();
-            deps.pos = &services_->posViewModel();
+            deps.pos = &services_->counter().posViewModel();
             deps.bodies = homeBodies_;
             deps.dialogs = homeDialogs_;
             return new HomeShellScreen(std::move(deps));

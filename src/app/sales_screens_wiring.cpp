@@ -45,10 +45,10 @@ void QuorvelPosApp::registerSalesScreens() {
     navigator_->setScreenFactory(routes::salesHistory, [this, openRoute](const QVariant&) -> QWidget* {
         AuthViewModel* auth = &services_->auth();
         SalesHistoryScreen::Dependencies deps;
-        deps.sales = &services_->salesViewModel();
+        deps.sales = &services_->counter().salesViewModel();
         deps.currentUser = [auth] { return auth->currentUser(); };
         deps.can = [auth](const QString& key) { return auth->can(key); };
-        deps.corrections = &services_->corrections();
+        deps.corrections = &services_->counter().corrections();
         deps.approvers = [this](const QString& requesterId) {
             QList<CorrectionApprover> out;
             for (const User& u : services_->accounts().users().getUsers())
@@ -88,7 +88,7 @@ void QuorvelPosApp::registerSalesScreens() {
         };
         today.openRoute = [this](const QString& route) { navigator_->push(route); };
         today.notify = [](const QString& message) { AppMessenger::showMessage(message); };
-        deps.printTodaySales = [this, today](QWidget* page) { today.run(page, services_->salesViewModel()); };
+        deps.printTodaySales = [this, today](QWidget* page) { today.run(page, services_->counter().salesViewModel()); };
         deps.salesRecords = &services_->counter().transactions();
         // A year of sales takes seconds to sum: the report is built on a
         // worker with its own connection, and the newest build wins.
@@ -113,11 +113,11 @@ void QuorvelPosApp::registerSalesScreens() {
             const auto& settings = services_->settings().settings();
             return settings ? settings->storeName.trimmed() : QString();
         };
-        return showing(new SalesHistoryScreen(std::move(deps)), {&services_->salesViewModel().revisions()});
+        return showing(new SalesHistoryScreen(std::move(deps)), {&services_->counter().salesViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::transactionDetails, [this, openRoute](const QVariant& argument) -> QWidget* {
-        return showing(new TransactionDetailsScreen({&services_->salesViewModel(), argument.toString(), openRoute}),
-                       {&services_->salesViewModel().revisions()});
+        return showing(new TransactionDetailsScreen({&services_->counter().salesViewModel(), argument.toString(), openRoute}),
+                       {&services_->counter().salesViewModel().revisions()});
     });
 }
 

@@ -67,7 +67,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         deps.close = [this] { navigator_->pop(); };
         deps.compliance = &services_->complianceViewModel();
         deps.birProfiles = &services_->compliance().birProfiles();
-        deps.reprints = &services_->reprintControl();
+        deps.reprints = &services_->counter().reprintControl();
         deps.backups = &services_->backupViewModel();
         deps.currentUser = [auth] { return auth->currentUser(); };
         deps.pickBackupFile = [this] {

@@ -76,7 +76,7 @@ void QuorvelPosApp::registerShiftScreens() {
 
     ShiftDialogContext dialogs;
     dialogs.auth = &services_->auth();
-    dialogs.shifts = &services_->cashierShifts();
+    dialogs.shifts = &services_->counter().cashierShifts();
     dialogs.drawerSummary = [this](const QString& id, const QString& name, const QDateTime& from, const QDateTime& to) {
         return services_->counter().transactions().getDrawerClosingSummary(id, name, from, to);
     };
@@ -102,19 +102,19 @@ void QuorvelPosApp::registerShiftScreens() {
         ReadingScreen::Dependencies deps;
         // A Z-Reading sums and locks a shift's sales: generated on a worker with its own connection.
         deps.source = z ? readingSource(
-                              services_->zReadings(),
+                              services_->counter().zReadings(),
                               [this](const ReadingUser& user, double cash, const QString& shiftId) {
-                                  return services_->zReadingJob(user.id, user.name, shiftId, cash);
+                                  return services_->counter().zReadingJob(user.id, user.name, shiftId, cash);
                               },
                               [this] { services_->core().refresh().bump(); })
-                        : readingSource(services_->xReadings());
+                        : readingSource(services_->counter().xReadings());
         deps.auth = &services_->auth();
         deps.paperSetting = [this] {
             const auto& settings = services_->settings().settings();
             return settings ? settings->printerPaperSize : QStringLiteral("58mm");
         };
         deps.print = &services_->counter().printService();
-        deps.reprintGate = &services_->readingReprintGate();
+        deps.reprintGate = &services_->counter().readingReprintGate();
         deps.chooseSavePath = chooseSavePath;
         return new ReadingScreen(std::move(deps));
     };

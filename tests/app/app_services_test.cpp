@@ -142,14 +142,14 @@ TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
         "INSERT INTO users (id, name, username, password, role) VALUES ('u-own', 'Olive', 'olive', 'x', 'owner')");
     AppServices services(db);
 
-    const XReading x = services.xReadings().generate("u-own", "Olive");
+    const XReading x = services.counter().xReadings().generate("u-own", "Olive");
     EXPECT_TRUE(x.xReadingNumber.endsWith("-000001")) << x.xReadingNumber.toStdString();
-    EXPECT_EQ(services.xReadings().getHistory().size(), 1);
+    EXPECT_EQ(services.counter().xReadings().getHistory().size(), 1);
 
     // The cashier's shift, closed by the owner: first without sales, then with one.
     const CashierShift shift = services.counter().shiftRepository().openShift("Carla", "u-cash", std::nullopt, {}, 100);
     try {
-        services.zReadings().generate("u-own", "Olive", shift.id, 100);
+        services.counter().zReadings().generate("u-own", "Olive", shift.id, 100);
         ADD_FAILURE() << "a shift without sales has nothing to lock";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QString::fromLatin1(ZReadingService::kNoSales));
@@ -158,15 +158,15 @@ TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
     sale.createdAt = isoLocal(QDateTime::currentDateTime());
     services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
                                                       Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
-    ASSERT_EQ(services.zReadings().openShifts().size(), 1);
+    ASSERT_EQ(services.counter().zReadings().openShifts().size(), 1);
     const int revision = services.core().refresh().revision();
-    const ZReading z = services.zReadings().generate("u-own", "Olive", shift.id, 120);
+    const ZReading z = services.counter().zReadings().generate("u-own", "Olive", shift.id, 120);
     EXPECT_EQ(z.invoiceCount, 1);
     EXPECT_EQ(z.cashierId, "u-cash");
     EXPECT_EQ(z.expectedCash, 120);
     EXPECT_EQ(db.rawQuery("SELECT z_reading_id FROM transactions WHERE id = 's-1'").value(0).value("z_reading_id"),
               z.id);
-    EXPECT_TRUE(services.zReadings().openShifts().isEmpty());
+    EXPECT_TRUE(services.counter().zReadings().openShifts().isEmpty());
     EXPECT_GT(services.core().refresh().revision(), revision);  // the shift and sales screens reload
 }
 
@@ -190,7 +190,7 @@ TEST(AppServicesWiring, TheZReadingJobCountsTheDrawerLikeTheWindowsService) {
     const int opens = services.counter().cashDrawer().summary(std::nullopt, std::nullopt, shift.id).totalOpens;
     ASSERT_EQ(opens, 2);
 
-    const ZReading z = services.zReadingJob("u-own", "Olive", shift.id, 120)();
+    const ZReading z = services.counter().zReadingJob("u-own", "Olive", shift.id, 120)();
     EXPECT_EQ(z.invoiceCount, 1);
     EXPECT_EQ(z.drawerOpenCount, opens);
 }
@@ -242,7 +242,7 @@ namespace {
 const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>>& builtViewModels() {
     static const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>> table{
         {"AuthViewModel", [](AppServices& s) { s.auth(); }},
-        {"CashierShiftViewModel", [](AppServices& s) { s.cashierShifts(); }},
+        {"CashierShiftViewModel", [](AppServices& s) { s.counter().cashierShifts(); }},
         {"SettingsViewModel", [](AppServices& s) { s.settings(); }},
         {"ComplianceConfigurationViewModel", [](AppServices& s) { s.complianceViewModel(); }},
         {"ExpiryViewModel", [](AppServices& s) { s.expiryViewModel(); }},
@@ -253,9 +253,9 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
         {"PurchaseOrderViewModel", [](AppServices& s) { s.purchaseOrderViewModel(); }},
         {"ReceivingViewModel", [](AppServices& s) { s.receivingViewModel(); }},
         {"SupplierLedgerViewModel", [](AppServices& s) { s.supplierLedgerViewModel(); }},
-        {"PosViewModel", [](AppServices& s) { s.posViewModel(); }},
+        {"PosViewModel", [](AppServices& s) { s.counter().posViewModel(); }},
         {"DashboardViewModel", [](AppServices& s) { s.dashboardViewModel(); }},
-        {"SalesViewModel", [](AppServices& s) { s.salesViewModel(); }},
+        {"SalesViewModel", [](AppServices& s) { s.counter().salesViewModel(); }},
         {"CoffeeShopViewModel", [](AppServices& s) { s.coffee().viewModel(); }},
     };
     return table;
@@ -288,9 +288,9 @@ TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndOnlyOnce) {
     }
     // The shift view model follows the signed-in user's view model, which is made first.
     AppServices fresh(catalog.db());
-    fresh.cashierShifts();
+    fresh.counter().cashierShifts();
     EXPECT_EQ(fresh.createdViewModels(), (QStringList{"AuthViewModel", "CashierShiftViewModel"}));
-    EXPECT_EQ(&fresh.cashierShifts(), &fresh.cashierShifts());
+    EXPECT_EQ(&fresh.counter().cashierShifts(), &fresh.counter().cashierShifts());
 }
 
 // A burst of bumps reloads a made view model once, after the bumping work
@@ -331,7 +331,7 @@ TEST(AppServicesProviderTree, ALateShiftViewModelFollowsTheSignedInUser) {
     ASSERT_TRUE(services.auth().login("joy", "joy-pass-1"));
     const QString joy = services.auth().currentUser()->id;
 
-    CashierShiftViewModel& shifts = services.cashierShifts();
+    CashierShiftViewModel& shifts = services.counter().cashierShifts();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shifts.userId(), joy);
     EXPECT_TRUE(shifts.isLoaded());
@@ -357,7 +357,7 @@ TEST(AppServicesWiring, ACheckoutReloadsTheDashboardOnce) {
     services.accounts().users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
     ASSERT_TRUE(services.auth().login("mara", "mara-pass"));
     const User mara = *services.auth().currentUser();
-    ASSERT_FALSE(services.cashierShifts().openShift({}, mara, 500).has_value());
+    ASSERT_FALSE(services.counter().cashierShifts().openShift({}, mara, 500).has_value());
 
     DashboardViewModel& dashboard = services.dashboardViewModel();
     ASSERT_TRUE(test::waitFor([&] { return !dashboard.isBusy() && dashboard.metrics(); }));
@@ -369,7 +369,7 @@ TEST(AppServicesWiring, ACheckoutReloadsTheDashboardOnce) {
     });
     test::drainQueuedCalls();
 
-    PosViewModel& pos = services.posViewModel();
+    PosViewModel& pos = services.counter().posViewModel();
     pos.initialize();
     pos.addToCartWithQuantity(coke, 1);
     const QString sale = pos.checkout(mara.id, mara.name, {}, QStringLiteral("Cash"),

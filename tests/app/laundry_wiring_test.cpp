@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/counter_wiring.h"
 #include "app/laundry_part.h"
 #include "local_db/app_database.h"
 #include "models/laundry_models.h"
@@ -64,7 +65,7 @@ TEST(LaundryWiring, APaidOrderIsASaleOfTheSignedInUsersOpenShift) {
     AppServices& services = *admin.started.services;
     const auto user = services.auth().currentUser();
     ASSERT_TRUE(user.has_value());
-    CashierShiftViewModel& shifts = services.cashierShifts();
+    CashierShiftViewModel& shifts = services.counter().cashierShifts();
     shifts.loadForUser(*user);
     ASSERT_EQ(shifts.openShift(QString(), *user, 500), std::nullopt);
     ASSERT_TRUE(shifts.activeShift().has_value());

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/accounts_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/electronics_part.h"
@@ -209,7 +210,7 @@ struct CounterDay {
         ASSERT_NE(open, nullptr) << "the chip's click opened nothing";
         type(open, "openShiftOpeningCashField", QStringLiteral("1000"));
         press(open, "openShiftStart");
-        ASSERT_TRUE(services().cashierShifts().hasActiveShift());
+        ASSERT_TRUE(services().counter().cashierShifts().hasActiveShift());
     }
     void addToCart(PosScreen* pos, const QString& productId, int times = 1) {
         const std::optional<Product> p = [&]() -> std::optional<Product> {
@@ -242,7 +243,7 @@ TEST(PosCounterDay, TheShiftChipOpensTheShiftAndTheSearchTakesTheFocus) {
     ASSERT_TRUE(day.app);
     PosScreen* pos = day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"));
     ASSERT_NE(pos, nullptr);
-    ASSERT_FALSE(day.services().cashierShifts().hasActiveShift());
+    ASSERT_FALSE(day.services().counter().cashierShifts().hasActiveShift());
     day.openShiftFromChip(pos);
     EXPECT_TRUE(day.searchHasFocus(pos));
     EXPECT_EQ(pos->statusBar()->items().at(0)->label(), "Shift Open");
@@ -262,7 +263,7 @@ TEST(PosCounterDay, AfterTheShellsShiftPromptTheSearchHasTheFocus) {
     ASSERT_NE(prompt, nullptr);
     CounterDay::type(prompt, "openShiftOpeningCashField", QStringLiteral("1000"));
     CounterDay::press(prompt, "openShiftStartButton");
-    ASSERT_TRUE(day.services().cashierShifts().hasActiveShift());
+    ASSERT_TRUE(day.services().counter().cashierShifts().hasActiveShift());
     EXPECT_TRUE(day.searchHasFocus(pos));
 }
 
@@ -276,7 +277,7 @@ TEST(PosCounterDay, ACashiersDiscountIsApprovedByAManagerAtTheCheckout) {
     PosScreen* pos = day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"));
     ASSERT_NE(pos, nullptr);
     day.openShiftFromChip(pos);
-    PosViewModel& vm = day.services().posViewModel();
+    PosViewModel& vm = day.services().counter().posViewModel();
     day.addToCart(pos, QStringLiteral("p-rice"));
     vm.setOrderDiscount(26.75);
     ASSERT_TRUE(vm.hasUnapprovedDiscount());
@@ -357,7 +358,7 @@ TEST(PosCounterDay, ALineDiscountAsksForTheManagerOnEnter) {
     CounterDay::type(approval, "discountManagerPinField", QString::fromLatin1(kManagerPin));
     CounterDay::press(approval, "discountApprovalApprove");
     EXPECT_TRUE(test::waitUntil([&] { return day.panel("discountApprovalPanel") == nullptr; }));
-    EXPECT_FALSE(day.services().posViewModel().hasUnapprovedDiscount());
+    EXPECT_FALSE(day.services().counter().posViewModel().hasUnapprovedDiscount());
     EXPECT_TRUE(day.searchHasFocus(pos)) << "the next scan goes to the search, not into the line's discount";
 
     PosCheckoutDialog* checkout = day.openCheckout(pos);
@@ -385,8 +386,8 @@ TEST(PosCounterDay, AManagersDiscountNeedsNoOtherApproval) {
     test::drainQueuedCalls();
     EXPECT_EQ(day.panel("discountApprovalPanel"), nullptr);
     EXPECT_TRUE(day.searchHasFocus(pos));
-    day.services().posViewModel().setOrderDiscount(20.0);
-    EXPECT_FALSE(day.services().posViewModel().hasUnapprovedDiscount());
+    day.services().counter().posViewModel().setOrderDiscount(20.0);
+    EXPECT_FALSE(day.services().counter().posViewModel().hasUnapprovedDiscount());
     PosCheckoutDialog* checkout = day.openCheckout(pos);
     ASSERT_NE(checkout, nullptr);
     CounterDay::press(checkout, "checkoutComplete");
@@ -460,10 +461,10 @@ TEST(PosCounterDay, PayLaterWithoutAShiftOpensTheShiftAndKeepsTheCart) {
     ASSERT_NE(open, nullptr);
     CounterDay::type(open, "openShiftOpeningCashField", QStringLiteral("500"));
     CounterDay::press(open, "openShiftStart");
-    ASSERT_TRUE(day.services().cashierShifts().hasActiveShift());
+    ASSERT_TRUE(day.services().counter().cashierShifts().hasActiveShift());
     EXPECT_EQ(day.count("SELECT 1 FROM transactions"), 0);
     EXPECT_EQ(day.panel("saveOpenBillDialog"), nullptr);
-    EXPECT_EQ(day.services().posViewModel().cart().size(), 1);
+    EXPECT_EQ(day.services().counter().posViewModel().cart().size(), 1);
     EXPECT_TRUE(day.searchHasFocus(pos));
 
     payLater->click();
@@ -548,5 +549,5 @@ TEST(PosCounterDay, ThePosCheckoutAsksForEachSerialAndSellsAUnitOnce) {
     CounterDay::press(capture, "serialCaptureCancel");
     EXPECT_EQ(day.count("SELECT 1 FROM transactions"), 1);
     ASSERT_NE(day.panel("posCheckoutPanel"), nullptr);
-    EXPECT_EQ(day.services().posViewModel().cart().size(), 1);
+    EXPECT_EQ(day.services().counter().posViewModel().cart().size(), 1);
 }

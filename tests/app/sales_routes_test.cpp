@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/accounts_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
@@ -42,7 +43,7 @@ TEST(SalesRoutes, TheAdministratorOpensTheSalesHistoryAndTheDetails) {
     EXPECT_NE(app->findChild<SalesHistoryScreen*>(), nullptr);
     EXPECT_EQ(nav.currentRoute(), "/sales-history");
     EXPECT_TRUE(started.services->createdViewModels().contains("SalesViewModel"));
-    EXPECT_TRUE(test::waitFor([&] { return !started.services->salesViewModel().isLoading(); }));
+    EXPECT_TRUE(test::waitFor([&] { return !started.services->counter().salesViewModel().isLoading(); }));
 
     nav.push("/transaction-details", QStringLiteral("no-such-sale"));
     test::drainQueuedCalls();
@@ -124,7 +125,7 @@ TEST(SalesRoutes, ACashierReachesTheSalesHistoryAndADetailsPageFromTheDrawer) {
     tile->click();
     ASSERT_TRUE(test::waitFor([&] { return app->findChild<SalesHistoryScreen*>() != nullptr; }));
     EXPECT_EQ(nav.currentRoute(), "/sales-history");
-    SalesViewModel& sales = started.services->salesViewModel();
+    SalesViewModel& sales = started.services->counter().salesViewModel();
     sales.loadTransactions();
     ASSERT_TRUE(test::waitFor([&] { return !sales.isLoading() && sales.totalTransactions() == 1; }));
     app->findChild<SalesHistoryScreen*>()->runAction("t1", "view");

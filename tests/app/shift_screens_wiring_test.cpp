@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/accounts_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/core_wiring.h"
@@ -108,7 +109,7 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
     EXPECT_TRUE(open->findChild<QWidget*>(QStringLiteral("openShiftLogoutButton")));
     SignedInApp::type(open, "openShiftOpeningCashField", QStringLiteral("1000"));
     open->findChild<QAbstractButton*>(QStringLiteral("openShiftStartButton"))->click();
-    CashierShiftViewModel& shifts = started.services->cashierShifts();
+    CashierShiftViewModel& shifts = started.services->counter().cashierShifts();
     ASSERT_TRUE(shifts.hasActiveShift());
 
     // One cash sale of 250.50 on the shift.
@@ -148,7 +149,7 @@ TEST(ShiftScreensWiring, TheZReadingIsGeneratedOnAWorkerWhileTheScreenIsBusy) {
     ASSERT_TRUE(s.signIn(QStringLiteral("quorveladmin"), QStringLiteral("first-start-secret")));
     ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home"; }));
     AppServices& services = *s.started.services;
-    CashierShiftViewModel& shifts = services.cashierShifts();
+    CashierShiftViewModel& shifts = services.counter().cashierShifts();
     shifts.loadForUser(services.auth().currentUser());
     if (!shifts.hasActiveShift()) shifts.openShift({}, *services.auth().currentUser(), 1000);
     ASSERT_TRUE(shifts.hasActiveShift());

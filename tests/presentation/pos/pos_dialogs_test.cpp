@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "presentation/screens/pos/open_shift_dialog.h"
+#include "app/counter_wiring.h"
 #include "presentation/screens/pos/variant_selection_dialog.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
@@ -169,7 +170,7 @@ TEST(PosWiring, HomeShellOpenShiftAndTheReceiptPrinter) {
     EXPECT_EQ(closed, 1);
 
     std::optional<SaleReceiptPrinter::Outcome> outcome;
-    f.services->saleReceiptPrinter().printSaleReceipt("no-such-sale",
+    f.services->counter().saleReceiptPrinter().printSaleReceipt("no-such-sale",
                                                       [&](SaleReceiptPrinter::Outcome o) { outcome = o; });
     EXPECT_EQ(outcome, SaleReceiptPrinter::Outcome::failed);
 }
