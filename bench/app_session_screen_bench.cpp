@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/back_office_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
@@ -153,7 +154,7 @@ void BM_AppWarmStart(benchmark::State& state) {
         started.window->show();
         const double windowMs = msSince(t);
         state.PauseTiming();
-        ProductViewModel& catalog = started.services->productViewModel();
+        ProductViewModel& catalog = started.services->backOffice().productViewModel();
         waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading(); });
         catalogue.push_back(msSince(t));
         state.counters["window_ms"] = windowMs;
@@ -239,7 +240,7 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         return;
     }
     if (state.range(0) >= 1) {
-        services.dashboardViewModel().setPeriod(QStringLiteral("Month"));
+        services.backOffice().dashboardViewModel().setPeriod(QStringLiteral("Month"));
         for (const char* route : {"/sales-history", "/customers", "/inventory", "/products"}) {
             nav.push(QString::fromLatin1(route));
             drainLongestTurn(5);
@@ -248,7 +249,7 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         drainLongestTurn(5);
     }
     nav.push(QStringLiteral("/pos"));
-    ProductViewModel& catalog = services.productViewModel();
+    ProductViewModel& catalog = services.backOffice().productViewModel();
     waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading() && shownPos(app); });
     drainLongestTurn(10);
     PosScreen* screen = shownPos(app);
@@ -357,7 +358,7 @@ struct SignedIn {
 
 void BM_AppDashboardPeriod(benchmark::State& state) {
     SignedIn s;
-    DashboardViewModel& dashboard = s.started.services->dashboardViewModel();
+    DashboardViewModel& dashboard = s.started.services->backOffice().dashboardViewModel();
     waitFor([&] { return !dashboard.isBusy(); });
     const QString periods[] = {QStringLiteral("Month"), QStringLiteral("Year")};
     const QString chosen = periods[state.range(0)];
@@ -383,7 +384,7 @@ BENCHMARK(BM_AppDashboardPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 // figures are read once, by the dashboard, never again for this view).
 void BM_AppMobileOwnerOpen(benchmark::State& state) {
     SignedIn s;
-    DashboardViewModel& dashboard = s.started.services->dashboardViewModel();
+    DashboardViewModel& dashboard = s.started.services->backOffice().dashboardViewModel();
     if (state.range(0) == 1) dashboard.setPeriod(QStringLiteral("Month"));
     waitFor([&] { return !dashboard.isBusy() && dashboard.metrics(); });
     drainLongestTurn(10);
@@ -443,7 +444,7 @@ void BM_AppProductSave(benchmark::State& state) {
     SignedIn s;
     Navigator& nav = *s.app->navigator();
     AppServices& services = *s.started.services;
-    ProductViewModel& catalog = services.productViewModel();
+    ProductViewModel& catalog = services.backOffice().productViewModel();
     nav.push(QStringLiteral("/pos"));
     waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading(); });
     nav.push(QStringLiteral("/products"));

@@ -31,20 +31,28 @@ AppServices::AppServices(AppDatabase& database)
       sync_(std::make_unique<SyncPart>()),
       accounts_(std::make_unique<AccountsPart>()),
       compliance_(std::make_unique<CompliancePart>()),
-      office_(std::make_unique<BackOfficePart>()),
+      office_(std::make_unique<BackOfficePart>(
+          database, *core_, *accounts_, *compliance_, *sync_, proxies_,
+          BackOfficePart::Later{.access = [this]() -> AccessContext& { return access(); },
+                                .auth = [this]() -> AuthViewModel& { return auth(); },
+                                .settings = [this]() -> SettingsViewModel& { return settings(); },
+                                .coffee = [this]() -> CoffeePart& { return coffee(); },
+                                .laundry = [this]() -> LaundryPart& { return laundry(); },
+                                .deviceIdReader = deviceIdReader(),
+                                .lowStockCheck = lowStockCheck()})),
       host_(std::make_unique<LocalHostPart>()),
       counter_(std::make_unique<CounterPart>(
           database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_,
           CounterPart::Later{.auth = [this]() -> AuthViewModel& { return auth(); },
                              .settings = [this]() -> SettingsViewModel& { return settings(); },
-                             .productViewModel = [this]() -> ProductViewModel& { return productViewModel(); },
+                             .productViewModel = [this]() -> ProductViewModel& { return office_->productViewModel(); },
                              .deviceId = deviceIdReader(),
                              .lowStockCheck = lowStockCheck()})) {
     setupCore();
     setupSyncTransport();
     setupAccounts();
     setupCompliance();
-    setupBackOffice();
+    office_->setupBackOffice();
     counter_->setupSalesRecords();
     setupSyncExchange();
     counter_->setupCounter();
@@ -144,7 +152,7 @@ void AppServices::startBackgroundTasks() {
                 FailureMode::CrashLog);
         },
         Qt::QueuedConnection);
-    startBackupTasks();
+    office_->startBackupTasks();
 }
 
 }  // namespace qpos

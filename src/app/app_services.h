@@ -215,25 +215,9 @@ public:
     AuthViewModel& auth();
     ComplianceConfigurationViewModel& complianceViewModel();
     AccessContext& access();
-    ProductViewModel& productViewModel();
-    // The customer list and its summaries; reloaded once per refresh revision.
-    CustomerViewModel& customerViewModel();
-    // The view model of the dashboard's chosen period; reloaded once per
-    // refresh revision and at every local midnight.
-    DashboardViewModel& dashboardViewModel();
-    // The purchasing screens' state, kept for the application's life; each
-    // follows the refresh signal.
-    PurchaseOrderViewModel& purchaseOrderViewModel();
-    ReceivingViewModel& receivingViewModel();
-    SupplierLedgerViewModel& supplierLedgerViewModel();
-    // The inventory and expiry screens' view models; the inventory one loads
-    // at once and both follow the refresh signal.
-    InventoryViewModel& inventoryViewModel();
-    ExpiryViewModel& expiryViewModel();
     // Reads the settings' invoice series panel on a worker's own connection.
     std::function<settings_invoice::SeriesPanelRead()> seriesPanelReader() const;
     BackendSyncViewModel& backendSync();
-    BackupViewModel& backupViewModel();
     // E-invoice exports and their local queue; the inspection and demo environment.
     EInvoiceExportQueue& eInvoiceExports();
     InspectionModeService& inspectionMode();
@@ -257,10 +241,6 @@ public:
     // The modules whose part is made so far ("laundry", "coffee", "electronics",
     // "kitchen", "queueing"); a module never used has made nothing.
     QStringList createdModules() const;
-    // Makes the catalogue's view model (when not made yet) with its first
-    // load on a worker, so the window opens before the catalogue is read;
-    // the screens show their loading state meanwhile.
-    void loadCatalogueInBackground();
 
     // The background tasks of start-up (the first low-stock check, this
     // device's terminal registration and heartbeat, the local host). The first
@@ -268,9 +248,6 @@ public:
     // preferences are run by the start-up sequence, each guarded on its own.
     void startBackgroundTasks();
 
-    // The settings screen's clearing of the sales data and factory reset,
-    // made on first use (its safety backup runs on a worker's connection).
-    DataResetService& dataReset();
 
 private:
     // The start-up order of the parts built at start (the constructor).
@@ -278,7 +255,6 @@ private:
     void setupSyncTransport();
     void setupAccounts();
     void setupCompliance();
-    void setupBackOffice();
     void setupSyncExchange();
     void setupLocalHost();
     // Says and logs the received sales a sign-in's catalogue import left out.
@@ -288,12 +264,9 @@ private:
     // low-stock check of the products a stock change touched.
     std::function<QString()> deviceIdReader();
     std::function<void(const QStringList&, const QString&)> lowStockCheck();
-    void startBackupTasks();
-    void startScheduledBackup();
 
     AppDatabase& database_;
     ProxyEntries proxies_;
-    bool catalogueInBackground_ = false;
     // Destroyed in the reverse order of their making (see the destructor).
     std::unique_ptr<CorePart> core_;
     std::unique_ptr<SyncPart> sync_;

@@ -29,7 +29,14 @@
 namespace qpos {
 
 // The back office part's members, made by its setup functions and destroyed with it.
-BackOfficePart::BackOfficePart() = default;
+BackOfficePart::BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncPart& sync, ProxyEntries& proxies, Later later)
+    : database_(database),
+      core_(core),
+      accounts_(accounts),
+      compliance_(compliance),
+      sync_(sync),
+      proxies_(proxies),
+      later_(std::move(later)) {}
 BackOfficePart::~BackOfficePart() = default;
 
 }  // namespace qpos

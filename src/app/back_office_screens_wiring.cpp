@@ -71,23 +71,23 @@ void QuorvelPosApp::registerBackOfficeScreens() {
 void QuorvelPosApp::registerDashboardScreens() {
     homeBodies_.dashboard = [this]() -> QWidget* {
         DashboardScreen::Dependencies deps;
-        deps.dashboard = &services_->dashboardViewModel();
+        deps.dashboard = &services_->backOffice().dashboardViewModel();
         deps.auth = &services_->auth();
         deps.settings = &services_->settings();
         deps.sync = &services_->backendSync();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
-        return showing(new DashboardScreen(std::move(deps)), {&services_->dashboardViewModel().revisions()});
+        return showing(new DashboardScreen(std::move(deps)), {&services_->backOffice().dashboardViewModel().revisions()});
     };
     // The owner's executive home over the same figures; the shell's
     // "Owner" button and the admin tools lead here.
     navigator_->setScreenFactory(routes::mobileOwner, [this](const QVariant&) -> QWidget* {
         MobileOwnerScreen::Dependencies deps;
-        deps.dashboard = &services_->dashboardViewModel();
+        deps.dashboard = &services_->backOffice().dashboardViewModel();
         deps.auth = &services_->auth();
         deps.sync = &services_->backendSync();
         deps.compliance = &services_->complianceViewModel();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
-        return showing(new MobileOwnerScreen(std::move(deps)), {&services_->dashboardViewModel().revisions()});
+        return showing(new MobileOwnerScreen(std::move(deps)), {&services_->backOffice().dashboardViewModel().revisions()});
     });
 }
 
@@ -96,7 +96,7 @@ void QuorvelPosApp::registerCustomerScreens() {
     // form, empty for "/customer-form" or the Customer handed in.
     navigator_->setScreenFactory(routes::customers, [this](const QVariant&) -> QWidget* {
         CustomerListScreen::Dependencies deps;
-        deps.customers = &services_->customerViewModel();
+        deps.customers = &services_->backOffice().customerViewModel();
         deps.hooks.openForm = [this](const std::optional<Customer>& customer) {
             navigator_->push(routes::customerForm, customer ? QVariant::fromValue(*customer) : QVariant());
         };
@@ -117,14 +117,14 @@ void QuorvelPosApp::registerCustomerScreens() {
             return QFileDialog::getSaveFileName(this, QStringLiteral("Save Statement of Account"), suggested,
                                                 QStringLiteral("PDF (*.pdf)"));
         };
-        return showing(new CustomerListScreen(std::move(deps)), {&services_->customerViewModel().revisions()});
+        return showing(new CustomerListScreen(std::move(deps)), {&services_->backOffice().customerViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::customerForm, [this](const QVariant& args) -> QWidget* {
         CustomerFormScreen::Dependencies deps;
-        deps.customers = &services_->customerViewModel();
+        deps.customers = &services_->backOffice().customerViewModel();
         if (args.canConvert<Customer>()) deps.customer = args.value<Customer>();
         deps.close = [this] { navigator_->pop(); };
-        return showing(new CustomerFormScreen(std::move(deps)), {&services_->customerViewModel().revisions()});
+        return showing(new CustomerFormScreen(std::move(deps)), {&services_->backOffice().customerViewModel().revisions()});
     });
 }
 
@@ -132,11 +132,11 @@ void QuorvelPosApp::registerCustomerScreens() {
 void QuorvelPosApp::registerStockScreens() {
     // The inventory command centre and expiry tracking.
     navigator_->setScreenFactory(routes::inventory, [this](const QVariant&) -> QWidget* {
-        if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
+        if (auto& catalog = services_->backOffice().productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
             catalog.loadProductsInBackground(QStringLiteral("inventory"));
         InventoryScreen::Dependencies deps;
-        deps.inventory = &services_->inventoryViewModel();
-        deps.products = &services_->productViewModel();
+        deps.inventory = &services_->backOffice().inventoryViewModel();
+        deps.products = &services_->backOffice().productViewModel();
         deps.settings = &services_->settings();
         deps.coffeeShopEnabled = [this] {
             const auto& settings = services_->settings().settings();
@@ -150,26 +150,26 @@ void QuorvelPosApp::registerStockScreens() {
         };
         deps.close = [this] { navigator_->pop(); };
         return showing(new InventoryScreen(std::move(deps)),
-                       {&services_->inventoryViewModel().revisions(), &services_->productViewModel().revisions()});
+                       {&services_->backOffice().inventoryViewModel().revisions(), &services_->backOffice().productViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::expiryTracking, [this](const QVariant&) -> QWidget* {
         ExpiryTrackingScreen::Dependencies deps;
-        deps.expiry = &services_->expiryViewModel();
+        deps.expiry = &services_->backOffice().expiryViewModel();
         deps.auth = &services_->auth();
         deps.settings = &services_->settings();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.close = [this] { navigator_->pop(); };
-        return showing(new ExpiryTrackingScreen(std::move(deps)), {&services_->expiryViewModel().revisions()});
+        return showing(new ExpiryTrackingScreen(std::move(deps)), {&services_->backOffice().expiryViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::stockTransfers, [this](const QVariant&) -> QWidget* {
-        if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
+        if (auto& catalog = services_->backOffice().productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
             catalog.loadProductsInBackground(QStringLiteral("stock transfers"));
         // Each opening starts with its own state: no draft, first branches chosen.
         auto* transfers = new StockTransferViewModel(StockTransferViewModel::Dependencies{
             services_->backOffice().stockTransfers(), services_->backOffice().stockTransferSync()});
         StockTransferScreen::Dependencies deps;
         deps.transfers = transfers;
-        deps.products = &services_->productViewModel();
+        deps.products = &services_->backOffice().productViewModel();
         deps.settings = &services_->settings();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.close = [this] { navigator_->pop(); };
@@ -187,24 +187,24 @@ void QuorvelPosApp::registerPurchasingScreens() {
                               [auth](const QString& key) { return auth->can(key); }};
     navigator_->setScreenFactory(routes::purchaseOrders, [this, user](const QVariant&) -> QWidget* {
         return showing(
-            new PurchaseOrdersScreen({&services_->purchaseOrderViewModel(), &services_->productViewModel(), user}),
-            {&services_->purchaseOrderViewModel().revisions(), &services_->productViewModel().revisions()});
+            new PurchaseOrdersScreen({&services_->backOffice().purchaseOrderViewModel(), &services_->backOffice().productViewModel(), user}),
+            {&services_->backOffice().purchaseOrderViewModel().revisions(), &services_->backOffice().productViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::receiving, [this, user](const QVariant&) -> QWidget* {
-        return showing(new ReceivingScreen({&services_->receivingViewModel(), user,
+        return showing(new ReceivingScreen({&services_->backOffice().receivingViewModel(), user,
                                             [this](const QString& route) { navigator_->push(route); }}),
-                       {&services_->receivingViewModel().revisions()});
+                       {&services_->backOffice().receivingViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::supplierLedger, [this, user](const QVariant&) -> QWidget* {
         SupplierLedgerScreen::Dependencies deps;
-        deps.ledger = &services_->supplierLedgerViewModel();
+        deps.ledger = &services_->backOffice().supplierLedgerViewModel();
         deps.user = user;
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         SettingsViewModel* settings = &services_->settings();
         deps.paymentMethods = [settings] {
             return settings->settings() ? settings->settings()->paymentMethodConfigs : QList<PaymentMethodConfig>{};
         };
-        return showing(new SupplierLedgerScreen(std::move(deps)), {&services_->supplierLedgerViewModel().revisions()});
+        return showing(new SupplierLedgerScreen(std::move(deps)), {&services_->backOffice().supplierLedgerViewModel().revisions()});
     });
 }
 
@@ -222,8 +222,8 @@ void QuorvelPosApp::registerReportsCenterScreen() {
         };
         deps.accessNotifiers = {auth, settings};
         deps.sales = &services_->counter().salesViewModel();
-        deps.inventory = &services_->inventoryViewModel();
-        deps.customers = &services_->customerViewModel();
+        deps.inventory = &services_->backOffice().inventoryViewModel();
+        deps.customers = &services_->backOffice().customerViewModel();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.close = [this] { navigator_->pop(); };
         // The laundry figures count the orders of the laundry board; a shop
@@ -239,8 +239,8 @@ void QuorvelPosApp::registerReportsCenterScreen() {
                 });
         }
         return showing(new ReportsCenterScreen(std::move(deps)),
-                       {&services_->counter().salesViewModel().revisions(), &services_->inventoryViewModel().revisions(),
-                        &services_->customerViewModel().revisions()});
+                       {&services_->counter().salesViewModel().revisions(), &services_->backOffice().inventoryViewModel().revisions(),
+                        &services_->backOffice().customerViewModel().revisions()});
     });
 }
 

@@ -65,67 +65,67 @@ ProductImageStore& sharedImageStore() {
 }  // namespace
 
 // The catalogue, customers, stock, purchasing, the dashboard and backups.
-void AppServices::setupBackOffice() {
-    const auto deviceId = deviceIdReader();
-    const auto stockAlertCheck = lowStockCheck();
-    ProductRepository::Dependencies productDeps{database_, *core_->audit_, sharedImageStore()};
-    productDeps.user = core_->permissionChecker.get();
+void BackOfficePart::setupBackOffice() {
+    const auto deviceId = later_.deviceIdReader;
+    const auto stockAlertCheck = later_.lowStockCheck;
+    ProductRepository::Dependencies productDeps{database_, *core_.audit_, sharedImageStore()};
+    productDeps.user = core_.permissionChecker.get();
     productDeps.deviceId = deviceId;
     productDeps.stockAlertCheck = stockAlertCheck;
-    productDeps.sync = sync_->changePush_.get();
-    office_->products_ = std::make_unique<ProductRepository>(productDeps);
-    office_->dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
-    office_->customerLedger_ =
-        std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *core_->audit_});
-    office_->customers_ =
+    productDeps.sync = sync_.changePush_.get();
+    products_ = std::make_unique<ProductRepository>(productDeps);
+    dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
+    customerLedger_ =
+        std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *core_.audit_});
+    customers_ =
         std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{.db = database_,
-                                                                              .audit = *core_->audit_,
-                                                                              .ledger = *office_->customerLedger_,
-                                                                              .user = core_->permissionChecker.get(),
-                                                                              .sync = sync_->changePush_.get()});
-    office_->inventory_ =
+                                                                              .audit = *core_.audit_,
+                                                                              .ledger = *customerLedger_,
+                                                                              .user = core_.permissionChecker.get(),
+                                                                              .sync = sync_.changePush_.get()});
+    inventory_ =
         std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{.db = database_,
-                                                                                .user = core_->permissionChecker.get(),
-                                                                                .sync = sync_->stockSync_.get(),
+                                                                                .user = core_.permissionChecker.get(),
+                                                                                .sync = sync_.stockSync_.get(),
                                                                                 .stockAlertCheck = stockAlertCheck});
-    office_->expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
-        .db = database_, .audit = core_->audit_.get(), .user = core_->permissionChecker.get()});
-    office_->purchaseOrders_ = std::make_unique<PurchaseOrderRepository>(PurchaseOrderRepository::Dependencies{
-        .db = database_, .audit = *core_->audit_, .user = core_->permissionChecker.get()});
-    office_->supplierLedger_ = std::make_unique<SupplierLedgerRepository>(SupplierLedgerRepository::Dependencies{
-        .db = database_, .audit = *core_->audit_, .user = core_->permissionChecker.get()});
-    office_->receiving_ =
+    expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
+        .db = database_, .audit = core_.audit_.get(), .user = core_.permissionChecker.get()});
+    purchaseOrders_ = std::make_unique<PurchaseOrderRepository>(PurchaseOrderRepository::Dependencies{
+        .db = database_, .audit = *core_.audit_, .user = core_.permissionChecker.get()});
+    supplierLedger_ = std::make_unique<SupplierLedgerRepository>(SupplierLedgerRepository::Dependencies{
+        .db = database_, .audit = *core_.audit_, .user = core_.permissionChecker.get()});
+    receiving_ =
         std::make_unique<ReceivingRepository>(ReceivingRepository::Dependencies{.db = database_,
-                                                                                .audit = *core_->audit_,
-                                                                                .ledger = *office_->supplierLedger_,
-                                                                                .expiry = *office_->expiry_,
-                                                                                .inventory = *office_->inventory_,
-                                                                                .user = core_->permissionChecker.get(),
+                                                                                .audit = *core_.audit_,
+                                                                                .ledger = *supplierLedger_,
+                                                                                .expiry = *expiry_,
+                                                                                .inventory = *inventory_,
+                                                                                .user = core_.permissionChecker.get(),
                                                                                 .stockAlertCheck = stockAlertCheck});
-    office_->stockTransfers_ = std::make_unique<StockTransferRepository>(
-        StockTransferRepository::Dependencies{.db = database_, .user = core_->permissionChecker.get()});
-    office_->stockTransferSync_ =
-        std::make_unique<StockTransferSync>(*office_->stockTransfers_, sync_->backendPush.get());
-    office_->moduleBranchInventory_ =
+    stockTransfers_ = std::make_unique<StockTransferRepository>(
+        StockTransferRepository::Dependencies{.db = database_, .user = core_.permissionChecker.get()});
+    stockTransferSync_ =
+        std::make_unique<StockTransferSync>(*stockTransfers_, sync_.backendPush.get());
+    moduleBranchInventory_ =
         std::make_unique<ModuleBranchInventoryService>(ModuleBranchInventoryService::Dependencies{
-            .db = database_, .deviceId = deviceId, .push = sync_->backendPush.get()});
+            .db = database_, .deviceId = deviceId, .push = sync_.backendPush.get()});
     // The product form's recipes are the coffee and laundry modules' own;
     // a module's part is asked for only while the module is offered.
-    office_->productRecipes_ = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
+    productRecipes_ = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
         .coffee = [this]() -> ProductFormRecipes::Coffee {
-            if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), access()) != Refusal::None) return {};
-            return {&coffee().repository(), &coffee().viewModel()};
+            if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), later_.access()) != Refusal::None) return {};
+            return {&later_.coffee().repository(), &later_.coffee().viewModel()};
         },
         .laundry = [this]() -> ProductFormRecipes::Laundry {
-            if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), access()) != Refusal::None) return {};
-            return {&laundry().repository(), &laundry().viewModel()};
+            if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), later_.access()) != Refusal::None) return {};
+            return {&later_.laundry().repository(), &later_.laundry().viewModel()};
         }});
     BackupService::Dependencies backupDeps{database_};
-    backupDeps.preferences = core_->preferences_.get();
-    backupDeps.secrets = core_->secrets.get();
-    backupDeps.user = core_->permissionChecker.get();
-    office_->backup_ = std::make_unique<BackupService>(backupDeps);
-    office_->qaTestData_ = std::make_unique<QaTestDataService>();
+    backupDeps.preferences = core_.preferences_.get();
+    backupDeps.secrets = core_.secrets.get();
+    backupDeps.user = core_.permissionChecker.get();
+    backup_ = std::make_unique<BackupService>(backupDeps);
+    qaTestData_ = std::make_unique<QaTestDataService>();
 }
 
 namespace {
@@ -140,11 +140,11 @@ ViewModel& purchasingViewModel(std::unique_ptr<ViewModel>& slot, Repository& rep
 }
 }  // namespace
 
-PurchaseOrderViewModel& AppServices::purchaseOrderViewModel() {
-    if (!office_->purchaseOrderViewModel) {
-        purchasingViewModel(office_->purchaseOrderViewModel, *office_->purchaseOrders_, *core_->refresh_);
+PurchaseOrderViewModel& BackOfficePart::purchaseOrderViewModel() {
+    if (!purchaseOrderViewModel_) {
+        purchasingViewModel(purchaseOrderViewModel_, *purchaseOrders_, *core_.refresh_);
         // Thousands of orders with their lines take long to read: on a worker's own connection.
-        office_->purchaseOrderViewModel->setBackgroundReader([path = database_.databasePath()] {
+        purchaseOrderViewModel_->setBackgroundReader([path = database_.databasePath()] {
             AppDatabase db(path);
             db.openForWorker();
             AuditTrailService audit(db);
@@ -153,30 +153,30 @@ PurchaseOrderViewModel& AppServices::purchaseOrderViewModel() {
         });
         proxies_.made("PurchaseOrderViewModel");
     }
-    return *office_->purchaseOrderViewModel;
+    return *purchaseOrderViewModel_;
 }
-ReceivingViewModel& AppServices::receivingViewModel() {
-    if (!office_->receivingViewModel) {
-        purchasingViewModel(office_->receivingViewModel, *office_->receiving_, *core_->refresh_);
+ReceivingViewModel& BackOfficePart::receivingViewModel() {
+    if (!receivingViewModel_) {
+        purchasingViewModel(receivingViewModel_, *receiving_, *core_.refresh_);
         proxies_.made("ReceivingViewModel");
     }
-    return *office_->receivingViewModel;
+    return *receivingViewModel_;
 }
-SupplierLedgerViewModel& AppServices::supplierLedgerViewModel() {
-    if (!office_->supplierLedgerViewModel) {
-        purchasingViewModel(office_->supplierLedgerViewModel, *office_->supplierLedger_, *core_->refresh_);
+SupplierLedgerViewModel& BackOfficePart::supplierLedgerViewModel() {
+    if (!supplierLedgerViewModel_) {
+        purchasingViewModel(supplierLedgerViewModel_, *supplierLedger_, *core_.refresh_);
         proxies_.made("SupplierLedgerViewModel");
     }
-    return *office_->supplierLedgerViewModel;
+    return *supplierLedgerViewModel_;
 }
 
-ProductViewModel& AppServices::productViewModel() {
-    if (!office_->productViewModel) {
-        office_->productViewModel =
-            std::make_unique<ProductViewModel>(*office_->products_, core_->permissionChecker.get());
-        office_->productViewModel->revisions().follow(core_->refresh_.get());
+ProductViewModel& BackOfficePart::productViewModel() {
+    if (!productViewModel_) {
+        productViewModel_ =
+            std::make_unique<ProductViewModel>(*products_, core_.permissionChecker.get());
+        productViewModel_->revisions().follow(core_.refresh_.get());
         // Reloads after another writer's change read on a worker's own connection.
-        office_->productViewModel->setBackgroundReader([path = database_.databasePath()] {
+        productViewModel_->setBackgroundReader([path = database_.databasePath()] {
             AppDatabase db(path);
             db.openForWorker();
             AuditTrailService audit(db);
@@ -185,89 +185,89 @@ ProductViewModel& AppServices::productViewModel() {
             return ProductViewModel::Catalogue{repository.getProducts(), repository.getCategories(),
                                                repository.getBrands()};
         });
-        QObject::connect(&auth(), &AuthViewModel::changed, office_->productViewModel.get(),
+        QObject::connect(&later_.auth(), &AuthViewModel::changed, productViewModel_.get(),
                          &ProductViewModel::userChanged);
         proxies_.made("ProductViewModel");
         if (catalogueInBackground_)
-            office_->productViewModel->loadProductsInBackground(QStringLiteral("start"));
+            productViewModel_->loadProductsInBackground(QStringLiteral("start"));
         else
-            office_->productViewModel->loadProducts();
+            productViewModel_->loadProducts();
     }
-    return *office_->productViewModel;
+    return *productViewModel_;
 }
 
-void AppServices::loadCatalogueInBackground() {
+void BackOfficePart::loadCatalogueInBackground() {
     catalogueInBackground_ = true;
     productViewModel();
     catalogueInBackground_ = false;
 }
 
-CustomerViewModel& AppServices::customerViewModel() {
-    if (!office_->customerViewModel) {
-        office_->customerViewModel = std::make_unique<CustomerViewModel>(CustomerViewModel::Dependencies{
-            .repository = *office_->customers_, .user = core_->permissionChecker.get()});
-        office_->customerViewModel->revisions().follow(core_->refresh_.get());
+CustomerViewModel& BackOfficePart::customerViewModel() {
+    if (!customerViewModel_) {
+        customerViewModel_ = std::make_unique<CustomerViewModel>(CustomerViewModel::Dependencies{
+            .repository = *customers_, .user = core_.permissionChecker.get()});
+        customerViewModel_->revisions().follow(core_.refresh_.get());
         proxies_.made("CustomerViewModel");
-        office_->customerViewModel->loadCustomers();
+        customerViewModel_->loadCustomers();
     }
-    return *office_->customerViewModel;
+    return *customerViewModel_;
 }
 
-DashboardViewModel& AppServices::dashboardViewModel() {
-    if (!office_->dashboardViewModel) {
+DashboardViewModel& BackOfficePart::dashboardViewModel() {
+    if (!dashboardViewModel_) {
         // The figures handed out follow the signed-in user's profit and cost rights.
-        AuthViewModel& signedIn = auth();
-        office_->dashboardViewModel = std::make_unique<DashboardViewModel>(*office_->dashboardRepository_);
-        office_->dashboardViewModel->setViewerRights([&signedIn](const QString& key) { return signedIn.can(key); });
-        QObject::connect(&signedIn, &AuthViewModel::changed, office_->dashboardViewModel.get(),
+        AuthViewModel& signedIn = later_.auth();
+        dashboardViewModel_ = std::make_unique<DashboardViewModel>(*dashboardRepository_);
+        dashboardViewModel_->setViewerRights([&signedIn](const QString& key) { return signedIn.can(key); });
+        QObject::connect(&signedIn, &AuthViewModel::changed, dashboardViewModel_.get(),
                          &DashboardViewModel::viewerChanged);
         // A month or a year of sales takes long to sum: read on a worker's own connection.
-        office_->dashboardViewModel->setBackgroundReader([path = database_.databasePath()](const QString& period) {
+        dashboardViewModel_->setBackgroundReader([path = database_.databasePath()](const QString& period) {
             AppDatabase db(path);
             db.openForWorker();
             return DashboardRepository(db).getMetrics(period);
         });
-        office_->dashboardViewModel->revisions().follow(core_->refresh_.get());
+        dashboardViewModel_->revisions().follow(core_.refresh_.get());
         proxies_.made("DashboardViewModel");
-        office_->dashboardViewModel->load();
+        dashboardViewModel_->load();
     }
-    return *office_->dashboardViewModel;
+    return *dashboardViewModel_;
 }
 
-InventoryViewModel& AppServices::inventoryViewModel() {
-    if (!office_->inventoryViewModel) {
-        InventoryViewModel::Dependencies deps{*office_->inventory_};
+InventoryViewModel& BackOfficePart::inventoryViewModel() {
+    if (!inventoryViewModel_) {
+        InventoryViewModel::Dependencies deps{*inventory_};
         // Owners and administrators are the approvers themselves; everyone
         // else needs a manager's PIN while the configuration asks for one.
         deps.approvalRequired = [this] {
-            const auto& user = auth().currentUser();
+            const auto& user = later_.auth().currentUser();
             if (user && isOwnerOrAdminRole(user->role)) return false;
-            return compliance_->complianceService->getConfiguration().managerPinRequired(
+            return compliance_.complianceService->getConfiguration().managerPinRequired(
                 QStringLiteral("inventory_adjustment"));
         };
         deps.approve = [this](const QString& pin, const QString& reason) {
-            const auto& user = auth().currentUser();
+            const auto& user = later_.auth().currentUser();
             return user &&
-                   accounts_->rolePermissions_->approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
+                   accounts_.rolePermissions_->approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
         };
         deps.prepareApproval = [this](QObject* guard, const QString& pin, std::function<void()> then) {
-            accounts_->rolePermissions_->whenPreparedForManagerPin(guard, pin, std::move(then));
+            accounts_.rolePermissions_->whenPreparedForManagerPin(guard, pin, std::move(then));
         };
-        office_->inventoryViewModel = std::make_unique<InventoryViewModel>(deps);
-        office_->inventoryViewModel->revisions().follow(core_->refresh_.get());
+        inventoryViewModel_ = std::make_unique<InventoryViewModel>(deps);
+        inventoryViewModel_->revisions().follow(core_.refresh_.get());
         proxies_.made("InventoryViewModel");
-        office_->inventoryViewModel->load();
+        inventoryViewModel_->load();
     }
-    return *office_->inventoryViewModel;
+    return *inventoryViewModel_;
 }
 
-ExpiryViewModel& AppServices::expiryViewModel() {
-    if (!office_->expiryViewModel) {
-        office_->expiryViewModel = std::make_unique<ExpiryViewModel>(*office_->expiry_);
-        office_->expiryViewModel->revisions().follow(core_->refresh_.get());
+ExpiryViewModel& BackOfficePart::expiryViewModel() {
+    if (!expiryViewModel_) {
+        expiryViewModel_ = std::make_unique<ExpiryViewModel>(*expiry_);
+        expiryViewModel_->revisions().follow(core_.refresh_.get());
         proxies_.made("ExpiryViewModel");
     }
-    return *office_->expiryViewModel;
+    return *expiryViewModel_;
 }
 
 }  // namespace qpos

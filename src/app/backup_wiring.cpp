@@ -25,19 +25,19 @@
 
 namespace qpos {
 
-BackupViewModel& AppServices::backupViewModel() {
-    if (!office_->backupViewModel) {
+BackupViewModel& BackOfficePart::backupViewModel() {
+    if (!backupViewModel_) {
         BackupViewModel::Dependencies deps{database_};
-        deps.preferences = core_->preferences_.get();
-        deps.secrets = core_->secrets.get();
-        deps.user = core_->permissionChecker.get();
-        deps.refresh = core_->refresh_.get();
-        office_->backupViewModel = std::make_unique<BackupViewModel>(deps);
+        deps.preferences = core_.preferences_.get();
+        deps.secrets = core_.secrets.get();
+        deps.user = core_.permissionChecker.get();
+        deps.refresh = core_.refresh_.get();
+        backupViewModel_ = std::make_unique<BackupViewModel>(deps);
     }
-    return *office_->backupViewModel;
+    return *backupViewModel_;
 }
 
-void AppServices::startBackupTasks() {
+void BackOfficePart::startBackupTasks() {
     // Before any backup job of this run: what a killed earlier run left open.
     if (database_.isOpen())
         runGuarded(
@@ -50,16 +50,16 @@ void AppServices::startBackupTasks() {
     startScheduledBackup();
 }
 
-void AppServices::startScheduledBackup() {
+void BackOfficePart::startScheduledBackup() {
     // The due scheduled backup runs on a worker with its own connection, so
     // the first screen never waits for it. What it needs from this thread
     // (the shortcut assignments, the schedule's password when the schedule is
     // protected) is read here; its own failures become failed log rows, and
     // anything else reaches the crash log.
-    if (!database_.isOpen() || office_->scheduledBackup.isValid()) return;
+    if (!database_.isOpen() || scheduledBackup.isValid()) return;
     const QString path = database_.databasePath();
     auto prefs = std::make_shared<InMemoryPreferenceStore>();
-    if (auto text = core_->preferences_->value(ShortcutService::kPreferenceKey))
+    if (auto text = core_.preferences_->value(ShortcutService::kPreferenceKey))
         prefs->setValue(ShortcutService::kPreferenceKey, *text);
     auto secrets = std::make_shared<InMemorySecretStore>();
     try {
@@ -70,15 +70,15 @@ void AppServices::startScheduledBackup() {
         const QDateTime next = parseTimestamp(due.first().value(QStringLiteral("next_run_at")).toString());
         if (next.isValid() && next > QDateTime::currentDateTime()) return;
         if (due.first().value(QStringLiteral("encryption_enabled")).toInt() == 1) {
-            if (auto password = core_->secrets->read(BackupService::kSchedulePasswordSecretKey))
+            if (auto password = core_.secrets->read(BackupService::kSchedulePasswordSecretKey))
                 secrets->write(BackupService::kSchedulePasswordSecretKey, *password);
         }
     } catch (...) {
         return;  // no schedule table yet: nothing can be due
     }
-    auto cancel = office_->scheduledBackupCancel;
-    office_->scheduledBackup = runOnWorker(
-        core_->refresh_.get(), QStringLiteral("scheduled backup"),
+    auto cancel = scheduledBackupCancel;
+    scheduledBackup = runOnWorker(
+        core_.refresh_.get(), QStringLiteral("scheduled backup"),
         [path, prefs, secrets, cancel] {
             AppDatabase db(path);
             db.openForWorker();
@@ -93,9 +93,9 @@ void AppServices::startScheduledBackup() {
         [] {}, [](const QString& error) { AppCrashLogger::logZoneError(error); });
 }
 
-DataResetService& AppServices::dataReset() {
-    if (!office_->dataReset) {
-        DataResetService::Dependencies deps{database_, *accounts_->deviceAdminCheck_, *core_->audit_};
+DataResetService& BackOfficePart::dataReset() {
+    if (!dataReset_) {
+        DataResetService::Dependencies deps{database_, *accounts_.deviceAdminCheck_, *core_.audit_};
         // The full safety backup, on the worker's own connection, into the
         // folder of the safety backups that a restore writes too.
         deps.writeSafetyBackup = [path = database_.databasePath()](DataResetService::Kind kind) {
@@ -112,11 +112,11 @@ DataResetService& AppServices::dataReset() {
             service.exportToFile(file, {});
             return file;
         };
-        deps.clearSalesData = [this] { settings().clearOperationalData(); };
-        deps.clearLocalData = [this] { settings().clearLocalData(); };
-        office_->dataReset = std::make_unique<DataResetService>(std::move(deps));
+        deps.clearSalesData = [this] { later_.settings().clearOperationalData(); };
+        deps.clearLocalData = [this] { later_.settings().clearLocalData(); };
+        dataReset_ = std::make_unique<DataResetService>(std::move(deps));
     }
-    return *office_->dataReset;
+    return *dataReset_;
 }
 
 }  // namespace qpos

@@ -1,4 +1,5 @@
 #include "app/bootstrap.h"
+#include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
 
@@ -179,7 +180,7 @@ StartupResult bootstrap(const StartupHooks& hooks) {
             {StartupStep::LoadSettings, [&] { services->settings(); }},
             {StartupStep::LoadCompliance, [&] { services->complianceViewModel(); }},
             {StartupStep::LoadPreferences, [&] { services->core().uxPreferences().load(); }},
-            {StartupStep::LoadProducts, [&] { services->loadCatalogueInBackground(); }},
+            {StartupStep::LoadProducts, [&] { services->backOffice().loadCatalogueInBackground(); }},
             // A run that ended between a sale's commit and older builds' marking left its number reserved.
             {StartupStep::RepairSales, [&] { services->counter().saleRecorder().repairInterruptedSales(); }},
         };

@@ -31,10 +31,10 @@ void QuorvelPosApp::registerCatalogueScreens() {
     navigator_->setScreenFactory(routes::productForm, [this](const QVariant& args) -> QWidget* {
         std::optional<Product> edited;
         if (args.canConvert<Product>()) edited = args.value<Product>();
-        if (services_->productViewModel().products().isEmpty()) services_->productViewModel().loadProducts();
+        if (services_->backOffice().productViewModel().products().isEmpty()) services_->backOffice().productViewModel().loadProducts();
         ProductFormScreen::Dependencies deps;
         deps.form =
-            new ProductFormViewModel(services_->productViewModel(), &services_->backOffice().productRecipes(), edited);
+            new ProductFormViewModel(services_->backOffice().productViewModel(), &services_->backOffice().productRecipes(), edited);
         deps.auth = &services_->auth();
         deps.settings = &services_->settings();
         deps.close = [this] { navigator_->pop(); };
@@ -42,7 +42,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
             return QFileDialog::getOpenFileName(this, QStringLiteral("Choose Image"), {},
                                                 QStringLiteral("Images (*.jpg *.jpeg *.png *.webp)"));
         };
-        return showing(new ProductFormScreen(std::move(deps)), {&services_->productViewModel().revisions()});
+        return showing(new ProductFormScreen(std::move(deps)), {&services_->backOffice().productViewModel().revisions()});
     });
     // The product list and the category and brand screens share their hooks.
     auto catalogHooks = [this] {
@@ -65,7 +65,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
         return hooks;
     };
     navigator_->setScreenFactory(routes::products, [this, catalogHooks](const QVariant&) -> QWidget* {
-        auto& products = services_->productViewModel();
+        auto& products = services_->backOffice().productViewModel();
         if (products.products().isEmpty() && !products.isLoading())
             products.loadProductsInBackground(QStringLiteral("products"));
         return showing(new ProductListScreen(products, services_->backOffice().products(), &services_->signedInUser(),
@@ -86,13 +86,13 @@ void QuorvelPosApp::registerCatalogueScreens() {
     });
     navigator_->setScreenFactory(routes::categories, [this, catalogHooks](const QVariant&) -> QWidget* {
         return showing(
-            new LookupListScreen(LookupListScreen::Kind::categories, services_->productViewModel(), catalogHooks()),
-            {&services_->productViewModel().revisions()});
+            new LookupListScreen(LookupListScreen::Kind::categories, services_->backOffice().productViewModel(), catalogHooks()),
+            {&services_->backOffice().productViewModel().revisions()});
     });
     navigator_->setScreenFactory(routes::brands, [this, catalogHooks](const QVariant&) -> QWidget* {
         return showing(
-            new LookupListScreen(LookupListScreen::Kind::brands, services_->productViewModel(), catalogHooks()),
-            {&services_->productViewModel().revisions()});
+            new LookupListScreen(LookupListScreen::Kind::brands, services_->backOffice().productViewModel(), catalogHooks()),
+            {&services_->backOffice().productViewModel().revisions()});
     });
 }
 

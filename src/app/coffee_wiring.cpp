@@ -1,4 +1,5 @@
 #include "app/coffee_part.h"
+#include "app/back_office_wiring.h"
 
 #include "app/app_services.h"
 #include "app/quorvel_pos_app.h"
@@ -19,11 +20,11 @@ void QuorvelPosApp::registerCoffeeScreens() {
     // The coffee shop over the one coffee view model; its recipe builder
     // takes the coffee products of the catalogue's current list.
     navigator_->setScreenFactory(routes::coffeeShop, [this](const QVariant&) -> QWidget* {
-        if (auto& catalog = services_->productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
+        if (auto& catalog = services_->backOffice().productViewModel(); catalog.products().isEmpty() && !catalog.isLoading())
             catalog.loadProductsInBackground(QStringLiteral("coffee shop"));
         CoffeeShopScreen::Dependencies deps;
         deps.coffee = &services_->coffee().viewModel();
-        deps.catalogue = [this] { return services_->productViewModel().filteredProducts(); };
+        deps.catalogue = [this] { return services_->backOffice().productViewModel().filteredProducts(); };
         deps.coffeeEnabled = [this] {
             const auto& settings = services_->settings().settings();
             return settings && settings->enableCoffeeShop;

@@ -1,4 +1,5 @@
 #include "app/compliance_wiring.h"
+#include "app/back_office_wiring.h"
 
 #include <QFileDialog>
 #include <QTimer>
@@ -113,7 +114,7 @@ InspectionModeService& AppServices::inspectionMode() {
 void QuorvelPosApp::registerComplianceScreens() {
     navigator_->setScreenFactory(routes::complianceReports, [this](const QVariant&) -> QWidget* {
         auto* reports = new ReportPackViewModel(services_->compliance().complianceReports());
-        ReportPackScreen::Dependencies deps{.viewModel = reports, .dashboard = &services_->dashboardViewModel()};
+        ReportPackScreen::Dependencies deps{.viewModel = reports, .dashboard = &services_->backOffice().dashboardViewModel()};
         deps.chooseSavePath = [this](const QString& title, const QString& suggested) {
             return QFileDialog::getSaveFileName(this, title, suggested);
         };

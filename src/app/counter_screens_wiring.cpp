@@ -51,7 +51,7 @@ void QuorvelPosApp::registerCounterScreens() {
     auto makePos = [this](bool embedded) -> QWidget* {
         PosScreen::Dependencies deps;
         deps.pos = &services_->counter().posViewModel();
-        deps.catalog = &services_->productViewModel();
+        deps.catalog = &services_->backOffice().productViewModel();
         deps.settings = &services_->settings();
         deps.access = access_;
         deps.shifts = &services_->counter().cashierShifts();
@@ -70,7 +70,7 @@ void QuorvelPosApp::registerCounterScreens() {
             qCWarning(lcUi).noquote() << QStringLiteral("Cashier screen load failed: ") + QString::fromUtf8(e.what());
         }
         auto* screen = showing(new PosScreen(std::move(deps)),
-                               {&services_->counter().posViewModel().revisions(), &services_->productViewModel().revisions()});
+                               {&services_->counter().posViewModel().revisions(), &services_->backOffice().productViewModel().revisions()});
         // The dialogs, the sale completion and the keyboard live as long as the screen.
         SaleCompletionFlow* flows = makePosScreenFlows(posFlowDependencies(*services_, *navigator_)).release();
         flows->setParent(screen);
@@ -97,7 +97,7 @@ void QuorvelPosApp::registerCounterScreens() {
     };
     navigator_->setScreenFactory(routes::pos, [makePos](const QVariant&) { return makePos(false); });
     // After a sale the catalogue re-reads only the products the sale changed.
-    auto* soldProducts = new PosCatalogFollower(services_->counter().posViewModel(), services_->productViewModel(), this);
+    auto* soldProducts = new PosCatalogFollower(services_->counter().posViewModel(), services_->backOffice().productViewModel(), this);
     soldProducts->setDatabasePath(services_->database().databasePath());
     homeBodies_.pos = [makePos] { return makePos(true); };
     // Reprints ask for their reason and approval over this window.

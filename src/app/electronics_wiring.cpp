@@ -1,4 +1,5 @@
 #include "app/electronics_part.h"
+#include "app/back_office_wiring.h"
 
 #include "app/app_services.h"
 #include "app/quorvel_pos_app.h"
@@ -16,7 +17,7 @@ void QuorvelPosApp::registerElectronicsScreens() {
     // The electronics and appliances screen, with a state of its own per opening.
     navigator_->setScreenFactory(routes::electronics, [this](const QVariant&) -> QWidget* {
         ElectronicsScreen::Dependencies deps;
-        deps.products = &services_->productViewModel();
+        deps.products = &services_->backOffice().productViewModel();
         deps.can = [this](const QString& key) { return services_->auth().can(key); };
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.electronics = services_->electronics().makeViewModel(nullptr);

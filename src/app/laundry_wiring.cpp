@@ -1,4 +1,5 @@
 #include "app/counter_wiring.h"
+#include "app/back_office_wiring.h"
 #include "app/laundry_part.h"
 
 #include <QPointer>
@@ -62,7 +63,7 @@ void QuorvelPosApp::registerLaundryScreen() {
             if (self && navigator_->currentRoute() != routes::login) navigator_->pushAndRemoveAll(routes::login);
         };
         // The order views and the set-up panels act through the screen that opened them.
-        CustomerViewModel* customers = &services_->customerViewModel();
+        CustomerViewModel* customers = &services_->backOffice().customerViewModel();
         auto orderContext = [laundry, customers, settings, auth](LaundryScreen& screen) {
             LaundryOrderScreenContext c;
             c.laundry = laundry;

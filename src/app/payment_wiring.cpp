@@ -44,10 +44,10 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
     deps.serials = std::move(serials.capture);
     deps.markSerialsSold = std::move(serials.markSold);
     deps.discountApproval = discountApprovalDependencies(services);
-    deps.customers = [s] { return s->customerViewModel().allCustomers(); };
+    deps.customers = [s] { return s->backOffice().customerViewModel().allCustomers(); };
     deps.saveBuyer = [s](const Customer& buyer) {
         s->backOffice().customers().saveBuyerAsCustomer(buyer);
-        s->customerViewModel().loadCustomers();
+        s->backOffice().customerViewModel().loadCustomers();
     };
     deps.printReceipt = [s](const QString& saleId, std::function<void(bool)> done) {
         s->counter().saleDocuments().printSaleReceipt(saleId, [done = std::move(done)](const PrintOutcome& out) {
@@ -89,7 +89,7 @@ OpenBillsScreen::Dependencies openBillsDependencies(AppServices& services, Navig
         return printed ? QString() : kPrintProblem;
     };
     deps.can = [auth](const QString& key) { return auth->can(key); };
-    deps.customers = [s] { return s->customerViewModel().allCustomers(); };
+    deps.customers = [s] { return s->backOffice().customerViewModel().allCustomers(); };
     deps.viewBill = [nav](const QString& id) {
         if (nav && nav->hasScreen(routes::transactionDetails))
             nav->push(routes::transactionDetails, id);

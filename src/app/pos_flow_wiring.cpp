@@ -169,7 +169,7 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
         app->settings().loadSettings();
         app->counter().posViewModel().initialize();
         app->counter().salesViewModel().loadTransactions();
-        app->dashboardViewModel().load(QStringLiteral("local_host_sync"));
+        app->backOffice().dashboardViewModel().load(QStringLiteral("local_host_sync"));
         app->core().refresh().bump();
     };
     return deps;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 #include "app/accounts_wiring.h"
+#include "app/back_office_wiring.h"
 #include "app/app_services.h"
 #include "app/counter_wiring.h"
 #include "app/quorvel_pos_app.h"
@@ -58,9 +59,9 @@ void QuorvelPosApp::registerSalesScreens() {
             return out;
         };
         deps.refreshAfterCorrection = [this] {
-            services_->productViewModel().loadProductsInBackground(QStringLiteral("correction"));
-            services_->inventoryViewModel().load();
-            services_->dashboardViewModel().load();
+            services_->backOffice().productViewModel().loadProductsInBackground(QStringLiteral("correction"));
+            services_->backOffice().inventoryViewModel().load();
+            services_->backOffice().dashboardViewModel().load();
         };
         deps.print = &services_->counter().printService();
         deps.paperSize = [this] {

@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/accounts_wiring.h"
+#include "app/back_office_wiring.h"
 #include "app/app_services.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
@@ -68,7 +69,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         deps.compliance = &services_->complianceViewModel();
         deps.birProfiles = &services_->compliance().birProfiles();
         deps.reprints = &services_->counter().reprintControl();
-        deps.backups = &services_->backupViewModel();
+        deps.backups = &services_->backOffice().backupViewModel();
         deps.currentUser = [auth] { return auth->currentUser(); };
         deps.pickBackupFile = [this] {
             return QFileDialog::getOpenFileName(this, QStringLiteral("Restore Center"), {},
@@ -83,7 +84,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         deps.initialCategory = argument.toString();
         deps.sync = &services_->backendSync();
         deps.localNetwork = &services_->localHost().localNetwork();
-        deps.dataReset = &services_->dataReset();
+        deps.dataReset = &services_->backOffice().dataReset();
         deps.changePassword = [auth](const QString& current, const QString& next) {
             return auth->changePasswordAsync(current, next);
         };

@@ -78,8 +78,8 @@ TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
     {
         AppServices services(db);
         services.startBackgroundTasks();
-        services.productViewModel().loadProducts();
-        EXPECT_EQ(services.productViewModel().products().size(), 1);
+        services.backOffice().productViewModel().loadProducts();
+        EXPECT_EQ(services.backOffice().productViewModel().products().size(), 1);
 
         // Numbers come from the shared invoice service; the sale goes through the one recorder.
         const QString invoice = services.counter().saleRecorder().nextInvoiceNumber();
@@ -223,8 +223,8 @@ TEST(AppServicesWiring, CustomerViewModelLoadsOnceAndFollowsTheRefreshRevision) 
     db.ensureCustomerLedgerSchema();
     db.execute("INSERT INTO customers (id, name, created_at) VALUES ('c-1', 'Ana', '2026-01-01T08:00:00.000')");
     AppServices services(db);
-    CustomerViewModel& customers = services.customerViewModel();
-    EXPECT_EQ(&customers, &services.customerViewModel());
+    CustomerViewModel& customers = services.backOffice().customerViewModel();
+    EXPECT_EQ(&customers, &services.backOffice().customerViewModel());
     ASSERT_EQ(customers.allCustomers().size(), 1);
     db.execute("INSERT INTO customers (id, name, created_at) VALUES ('c-2', 'Ben', '2026-01-01T08:00:00.000')");
     services.core().refresh().bump();  // no screen listens: only marked stale
@@ -245,16 +245,16 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
         {"CashierShiftViewModel", [](AppServices& s) { s.counter().cashierShifts(); }},
         {"SettingsViewModel", [](AppServices& s) { s.settings(); }},
         {"ComplianceConfigurationViewModel", [](AppServices& s) { s.complianceViewModel(); }},
-        {"ExpiryViewModel", [](AppServices& s) { s.expiryViewModel(); }},
+        {"ExpiryViewModel", [](AppServices& s) { s.backOffice().expiryViewModel(); }},
         {"BackendSyncViewModel", [](AppServices& s) { s.backendSync(); }},
-        {"ProductViewModel", [](AppServices& s) { s.productViewModel(); }},
-        {"CustomerViewModel", [](AppServices& s) { s.customerViewModel(); }},
-        {"InventoryViewModel", [](AppServices& s) { s.inventoryViewModel(); }},
-        {"PurchaseOrderViewModel", [](AppServices& s) { s.purchaseOrderViewModel(); }},
-        {"ReceivingViewModel", [](AppServices& s) { s.receivingViewModel(); }},
-        {"SupplierLedgerViewModel", [](AppServices& s) { s.supplierLedgerViewModel(); }},
+        {"ProductViewModel", [](AppServices& s) { s.backOffice().productViewModel(); }},
+        {"CustomerViewModel", [](AppServices& s) { s.backOffice().customerViewModel(); }},
+        {"InventoryViewModel", [](AppServices& s) { s.backOffice().inventoryViewModel(); }},
+        {"PurchaseOrderViewModel", [](AppServices& s) { s.backOffice().purchaseOrderViewModel(); }},
+        {"ReceivingViewModel", [](AppServices& s) { s.backOffice().receivingViewModel(); }},
+        {"SupplierLedgerViewModel", [](AppServices& s) { s.backOffice().supplierLedgerViewModel(); }},
         {"PosViewModel", [](AppServices& s) { s.counter().posViewModel(); }},
-        {"DashboardViewModel", [](AppServices& s) { s.dashboardViewModel(); }},
+        {"DashboardViewModel", [](AppServices& s) { s.backOffice().dashboardViewModel(); }},
         {"SalesViewModel", [](AppServices& s) { s.counter().salesViewModel(); }},
         {"CoffeeShopViewModel", [](AppServices& s) { s.coffee().viewModel(); }},
     };
@@ -300,7 +300,7 @@ TEST(AppServicesProviderTree, ABurstOfBumpsReloadsEachMadeViewModelOnce) {
     AppDatabase& db = catalog.db();
     catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
     AppServices services(db);
-    ProductViewModel& products = services.productViewModel();
+    ProductViewModel& products = services.backOffice().productViewModel();
     ASSERT_EQ(products.products().size(), 1);
 
     catalog.insertProduct(Product{.id = "p-2", .name = "Sprite", .sellingPrice = 20, .stockQty = 10});
@@ -359,7 +359,7 @@ TEST(AppServicesWiring, ACheckoutReloadsTheDashboardOnce) {
     const User mara = *services.auth().currentUser();
     ASSERT_FALSE(services.counter().cashierShifts().openShift({}, mara, 500).has_value());
 
-    DashboardViewModel& dashboard = services.dashboardViewModel();
+    DashboardViewModel& dashboard = services.backOffice().dashboardViewModel();
     ASSERT_TRUE(test::waitFor([&] { return !dashboard.isBusy() && dashboard.metrics(); }));
     EXPECT_TRUE(dashboard.metrics()->profitWithheld);  // a manager's default grants
     std::atomic_int reads = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/accounts_wiring.h"
+#include "app/back_office_wiring.h"
 #include "app/app_services.h"
 #include "app/core_wiring.h"
 #include "local_db/app_database.h"
@@ -28,7 +29,7 @@ TEST(InventoryApprovalWiring, FollowsTheConfigurationAndTheSignedInRole) {
     services.accounts().users().saveUserLocally(test::makeUser("Mia", "mia", "manager", "9999"),
                                                 QStringLiteral("mia-pass"));
 
-    InventoryViewModel& inventory = services.inventoryViewModel();
+    InventoryViewModel& inventory = services.backOffice().inventoryViewModel();
     ASSERT_TRUE(services.auth().login("mia", "mia-pass"));
     EXPECT_FALSE(inventory.needsApproval());  // the preset asks for none
 

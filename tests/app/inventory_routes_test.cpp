@@ -3,6 +3,7 @@
 #include <QToolButton>
 
 #include "app/app_services.h"
+#include "app/back_office_wiring.h"
 #include "app/bootstrap.h"
 #include "app/core_wiring.h"
 #include "app/quorvel_pos_app.h"
@@ -57,7 +58,7 @@ TEST(InventoryRoutes, CatalogueScreensShownOverTheCounterFollowTheRevision) {
     ASSERT_TRUE(admin.signIn());
     Navigator& nav = admin.nav();
     AppServices& services = *admin.started.services;
-    ProductViewModel& catalog = services.productViewModel();
+    ProductViewModel& catalog = services.backOffice().productViewModel();
     nav.push("/pos");
     ASSERT_TRUE(test::waitUntil([&] { return !catalog.isLoading(); }));
     for (const char* route : {"/categories", "/brands", "/inventory", "/product-form"}) {

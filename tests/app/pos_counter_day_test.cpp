@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/accounts_wiring.h"
+#include "app/back_office_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
@@ -147,8 +148,8 @@ struct CounterDay {
         app->findChild<AppTextField*>(QStringLiteral("loginPasswordField"))->setText(password);
         app->findChild<LoginScreen*>()->submit();
         if (!test::waitUntil([&] {
-                return nav().currentRoute() == "/home" && !services().productViewModel().isLoading() &&
-                       services().productViewModel().products().size() >= 2;
+                return nav().currentRoute() == "/home" && !services().backOffice().productViewModel().isLoading() &&
+                       services().backOffice().productViewModel().products().size() >= 2;
             }))
             return nullptr;
         test::drainQueuedCalls();
@@ -214,7 +215,7 @@ struct CounterDay {
     }
     void addToCart(PosScreen* pos, const QString& productId, int times = 1) {
         const std::optional<Product> p = [&]() -> std::optional<Product> {
-            for (const Product& q : services().productViewModel().products())
+            for (const Product& q : services().backOffice().productViewModel().products())
                 if (q.id == productId) return q;
             return std::nullopt;
         }();
