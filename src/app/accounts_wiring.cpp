@@ -1,6 +1,7 @@
 #include "app/accounts_wiring.h"
 #include <QFutureWatcher>
 #include <QTimer>
+#include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "app/local_host_wiring.h"
 #include "repositories/settings_repository.h"
@@ -99,7 +100,7 @@ AuthViewModel& AppServices::auth() {
 
 AccessContext& AppServices::access() {
     if (!accounts_->access)
-        accounts_->access = std::make_unique<AppAccessContext>(auth(), settings(), complianceViewModel());
+        accounts_->access = std::make_unique<AppAccessContext>(auth(), settings(), compliance_->complianceViewModel());
     return *accounts_->access;
 }
 

@@ -30,7 +30,10 @@ AppServices::AppServices(AppDatabase& database)
       core_(std::make_unique<CorePart>()),
       sync_(std::make_unique<SyncPart>()),
       accounts_(std::make_unique<AccountsPart>()),
-      compliance_(std::make_unique<CompliancePart>()),
+      compliance_(std::make_unique<CompliancePart>(
+          database, *core_, *accounts_, proxies_,
+          CompliancePart::Later{.deviceIdReader = deviceIdReader(),
+                                .counter = [this]() -> CounterPart& { return *counter_; }})),
       office_(std::make_unique<BackOfficePart>(
           database, *core_, *accounts_, *compliance_, *sync_, proxies_,
           BackOfficePart::Later{.access = [this]() -> AccessContext& { return access(); },
@@ -51,7 +54,7 @@ AppServices::AppServices(AppDatabase& database)
     setupCore();
     setupSyncTransport();
     setupAccounts();
-    setupCompliance();
+    compliance_->setupCompliance();
     office_->setupBackOffice();
     counter_->setupSalesRecords();
     setupSyncExchange();

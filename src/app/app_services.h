@@ -213,14 +213,8 @@ public:
 
     SettingsViewModel& settings();
     AuthViewModel& auth();
-    ComplianceConfigurationViewModel& complianceViewModel();
     AccessContext& access();
-    // Reads the settings' invoice series panel on a worker's own connection.
-    std::function<settings_invoice::SeriesPanelRead()> seriesPanelReader() const;
     BackendSyncViewModel& backendSync();
-    // E-invoice exports and their local queue; the inspection and demo environment.
-    EInvoiceExportQueue& eInvoiceExports();
-    InspectionModeService& inspectionMode();
 
     ShiftSyncService& shiftSync();
     // The store snapshot request and readers, and its import in the sync cycle.
@@ -254,7 +248,6 @@ private:
     void setupCore();
     void setupSyncTransport();
     void setupAccounts();
-    void setupCompliance();
     void setupSyncExchange();
     void setupLocalHost();
     // Says and logs the received sales a sign-in's catalogue import left out.

@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/app_services.h"
+#include "app/compliance_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/laundry_part.h"
@@ -85,7 +86,7 @@ void QuorvelPosApp::registerDashboardScreens() {
         deps.dashboard = &services_->backOffice().dashboardViewModel();
         deps.auth = &services_->auth();
         deps.sync = &services_->backendSync();
-        deps.compliance = &services_->complianceViewModel();
+        deps.compliance = &services_->compliance().complianceViewModel();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         return showing(new MobileOwnerScreen(std::move(deps)), {&services_->backOffice().dashboardViewModel().revisions()});
     });

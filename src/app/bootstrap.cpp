@@ -1,4 +1,5 @@
 #include "app/bootstrap.h"
+#include "app/compliance_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
@@ -178,7 +179,7 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         // and is recorded; it never keeps the window from opening.
         const std::pair<StartupStep, std::function<void()>> loads[] = {
             {StartupStep::LoadSettings, [&] { services->settings(); }},
-            {StartupStep::LoadCompliance, [&] { services->complianceViewModel(); }},
+            {StartupStep::LoadCompliance, [&] { services->compliance().complianceViewModel(); }},
             {StartupStep::LoadPreferences, [&] { services->core().uxPreferences().load(); }},
             {StartupStep::LoadProducts, [&] { services->backOffice().loadCatalogueInBackground(); }},
             // A run that ended between a sale's commit and older builds' marking left its number reserved.

@@ -47,66 +47,71 @@
 
 namespace qpos {
 
-CompliancePart::CompliancePart() = default;
+CompliancePart::CompliancePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, ProxyEntries& proxies, Later later)
+    : database_(database),
+      core_(core),
+      accounts_(accounts),
+      proxies_(proxies),
+      later_(std::move(later)) {}
 CompliancePart::~CompliancePart() = default;
 
 // The compliance configuration, the invoice numbers and the offline queue,
 // the taxpayer profile and the report pack's runner.
-void AppServices::setupCompliance() {
-    const auto deviceId = deviceIdReader();
-    compliance_->complianceService = std::make_unique<ComplianceConfigurationService>(database_, *core_->audit_);
-    compliance_->complianceService->setAuthority(core_->permissionChecker.get(), accounts_->pinVerifier.get(),
-                                                 core_->throttle.get());
-    compliance_->offlineCompliance_ =
+void CompliancePart::setupCompliance() {
+    const auto deviceId = later_.deviceIdReader;
+    complianceService = std::make_unique<ComplianceConfigurationService>(database_, *core_.audit_);
+    complianceService->setAuthority(core_.permissionChecker.get(), accounts_.pinVerifier.get(),
+                                                 core_.throttle.get());
+    offlineCompliance_ =
         std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
-    compliance_->invoiceNumbers_ = std::make_unique<InvoiceNumberService>(
+    invoiceNumbers_ = std::make_unique<InvoiceNumberService>(
         InvoiceNumberService::Dependencies{.db = database_,
-                                           .audit = core_->audit_.get(),
+                                           .audit = core_.audit_.get(),
                                            .deviceId = deviceId,
-                                           .signedIn = core_->permissionChecker.get()});
-    BirProfileService::Dependencies birDeps{database_, *core_->audit_};
-    birDeps.pins = accounts_->pinVerifier.get();
-    birDeps.signedIn = core_->permissionChecker.get();
-    birDeps.throttle = core_->throttle.get();
-    compliance_->birProfiles_ = std::make_unique<BirProfileService>(birDeps);
-    compliance_->complianceReports_ = std::make_unique<ThreadedComplianceReportRunner>(database_.databasePath());
+                                           .signedIn = core_.permissionChecker.get()});
+    BirProfileService::Dependencies birDeps{database_, *core_.audit_};
+    birDeps.pins = accounts_.pinVerifier.get();
+    birDeps.signedIn = core_.permissionChecker.get();
+    birDeps.throttle = core_.throttle.get();
+    birProfiles_ = std::make_unique<BirProfileService>(birDeps);
+    complianceReports_ = std::make_unique<ThreadedComplianceReportRunner>(database_.databasePath());
 }
 
-ComplianceConfigurationViewModel& AppServices::complianceViewModel() {
-    if (!compliance_->complianceViewModel) {
-        compliance_->complianceViewModel =
-            std::make_unique<ComplianceConfigurationViewModel>(*compliance_->complianceService);
-        compliance_->complianceViewModel->revisions().follow(core_->refresh_.get());
+ComplianceConfigurationViewModel& CompliancePart::complianceViewModel() {
+    if (!complianceViewModel_) {
+        complianceViewModel_ =
+            std::make_unique<ComplianceConfigurationViewModel>(*complianceService);
+        complianceViewModel_->revisions().follow(core_.refresh_.get());
         proxies_.made("ComplianceConfigurationViewModel");
-        compliance_->complianceViewModel->load();
+        complianceViewModel_->load();
     }
-    return *compliance_->complianceViewModel;
+    return *complianceViewModel_;
 }
 
-std::function<settings_invoice::SeriesPanelRead()> AppServices::seriesPanelReader() const {
+std::function<settings_invoice::SeriesPanelRead()> CompliancePart::seriesPanelReader() const {
     return settings_invoice::workerSeriesPanelReader(database_.databasePath());
 }
 
-EInvoiceExportQueue& AppServices::eInvoiceExports() {
-    if (!compliance_->eInvoiceExports) {
-        compliance_->eInvoiceDocuments =
-            std::make_unique<EInvoiceDocumentService>(database_, *counter_->transactions_, *compliance_->birProfiles_);
-        compliance_->eInvoiceExports = std::make_unique<EInvoiceExportQueue>(
+EInvoiceExportQueue& CompliancePart::eInvoiceExports() {
+    if (!eInvoiceExports_) {
+        eInvoiceDocuments =
+            std::make_unique<EInvoiceDocumentService>(database_, *later_.counter().transactions_, *birProfiles_);
+        eInvoiceExports_ = std::make_unique<EInvoiceExportQueue>(
             EInvoiceExportQueue::Dependencies{.db = database_,
-                                              .documents = *compliance_->eInvoiceDocuments,
-                                              .audit = *core_->audit_,
-                                              .signedIn = core_->permissionChecker.get()});
+                                              .documents = *eInvoiceDocuments,
+                                              .audit = *core_.audit_,
+                                              .signedIn = core_.permissionChecker.get()});
     }
-    return *compliance_->eInvoiceExports;
+    return *eInvoiceExports_;
 }
 
-InspectionModeService& AppServices::inspectionMode() {
-    if (!compliance_->inspectionMode)
-        compliance_->inspectionMode = std::make_unique<InspectionModeService>(InspectionModeService::Dependencies{
-            .db = database_, .audit = *core_->audit_, .signedIn = core_->permissionChecker.get(), .deviceId = [this] {
-                return core_->session_->getOrCreateDeviceId();
+InspectionModeService& CompliancePart::inspectionMode() {
+    if (!inspectionMode_)
+        inspectionMode_ = std::make_unique<InspectionModeService>(InspectionModeService::Dependencies{
+            .db = database_, .audit = *core_.audit_, .signedIn = core_.permissionChecker.get(), .deviceId = [this] {
+                return core_.session_->getOrCreateDeviceId();
             }});
-    return *compliance_->inspectionMode;
+    return *inspectionMode_;
 }
 
 // The report pack, the e-invoice center, inspection mode, the audit trail and
@@ -140,11 +145,11 @@ void QuorvelPosApp::registerComplianceScreens() {
         return path;
     };
     navigator_->setScreenFactory(routes::eInvoiceCenter, [this, saveFileChooser](const QVariant&) -> QWidget* {
-        return EInvoiceCenterScreen::create(services_->eInvoiceExports(), saveFileChooser);
+        return EInvoiceCenterScreen::create(services_->compliance().eInvoiceExports(), saveFileChooser);
     });
     navigator_->setScreenFactory(routes::inspectionMode, [this, saveFileChooser](const QVariant&) -> QWidget* {
         return InspectionModeScreen::create(
-            services_->inspectionMode(), [this] { return services_->compliance().birProfiles().getProfile(); },
+            services_->compliance().inspectionMode(), [this] { return services_->compliance().birProfiles().getProfile(); },
             saveFileChooser);
     });
     navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {

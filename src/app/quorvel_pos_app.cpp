@@ -1,4 +1,5 @@
 #include "app/quorvel_pos_app.h"
+#include "app/compliance_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
@@ -219,7 +220,7 @@ void QuorvelPosApp::registerHomeShell() {
             HomeShellScreen::Dependencies deps;
             deps.navigator = navigator_;
             deps.route = route;
-            deps.environment = {&services_->auth(), &services_->settings(), &services_->complianceViewModel(),
+            deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance().complianceViewModel(),
                                 &services_->core().uxPreferences(), &services_->counter().printerStatus()};
             deps.environment.routeOpens = [this](const QString& r) { return navigator_->opensFor(r); };
             deps.shifts = &services_->counter().cashierShifts();

@@ -66,7 +66,7 @@ void QuorvelPosApp::registerSettingsScreens() {
                                                 QStringLiteral("Images (*.png *.jpg *.jpeg)"));
         };
         deps.close = [this] { navigator_->pop(); };
-        deps.compliance = &services_->complianceViewModel();
+        deps.compliance = &services_->compliance().complianceViewModel();
         deps.birProfiles = &services_->compliance().birProfiles();
         deps.reprints = &services_->counter().reprintControl();
         deps.backups = &services_->backOffice().backupViewModel();
@@ -80,7 +80,7 @@ void QuorvelPosApp::registerSettingsScreens() {
                                                 QStringLiteral("POS Backup (*.json)"));
         };
         deps.invoiceNumbers = &services_->compliance().invoiceNumbers();
-        deps.readSeriesPanel = services_->seriesPanelReader();
+        deps.readSeriesPanel = services_->compliance().seriesPanelReader();
         deps.initialCategory = argument.toString();
         deps.sync = &services_->backendSync();
         deps.localNetwork = &services_->localHost().localNetwork();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <atomic>
 #include "app/accounts_wiring.h"
+#include "app/compliance_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
@@ -244,7 +245,7 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
         {"AuthViewModel", [](AppServices& s) { s.auth(); }},
         {"CashierShiftViewModel", [](AppServices& s) { s.counter().cashierShifts(); }},
         {"SettingsViewModel", [](AppServices& s) { s.settings(); }},
-        {"ComplianceConfigurationViewModel", [](AppServices& s) { s.complianceViewModel(); }},
+        {"ComplianceConfigurationViewModel", [](AppServices& s) { s.compliance().complianceViewModel(); }},
         {"ExpiryViewModel", [](AppServices& s) { s.backOffice().expiryViewModel(); }},
         {"BackendSyncViewModel", [](AppServices& s) { s.backendSync(); }},
         {"ProductViewModel", [](AppServices& s) { s.backOffice().productViewModel(); }},
