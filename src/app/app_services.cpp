@@ -28,7 +28,14 @@ namespace qpos {
 AppServices::AppServices(AppDatabase& database)
     : database_(database),
       core_(std::make_unique<CorePart>()),
-      sync_(std::make_unique<SyncPart>()),
+      sync_(std::make_unique<SyncPart>(
+          database, *core_, proxies_,
+          SyncPart::Later{.auth = [this]() -> AuthViewModel& { return auth(); },
+                          .accounts = [this]() -> AccountsPart& { return *accounts_; },
+                          .compliance = [this]() -> CompliancePart& { return *compliance_; },
+                          .office = [this]() -> BackOfficePart& { return *office_; },
+                          .counter = [this]() -> CounterPart& { return *counter_; },
+                          .host = [this]() -> LocalHostPart& { return *host_; }})),
       accounts_(std::make_unique<AccountsPart>()),
       compliance_(std::make_unique<CompliancePart>(
           database, *core_, *accounts_, proxies_,
@@ -52,12 +59,12 @@ AppServices::AppServices(AppDatabase& database)
                              .deviceId = deviceIdReader(),
                              .lowStockCheck = lowStockCheck()})) {
     setupCore();
-    setupSyncTransport();
+    sync_->setupSyncTransport();
     setupAccounts();
     compliance_->setupCompliance();
     office_->setupBackOffice();
     counter_->setupSalesRecords();
-    setupSyncExchange();
+    sync_->setupSyncExchange();
     counter_->setupCounter();
     setupLocalHost();
 }

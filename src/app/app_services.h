@@ -214,12 +214,7 @@ public:
     SettingsViewModel& settings();
     AuthViewModel& auth();
     AccessContext& access();
-    BackendSyncViewModel& backendSync();
 
-    ShiftSyncService& shiftSync();
-    // The store snapshot request and readers, and its import in the sync cycle.
-    StoreSnapshotClient& storeSnapshots();
-    StoreSnapshotImport& storeSnapshotImport();
 
     // ---- the modules, each made on its first use -----------------------------
     // A shop without the module makes none of it (app/<module>_part.h).
@@ -246,9 +241,7 @@ public:
 private:
     // The start-up order of the parts built at start (the constructor).
     void setupCore();
-    void setupSyncTransport();
     void setupAccounts();
-    void setupSyncExchange();
     void setupLocalHost();
     // Says and logs the received sales a sign-in's catalogue import left out.
     void tellSignInLeftOut();

@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/app_services.h"
+#include "app/sync_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/counter_wiring.h"
@@ -75,7 +76,7 @@ void QuorvelPosApp::registerDashboardScreens() {
         deps.dashboard = &services_->backOffice().dashboardViewModel();
         deps.auth = &services_->auth();
         deps.settings = &services_->settings();
-        deps.sync = &services_->backendSync();
+        deps.sync = &services_->sync().backendSync();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         return showing(new DashboardScreen(std::move(deps)), {&services_->backOffice().dashboardViewModel().revisions()});
     };
@@ -85,7 +86,7 @@ void QuorvelPosApp::registerDashboardScreens() {
         MobileOwnerScreen::Dependencies deps;
         deps.dashboard = &services_->backOffice().dashboardViewModel();
         deps.auth = &services_->auth();
-        deps.sync = &services_->backendSync();
+        deps.sync = &services_->sync().backendSync();
         deps.compliance = &services_->compliance().complianceViewModel();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         return showing(new MobileOwnerScreen(std::move(deps)), {&services_->backOffice().dashboardViewModel().revisions()});

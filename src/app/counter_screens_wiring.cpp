@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 #include "app/app_services.h"
+#include "app/sync_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
@@ -55,7 +56,7 @@ void QuorvelPosApp::registerCounterScreens() {
         deps.settings = &services_->settings();
         deps.access = access_;
         deps.shifts = &services_->counter().cashierShifts();
-        deps.sync = &services_->backendSync();
+        deps.sync = &services_->sync().backendSync();
         deps.customers = [this] { return services_->backOffice().customers().getCustomers(); };
         deps.activePromos = [this] { return services_->core().session().getActivePromos(); };
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };

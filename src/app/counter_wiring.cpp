@@ -95,7 +95,7 @@ void CounterPart::setupCounter() {
                                      const QString& shiftId) {
         return cashDrawer_->summary(from, to, shiftId);
     };
-    shiftDeps.sync = sync_.shiftSync.get();
+    shiftDeps.sync = sync_.shiftSync_.get();
     shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
     // Links open no device until a printer is connected.
     bluetoothLink = createBluetoothPrinterLink();

@@ -1,4 +1,5 @@
 #include "app/quorvel_pos_app.h"
+#include "app/sync_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/core_wiring.h"
@@ -224,7 +225,7 @@ void QuorvelPosApp::registerHomeShell() {
                                 &services_->core().uxPreferences(), &services_->counter().printerStatus()};
             deps.environment.routeOpens = [this](const QString& r) { return navigator_->opensFor(r); };
             deps.shifts = &services_->counter().cashierShifts();
-            deps.sync = &services_->backendSync();
+            deps.sync = &services_->sync().backendSync();
             deps.pos = &services_->counter().posViewModel();
             deps.bodies = homeBodies_;
             deps.dialogs = homeDialogs_;

@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/accounts_wiring.h"
+#include "app/sync_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/app_services.h"
 #include "app/compliance_wiring.h"
@@ -56,7 +57,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         deps.isAdmin = [auth] { return auth->isAdmin(); };
         deps.can = [auth](const QString& key) { return auth->can(key); };
         deps.modules = [auth] { return auth->modulePermissions(); };
-        deps.online = [this] { return services_->backendSync().isOnline(); };
+        deps.online = [this] { return services_->sync().backendSync().isOnline(); };
         deps.printerStatus = &services_->counter().printerStatus();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.links = settingsEntryRoutes(services_->access(),
@@ -82,7 +83,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         deps.invoiceNumbers = &services_->compliance().invoiceNumbers();
         deps.readSeriesPanel = services_->compliance().seriesPanelReader();
         deps.initialCategory = argument.toString();
-        deps.sync = &services_->backendSync();
+        deps.sync = &services_->sync().backendSync();
         deps.localNetwork = &services_->localHost().localNetwork();
         deps.dataReset = &services_->backOffice().dataReset();
         deps.changePassword = [auth](const QString& current, const QString& next) {

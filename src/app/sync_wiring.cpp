@@ -54,105 +54,109 @@
 
 namespace qpos {
 
-SyncPart::SyncPart() = default;
+SyncPart::SyncPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies, Later later)
+    : database_(database),
+      core_(core),
+      proxies_(proxies),
+      later_(std::move(later)) {}
 SyncPart::~SyncPart() = default;
 
 // The backend's transport: the sync context, the pushes after each local
 // change and this device's heartbeat.
-void AppServices::setupSyncTransport() {
-    sync_->syncContexts_ = std::make_unique<SyncContextReader>(
-        SyncContextReader::Dependencies{database_, *core_->session_, *core_->backendAccess_});
-    sync_->stockSync_ = std::make_unique<StockMovementSync>(
-        StockMovementSync::Dependencies{database_, *core_->api_, *core_->backendAccess_, *sync_->syncContexts_});
+void SyncPart::setupSyncTransport() {
+    syncContexts_ = std::make_unique<SyncContextReader>(
+        SyncContextReader::Dependencies{database_, *core_.session_, *core_.backendAccess_});
+    stockSync_ = std::make_unique<StockMovementSync>(
+        StockMovementSync::Dependencies{database_, *core_.api_, *core_.backendAccess_, *syncContexts_});
     // Each committed catalogue or customer save is pushed in the background.
-    sync_->changePush_ = std::make_unique<ChangePush>(ChangePush::Dependencies{
-        database_, *core_->api_, *core_->backendAccess_, *core_->session_, *sync_->syncContexts_});
+    changePush_ = std::make_unique<ChangePush>(ChangePush::Dependencies{
+        database_, *core_.api_, *core_.backendAccess_, *core_.session_, *syncContexts_});
     // A settings save with backend sync on sends the shared settings.
-    sync_->sharedSettingsPush_ = std::make_unique<SharedSettingsPush>(
-        SharedSettingsPush::Dependencies{*core_->api_, *core_->backendAccess_, *core_->session_});
-    core_->settingsRepository_->setSharedSettingsPusher(
-        [push = sync_->sharedSettingsPush_.get()](const StoreSettings& saved) { push->push(saved); });
+    sharedSettingsPush_ = std::make_unique<SharedSettingsPush>(
+        SharedSettingsPush::Dependencies{*core_.api_, *core_.backendAccess_, *core_.session_});
+    core_.settingsRepository_->setSharedSettingsPusher(
+        [push = sharedSettingsPush_.get()](const StoreSettings& saved) { push->push(saved); });
     // The backend's record of this device: the sync cycle's presence and the
     // signed-in user's heartbeat.
-    sync_->deviceHeartbeat_ = std::make_unique<DeviceHeartbeat>(DeviceHeartbeat::Dependencies{
-        database_, *core_->api_, *core_->backendAccess_, *core_->session_, *core_->settingsRepository_});
+    deviceHeartbeat_ = std::make_unique<DeviceHeartbeat>(DeviceHeartbeat::Dependencies{
+        database_, *core_.api_, *core_.backendAccess_, *core_.session_, *core_.settingsRepository_});
     // Transfers and module branch stock push right after a local change, over
     // the store's endpoint and stored token, while backend sync is on.
-    sync_->backendPush = std::make_unique<BackendPush>(
-        BackendPush::Dependencies{*core_->api_, *core_->backendAccess_,
-                                  [this] { return core_->settingsRepository_->getSettings().apiEndpoint; }});
+    backendPush = std::make_unique<BackendPush>(
+        BackendPush::Dependencies{*core_.api_, *core_.backendAccess_,
+                                  [this] { return core_.settingsRepository_->getSettings().apiEndpoint; }});
 }
 
 // The exchanges over the stored sales and the accounts: the backend side of
 // sign-in, the snapshot at connection, the sales, shift and stock pushes and
 // the remote sales pull.
-void AppServices::setupSyncExchange() {
-    accounts_->login_->setBackendHeartbeat(
-        [this](const User& user) { return sync_->deviceHeartbeat_->sendSignInHeartbeat(user); });
+void SyncPart::setupSyncExchange() {
+    later_.accounts().login_->setBackendHeartbeat(
+        [this](const User& user) { return deviceHeartbeat_->sendSignInHeartbeat(user); });
     {
-        auto endpoint = [this] { return accounts_->users_->apiBaseUrl(AppConstants::normalizeApiEndpoint); };
+        auto endpoint = [this] { return later_.accounts().users_->apiBaseUrl(AppConstants::normalizeApiEndpoint); };
         BackendUserSync::Dependencies syncDeps{
             .db = database_,
-            .api = *core_->api_,
-            .session = *core_->session_,
-            .backendSyncEnabled = [this] { return accounts_->users_->isBackendSyncEnabled(); },
+            .api = *core_.api_,
+            .session = *core_.session_,
+            .backendSyncEnabled = [this] { return later_.accounts().users_->isBackendSyncEnabled(); },
             .endpoint = endpoint};
         syncDeps.refreshModules = [this](const QString& url, const QString& token) {
-            return sync_->backendLogin_->refreshModulePermissionsFromBackend(url, token);
+            return backendLogin_->refreshModulePermissionsFromBackend(url, token);
         };
-        sync_->backendUserSync_ = std::make_unique<BackendUserSync>(syncDeps);
+        backendUserSync_ = std::make_unique<BackendUserSync>(syncDeps);
         BackendLoginService::Dependencies loginDeps{.db = database_,
-                                                    .api = *core_->api_,
-                                                    .session = *core_->session_,
-                                                    .users = *accounts_->users_,
-                                                    .userSync = *sync_->backendUserSync_};
+                                                    .api = *core_.api_,
+                                                    .session = *core_.session_,
+                                                    .users = *later_.accounts().users_,
+                                                    .userSync = *backendUserSync_};
         // A sign-in or pairing brings the store's snapshot in (built once the sales are there).
         loginDeps.importSnapshot = [this](const QString& url, const QString& token,
                                           const std::optional<QString>& storeName) {
-            return sync_->connectionImport->importAtConnection(url, token, storeName);
+            return connectionImport->importAtConnection(url, token, storeName);
         };
         // A device the backend no longer authorises signs its user out, as the heartbeat does.
         loginDeps.onDeviceRevoked = [this] {
-            QTimer::singleShot(0, core_->refresh_.get(), [this] {
-                if (accounts_->auth && accounts_->auth->currentUser()) accounts_->auth->logout();
+            QTimer::singleShot(0, core_.refresh_.get(), [this] {
+                if (later_.accounts().auth && later_.accounts().auth->currentUser()) later_.accounts().auth->logout();
             });
         };
-        sync_->backendLogin_ = std::make_unique<BackendLoginService>(loginDeps);
-        accounts_->login_->setBackendClient(sync_->backendLogin_.get());
+        backendLogin_ = std::make_unique<BackendLoginService>(loginDeps);
+        later_.accounts().login_->setBackendClient(backendLogin_.get());
     }
-    sync_->connectionImport = std::make_unique<ConnectionSnapshotImport>(ConnectionSnapshotImport::Dependencies{
-        database_, *core_->api_, *core_->session_, *counter_->transactions_, *sync_->backendUserSync_});
-    sync_->stockSync_->setOfflineQueue(compliance_->offlineCompliance_.get());
-    sync_->salesSync_ =
+    connectionImport = std::make_unique<ConnectionSnapshotImport>(ConnectionSnapshotImport::Dependencies{
+        database_, *core_.api_, *core_.session_, *later_.counter().transactions_, *backendUserSync_});
+    stockSync_->setOfflineQueue(later_.compliance().offlineCompliance_.get());
+    salesSync_ =
         std::make_unique<SalesSyncService>(SalesSyncService::Dependencies{.db = database_,
-                                                                          .sales = *counter_->transactions_,
-                                                                          .offline = *compliance_->offlineCompliance_,
-                                                                          .api = *core_->api_,
-                                                                          .contexts = *sync_->syncContexts_,
-                                                                          .audit = core_->audit_.get(),
-                                                                          .stock = sync_->stockSync_.get()});
-    sync_->remoteSales_ = std::make_unique<RemoteSalesPull>(RemoteSalesPull::Dependencies{
-        .sales = *counter_->transactions_, .api = *core_->api_, .contexts = *sync_->syncContexts_});
+                                                                          .sales = *later_.counter().transactions_,
+                                                                          .offline = *later_.compliance().offlineCompliance_,
+                                                                          .api = *core_.api_,
+                                                                          .contexts = *syncContexts_,
+                                                                          .audit = core_.audit_.get(),
+                                                                          .stock = stockSync_.get()});
+    remoteSales_ = std::make_unique<RemoteSalesPull>(RemoteSalesPull::Dependencies{
+        .sales = *later_.counter().transactions_, .api = *core_.api_, .contexts = *syncContexts_});
     // The sync cycle's whole upload, after the module stock and transfers.
-    sync_->masterDataPush_ = std::make_unique<MasterDataPush>(
+    masterDataPush_ = std::make_unique<MasterDataPush>(
         MasterDataPush::Dependencies{.db = database_,
-                                     .api = *core_->api_,
-                                     .access = *core_->backendAccess_,
-                                     .session = *core_->session_,
-                                     .settings = *core_->settingsRepository_,
-                                     .moduleStock = office_->moduleBranchInventory_.get(),
-                                     .transfers = office_->stockTransferSync_.get()});
+                                     .api = *core_.api_,
+                                     .access = *core_.backendAccess_,
+                                     .session = *core_.session_,
+                                     .settings = *core_.settingsRepository_,
+                                     .moduleStock = later_.office().moduleBranchInventory_.get(),
+                                     .transfers = later_.office().stockTransferSync_.get()});
     // Every change of a shift starts its push (folded while one runs).
-    sync_->shiftSync = std::make_unique<ShiftSyncService>(
-        ShiftSyncService::Dependencies{database_, *core_->api_, *core_->backendAccess_, *sync_->syncContexts_});
+    shiftSync_ = std::make_unique<ShiftSyncService>(
+        ShiftSyncService::Dependencies{database_, *core_.api_, *core_.backendAccess_, *syncContexts_});
 }
 
-BackendSyncViewModel& AppServices::backendSync() {
-    if (!sync_->backendSync) {
+BackendSyncViewModel& SyncPart::backendSync() {
+    if (!backendSync_) {
         BackendSyncViewModel::Steps steps;
-        steps.syncEnabled = [this] { return core_->backendAccess_->isBackendSyncEnabled(); };
+        steps.syncEnabled = [this] { return core_.backendAccess_->isBackendSyncEnabled(); };
         steps.usesRemoteSession = [this] {
-            const std::optional<User>& user = auth().currentUser();
+            const std::optional<User>& user = later_.auth().currentUser();
             if (!user) return false;
             const QString source = user->source.trimmed().toLower();
             return source == QLatin1String("synced") || source == QLatin1String("local_host");
@@ -161,74 +165,74 @@ BackendSyncViewModel& AppServices::backendSync() {
             return readText(SettingsRepository::preferredSettingsRow(database_).value(QStringLiteral("api_endpoint")))
                 .trimmed();
         };
-        steps.hasToken = [this] { return core_->backendAccess_->hasBackendAuthToken(); };
+        steps.hasToken = [this] { return core_.backendAccess_->hasBackendAuthToken(); };
         steps.checkConnection = [this](const QString& endpoint) {
-            return core_->backendAccess_->checkBackendConnection(endpoint);
+            return core_.backendAccess_->checkBackendConnection(endpoint);
         };
         steps.connectionError = [this](const QString& endpoint) {
-            return core_->backendAccess_->getBackendConnectionError(endpoint);
+            return core_.backendAccess_->getBackendConnectionError(endpoint);
         };
-        steps.pushSales = [this] { return sync_->salesSync_->syncPendingTransactions(); };
+        steps.pushSales = [this] { return salesSync_->syncPendingTransactions(); };
         steps.pushShifts = [this] { return shiftSync().pushPendingCashierShifts(); };
-        steps.pushStockMovements = [this] { return sync_->stockSync_->syncStockMovements(); };
+        steps.pushStockMovements = [this] { return stockSync_->syncStockMovements(); };
         steps.importSnapshot = [this](const QString& endpoint, const QString& cycleStart) {
             // The backend's terminal list may hand this device its own code.
             return storeSnapshotImport()
                 .syncBootstrapFromBackend(endpoint, cycleStart)
-                .then(core_->refresh_.get(), [this](bool imported) {
+                .then(core_.refresh_.get(), [this](bool imported) {
                     try {
-                        if (imported && host_->branchTerminals_) host_->branchTerminals_->adoptListedTerminalCode();
+                        if (imported && later_.host().branchTerminals_) later_.host().branchTerminals_->adoptListedTerminalCode();
                     } catch (const std::exception& e) {
                         qCWarning(lcSync).noquote() << "The backend's terminal code was not taken:" << errorText(e);
                     }
                     return imported;
                 });
         };
-        steps.pullSales = [this] { return sync_->remoteSales_->pullRemoteTransactions(); };
-        steps.pullLeftOut = [this] { return sync_->remoteSales_->lastSalesLeftOut(); };
-        steps.accountAccessLastSyncAt = [this] { return core_->session_->getAccountAccessLastSyncAt(); };
-        steps.offline = compliance_->offlineCompliance_.get();
+        steps.pullSales = [this] { return remoteSales_->pullRemoteTransactions(); };
+        steps.pullLeftOut = [this] { return remoteSales_->lastSalesLeftOut(); };
+        steps.accountAccessLastSyncAt = [this] { return core_.session_->getAccountAccessLastSyncAt(); };
+        steps.offline = later_.compliance().offlineCompliance_.get();
         steps.sendHeartbeat = [this](const QString& endpoint) {
-            return sync_->deviceHeartbeat_->sendDeviceHeartbeat(endpoint);
+            return deviceHeartbeat_->sendDeviceHeartbeat(endpoint);
         };
         steps.pushMasterData = [this](const QString& endpoint) {
-            return sync_->masterDataPush_->pushLocalMasterDataToBackend(endpoint);
+            return masterDataPush_->pushLocalMasterDataToBackend(endpoint);
         };
         steps.refreshAccountAccess = [this] {
-            return sync_->backendLogin_->refreshCurrentAccountAccessFromBackend().then(
+            return backendLogin_->refreshCurrentAccountAccessFromBackend().then(
                 [](const Result<std::optional<User>>& refreshed) {
                     return refreshed.isSuccess() ? Result<void>::success() : Result<void>::failure(refreshed.message());
                 });
         };
-        sync_->backendSync = std::make_unique<BackendSyncViewModel>(std::move(steps));
-        sync_->backendSync->setRefreshController(core_->refresh_.get());
+        backendSync_ = std::make_unique<BackendSyncViewModel>(std::move(steps));
+        backendSync_->setRefreshController(core_.refresh_.get());
         proxies_.made("BackendSyncViewModel");
-        sync_->backendSync->initialize();
+        backendSync_->initialize();
     }
-    return *sync_->backendSync;
+    return *backendSync_;
 }
 
-StoreSnapshotClient& AppServices::storeSnapshots() {
-    if (!sync_->storeSnapshots)
-        sync_->storeSnapshots = std::make_unique<StoreSnapshotClient>(*core_->api_, *core_->session_);
-    return *sync_->storeSnapshots;
+StoreSnapshotClient& SyncPart::storeSnapshots() {
+    if (!storeSnapshots_)
+        storeSnapshots_ = std::make_unique<StoreSnapshotClient>(*core_.api_, *core_.session_);
+    return *storeSnapshots_;
 }
 
-StoreSnapshotImport& AppServices::storeSnapshotImport() {
-    if (!sync_->storeSnapshotImport)
-        sync_->storeSnapshotImport = std::make_unique<StoreSnapshotImport>(
-            StoreSnapshotImport::Dependencies{database_, storeSnapshots(), *core_->session_});
-    return *sync_->storeSnapshotImport;
+StoreSnapshotImport& SyncPart::storeSnapshotImport() {
+    if (!storeSnapshotImport_)
+        storeSnapshotImport_ = std::make_unique<StoreSnapshotImport>(
+            StoreSnapshotImport::Dependencies{database_, storeSnapshots(), *core_.session_});
+    return *storeSnapshotImport_;
 }
 
-ShiftSyncService& AppServices::shiftSync() { return static_cast<ShiftSyncService&>(*sync_->shiftSync); }
+ShiftSyncService& SyncPart::shiftSync() { return static_cast<ShiftSyncService&>(*shiftSync_); }
 
 void QuorvelPosApp::registerSyncScreens() {
     // The sync center over the offline queue and the sync cycle.
     navigator_->setScreenFactory(routes::syncCenter, [this](const QVariant&) -> QWidget* {
         SyncCenterScreen::Dependencies deps;
         deps.offline = &services_->compliance().offlineCompliance();
-        deps.sync = &services_->backendSync();
+        deps.sync = &services_->sync().backendSync();
         AppServices* app = services_;
         deps.joinedToHost = [app] {
             const auto& loaded = app->settings().settings();

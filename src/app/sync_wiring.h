@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/app_services.h"
@@ -8,8 +9,28 @@ namespace qpos {
 
 // The backend synchronisation: pushes, pulls, the backend sign-in and the sync cycle.
 struct SyncPart {
-    SyncPart();
+    struct Later {
+        std::function<AuthViewModel&()> auth;
+        std::function<AccountsPart&()> accounts;
+        std::function<CompliancePart&()> compliance;
+        std::function<BackOfficePart&()> office;
+        std::function<CounterPart&()> counter;
+        std::function<LocalHostPart&()> host;
+    };
+    SyncPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies, Later later);
     ~SyncPart();
+
+    void setupSyncTransport();
+    void setupSyncExchange();
+
+    // ---- built on first use ----------------------------------------------
+    BackendSyncViewModel& backendSync();
+    ShiftSyncService& shiftSync();
+    // The store snapshot request and readers, and its import in the sync cycle.
+    StoreSnapshotClient& storeSnapshots();
+    StoreSnapshotImport& storeSnapshotImport();
+
+    // ---- built at start --------------------------------------------------
 
     // The backend side of sign-in and pairing, and the backend user pull.
     BackendLoginService& backendLogin() { return *backendLogin_; }
@@ -30,15 +51,20 @@ struct SyncPart {
     // each change of a shift), and the pull of the store's other sales.
     SyncContextReader& syncContexts() { return *syncContexts_; }
 
-    std::unique_ptr<ShiftSyncHook> shiftSync;
-    std::unique_ptr<BackendSyncViewModel> backendSync;
+    AppDatabase& database_;
+    CorePart& core_;
+    ProxyEntries& proxies_;
+    Later later_;
+
+    std::unique_ptr<ShiftSyncHook> shiftSync_;
+    std::unique_ptr<BackendSyncViewModel> backendSync_;
     std::unique_ptr<BackendPush> backendPush;
     std::unique_ptr<SyncContextReader> syncContexts_;
     std::unique_ptr<StockMovementSync> stockSync_;
     std::unique_ptr<SalesSyncService> salesSync_;
     std::unique_ptr<RemoteSalesPull> remoteSales_;
-    std::unique_ptr<StoreSnapshotClient> storeSnapshots;
-    std::unique_ptr<StoreSnapshotImport> storeSnapshotImport;
+    std::unique_ptr<StoreSnapshotClient> storeSnapshots_;
+    std::unique_ptr<StoreSnapshotImport> storeSnapshotImport_;
     std::unique_ptr<ChangePush> changePush_;
     std::unique_ptr<MasterDataPush> masterDataPush_;
     std::unique_ptr<DeviceHeartbeat> deviceHeartbeat_;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <atomic>
 #include "app/accounts_wiring.h"
+#include "app/sync_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
@@ -247,7 +248,7 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
         {"SettingsViewModel", [](AppServices& s) { s.settings(); }},
         {"ComplianceConfigurationViewModel", [](AppServices& s) { s.compliance().complianceViewModel(); }},
         {"ExpiryViewModel", [](AppServices& s) { s.backOffice().expiryViewModel(); }},
-        {"BackendSyncViewModel", [](AppServices& s) { s.backendSync(); }},
+        {"BackendSyncViewModel", [](AppServices& s) { s.sync().backendSync(); }},
         {"ProductViewModel", [](AppServices& s) { s.backOffice().productViewModel(); }},
         {"CustomerViewModel", [](AppServices& s) { s.backOffice().customerViewModel(); }},
         {"InventoryViewModel", [](AppServices& s) { s.backOffice().inventoryViewModel(); }},
