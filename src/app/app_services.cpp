@@ -50,7 +50,11 @@ AppServices::AppServices(AppDatabase& database)
                                 .laundry = [this]() -> LaundryPart& { return laundry(); },
                                 .deviceIdReader = deviceIdReader(),
                                 .lowStockCheck = lowStockCheck()})),
-      host_(std::make_unique<LocalHostPart>()),
+      host_(std::make_unique<LocalHostPart>(
+          database, *core_, *accounts_, *compliance_, proxies_,
+          LocalHostPart::Later{.auth = [this]() -> AuthViewModel& { return auth(); },
+                               .settings = [this]() -> SettingsViewModel& { return settings(); },
+                               .counter = [this]() -> CounterPart& { return *counter_; }})),
       counter_(std::make_unique<CounterPart>(
           database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_,
           CounterPart::Later{.auth = [this]() -> AuthViewModel& { return auth(); },
@@ -66,7 +70,7 @@ AppServices::AppServices(AppDatabase& database)
     counter_->setupSalesRecords();
     sync_->setupSyncExchange();
     counter_->setupCounter();
-    setupLocalHost();
+    host_->setupLocalHost();
 }
 
 AppServices::~AppServices() {

@@ -204,8 +204,6 @@ public:
     // when none is being derived; never once `context` is gone. What asks
     // whether the administrator exists waits here instead of blocking.
     void whenAdminCredentialReady(QObject* context, std::function<void()> then);
-    // Joining this terminal to a local host, from the login screen.
-    LocalHostJoinViewModel& localHostJoin();
     // The signed-in user's rights, for services that check them.
     const PermissionChecker& signedInUser() const;
 
@@ -242,9 +240,6 @@ private:
     // The start-up order of the parts built at start (the constructor).
     void setupCore();
     void setupAccounts();
-    void setupLocalHost();
-    // Says and logs the received sales a sign-in's catalogue import left out.
-    void tellSignInLeftOut();
 
     // What several parts hand their services: this device's id, and the
     // low-stock check of the products a stock change touched.

@@ -32,14 +32,20 @@
 
 namespace qpos {
 
-LocalHostPart::LocalHostPart() = default;
+LocalHostPart::LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, ProxyEntries& proxies, Later later)
+    : database_(database),
+      core_(core),
+      accounts_(accounts),
+      compliance_(compliance),
+      proxies_(proxies),
+      later_(std::move(later)) {}
 LocalHostPart::~LocalHostPart() = default;
 
 // This terminal in the shop's network: the local host and sign-in through a
 // joined host, its catalogue and sale exchange, and this device's terminal.
-void AppServices::setupLocalHost() {
+void LocalHostPart::setupLocalHost() {
     {
-        host_->localHostHttp = std::make_unique<LocalHostHttp>();
+        localHostHttp = std::make_unique<LocalHostHttp>();
         // The host's certificate folder; without one the host cannot start.
         QString identityFolder;
         try {
@@ -48,83 +54,83 @@ void AppServices::setupLocalHost() {
             qCWarning(lcApp).noquote() << "No folder for the local host certificate:" << errorText(e);
         }
         auto localNetwork = std::make_unique<KdsLocalNetworkService>(
-            KdsLocalNetworkService::Dependencies{.users = *accounts_->users_,
+            KdsLocalNetworkService::Dependencies{.users = *accounts_.users_,
                                                  .clock = Clock::system(),
                                                  .identityFolder = identityFolder,
-                                                 .audit = core_->audit_.get(),
-                                                 .http = host_->localHostHttp.get(),
+                                                 .audit = core_.audit_.get(),
+                                                 .http = localHostHttp.get(),
                                                  .localIp = {},
-                                                 .session = core_->session_.get()});
-        host_->localNetwork_ = localNetwork.get();
-        host_->localHost = std::move(localNetwork);
-        host_->localHostSignIn = std::make_unique<LocalHostSignIn>(
-            LocalHostSignIn::Dependencies{database_, *accounts_->users_, *core_->session_, *host_->localHostHttp,
+                                                 .session = core_.session_.get()});
+        localNetwork_ = localNetwork.get();
+        localHost = std::move(localNetwork);
+        localHostSignIn = std::make_unique<LocalHostSignIn>(
+            LocalHostSignIn::Dependencies{database_, *accounts_.users_, *core_.session_, *localHostHttp,
                                           [this](const QJsonObject& o) {
-                                              if (host_->localHostCatalog_) host_->localHostCatalog_->store(o);
+                                              if (localHostCatalog_) localHostCatalog_->store(o);
                                           },
                                           [this]() -> std::shared_ptr<LocalHostCatalogReceiver> {
-                                              if (!host_->localHostCatalog_) return nullptr;
-                                              return host_->localHostCatalog_->receiver();
+                                              if (!localHostCatalog_) return nullptr;
+                                              return localHostCatalog_->receiver();
                                           },
                                           [this](const QString& branch, const QString& code) {
-                                              if (host_->branchTerminals_)
-                                                  host_->branchTerminals_->registerAssignedTerminal(branch, code);
+                                              if (branchTerminals_)
+                                                  branchTerminals_->registerAssignedTerminal(branch, code);
                                           },
                                           [this](const QJsonObject& o, QObject* guard) {
-                                              if (!host_->localHostCatalog_) return QtFuture::makeReadyFuture();
-                                              return host_->localHostCatalog_->fetchMedia(o, guard);
+                                              if (!localHostCatalog_) return QtFuture::makeReadyFuture();
+                                              return localHostCatalog_->fetchMedia(o, guard);
                                           },
                                           [this] { tellSignInLeftOut(); }});
-        accounts_->login_->setLocalHostClient(host_->localHostSignIn.get());
+        accounts_.login_->setLocalHostClient(localHostSignIn.get());
     }
-    host_->localHostCatalog_ = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
-        database_, *counter_->transactions_, *core_->session_, *host_->localHostHttp,
-        [this] { return LocalHostAddress::clientTarget(accounts_->users_->localSettings()); }});
+    localHostCatalog_ = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
+        database_, *later_.counter().transactions_, *core_.session_, *localHostHttp,
+        [this] { return LocalHostAddress::clientTarget(accounts_.users_->localSettings()); }});
     // Each sale stored on a client terminal goes to its local host at once.
-    host_->localHostSales = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
-        *counter_->transactions_, *host_->localNetwork_, [this] { return accounts_->users_->localSettings(); }});
+    localHostSales = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
+        *later_.counter().transactions_, *localNetwork_, [this] { return accounts_.users_->localSettings(); }});
     // Branches and terminals: changes by a settings manager, or at checkout
     // approved by an owner's PIN (throttled with the other PIN checks).
     {
-        BranchTerminalService::Dependencies terminalDeps{database_, *core_->session_, *core_->audit_,
-                                                         *accounts_->rolePermissions_};
-        terminalDeps.pins = accounts_->pinVerifier.get();
-        terminalDeps.throttle = core_->throttle.get();
-        terminalDeps.syncQueue = compliance_->offlineCompliance_.get();
-        host_->branchTerminals_ = std::make_unique<BranchTerminalService>(terminalDeps);
+        BranchTerminalService::Dependencies terminalDeps{database_, *core_.session_, *core_.audit_,
+                                                         *accounts_.rolePermissions_};
+        terminalDeps.pins = accounts_.pinVerifier.get();
+        terminalDeps.throttle = core_.throttle.get();
+        terminalDeps.syncQueue = compliance_.offlineCompliance_.get();
+        branchTerminals_ = std::make_unique<BranchTerminalService>(terminalDeps);
     }
     {
         LocalHostDataAccess hostData;
         hostData.db = &database_;
-        hostData.transactions = counter_->transactions_.get();
-        hostData.shifts = counter_->shiftRepository_.get();
-        hostData.refresh = core_->refresh_.get();
+        hostData.transactions = later_.counter().transactions_.get();
+        hostData.shifts = later_.counter().shiftRepository_.get();
+        hostData.refresh = core_.refresh_.get();
         hostData.may = [this](const QString& userId, const QString&, const QString& permission) {
-            return accounts_->rolePermissions_->userCan(userId, permission);
+            return accounts_.rolePermissions_->userCan(userId, permission);
         };
-        hostData.deviceId = [this] { return core_->session_->getOrCreateDeviceId(); };
-        host_->localNetwork_->setDataAccess(std::move(hostData));
+        hostData.deviceId = [this] { return core_.session_->getOrCreateDeviceId(); };
+        localNetwork_->setDataAccess(std::move(hostData));
     }
 }
 
-void AppServices::tellSignInLeftOut() {
+void LocalHostPart::tellSignInLeftOut() {
     // The received sales a sign-in's import left out (their invoice numbers
     // held by other sales here) are said on the message bar and kept in the
     // sync logs, where the Sync Center counts them.
-    if (!host_->localHostCatalog_) return;
-    const QStringList leftOut = host_->localHostCatalog_->lastSalesLeftOut();
+    if (!localHostCatalog_) return;
+    const QStringList leftOut = localHostCatalog_->lastSalesLeftOut();
     if (leftOut.isEmpty()) return;
     const QString text = QStringLiteral("Products loaded from the host. ") + leftOutSalesSentence(leftOut);
-    compliance_->offlineCompliance().recordFinishedRun(QString::fromLatin1(kHostImportAction), true, text, 0, 0,
+    compliance_.offlineCompliance().recordFinishedRun(QString::fromLatin1(kHostImportAction), true, text, 0, 0,
                                                        int(leftOut.size()));
     AppMessenger::showMessage(text);
 }
 
-LocalHostJoinViewModel& AppServices::localHostJoin() {
-    if (!host_->localHostJoin)
-        host_->localHostJoin = std::make_unique<LocalHostJoinViewModel>(LocalHostJoinViewModel::Dependencies{
-            *host_->localNetwork_, settings(), *core_->session_, [this] { auth().logout(); }});
-    return *host_->localHostJoin;
+LocalHostJoinViewModel& LocalHostPart::localHostJoin() {
+    if (!localHostJoin_)
+        localHostJoin_ = std::make_unique<LocalHostJoinViewModel>(LocalHostJoinViewModel::Dependencies{
+            *localNetwork_, later_.settings(), *core_.session_, [this] { later_.auth().logout(); }});
+    return *localHostJoin_;
 }
 
 }  // namespace qpos

@@ -206,7 +206,7 @@ void QuorvelPosApp::registerSignInScreens() {
                 services_->core().refresh().bump();
                 screen->setMode(LoginScreen::Mode::password);
             };
-            showLocalHostNetworkModal(screen, services_->localHostJoin(), actions);
+            showLocalHostNetworkModal(screen, services_->localHost().localHostJoin(), actions);
         });
         login->setDeviceAdminCheck(&services_->accounts().deviceAdminCheck());
         return login;
