@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/bootstrap.h"
@@ -227,14 +228,14 @@ void BM_AppCheckoutRun(benchmark::State& state) {
     AppServices& services = *started.services;
     Navigator& nav = *app->navigator();
     waitFor([&] { return nav.currentRoute() == QLatin1String("/login"); });
-    if (!services.auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword))) {
+    if (!services.accounts().auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword))) {
         state.SkipWithError("sign-in failed");
         return;
     }
     waitFor([&] { return nav.currentRoute() == QLatin1String("/home"); });
-    services.counter().cashierShifts().loadForUser(services.auth().currentUser());
+    services.counter().cashierShifts().loadForUser(services.accounts().auth().currentUser());
     if (!services.counter().cashierShifts().hasActiveShift())
-        services.counter().cashierShifts().openShift({}, *services.auth().currentUser(), 1000);
+        services.counter().cashierShifts().openShift({}, *services.accounts().auth().currentUser(), 1000);
     if (state.range(0) == 2 && !fillShift(services, 999)) {
         state.SkipWithError("the shift could not be filled");
         return;
@@ -350,7 +351,7 @@ struct SignedIn {
         app->show();
         Navigator& nav = *app->navigator();
         waitFor([&] { return nav.currentRoute() == QLatin1String("/login"); });
-        ok = started.services->auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword));
+        ok = started.services->accounts().auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword));
         waitFor([&] { return nav.currentRoute() == QLatin1String("/home"); });
         drainLongestTurn(10);
     }

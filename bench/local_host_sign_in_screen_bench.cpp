@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/bootstrap.h"
 #include "app/core_wiring.h"
 #include "bench_host_process.h"
@@ -131,8 +132,8 @@ HostSignIn hostSignInOnce(AppServices& services, bool byPin) {
     QElapsedTimer t;
     t.start();
     QFuture<bool> answer =
-        byPin ? services.auth().loginWithPinAsync(QString::fromLatin1(kHostUserPin))
-              : services.auth().loginAsync(QString::fromLatin1(kHostUser), QString::fromLatin1(kHostUserPassword));
+        byPin ? services.accounts().auth().loginWithPinAsync(QString::fromLatin1(kHostUserPin))
+              : services.accounts().auth().loginAsync(QString::fromLatin1(kHostUser), QString::fromLatin1(kHostUserPassword));
     const bool finished = turnHostUntil([&] { return answer.isFinished(); });
     HostSignIn out;
     out.totalMs = double(t.nsecsElapsed()) / 1e6;
@@ -165,7 +166,7 @@ void timedHostSignIns(benchmark::State& state, bool byPin) {
         }
         if (!run.ok) {
             const std::string why =
-                services.auth().errorMessage().value_or(QStringLiteral("sign-in failed")).toStdString();
+                services.accounts().auth().errorMessage().value_or(QStringLiteral("sign-in failed")).toStdString();
             state.SkipWithError(why.c_str());
             return;
         }
@@ -176,7 +177,7 @@ void timedHostSignIns(benchmark::State& state, bool byPin) {
         }
         total = std::max(total, run.totalMs);
         state.PauseTiming();
-        services.auth().logout();
+        services.accounts().auth().logout();
         turnHostUntil([] { return false; }, 300);
         state.ResumeTiming();
     }

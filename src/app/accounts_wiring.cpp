@@ -25,46 +25,50 @@
 
 namespace qpos {
 
-AccountsPart::AccountsPart() = default;
+AccountsPart::AccountsPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies, Later later)
+    : database_(database),
+      core_(core),
+      proxies_(proxies),
+      later_(std::move(later)) {}
 AccountsPart::~AccountsPart() = default;
 
 // The users, their sign-in, roles and the PIN checks of approvals.
-void AppServices::setupAccounts() {
+void AccountsPart::setupAccounts() {
     {
         UserRepository::Options userOptions;
         // The first start's administrator credential is derived on a worker
         // while the rest of start-up runs; the sign-in screen asks for it later.
         userOptions.precomputedAdminCredential = [this](const QString& password) {
-            if (!accounts_->adminCredential.isValid() || password != accounts_->adminCredentialFor) return QString();
-            return accounts_->adminCredential.result();
+            if (!adminCredential.isValid() || password != adminCredentialFor) return QString();
+            return adminCredential.result();
         };
         // A password supplied to this start is the one the administrator gets,
         // however late the account is made.
         const QString supplied = qEnvironmentVariable(UserRepository::kInitialAdminPasswordVariable);
         if (!supplied.trimmed().isEmpty()) userOptions.initialAdminPassword = [supplied] { return supplied; };
-        accounts_->users_ =
-            std::make_unique<UserRepository>(database_, *core_->audit_, *core_->authStore, *core_->hasher, userOptions);
-        if (!supplied.trimmed().isEmpty() && database_.isOpen() && !accounts_->users_->adminHasCredential()) {
-            accounts_->adminCredentialFor = supplied;
-            accounts_->adminCredential = core_->hasher->hashPasswordAsync(supplied);
+        users_ =
+            std::make_unique<UserRepository>(database_, *core_.audit_, *core_.authStore, *core_.hasher, userOptions);
+        if (!supplied.trimmed().isEmpty() && database_.isOpen() && !users_->adminHasCredential()) {
+            adminCredentialFor = supplied;
+            adminCredential = core_.hasher->hashPasswordAsync(supplied);
         }
     }
-    accounts_->login_ = std::make_unique<LoginService>(*accounts_->users_);
-    accounts_->rolePermissions_ = std::make_unique<RolePermissionService>(database_, *core_->audit_, *core_->hasher);
-    accounts_->rolePermissions_->setThrottle(core_->throttle.get());
+    login_ = std::make_unique<LoginService>(*users_);
+    rolePermissions_ = std::make_unique<RolePermissionService>(database_, *core_.audit_, *core_.hasher);
+    rolePermissions_->setThrottle(core_.throttle.get());
     // Compliance switches change only for a signed-in owner or admin; the
     // service verifies the owner PIN itself for a change that weakens them.
-    accounts_->pinVerifier = std::make_unique<UserPinVerifier>(*accounts_->users_);
-    accounts_->deviceAdminCheck_ = std::make_unique<DeviceAdminCheck>(
-        DeviceAdminCheck::Dependencies{*accounts_->users_, *accounts_->pinVerifier, core_->throttle.get()});
-    accounts_->approvalThrottle =
+    pinVerifier = std::make_unique<UserPinVerifier>(*users_);
+    deviceAdminCheck_ = std::make_unique<DeviceAdminCheck>(
+        DeviceAdminCheck::Dependencies{*users_, *pinVerifier, core_.throttle.get()});
+    approvalThrottle =
         std::make_unique<FailedAttemptThrottle>(database_, QStringLiteral("manager_approval"));
-    accounts_->managerApprover_ = std::make_unique<ManagerApprover>(
-        ManagerApprover::Dependencies{*accounts_->pinVerifier, *core_->audit_, accounts_->approvalThrottle.get()});
+    managerApprover_ = std::make_unique<ManagerApprover>(
+        ManagerApprover::Dependencies{*pinVerifier, *core_.audit_, approvalThrottle.get()});
 }
 
-void AppServices::whenAdminCredentialReady(QObject* context, std::function<void()> then) {
-    if (!accounts_->adminCredential.isValid() || accounts_->adminCredential.isFinished()) {
+void AccountsPart::whenAdminCredentialReady(QObject* context, std::function<void()> then) {
+    if (!adminCredential.isValid() || adminCredential.isFinished()) {
         QTimer::singleShot(0, context, std::move(then));
         return;
     }
@@ -73,35 +77,35 @@ void AppServices::whenAdminCredentialReady(QObject* context, std::function<void(
         watcher->deleteLater();
         then();
     });
-    watcher->setFuture(accounts_->adminCredential);
+    watcher->setFuture(adminCredential);
 }
 
-AuthViewModel& AppServices::auth() {
-    if (!accounts_->auth) {
+AuthViewModel& AccountsPart::auth() {
+    if (!auth_) {
         AuthViewModel::Options authOptions;
-        authOptions.throttle = core_->throttle.get();
-        authOptions.deviceRole = [this] { return core_->settingsRepository_->getSettings().syncDeviceRole; };
+        authOptions.throttle = core_.throttle.get();
+        authOptions.deviceRole = [this] { return core_.settingsRepository_->getSettings().syncDeviceRole; };
         authOptions.withdrawnDeviceStatus = [this]() -> std::optional<QString> {
-            const QString authorised = core_->session_->value(QLatin1String(SessionKeys::kDeviceAuthorized))
+            const QString authorised = core_.session_->value(QLatin1String(SessionKeys::kDeviceAuthorized))
                                            .value_or(QString())
                                            .trimmed()
                                            .toLower();
             if (authorised != QLatin1String("false") && authorised != QLatin1String("0")) return std::nullopt;
-            return core_->session_->value(QLatin1String(SessionKeys::kDeviceStatus)).value_or(QString());
+            return core_.session_->value(QLatin1String(SessionKeys::kDeviceStatus)).value_or(QString());
         };
-        accounts_->auth = std::make_unique<AuthViewModel>(*accounts_->login_, *accounts_->rolePermissions_,
-                                                          host_->branchTerminals_.get(), authOptions);
+        auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_,
+                                                          later_.host().branchTerminals_.get(), authOptions);
         // The session is restored by the first screen (the splash), not here.
-        accounts_->auth->revisions().follow(core_->refresh_.get());
+        auth_->revisions().follow(core_.refresh_.get());
         proxies_.made("AuthViewModel");
     }
-    return *accounts_->auth;
+    return *auth_;
 }
 
-AccessContext& AppServices::access() {
-    if (!accounts_->access)
-        accounts_->access = std::make_unique<AppAccessContext>(auth(), settings(), compliance_->complianceViewModel());
-    return *accounts_->access;
+AccessContext& AccountsPart::access() {
+    if (!access_)
+        access_ = std::make_unique<AppAccessContext>(auth(), later_.settings(), later_.compliance().complianceViewModel());
+    return *access_;
 }
 
 }  // namespace qpos

@@ -30,21 +30,25 @@ AppServices::AppServices(AppDatabase& database)
       core_(std::make_unique<CorePart>()),
       sync_(std::make_unique<SyncPart>(
           database, *core_, proxies_,
-          SyncPart::Later{.auth = [this]() -> AuthViewModel& { return auth(); },
+          SyncPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
                           .accounts = [this]() -> AccountsPart& { return *accounts_; },
                           .compliance = [this]() -> CompliancePart& { return *compliance_; },
                           .office = [this]() -> BackOfficePart& { return *office_; },
                           .counter = [this]() -> CounterPart& { return *counter_; },
                           .host = [this]() -> LocalHostPart& { return *host_; }})),
-      accounts_(std::make_unique<AccountsPart>()),
+      accounts_(std::make_unique<AccountsPart>(
+          database, *core_, proxies_,
+          AccountsPart::Later{.settings = [this]() -> SettingsViewModel& { return settings(); },
+                              .compliance = [this]() -> CompliancePart& { return *compliance_; },
+                              .host = [this]() -> LocalHostPart& { return *host_; }})),
       compliance_(std::make_unique<CompliancePart>(
           database, *core_, *accounts_, proxies_,
           CompliancePart::Later{.deviceIdReader = deviceIdReader(),
                                 .counter = [this]() -> CounterPart& { return *counter_; }})),
       office_(std::make_unique<BackOfficePart>(
           database, *core_, *accounts_, *compliance_, *sync_, proxies_,
-          BackOfficePart::Later{.access = [this]() -> AccessContext& { return access(); },
-                                .auth = [this]() -> AuthViewModel& { return auth(); },
+          BackOfficePart::Later{.access = [this]() -> AccessContext& { return accounts_->access(); },
+                                .auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
                                 .settings = [this]() -> SettingsViewModel& { return settings(); },
                                 .coffee = [this]() -> CoffeePart& { return coffee(); },
                                 .laundry = [this]() -> LaundryPart& { return laundry(); },
@@ -52,19 +56,19 @@ AppServices::AppServices(AppDatabase& database)
                                 .lowStockCheck = lowStockCheck()})),
       host_(std::make_unique<LocalHostPart>(
           database, *core_, *accounts_, *compliance_, proxies_,
-          LocalHostPart::Later{.auth = [this]() -> AuthViewModel& { return auth(); },
+          LocalHostPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
                                .settings = [this]() -> SettingsViewModel& { return settings(); },
                                .counter = [this]() -> CounterPart& { return *counter_; }})),
       counter_(std::make_unique<CounterPart>(
           database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_,
-          CounterPart::Later{.auth = [this]() -> AuthViewModel& { return auth(); },
+          CounterPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
                              .settings = [this]() -> SettingsViewModel& { return settings(); },
                              .productViewModel = [this]() -> ProductViewModel& { return office_->productViewModel(); },
                              .deviceId = deviceIdReader(),
                              .lowStockCheck = lowStockCheck()})) {
     setupCore();
     sync_->setupSyncTransport();
-    setupAccounts();
+    accounts_->setupAccounts();
     compliance_->setupCompliance();
     office_->setupBackOffice();
     counter_->setupSalesRecords();
@@ -101,14 +105,14 @@ LaundryPart& AppServices::laundry() {
 CoffeePart& AppServices::coffee() {
     if (!coffeePart_)
         coffeePart_ = std::make_unique<CoffeePart>(
-            database_, *core_, *office_, *sync_, [this]() -> AccessContext& { return access(); }, proxies_);
+            database_, *core_, *office_, *sync_, [this]() -> AccessContext& { return accounts_->access(); }, proxies_);
     return *coffeePart_;
 }
 
 ElectronicsPart& AppServices::electronics() {
     if (!electronicsPart_)
         electronicsPart_ = std::make_unique<ElectronicsPart>(
-            database_, *core_, *counter_, [this]() -> AuthViewModel& { return auth(); },
+            database_, *core_, *counter_, [this]() -> AuthViewModel& { return accounts_->auth(); },
             [this]() -> SettingsViewModel& { return settings(); });
     return *electronicsPart_;
 }

@@ -199,19 +199,12 @@ public:
     // ---- built at start --------------------------------------------------
 
     AppDatabase& database() { return database_; }
-    // Runs `then` on the event loop once the first start's administrator
-    // credential (derived on a worker, deliberately slow) is ready, at once
-    // when none is being derived; never once `context` is gone. What asks
-    // whether the administrator exists waits here instead of blocking.
-    void whenAdminCredentialReady(QObject* context, std::function<void()> then);
     // The signed-in user's rights, for services that check them.
     const PermissionChecker& signedInUser() const;
 
     // ---- built on first use ----------------------------------------------
 
     SettingsViewModel& settings();
-    AuthViewModel& auth();
-    AccessContext& access();
 
 
     // ---- the modules, each made on its first use -----------------------------
@@ -239,7 +232,6 @@ public:
 private:
     // The start-up order of the parts built at start (the constructor).
     void setupCore();
-    void setupAccounts();
 
     // What several parts hand their services: this device's id, and the
     // low-stock check of the products a stock change touched.

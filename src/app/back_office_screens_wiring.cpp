@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/sync_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/back_office_wiring.h"
@@ -74,7 +75,7 @@ void QuorvelPosApp::registerDashboardScreens() {
     homeBodies_.dashboard = [this]() -> QWidget* {
         DashboardScreen::Dependencies deps;
         deps.dashboard = &services_->backOffice().dashboardViewModel();
-        deps.auth = &services_->auth();
+        deps.auth = &services_->accounts().auth();
         deps.settings = &services_->settings();
         deps.sync = &services_->sync().backendSync();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
@@ -85,7 +86,7 @@ void QuorvelPosApp::registerDashboardScreens() {
     navigator_->setScreenFactory(routes::mobileOwner, [this](const QVariant&) -> QWidget* {
         MobileOwnerScreen::Dependencies deps;
         deps.dashboard = &services_->backOffice().dashboardViewModel();
-        deps.auth = &services_->auth();
+        deps.auth = &services_->accounts().auth();
         deps.sync = &services_->sync().backendSync();
         deps.compliance = &services_->compliance().complianceViewModel();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
@@ -143,7 +144,7 @@ void QuorvelPosApp::registerStockScreens() {
         deps.coffeeShopEnabled = [this] {
             const auto& settings = services_->settings().settings();
             return settings && settings->enableCoffeeShop &&
-                   services_->auth().isModuleEnabled(QStringLiteral("coffee_shop"));
+                   services_->accounts().auth().isModuleEnabled(QStringLiteral("coffee_shop"));
         };
         deps.printers = {&services_->counter().thermalPrinter(), &services_->counter().printService()};
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
@@ -157,7 +158,7 @@ void QuorvelPosApp::registerStockScreens() {
     navigator_->setScreenFactory(routes::expiryTracking, [this](const QVariant&) -> QWidget* {
         ExpiryTrackingScreen::Dependencies deps;
         deps.expiry = &services_->backOffice().expiryViewModel();
-        deps.auth = &services_->auth();
+        deps.auth = &services_->accounts().auth();
         deps.settings = &services_->settings();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.close = [this] { navigator_->pop(); };
@@ -183,7 +184,7 @@ void QuorvelPosApp::registerStockScreens() {
 
 // Purchase orders, receiving and the supplier ledger, acting as the signed-in user.
 void QuorvelPosApp::registerPurchasingScreens() {
-    AuthViewModel* auth = &services_->auth();
+    AuthViewModel* auth = &services_->accounts().auth();
     const PurchasingUser user{[auth] { return auth->currentUser() ? auth->currentUser()->name : QString(); },
                               [auth] { return auth->currentUser() ? auth->role() : QString(); },
                               [auth](const QString& key) { return auth->can(key); }};
@@ -213,7 +214,7 @@ void QuorvelPosApp::registerPurchasingScreens() {
 // The reports center reads the view models as they are; it loads nothing on opening.
 void QuorvelPosApp::registerReportsCenterScreen() {
     navigator_->setScreenFactory(routes::reportsCenter, [this](const QVariant&) -> QWidget* {
-        AuthViewModel* auth = &services_->auth();
+        AuthViewModel* auth = &services_->accounts().auth();
         SettingsViewModel* settings = &services_->settings();
         ReportsCenterScreen::Dependencies deps;
         deps.access = [auth, settings] {

@@ -1,4 +1,5 @@
 #include "app/bootstrap.h"
+#include "app/accounts_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
@@ -196,7 +197,7 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         }
 
         enter(StartupStep::BuildWindow);
-        result.window = std::make_unique<QuorvelPosApp>(services.get(), &services->access());
+        result.window = std::make_unique<QuorvelPosApp>(services.get(), &services->accounts().access());
         result.services = std::move(services);
     } catch (const DatabaseOpenError& e) {
         failed = true;

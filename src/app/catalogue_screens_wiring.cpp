@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/quorvel_pos_app.h"
@@ -35,7 +36,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
         ProductFormScreen::Dependencies deps;
         deps.form =
             new ProductFormViewModel(services_->backOffice().productViewModel(), &services_->backOffice().productRecipes(), edited);
-        deps.auth = &services_->auth();
+        deps.auth = &services_->accounts().auth();
         deps.settings = &services_->settings();
         deps.close = [this] { navigator_->pop(); };
         deps.pickImage = [this] {

@@ -1,4 +1,6 @@
 #include "app/core_wiring.h"
+
+#include "app/accounts_wiring.h"
 #include <QNetworkAccessManager>
 #include "app/local_host_wiring.h"
 #include "local_db/worker_connection.h"
@@ -68,7 +70,7 @@ void AppServices::setupCore() {
     core_->backendAccess_ = std::make_unique<BackendAccess>(
         BackendAccess::Dependencies{*core_->api_, *core_->session_,
                                     [this] { return core_->settingsRepository_->getSettings().enableBackendSync; }});
-    core_->permissionChecker = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return auth(); });
+    core_->permissionChecker = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return accounts_->auth(); });
     core_->auditExports_ = std::make_unique<AuditExportService>(*core_->audit_, core_->permissionChecker.get());
 }
 

@@ -1,4 +1,5 @@
 #include "app/electronics_part.h"
+#include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
 
 #include "app/app_services.h"
@@ -18,7 +19,7 @@ void QuorvelPosApp::registerElectronicsScreens() {
     navigator_->setScreenFactory(routes::electronics, [this](const QVariant&) -> QWidget* {
         ElectronicsScreen::Dependencies deps;
         deps.products = &services_->backOffice().productViewModel();
-        deps.can = [this](const QString& key) { return services_->auth().can(key); };
+        deps.can = [this](const QString& key) { return services_->accounts().auth().can(key); };
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.electronics = services_->electronics().makeViewModel(nullptr);
         auto* screen = new ElectronicsScreen(deps);

@@ -24,7 +24,7 @@ void QuorvelPosApp::registerKitchenScreens() {
         deps.printer = &services_->counter().thermalPrinter();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         // Signing out returns to the sign-in page (the window follows the signed-out user).
-        deps.logout = [this] { services_->auth().logout(); };
+        deps.logout = [this] { services_->accounts().auth().logout(); };
         deps.embedded = embedded;
         return new KitchenDisplayScreen(std::move(deps));
     };
@@ -38,7 +38,7 @@ void QuorvelPosApp::registerKitchenScreens() {
         deps.syncCatalogFromHost = [this](QObject* guard) {
             return services_->accounts().login().syncCatalogFromConfiguredLocalHost(guard);
         };
-        deps.logout = [this] { services_->auth().logout(); };
+        deps.logout = [this] { services_->accounts().auth().logout(); };
         return new OrderDisplayScreen(std::move(deps));
     });
 }

@@ -1,4 +1,5 @@
 #include "app/counter_wiring.h"
+#include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/laundry_part.h"
 
@@ -35,7 +36,7 @@ namespace qpos {
 // laundry user and of a cashier whose POS module is off.
 void QuorvelPosApp::registerLaundryScreen() {
     auto makeLaundry = [this]() -> QWidget* {
-        AuthViewModel* auth = &services_->auth();
+        AuthViewModel* auth = &services_->accounts().auth();
         LaundryViewModel* laundry = &services_->laundry().viewModel();
         LaundryRepository* store = &services_->laundry().repository();
         SettingsViewModel* settings = &services_->settings();
@@ -59,7 +60,7 @@ void QuorvelPosApp::registerLaundryScreen() {
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.logout = [this] {
             QPointer<QuorvelPosApp> self(this);
-            services_->auth().logout();
+            services_->accounts().auth().logout();
             if (self && navigator_->currentRoute() != routes::login) navigator_->pushAndRemoveAll(routes::login);
         };
         // The order views and the set-up panels act through the screen that opened them.

@@ -1,4 +1,5 @@
 #include "app/payment_wiring.h"
+#include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
@@ -33,7 +34,7 @@ const QString kPrintProblem = QStringLiteral("Unable to print receipt. Please ch
 PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Navigator& navigator) {
     PaymentScreen::Dependencies deps;
     AppServices* s = &services;
-    AuthViewModel* auth = &services.auth();
+    AuthViewModel* auth = &services.accounts().auth();
     QPointer<Navigator> nav(&navigator);
     deps.pos = &services.counter().posViewModel();
     deps.settings = &services.settings();
@@ -69,7 +70,7 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
 OpenBillsScreen::Dependencies openBillsDependencies(AppServices& services, Navigator& navigator) {
     OpenBillsScreen::Dependencies deps;
     AppServices* s = &services;
-    AuthViewModel* auth = &services.auth();
+    AuthViewModel* auth = &services.accounts().auth();
     QPointer<Navigator> nav(&navigator);
     deps.loadBills = [s] { return s->counter().openBills().getOpenBills(); };
     deps.pay = [s](const OpenBillRepository::BillPayment& payment) { s->counter().openBills().markTransactionPaid(payment); };

@@ -31,7 +31,7 @@ namespace qpos {
 
 OpenShiftDialog::Dependencies openShiftDependencies(AppServices& services) {
     OpenShiftDialog::Dependencies deps;
-    AuthViewModel* auth = &services.auth();
+    AuthViewModel* auth = &services.accounts().auth();
     deps.shifts = &services.counter().cashierShifts();
     deps.settings = &services.settings();
     deps.can = [auth](const QString& key) { return auth->can(key); };
@@ -42,7 +42,7 @@ OpenShiftDialog::Dependencies openShiftDependencies(AppServices& services) {
 discount_approval::Dependencies discountApprovalDependencies(AppServices& services) {
     discount_approval::Dependencies deps;
     AppServices* app = &services;
-    AuthViewModel* auth = &services.auth();
+    AuthViewModel* auth = &services.accounts().auth();
     deps.approvers = [app] {
         QList<DiscountApprover> out;
         for (const User& u : app->accounts().users().getUsers())
@@ -61,7 +61,7 @@ discount_approval::Dependencies discountApprovalDependencies(AppServices& servic
 SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser) {
     SerialSaleWiring w;
     AppServices* s = &services;
-    AuthViewModel* auth = &services.auth();
+    AuthViewModel* auth = &services.accounts().auth();
     w.on = [s, auth, forSignedInUser] {
         const auto& settings = s->settings().settings();
         if (!settings) return false;
@@ -92,7 +92,7 @@ SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser) {
 
 SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navigator& navigator) {
     SaleCompletionFlow::Dependencies deps;
-    AuthViewModel* auth = &services.auth();
+    AuthViewModel* auth = &services.accounts().auth();
     QPointer<Navigator> nav(&navigator);
     deps.pos = &services.counter().posViewModel();
     deps.settings = &services.settings();
@@ -122,14 +122,14 @@ std::function<QVariantMap(const QString& pin)> checkoutDeviceRegistration(AppSer
     AppServices* s = &services;
     return [s](const QString& pin) {
         TerminalRegistrationOptions options;
-        options.actor = s->auth().currentUser();
+        options.actor = s->accounts().auth().currentUser();
         return s->localHost().branchTerminals().registerCurrentDeviceWithPin(options, pin);
     };
 }
 
 PosShortcuts::Dependencies posKeyDependencies(AppServices& services, Navigator& navigator, PosScreenFlows* flows) {
     PosShortcuts::Dependencies deps;
-    AuthViewModel* auth = &services.auth();
+    AuthViewModel* auth = &services.accounts().auth();
     QPointer<Navigator> nav(&navigator);
     deps.pos = &services.counter().posViewModel();
     deps.settings = &services.settings();
@@ -155,8 +155,8 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
     deps.sendSales = [app](const QString& host, int port) {
         return app->localHost().localNetwork().submitPendingTransactionsToHost(host, port);
     };
-    deps.reloadProducts = [app] { return app->auth().reloadProductsFromHost(); };
-    deps.reloadError = [app] { return app->auth().errorMessage(); };
+    deps.reloadProducts = [app] { return app->accounts().auth().reloadProductsFromHost(); };
+    deps.reloadError = [app] { return app->accounts().auth().errorMessage(); };
     deps.importLeftOut = [app] { return app->localHost().localHostCatalog().lastSalesLeftOut(); };
     deps.recordRun = [app](const pos_host_sync::Outcome& outcome, const QString& message) {
         const HostLinkSummary link = app->compliance().offlineCompliance().hostLink();

@@ -32,7 +32,7 @@ void QuorvelPosApp::registerQueueingScreens() {
     // session: the body offers to sign out and start it.
     homeBodies_.kiosk = [this]() -> QWidget* {
         return makeKioskLaunchPanel([this] {
-            services_->auth().logout();
+            services_->accounts().auth().logout();
             openKioskMode();
         });
     };

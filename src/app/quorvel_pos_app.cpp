@@ -112,17 +112,17 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     navigator_->setScreenFactory(routes::splash, [this](const QVariant&) -> QWidget* {
         SplashScreen::Actions actions;
         if (services_) {
-            actions.restoreSession = [this] { services_->auth().restoreSession(); };
-            actions.logout = [this] { services_->auth().logout(); };
-            actions.restoredRoute = [this] { return services_->auth().restoredRoute(); };
-            actions.kioskTerminal = [this] { return services_->auth().onKioskTerminal(); };
+            actions.restoreSession = [this] { services_->accounts().auth().restoreSession(); };
+            actions.logout = [this] { services_->accounts().auth().logout(); };
+            actions.restoredRoute = [this] { return services_->accounts().auth().restoredRoute(); };
+            actions.kioskTerminal = [this] { return services_->accounts().auth().onKioskTerminal(); };
             actions.openKiosk = [this] { openKioskMode(); };
         }
         return new SplashScreen(access_, navigator_, actions);
     });
 
     if (services_) {
-        navigator_->setSignOutAction([this] { services_->auth().logout(); });
+        navigator_->setSignOutAction([this] { services_->accounts().auth().logout(); });
         registerSignInScreens();
         // Each area registers its screens (and the home shell's bodies it
         // provides) in its own file, app/<area>_wiring.cpp.
@@ -143,8 +143,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         // A signed-out user never stays on a signed-in page.
         // Only the change from signed in to signed out navigates; other notifications
         // (loading, user lists) leave the pages alone.
-        connect(&services_->auth(), &AuthViewModel::changed, this, [this] {
-            const bool signedIn = services_->auth().currentUser().has_value();
+        connect(&services_->accounts().auth(), &AuthViewModel::changed, this, [this] {
+            const bool signedIn = services_->accounts().auth().currentUser().has_value();
             const bool signedOut = wasSignedIn_ && !signedIn;
             wasSignedIn_ = signedIn;
             if (signedOut && navigator_->currentRoute() != routes::login) navigator_->pushAndRemoveAll(routes::login);
@@ -153,7 +153,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         // once; dismissed, the sign-in screen offers it again.
         // Asked once the first start's credential is ready, so the window
         // shows without waiting for it.
-        services_->whenAdminCredentialReady(this, [this] {
+        services_->accounts().whenAdminCredentialReady(this, [this] {
             if (services_->accounts().users().needsInitialAdminPassword()) openInitialAdminPasswordDialog();
         });
     }
@@ -162,15 +162,15 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
 
 void QuorvelPosApp::registerSignInScreens() {
     navigator_->setScreenFactory(routes::login, [this](const QVariant&) -> QWidget* {
-        services_->auth().loadUsers();
+        services_->accounts().auth().loadUsers();
         auto* login = new LoginScreen(
-            services_->auth(), &services_->settings(),
+            services_->accounts().auth(), &services_->settings(),
             [this] {
                 const StartRoute next = decideStartRoute(*access_);
                 if (next.signOut) {
                     // A display user whose display this store does not run is not left
                     // signed in on the login screen: signed out, told why.
-                    services_->auth().logout();
+                    services_->accounts().auth().logout();
                     AppMessenger::showMessage(
                         QStringLiteral("This display is not turned on for this store. An owner or admin can turn "
                                        "it on in Settings."),
@@ -221,7 +221,7 @@ void QuorvelPosApp::registerHomeShell() {
             HomeShellScreen::Dependencies deps;
             deps.navigator = navigator_;
             deps.route = route;
-            deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance().complianceViewModel(),
+            deps.environment = {&services_->accounts().auth(), &services_->settings(), &services_->compliance().complianceViewModel(),
                                 &services_->core().uxPreferences(), &services_->counter().printerStatus()};
             deps.environment.routeOpens = [this](const QString& r) { return navigator_->opensFor(r); };
             deps.shifts = &services_->counter().cashierShifts();

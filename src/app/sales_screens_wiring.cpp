@@ -44,7 +44,7 @@ namespace qpos {
 void QuorvelPosApp::registerSalesScreens() {
     auto openRoute = [this](const QString& route, const QVariant& argument) { navigator_->push(route, argument); };
     navigator_->setScreenFactory(routes::salesHistory, [this, openRoute](const QVariant&) -> QWidget* {
-        AuthViewModel* auth = &services_->auth();
+        AuthViewModel* auth = &services_->accounts().auth();
         SalesHistoryScreen::Dependencies deps;
         deps.sales = &services_->counter().salesViewModel();
         deps.currentUser = [auth] { return auth->currentUser(); };

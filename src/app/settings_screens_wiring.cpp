@@ -49,7 +49,7 @@ void QuorvelPosApp::registerSettingsScreens() {
     // printer setup in its place (all they may set here).
     // Its argument, when given, is the category shown first.
     navigator_->setScreenFactory(routes::settings, [this](const QVariant& argument) -> QWidget* {
-        AuthViewModel* auth = &services_->auth();
+        AuthViewModel* auth = &services_->accounts().auth();
         if (settings_nav::viewerFor(auth->isAdmin(), auth->role()).limitedView) return makePrinterSetupScreen();
         SettingsScreen::Dependencies deps;
         deps.settings = &services_->settings();
@@ -60,7 +60,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         deps.online = [this] { return services_->sync().backendSync().isOnline(); };
         deps.printerStatus = &services_->counter().printerStatus();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
-        deps.links = settingsEntryRoutes(services_->access(),
+        deps.links = settingsEntryRoutes(services_->accounts().access(),
                                          [this](const QString& route) { return navigator_->hasScreen(route); });
         deps.pickLogo = [this] {
             return QFileDialog::getOpenFileName(this, QStringLiteral("Upload Logo"), {},
@@ -109,7 +109,7 @@ void QuorvelPosApp::registerSettingsScreens() {
     // check, the shell's gates included, follows without a restart.
     navigator_->setScreenFactory(routes::userManagement, [this](const QVariant&) -> QWidget* {
         UserManagementScreen::Dependencies deps;
-        deps.auth = &services_->auth();
+        deps.auth = &services_->accounts().auth();
         deps.roles = &services_->accounts().rolePermissions();
         deps.settings = &services_->settings();
         deps.openRolePermissions = [this] { navigator_->push(routes::rolePermissions); };
@@ -117,12 +117,12 @@ void QuorvelPosApp::registerSettingsScreens() {
         return new UserManagementScreen(std::move(deps));
     });
     navigator_->setScreenFactory(routes::rolePermissions, [this](const QVariant&) -> QWidget* {
-        return new RolePermissionsScreen({&services_->auth(), &services_->accounts().rolePermissions(),
+        return new RolePermissionsScreen({&services_->accounts().auth(), &services_->accounts().rolePermissions(),
                                           [this] { services_->core().refresh().bump(); }});
     });
     // Branches and terminals; the signed-in user is the actor of every change.
     navigator_->setScreenFactory(routes::branchTerminals, [this](const QVariant&) -> QWidget* {
-        AuthViewModel* auth = &services_->auth();
+        AuthViewModel* auth = &services_->accounts().auth();
         auth->loadUsers();
         BranchTerminalScreen::Dependencies deps;
         deps.service = &services_->localHost().branchTerminals();

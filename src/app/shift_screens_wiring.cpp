@@ -46,7 +46,7 @@ void QuorvelPosApp::registerPrinterSetupScreen() {
 }
 
 QWidget* QuorvelPosApp::makePrinterSetupScreen() {
-    AuthViewModel* auth = &services_->auth();
+    AuthViewModel* auth = &services_->accounts().auth();
     CashDrawerService* drawer = &services_->counter().cashDrawer();
     PrinterSetupScreen::Dependencies deps;
     deps.settings = &services_->settings();
@@ -75,7 +75,7 @@ void QuorvelPosApp::registerShiftScreens() {
     const shift_ui::ShiftReportOutput report{&services_->counter().printService(), chooseSavePath};
 
     ShiftDialogContext dialogs;
-    dialogs.auth = &services_->auth();
+    dialogs.auth = &services_->accounts().auth();
     dialogs.shifts = &services_->counter().cashierShifts();
     dialogs.drawerSummary = [this](const QString& id, const QString& name, const QDateTime& from, const QDateTime& to) {
         return services_->counter().transactions().getDrawerClosingSummary(id, name, from, to);
@@ -108,7 +108,7 @@ void QuorvelPosApp::registerShiftScreens() {
                               },
                               [this] { services_->core().refresh().bump(); })
                         : readingSource(services_->counter().xReadings());
-        deps.auth = &services_->auth();
+        deps.auth = &services_->accounts().auth();
         deps.paperSetting = [this] {
             const auto& settings = services_->settings().settings();
             return settings ? settings->printerPaperSize : QStringLiteral("58mm");

@@ -118,7 +118,7 @@ void SyncPart::setupSyncExchange() {
         // A device the backend no longer authorises signs its user out, as the heartbeat does.
         loginDeps.onDeviceRevoked = [this] {
             QTimer::singleShot(0, core_.refresh_.get(), [this] {
-                if (later_.accounts().auth && later_.accounts().auth->currentUser()) later_.accounts().auth->logout();
+                if (later_.accounts().auth_ && later_.accounts().auth_->currentUser()) later_.accounts().auth_->logout();
             });
         };
         backendLogin_ = std::make_unique<BackendLoginService>(loginDeps);

@@ -243,7 +243,7 @@ namespace {
 // Each view model that is built asks for itself through its accessor.
 const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>>& builtViewModels() {
     static const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>> table{
-        {"AuthViewModel", [](AppServices& s) { s.auth(); }},
+        {"AuthViewModel", [](AppServices& s) { s.accounts().auth(); }},
         {"CashierShiftViewModel", [](AppServices& s) { s.counter().cashierShifts(); }},
         {"SettingsViewModel", [](AppServices& s) { s.settings(); }},
         {"ComplianceConfigurationViewModel", [](AppServices& s) { s.compliance().complianceViewModel(); }},
@@ -330,21 +330,21 @@ TEST(AppServicesProviderTree, ALateShiftViewModelFollowsTheSignedInUser) {
     AppServices services(catalog.db());
     services.accounts().users().saveUserLocally(test::makeUser("Joy", "joy", "cashier"), QStringLiteral("joy-pass-1"));
     services.accounts().users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
-    ASSERT_TRUE(services.auth().login("joy", "joy-pass-1"));
-    const QString joy = services.auth().currentUser()->id;
+    ASSERT_TRUE(services.accounts().auth().login("joy", "joy-pass-1"));
+    const QString joy = services.accounts().auth().currentUser()->id;
 
     CashierShiftViewModel& shifts = services.counter().cashierShifts();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shifts.userId(), joy);
     EXPECT_TRUE(shifts.isLoaded());
 
-    services.auth().logout();
+    services.accounts().auth().logout();
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(shifts.userId().isEmpty());
 
-    ASSERT_TRUE(services.auth().login("mara", "mara-pass"));
+    ASSERT_TRUE(services.accounts().auth().login("mara", "mara-pass"));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(shifts.userId(), services.auth().currentUser()->id);
+    EXPECT_EQ(shifts.userId(), services.accounts().auth().currentUser()->id);
     EXPECT_NE(shifts.userId(), joy);
 }
 
@@ -357,8 +357,8 @@ TEST(AppServicesWiring, ACheckoutReloadsTheDashboardOnce) {
         catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
     AppServices services(catalog.db());
     services.accounts().users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
-    ASSERT_TRUE(services.auth().login("mara", "mara-pass"));
-    const User mara = *services.auth().currentUser();
+    ASSERT_TRUE(services.accounts().auth().login("mara", "mara-pass"));
+    const User mara = *services.accounts().auth().currentUser();
     ASSERT_FALSE(services.counter().cashierShifts().openShift({}, mara, 500).has_value());
 
     DashboardViewModel& dashboard = services.backOffice().dashboardViewModel();
@@ -405,12 +405,12 @@ TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) 
 
     // The built-in administrator and a new cashier sign in on the bound device.
     ASSERT_TRUE(services.accounts().users().setInitialAdminPassword("first-start-secret").isSuccess());
-    EXPECT_TRUE(services.auth().login("quorveladmin", "first-start-secret"));
-    services.auth().logout();
+    EXPECT_TRUE(services.accounts().auth().login("quorveladmin", "first-start-secret"));
+    services.accounts().auth().logout();
     services.accounts().users().saveUserLocally(test::makeUser("Ana", "ana", "cashier", "4321"),
                                                 QStringLiteral("pass1"));
-    EXPECT_TRUE(services.auth().login("ana", "pass1"));
-    services.auth().logout();
+    EXPECT_TRUE(services.accounts().auth().login("ana", "pass1"));
+    services.accounts().auth().logout();
 
     // A disabled terminal keeps that status at the next start and refuses sign-in.
     db.execute("UPDATE terminals SET status = 'disabled' WHERE device_id = ?", {device});
@@ -420,8 +420,8 @@ TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) 
     EXPECT_EQ(db.rawQuery("SELECT status FROM terminals WHERE device_id = ?", {device}).value(0).value("status"),
               "disabled");
     EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM terminals").value(0).value("n").toInt(), 1);
-    EXPECT_FALSE(restarted.auth().login("ana", "pass1"));
-    EXPECT_EQ(restarted.auth().errorMessage().value_or(QString()),
+    EXPECT_FALSE(restarted.accounts().auth().login("ana", "pass1"));
+    EXPECT_EQ(restarted.accounts().auth().errorMessage().value_or(QString()),
               "This user is not assigned to this branch or terminal.");
 }
 

@@ -30,7 +30,7 @@ TEST(InventoryApprovalWiring, FollowsTheConfigurationAndTheSignedInRole) {
                                                 QStringLiteral("mia-pass"));
 
     InventoryViewModel& inventory = services.backOffice().inventoryViewModel();
-    ASSERT_TRUE(services.auth().login("mia", "mia-pass"));
+    ASSERT_TRUE(services.accounts().auth().login("mia", "mia-pass"));
     EXPECT_FALSE(inventory.needsApproval());  // the preset asks for none
 
     // The preset row is stored by the first read; then the owner's switch.
@@ -44,8 +44,8 @@ TEST(InventoryApprovalWiring, FollowsTheConfigurationAndTheSignedInRole) {
     EXPECT_EQ(catalog.count("approval_logs", "action = 'inventory_adjustment' AND status = 'approved'"), 1);
     EXPECT_EQ(catalog.count("approval_logs", "action = 'inventory_adjustment' AND status = 'denied'"), 1);
 
-    services.auth().logout();
-    ASSERT_TRUE(services.auth().login("sol", "sol-pass"));
+    services.accounts().auth().logout();
+    ASSERT_TRUE(services.accounts().auth().login("sol", "sol-pass"));
     EXPECT_FALSE(inventory.needsApproval());
     EXPECT_TRUE(inventory.applyStockChange(rice, "stock_in", 1, "count"));
     EXPECT_DOUBLE_EQ(catalog.productRow("rice").value("stock_qty").toDouble(), 6);

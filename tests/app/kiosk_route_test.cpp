@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/bootstrap.h"
 #include "app/local_host_wiring.h"
 #include "app/quorvel_pos_app.h"
@@ -57,7 +58,7 @@ TEST(KioskRoute, AKioskTerminalsHomeStartsTheKioskSignedOut) {
     EXPECT_EQ(admin.home()->findChild<SelfServiceKioskScreen*>(), nullptr);
     start->click();
     ASSERT_TRUE(test::waitUntil([&] { return admin.app()->findChild<KioskModePage*>() != nullptr; }));
-    EXPECT_FALSE(services.auth().currentUser().has_value());
+    EXPECT_FALSE(services.accounts().auth().currentUser().has_value());
     EXPECT_EQ(admin.nav().routeStack(), QStringList{"/self-service-kiosk"});
     auto* kiosk = admin.app()->findChild<KioskModePage*>()->findChild<SelfServiceKioskScreen*>();
     ASSERT_NE(kiosk, nullptr);
@@ -102,7 +103,7 @@ TEST(KioskRoute, AKioskTerminalStartsIntoTheKioskAndAnAdministratorLeavesIt) {
     AppServices& services = *admin.started.services;
     ASSERT_TRUE(test::waitUntil([&] { return admin.app()->findChild<KioskModePage*>() != nullptr; }, 5000));
     EXPECT_EQ(admin.nav().routeStack(), QStringList{"/self-service-kiosk"});
-    EXPECT_FALSE(services.auth().currentUser().has_value());
+    EXPECT_FALSE(services.accounts().auth().currentUser().has_value());
     auto* page = admin.app()->findChild<KioskModePage*>();
     // No back key leaves it.
     QTest::keyClick(page, Qt::Key_Escape);

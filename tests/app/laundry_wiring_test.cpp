@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/laundry_part.h"
 #include "local_db/app_database.h"
@@ -20,7 +21,7 @@ TEST(LaundryWiring, APaidOrderCompletedOnTheBoardIsASaleOfTheSignedInUser) {
     test::AdminApp admin;
     ASSERT_TRUE(admin.signIn());
     AppServices& services = *admin.started.services;
-    const auto user = services.auth().currentUser();
+    const auto user = services.accounts().auth().currentUser();
     ASSERT_TRUE(user.has_value());
     LaundryViewModel& laundry = services.laundry().viewModel();
     EXPECT_EQ(&laundry, &services.laundry().viewModel());
@@ -63,7 +64,7 @@ TEST(LaundryWiring, APaidOrderIsASaleOfTheSignedInUsersOpenShift) {
     test::AdminApp admin;
     ASSERT_TRUE(admin.signIn());
     AppServices& services = *admin.started.services;
-    const auto user = services.auth().currentUser();
+    const auto user = services.accounts().auth().currentUser();
     ASSERT_TRUE(user.has_value());
     CashierShiftViewModel& shifts = services.counter().cashierShifts();
     shifts.loadForUser(*user);

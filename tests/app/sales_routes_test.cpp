@@ -105,7 +105,7 @@ TEST(SalesRoutes, ACashierReachesTheSalesHistoryAndADetailsPageFromTheDrawer) {
     app->findChild<AppTextField*>("loginPasswordField")->setText("joy-pass-1");
     app->findChild<LoginScreen*>()->submit();
     ASSERT_TRUE(test::waitFor([&] { return nav.currentRoute() == "/home" && admin.home(); }));
-    AuthViewModel& auth = started.services->auth();
+    AuthViewModel& auth = started.services->accounts().auth();
     ASSERT_TRUE(auth.isModuleEnabled("sales_history"));
     ASSERT_FALSE(auth.can("financial.view_sales"));
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/compliance_wiring.h"
 #include "local_db/app_database.h"
 #include "services/invoice_number_service.h"
@@ -16,7 +17,7 @@ TEST(SettingsServicesWiring, InvoiceSeriesChangesGoByTheSignedInUser) {
     test::AdminApp admin;
     ASSERT_TRUE(admin.signIn());
     AppServices& services = *admin.started.services;
-    const auto user = services.auth().currentUser();
+    const auto user = services.accounts().auth().currentUser();
     ASSERT_TRUE(user.has_value());
 
     InvoiceNumberService::SeriesInput in;

@@ -150,8 +150,8 @@ TEST(ShiftScreensWiring, TheZReadingIsGeneratedOnAWorkerWhileTheScreenIsBusy) {
     ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home"; }));
     AppServices& services = *s.started.services;
     CashierShiftViewModel& shifts = services.counter().cashierShifts();
-    shifts.loadForUser(services.auth().currentUser());
-    if (!shifts.hasActiveShift()) shifts.openShift({}, *services.auth().currentUser(), 1000);
+    shifts.loadForUser(services.accounts().auth().currentUser());
+    if (!shifts.hasActiveShift()) shifts.openShift({}, *services.accounts().auth().currentUser(), 1000);
     ASSERT_TRUE(shifts.hasActiveShift());
     s.started.database->execute(
         QStringLiteral(

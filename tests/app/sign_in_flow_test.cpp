@@ -98,7 +98,7 @@ TEST(SignInFlowTest, TheAdministratorLandsOnTheHomeShellAndLogoutCannotGoBack) {
     EXPECT_FALSE(s.nav().pop());
     QCoreApplication::processEvents();
     EXPECT_EQ(s.nav().currentRoute(), "/login");
-    EXPECT_FALSE(s.started.services->auth().currentUser().has_value());
+    EXPECT_FALSE(s.started.services->accounts().auth().currentUser().has_value());
 }
 
 TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
