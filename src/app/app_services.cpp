@@ -27,7 +27,10 @@ namespace qpos {
 // what a later area makes. The modules' parts are made on first use.
 AppServices::AppServices(AppDatabase& database)
     : database_(database),
-      core_(std::make_unique<CorePart>()),
+      core_(std::make_unique<CorePart>(
+          database, proxies_,
+          CorePart::Later{.accounts = [this]() -> AccountsPart& { return *accounts_; },
+                          .host = [this]() -> LocalHostPart& { return *host_; }})),
       sync_(std::make_unique<SyncPart>(
           database, *core_, proxies_,
           SyncPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
@@ -38,7 +41,7 @@ AppServices::AppServices(AppDatabase& database)
                           .host = [this]() -> LocalHostPart& { return *host_; }})),
       accounts_(std::make_unique<AccountsPart>(
           database, *core_, proxies_,
-          AccountsPart::Later{.settings = [this]() -> SettingsViewModel& { return settings(); },
+          AccountsPart::Later{.settings = [this]() -> SettingsViewModel& { return core_->settings(); },
                               .compliance = [this]() -> CompliancePart& { return *compliance_; },
                               .host = [this]() -> LocalHostPart& { return *host_; }})),
       compliance_(std::make_unique<CompliancePart>(
@@ -49,7 +52,7 @@ AppServices::AppServices(AppDatabase& database)
           database, *core_, *accounts_, *compliance_, *sync_, proxies_,
           BackOfficePart::Later{.access = [this]() -> AccessContext& { return accounts_->access(); },
                                 .auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
-                                .settings = [this]() -> SettingsViewModel& { return settings(); },
+                                .settings = [this]() -> SettingsViewModel& { return core_->settings(); },
                                 .coffee = [this]() -> CoffeePart& { return coffee(); },
                                 .laundry = [this]() -> LaundryPart& { return laundry(); },
                                 .deviceIdReader = deviceIdReader(),
@@ -57,16 +60,16 @@ AppServices::AppServices(AppDatabase& database)
       host_(std::make_unique<LocalHostPart>(
           database, *core_, *accounts_, *compliance_, proxies_,
           LocalHostPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
-                               .settings = [this]() -> SettingsViewModel& { return settings(); },
+                               .settings = [this]() -> SettingsViewModel& { return core_->settings(); },
                                .counter = [this]() -> CounterPart& { return *counter_; }})),
       counter_(std::make_unique<CounterPart>(
           database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_,
           CounterPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
-                             .settings = [this]() -> SettingsViewModel& { return settings(); },
+                             .settings = [this]() -> SettingsViewModel& { return core_->settings(); },
                              .productViewModel = [this]() -> ProductViewModel& { return office_->productViewModel(); },
                              .deviceId = deviceIdReader(),
                              .lowStockCheck = lowStockCheck()})) {
-    setupCore();
+    core_->setupCore();
     sync_->setupSyncTransport();
     accounts_->setupAccounts();
     compliance_->setupCompliance();
@@ -113,7 +116,7 @@ ElectronicsPart& AppServices::electronics() {
     if (!electronicsPart_)
         electronicsPart_ = std::make_unique<ElectronicsPart>(
             database_, *core_, *counter_, [this]() -> AuthViewModel& { return accounts_->auth(); },
-            [this]() -> SettingsViewModel& { return settings(); });
+            [this]() -> SettingsViewModel& { return core_->settings(); });
     return *electronicsPart_;
 }
 

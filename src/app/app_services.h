@@ -199,12 +199,9 @@ public:
     // ---- built at start --------------------------------------------------
 
     AppDatabase& database() { return database_; }
-    // The signed-in user's rights, for services that check them.
-    const PermissionChecker& signedInUser() const;
 
     // ---- built on first use ----------------------------------------------
 
-    SettingsViewModel& settings();
 
 
     // ---- the modules, each made on its first use -----------------------------
@@ -230,8 +227,6 @@ public:
 
 
 private:
-    // The start-up order of the parts built at start (the constructor).
-    void setupCore();
 
     // What several parts hand their services: this device's id, and the
     // low-stock check of the products a stock change touched.

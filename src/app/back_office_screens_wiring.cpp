@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/sync_wiring.h"
 #include "app/compliance_wiring.h"
@@ -76,7 +77,7 @@ void QuorvelPosApp::registerDashboardScreens() {
         DashboardScreen::Dependencies deps;
         deps.dashboard = &services_->backOffice().dashboardViewModel();
         deps.auth = &services_->accounts().auth();
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.sync = &services_->sync().backendSync();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         return showing(new DashboardScreen(std::move(deps)), {&services_->backOffice().dashboardViewModel().revisions()});
@@ -104,16 +105,16 @@ void QuorvelPosApp::registerCustomerScreens() {
             navigator_->push(routes::customerForm, customer ? QVariant::fromValue(*customer) : QVariant());
         };
         deps.hooks.paymentMethods = [this]() -> std::optional<QList<PaymentMethodConfig>> {
-            const auto& settings = services_->settings().settings();
+            const auto& settings = services_->core().settings().settings();
             if (!settings) return std::nullopt;
             return settings->paymentMethodConfigs;
         };
         deps.hooks.storeName = [this] {
-            const auto& settings = services_->settings().settings();
+            const auto& settings = services_->core().settings().settings();
             return settings ? settings->storeName : QString();
         };
         deps.hooks.storeAddress = [this] {
-            const auto& settings = services_->settings().settings();
+            const auto& settings = services_->core().settings().settings();
             return settings ? settings->address : QString();
         };
         deps.hooks.choosePdfPath = [this](const QString& suggested) {
@@ -140,9 +141,9 @@ void QuorvelPosApp::registerStockScreens() {
         InventoryScreen::Dependencies deps;
         deps.inventory = &services_->backOffice().inventoryViewModel();
         deps.products = &services_->backOffice().productViewModel();
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.coffeeShopEnabled = [this] {
-            const auto& settings = services_->settings().settings();
+            const auto& settings = services_->core().settings().settings();
             return settings && settings->enableCoffeeShop &&
                    services_->accounts().auth().isModuleEnabled(QStringLiteral("coffee_shop"));
         };
@@ -159,7 +160,7 @@ void QuorvelPosApp::registerStockScreens() {
         ExpiryTrackingScreen::Dependencies deps;
         deps.expiry = &services_->backOffice().expiryViewModel();
         deps.auth = &services_->accounts().auth();
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.close = [this] { navigator_->pop(); };
         return showing(new ExpiryTrackingScreen(std::move(deps)), {&services_->backOffice().expiryViewModel().revisions()});
@@ -173,7 +174,7 @@ void QuorvelPosApp::registerStockScreens() {
         StockTransferScreen::Dependencies deps;
         deps.transfers = transfers;
         deps.products = &services_->backOffice().productViewModel();
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         deps.close = [this] { navigator_->pop(); };
         auto* screen = new StockTransferScreen(std::move(deps));
@@ -203,7 +204,7 @@ void QuorvelPosApp::registerPurchasingScreens() {
         deps.ledger = &services_->backOffice().supplierLedgerViewModel();
         deps.user = user;
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
-        SettingsViewModel* settings = &services_->settings();
+        SettingsViewModel* settings = &services_->core().settings();
         deps.paymentMethods = [settings] {
             return settings->settings() ? settings->settings()->paymentMethodConfigs : QList<PaymentMethodConfig>{};
         };
@@ -215,7 +216,7 @@ void QuorvelPosApp::registerPurchasingScreens() {
 void QuorvelPosApp::registerReportsCenterScreen() {
     navigator_->setScreenFactory(routes::reportsCenter, [this](const QVariant&) -> QWidget* {
         AuthViewModel* auth = &services_->accounts().auth();
-        SettingsViewModel* settings = &services_->settings();
+        SettingsViewModel* settings = &services_->core().settings();
         ReportsCenterScreen::Dependencies deps;
         deps.access = [auth, settings] {
             const auto& store = settings->settings();

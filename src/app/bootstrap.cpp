@@ -179,7 +179,7 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         // fails leaves its view model empty (the screens show their defaults)
         // and is recorded; it never keeps the window from opening.
         const std::pair<StartupStep, std::function<void()>> loads[] = {
-            {StartupStep::LoadSettings, [&] { services->settings(); }},
+            {StartupStep::LoadSettings, [&] { services->core().settings(); }},
             {StartupStep::LoadCompliance, [&] { services->compliance().complianceViewModel(); }},
             {StartupStep::LoadPreferences, [&] { services->core().uxPreferences().load(); }},
             {StartupStep::LoadProducts, [&] { services->backOffice().loadCatalogueInBackground(); }},

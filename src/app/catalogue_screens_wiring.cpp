@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/counter_wiring.h"
@@ -37,7 +38,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
         deps.form =
             new ProductFormViewModel(services_->backOffice().productViewModel(), &services_->backOffice().productRecipes(), edited);
         deps.auth = &services_->accounts().auth();
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.close = [this] { navigator_->pop(); };
         deps.pickImage = [this] {
             return QFileDialog::getOpenFileName(this, QStringLiteral("Choose Image"), {},
@@ -59,7 +60,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
         hooks.ask = [this](const QString& title, const QString& text, const QStringList& buttons) {
             return askQuestion(this, title, text, buttons);
         };
-        hooks.settings = [this] { return services_->settings().settings(); };
+        hooks.settings = [this] { return services_->core().settings().settings(); };
         hooks.catalogueChanged = [this] { services_->counter().posViewModel().initialize(); };
         hooks.today = [] { return QDate::currentDate(); };
         hooks.nowMsecs = [] { return QDateTime::currentMSecsSinceEpoch(); };
@@ -69,7 +70,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
         auto& products = services_->backOffice().productViewModel();
         if (products.products().isEmpty() && !products.isLoading())
             products.loadProductsInBackground(QStringLiteral("products"));
-        return showing(new ProductListScreen(products, services_->backOffice().products(), &services_->signedInUser(),
+        return showing(new ProductListScreen(products, services_->backOffice().products(), &services_->core().signedInUser(),
                                              catalogHooks()),
                        {&products.revisions()});
     });

@@ -1,4 +1,5 @@
 #include "app/coffee_part.h"
+#include "app/core_wiring.h"
 #include "app/back_office_wiring.h"
 
 #include "app/app_services.h"
@@ -26,10 +27,10 @@ void QuorvelPosApp::registerCoffeeScreens() {
         deps.coffee = &services_->coffee().viewModel();
         deps.catalogue = [this] { return services_->backOffice().productViewModel().filteredProducts(); };
         deps.coffeeEnabled = [this] {
-            const auto& settings = services_->settings().settings();
+            const auto& settings = services_->core().settings().settings();
             return settings && settings->enableCoffeeShop;
         };
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.close = [this] { navigator_->pop(); };
         return showing(new CoffeeShopScreen(std::move(deps)), {&services_->coffee().viewModel().revisions()});
     });

@@ -158,12 +158,12 @@ void QuorvelPosApp::registerComplianceScreens() {
         // A year of entries takes long to read: on a worker, as the user who opened the screen.
         deps.databasePath = services_->database().databasePath();
         deps.searchOn = [user = std::make_shared<PermissionSnapshot>(
-                             &services_->signedInUser(), QStringList{AuditExportService::kPermission})](
+                             &services_->core().signedInUser(), QStringList{AuditExportService::kPermission})](
                             AppDatabase& db, const AuditLogFilter& filter) {
             AuditTrailService audit(db);
             return AuditExportService(audit, user.get()).search(filter);
         };
-        deps.role = [this] { return services_->signedInUser().currentUserRole(); };
+        deps.role = [this] { return services_->core().signedInUser().currentUserRole(); };
         deps.chooseSavePath = [this](const QString& suggested, const QString& format) {
             return QFileDialog::getSaveFileName(this, QStringLiteral("Export Audit Trail"), suggested,
                                                 QStringLiteral("*.%1").arg(format));
@@ -174,7 +174,7 @@ void QuorvelPosApp::registerComplianceScreens() {
     navigator_->setScreenFactory(routes::complianceCommandCenter, [this](const QVariant&) -> QWidget* {
         // Each snapshot is read on a worker with its own connection (a year of
         // logs takes long to count), as the user who opened the screen.
-        auto user = std::make_shared<PermissionSnapshot>(&services_->signedInUser(),
+        auto user = std::make_shared<PermissionSnapshot>(&services_->core().signedInUser(),
                                                          QStringList{ComplianceCommandCenterService::kPermission});
         ComplianceCommandCenterScreen::Dependencies deps;
         deps.snapshot = [path = services_->database().databasePath(), user] {
@@ -182,7 +182,7 @@ void QuorvelPosApp::registerComplianceScreens() {
             db.openForWorker();
             return ComplianceCommandCenterService(db, Clock::system(), user.get()).snapshot();
         };
-        deps.role = [this] { return services_->signedInUser().currentUserRole(); };
+        deps.role = [this] { return services_->core().signedInUser().currentUserRole(); };
         deps.open = [this](const QString& route, const QVariant& argument) { navigator_->push(route, argument); };
         deps.chooseSavePath = [this](const QString& suggested) {
             const QString ext = suggested.section(QLatin1Char('.'), -1);

@@ -28,7 +28,10 @@
 
 namespace qpos {
 
-CorePart::CorePart() = default;
+CorePart::CorePart(AppDatabase& database, ProxyEntries& proxies, Later later)
+    : database_(database),
+      proxies_(proxies),
+      later_(std::move(later)) {}
 CorePart::~CorePart() = default;
 
 namespace {
@@ -50,28 +53,28 @@ private:
 
 // The store-wide services every area builds on: the session and its stores,
 // the audit trail, the settings, the network envelope and the signed-in user.
-void AppServices::setupCore() {
-    core_->refresh_ = std::make_unique<AppRefreshController>();
-    core_->secrets = createPlatformSecretStore();
-    core_->session_ = std::make_unique<SessionService>(*core_->secrets);
-    core_->authStore = std::make_unique<SessionAuthStore>(*core_->session_);
-    core_->preferences_ = std::make_unique<SettingsPreferenceStore>(core_->session_->preferencesPath());
-    core_->uxPreferences_ = std::make_unique<CustomerUxPreferences>(core_->preferences_.get());
-    core_->audit_ = std::make_unique<AuditTrailService>(database_);
-    core_->notifier = std::make_unique<TraySystemNotifier>();
-    InventoryAlertService::Dependencies alertDeps{database_, core_->notifier.get()};
+void CorePart::setupCore() {
+    refresh_ = std::make_unique<AppRefreshController>();
+    secrets = createPlatformSecretStore();
+    session_ = std::make_unique<SessionService>(*secrets);
+    authStore = std::make_unique<SessionAuthStore>(*session_);
+    preferences_ = std::make_unique<SettingsPreferenceStore>(session_->preferencesPath());
+    uxPreferences_ = std::make_unique<CustomerUxPreferences>(preferences_.get());
+    audit_ = std::make_unique<AuditTrailService>(database_);
+    notifier = std::make_unique<TraySystemNotifier>();
+    InventoryAlertService::Dependencies alertDeps{database_, notifier.get()};
     alertDeps.showInAppAlert = [](const QString& text) { AppMessenger::showToast(text); };
-    core_->inventoryAlerts_ = std::make_unique<InventoryAlertService>(alertDeps);
-    core_->hasher = std::make_unique<CredentialHasher>(CredentialHasher::applicationIterations());
-    core_->throttle = std::make_unique<FailedAttemptThrottle>(database_);
-    core_->settingsRepository_ = std::make_unique<SettingsRepository>(database_, *core_->session_, *core_->audit_);
-    core_->network_ = std::make_unique<QNetworkAccessManager>();
-    core_->api_ = std::make_unique<ApiService>(*core_->network_);
-    core_->backendAccess_ = std::make_unique<BackendAccess>(
-        BackendAccess::Dependencies{*core_->api_, *core_->session_,
-                                    [this] { return core_->settingsRepository_->getSettings().enableBackendSync; }});
-    core_->permissionChecker = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return accounts_->auth(); });
-    core_->auditExports_ = std::make_unique<AuditExportService>(*core_->audit_, core_->permissionChecker.get());
+    inventoryAlerts_ = std::make_unique<InventoryAlertService>(alertDeps);
+    hasher = std::make_unique<CredentialHasher>(CredentialHasher::applicationIterations());
+    throttle = std::make_unique<FailedAttemptThrottle>(database_);
+    settingsRepository_ = std::make_unique<SettingsRepository>(database_, *session_, *audit_);
+    network_ = std::make_unique<QNetworkAccessManager>();
+    api_ = std::make_unique<ApiService>(*network_);
+    backendAccess_ = std::make_unique<BackendAccess>(
+        BackendAccess::Dependencies{*api_, *session_,
+                                    [this] { return settingsRepository_->getSettings().enableBackendSync; }});
+    permissionChecker = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return later_.accounts().auth(); });
+    auditExports_ = std::make_unique<AuditExportService>(*audit_, permissionChecker.get());
 }
 
 std::function<QString()> AppServices::deviceIdReader() {
@@ -110,17 +113,17 @@ std::function<void(const QStringList&, const QString&)> AppServices::lowStockChe
     };
 }
 
-SettingsViewModel& AppServices::settings() {
-    if (!core_->settingsViewModel) {
-        core_->settingsViewModel = std::make_unique<SettingsViewModel>(*core_->settingsRepository_, *host_->localHost);
-        core_->settingsViewModel->revisions().follow(core_->refresh_.get());
-        core_->settingsViewModel->readRevisionsOnWorker(database_.databasePath());
+SettingsViewModel& CorePart::settings() {
+    if (!settingsViewModel) {
+        settingsViewModel = std::make_unique<SettingsViewModel>(*settingsRepository_, *later_.host().localHost);
+        settingsViewModel->revisions().follow(refresh_.get());
+        settingsViewModel->readRevisionsOnWorker(database_.databasePath());
         proxies_.made("SettingsViewModel");
-        core_->settingsViewModel->loadSettings();
+        settingsViewModel->loadSettings();
     }
-    return *core_->settingsViewModel;
+    return *settingsViewModel;
 }
 
-const PermissionChecker& AppServices::signedInUser() const { return *core_->permissionChecker; }
+const PermissionChecker& CorePart::signedInUser() const { return *permissionChecker; }
 
 }  // namespace qpos

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/app_services.h"
@@ -8,8 +9,22 @@ namespace qpos {
 
 // The services every area builds on, made first.
 struct CorePart {
-    CorePart();
+    struct Later {
+        std::function<AccountsPart&()> accounts;
+        std::function<LocalHostPart&()> host;
+    };
+    CorePart(AppDatabase& database, ProxyEntries& proxies, Later later);
     ~CorePart();
+
+    // The start-up order of the parts built at start (the constructor).
+    void setupCore();
+
+    // ---- built on first use ----------------------------------------------
+    // The signed-in user's rights, for services that check them.
+    const PermissionChecker& signedInUser() const;
+    SettingsViewModel& settings();
+
+    // ---- built at start --------------------------------------------------
 
     ApiService& api() { return *api_; }
     AuditTrailService& audit() { return *audit_; }
@@ -26,6 +41,10 @@ struct CorePart {
     SessionService& session() { return *session_; }
     SettingsRepository& settingsRepository() { return *settingsRepository_; }
     CustomerUxPreferences& uxPreferences() { return *uxPreferences_; }
+
+    AppDatabase& database_;
+    ProxyEntries& proxies_;
+    Later later_;
 
     std::unique_ptr<AppRefreshController> refresh_;
     std::unique_ptr<SecretStore> secrets;

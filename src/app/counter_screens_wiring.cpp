@@ -53,7 +53,7 @@ void QuorvelPosApp::registerCounterScreens() {
         PosScreen::Dependencies deps;
         deps.pos = &services_->counter().posViewModel();
         deps.catalog = &services_->backOffice().productViewModel();
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.access = access_;
         deps.shifts = &services_->counter().cashierShifts();
         deps.sync = &services_->sync().backendSync();
@@ -112,7 +112,7 @@ void QuorvelPosApp::registerCounterScreens() {
         deps.loadSale = [this](const QString& id) {
             return services_->counter().transactions().getTransactionBundle(id);
         };
-        deps.settings = [this] { return services_->settings().settings(); };
+        deps.settings = [this] { return services_->core().settings().settings(); };
         deps.printer = &services_->counter().saleDocuments();
         auto* preview = new ReceiptPreviewViewModel(deps);
         preview->open(receipt_preview_rules::saleIdFromArgument(args).value_or(QString()));

@@ -1,4 +1,5 @@
 #include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
 #include "app/app_services.h"
 #include "app/counter_wiring.h"
 #include "app/kitchen_part.h"
@@ -20,7 +21,7 @@ void QuorvelPosApp::registerKitchenScreens() {
     auto makeKitchen = [this](bool embedded) -> QWidget* {
         KitchenDisplayScreen::Dependencies deps;
         deps.kitchen = &services_->kitchen().viewModel();
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.printer = &services_->counter().thermalPrinter();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
         // Signing out returns to the sign-in page (the window follows the signed-out user).
@@ -34,7 +35,7 @@ void QuorvelPosApp::registerKitchenScreens() {
     navigator_->setScreenFactory(routes::orderDisplay, [this](const QVariant&) -> QWidget* {
         OrderDisplayScreen::Dependencies deps;
         deps.kitchen = &services_->kitchen().viewModel();
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.syncCatalogFromHost = [this](QObject* guard) {
             return services_->accounts().login().syncCatalogFromConfiguredLocalHost(guard);
         };

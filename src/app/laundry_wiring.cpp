@@ -1,4 +1,5 @@
 #include "app/counter_wiring.h"
+#include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/laundry_part.h"
@@ -39,7 +40,7 @@ void QuorvelPosApp::registerLaundryScreen() {
         AuthViewModel* auth = &services_->accounts().auth();
         LaundryViewModel* laundry = &services_->laundry().viewModel();
         LaundryRepository* store = &services_->laundry().repository();
-        SettingsViewModel* settings = &services_->settings();
+        SettingsViewModel* settings = &services_->core().settings();
         LaundryScreen::Dependencies deps;
         deps.laundry = laundry;
         deps.registerContext = {&services_->counter().cashierShifts(), [auth] { return auth->currentUser(); }};

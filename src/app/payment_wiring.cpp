@@ -37,7 +37,7 @@ PaymentScreen::Dependencies paymentScreenDependencies(AppServices& services, Nav
     AuthViewModel* auth = &services.accounts().auth();
     QPointer<Navigator> nav(&navigator);
     deps.pos = &services.counter().posViewModel();
-    deps.settings = &services.settings();
+    deps.settings = &services.core().settings();
     deps.can = [auth](const QString& key) { return auth->can(key); };
     deps.currentUser = [auth] { return auth->currentUser(); };
     SerialSaleWiring serials = serialSaleWiring(services, true);
@@ -76,7 +76,7 @@ OpenBillsScreen::Dependencies openBillsDependencies(AppServices& services, Navig
     deps.pay = [s](const OpenBillRepository::BillPayment& payment) { s->counter().openBills().markTransactionPaid(payment); };
     deps.voidBill = [s](const QString& id, const QString& reason) { s->counter().openBills().voidOpenBill(id, reason); };
     deps.printTemporaryBill = [s](const PosTransaction& bill) -> QString {
-        const auto& settings = s->settings().settings();
+        const auto& settings = s->core().settings().settings();
         if (!settings) return QStringLiteral("Printer is not configured. Please set up printer in Settings.");
         const std::optional<TransactionBundle> bundle = s->counter().transactions().getTransactionBundle(bill.id);
         if (!bundle) return kPrintProblem;
@@ -101,7 +101,7 @@ OpenBillsScreen::Dependencies openBillsDependencies(AppServices& services, Navig
         if (nav) nav->push(routes::receiptPreview, id);
     };
     deps.changed = [s] { s->core().refresh().bump(); };
-    deps.settings = &services.settings();
+    deps.settings = &services.core().settings();
     return deps;
 }
 

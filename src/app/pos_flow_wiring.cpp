@@ -33,7 +33,7 @@ OpenShiftDialog::Dependencies openShiftDependencies(AppServices& services) {
     OpenShiftDialog::Dependencies deps;
     AuthViewModel* auth = &services.accounts().auth();
     deps.shifts = &services.counter().cashierShifts();
-    deps.settings = &services.settings();
+    deps.settings = &services.core().settings();
     deps.can = [auth](const QString& key) { return auth->can(key); };
     deps.currentUser = [auth] { return auth->currentUser(); };
     return deps;
@@ -54,7 +54,7 @@ discount_approval::Dependencies discountApprovalDependencies(AppServices& servic
         const std::optional<User> user = auth->currentUser();
         return user ? user->id : QString();
     };
-    deps.settings = &services.settings();
+    deps.settings = &services.core().settings();
     return deps;
 }
 
@@ -63,7 +63,7 @@ SerialSaleWiring serialSaleWiring(AppServices& services, bool forSignedInUser) {
     AppServices* s = &services;
     AuthViewModel* auth = &services.accounts().auth();
     w.on = [s, auth, forSignedInUser] {
-        const auto& settings = s->settings().settings();
+        const auto& settings = s->core().settings().settings();
         if (!settings) return false;
         const ModuleFlags flags = ModuleFlags::of(*settings);
         if (!forSignedInUser) return flags.enableElectronicsAppliances;
@@ -95,7 +95,7 @@ SaleCompletionFlow::Dependencies posFlowDependencies(AppServices& services, Navi
     AuthViewModel* auth = &services.accounts().auth();
     QPointer<Navigator> nav(&navigator);
     deps.pos = &services.counter().posViewModel();
-    deps.settings = &services.settings();
+    deps.settings = &services.core().settings();
     deps.shifts = &services.counter().cashierShifts();
     deps.can = [auth](const QString& key) { return auth->can(key); };
     deps.currentUser = [auth] { return auth->currentUser(); };
@@ -132,7 +132,7 @@ PosShortcuts::Dependencies posKeyDependencies(AppServices& services, Navigator& 
     AuthViewModel* auth = &services.accounts().auth();
     QPointer<Navigator> nav(&navigator);
     deps.pos = &services.counter().posViewModel();
-    deps.settings = &services.settings();
+    deps.settings = &services.core().settings();
     deps.flows = flows;
     deps.preferences = &services.core().preferences();
     deps.openRoute = [nav](const QString& route, const QVariant& argument) {
@@ -146,7 +146,7 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
     AppServices* app = &services;
     PosHostSync::Dependencies deps;
     deps.settings = [app]() -> const StoreSettings* {
-        const auto& loaded = app->settings().settings();
+        const auto& loaded = app->core().settings().settings();
         return loaded ? &*loaded : nullptr;
     };
     deps.sendShifts = [app](const QString& host, int port) {
@@ -166,7 +166,7 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
             outcome.sales.failed + outcome.shifts.failed + outcome.conflicts());
     };
     deps.reloadAll = [app] {
-        app->settings().loadSettings();
+        app->core().settings().loadSettings();
         app->counter().posViewModel().initialize();
         app->counter().salesViewModel().loadTransactions();
         app->backOffice().dashboardViewModel().load(QStringLiteral("local_host_sync"));

@@ -137,8 +137,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         registerKitchenScreens();
         registerHomeShell();
         // The theme follows the settings: loaded, saved, or switched on this device.
-        auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };
-        connect(&services_->settings(), &SettingsViewModel::changed, this, followTheme);
+        auto followTheme = [this] { setDarkMode(services_->core().settings().themeMode() == ThemeMode::dark); };
+        connect(&services_->core().settings(), &SettingsViewModel::changed, this, followTheme);
         followTheme();
         // A signed-out user never stays on a signed-in page.
         // Only the change from signed in to signed out navigates; other notifications
@@ -164,7 +164,7 @@ void QuorvelPosApp::registerSignInScreens() {
     navigator_->setScreenFactory(routes::login, [this](const QVariant&) -> QWidget* {
         services_->accounts().auth().loadUsers();
         auto* login = new LoginScreen(
-            services_->accounts().auth(), &services_->settings(),
+            services_->accounts().auth(), &services_->core().settings(),
             [this] {
                 const StartRoute next = decideStartRoute(*access_);
                 if (next.signOut) {
@@ -221,7 +221,7 @@ void QuorvelPosApp::registerHomeShell() {
             HomeShellScreen::Dependencies deps;
             deps.navigator = navigator_;
             deps.route = route;
-            deps.environment = {&services_->accounts().auth(), &services_->settings(), &services_->compliance().complianceViewModel(),
+            deps.environment = {&services_->accounts().auth(), &services_->core().settings(), &services_->compliance().complianceViewModel(),
                                 &services_->core().uxPreferences(), &services_->counter().printerStatus()};
             deps.environment.routeOpens = [this](const QString& r) { return navigator_->opensFor(r); };
             deps.shifts = &services_->counter().cashierShifts();

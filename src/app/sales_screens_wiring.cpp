@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 #include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/app_services.h"
 #include "app/counter_wiring.h"
@@ -65,11 +66,11 @@ void QuorvelPosApp::registerSalesScreens() {
         };
         deps.print = &services_->counter().printService();
         deps.paperSize = [this] {
-            const auto& s = services_->settings().settings();
+            const auto& s = services_->core().settings().settings();
             return s ? s->printerPaperSize : QString();
         };
         deps.printerSet = [this] {
-            const auto& s = services_->settings().settings();
+            const auto& s = services_->core().settings().settings();
             return pos_rules::isPrinterReady(s ? &*s : nullptr);
         };
         deps.terminalCode = [this](const QString& terminalId) {
@@ -82,7 +83,7 @@ void QuorvelPosApp::registerSalesScreens() {
         deps.openRoute = openRoute;
         deps.routeOpens = [this](const QString& route) { return navigator_->opensFor(route); };
         TodaySalesPrint today;
-        today.settings = [this] { return services_->settings().settings(); };
+        today.settings = [this] { return services_->core().settings().settings(); };
         today.printer = &services_->counter().thermalPrinter();
         today.ask = [](QWidget* page, const QString& title, const QString& text, const QStringList& buttons) {
             return askQuestion(page, title, text, buttons);
@@ -111,7 +112,7 @@ void QuorvelPosApp::registerSalesScreens() {
                 });
         };
         deps.storeName = [this] {
-            const auto& settings = services_->settings().settings();
+            const auto& settings = services_->core().settings().settings();
             return settings ? settings->storeName.trimmed() : QString();
         };
         return showing(new SalesHistoryScreen(std::move(deps)), {&services_->counter().salesViewModel().revisions()});

@@ -52,7 +52,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         AuthViewModel* auth = &services_->accounts().auth();
         if (settings_nav::viewerFor(auth->isAdmin(), auth->role()).limitedView) return makePrinterSetupScreen();
         SettingsScreen::Dependencies deps;
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.role = [auth] { return auth->role(); };
         deps.isAdmin = [auth] { return auth->isAdmin(); };
         deps.can = [auth](const QString& key) { return auth->can(key); };
@@ -103,7 +103,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         return new SettingsScreen(std::move(deps));
     });
     navigator_->setScreenFactory(routes::shortcutSettings, [this](const QVariant&) -> QWidget* {
-        return new ShortcutSettingsScreen(&services_->core().preferences(), &services_->settings());
+        return new ShortcutSettingsScreen(&services_->core().preferences(), &services_->core().settings());
     });
     // A saved permission change bumps the refresh signal: every signed-in
     // check, the shell's gates included, follows without a restart.
@@ -111,7 +111,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         UserManagementScreen::Dependencies deps;
         deps.auth = &services_->accounts().auth();
         deps.roles = &services_->accounts().rolePermissions();
-        deps.settings = &services_->settings();
+        deps.settings = &services_->core().settings();
         deps.openRolePermissions = [this] { navigator_->push(routes::rolePermissions); };
         deps.permissionsChanged = [this] { services_->core().refresh().bump(); };
         return new UserManagementScreen(std::move(deps));

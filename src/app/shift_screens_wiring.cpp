@@ -49,7 +49,7 @@ QWidget* QuorvelPosApp::makePrinterSetupScreen() {
     AuthViewModel* auth = &services_->accounts().auth();
     CashDrawerService* drawer = &services_->counter().cashDrawer();
     PrinterSetupScreen::Dependencies deps;
-    deps.settings = &services_->settings();
+    deps.settings = &services_->core().settings();
     deps.print = &services_->counter().printService();
     deps.can = [auth](const QString& key) { return auth->can(key); };
     deps.isAdmin = [auth] { return auth->isAdmin(); };
@@ -110,7 +110,7 @@ void QuorvelPosApp::registerShiftScreens() {
                         : readingSource(services_->counter().xReadings());
         deps.auth = &services_->accounts().auth();
         deps.paperSetting = [this] {
-            const auto& settings = services_->settings().settings();
+            const auto& settings = services_->core().settings().settings();
             return settings ? settings->printerPaperSize : QStringLiteral("58mm");
         };
         deps.print = &services_->counter().printService();

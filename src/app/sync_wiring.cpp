@@ -235,11 +235,11 @@ void QuorvelPosApp::registerSyncScreens() {
         deps.sync = &services_->sync().backendSync();
         AppServices* app = services_;
         deps.joinedToHost = [app] {
-            const auto& loaded = app->settings().settings();
+            const auto& loaded = app->core().settings().settings();
             return loaded && pos_rules::isHostClient(&*loaded);
         };
         deps.backendSync = [app] {
-            const auto& loaded = app->settings().settings();
+            const auto& loaded = app->core().settings().settings();
             return loaded && loaded->enableBackendSync;
         };
         deps.hostSync = posHostSyncDependencies(*services_);

@@ -245,7 +245,7 @@ const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>
     static const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>> table{
         {"AuthViewModel", [](AppServices& s) { s.accounts().auth(); }},
         {"CashierShiftViewModel", [](AppServices& s) { s.counter().cashierShifts(); }},
-        {"SettingsViewModel", [](AppServices& s) { s.settings(); }},
+        {"SettingsViewModel", [](AppServices& s) { s.core().settings(); }},
         {"ComplianceConfigurationViewModel", [](AppServices& s) { s.compliance().complianceViewModel(); }},
         {"ExpiryViewModel", [](AppServices& s) { s.backOffice().expiryViewModel(); }},
         {"BackendSyncViewModel", [](AppServices& s) { s.sync().backendSync(); }},

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/bootstrap.h"
 #include "app/local_host_wiring.h"
@@ -49,7 +50,7 @@ TEST(KioskRoute, AKioskTerminalsHomeStartsTheKioskSignedOut) {
     ASSERT_TRUE(admin.signIn());
     AppServices& services = *admin.started.services;
     services.database().execute(QStringLiteral("UPDATE settings SET sync_device_role = 'Lobby Kiosk'"));
-    services.settings().loadSettings();
+    services.core().settings().loadSettings();
     QPushButton* start = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         start = admin.home() ? admin.home()->findChild<QPushButton*>(QStringLiteral("kioskStart")) : nullptr;

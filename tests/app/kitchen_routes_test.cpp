@@ -29,7 +29,7 @@ TEST(KitchenRoutes, TheRoutesAndTheHomeBodyOpenTheKitchenScreens) {
 
     services.database().execute(QStringLiteral(
         "UPDATE settings SET enable_restaurant_features = 1, enable_order_display = 1, enable_kitchen_display = 1"));
-    services.settings().loadSettings();
+    services.core().settings().loadSettings();
     admin.nav().push("/order-display");
     test::drainQueuedCalls();
     auto* screen = admin.app()->findChild<OrderDisplayScreen*>();

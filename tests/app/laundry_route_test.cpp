@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
 #include "app/app_services.h"
 #include "app/laundry_part.h"
 #include "app/quorvel_pos_app.h"
@@ -27,7 +28,7 @@ namespace {
 
 void laundryShop(AppServices& services) {
     services.database().execute(QStringLiteral("UPDATE settings SET enable_laundry_shop = 1"));
-    services.settings().loadSettings();
+    services.core().settings().loadSettings();
     services.database().execute(
         QStringLiteral("INSERT INTO laundry_services (id, name, price) VALUES ('s1', 'Wash', 50)"));
 }
@@ -83,7 +84,7 @@ TEST(LaundryRoute, TheReportsCenterCountsTheOrdersAndOpensTheShop) {
 TEST(LaundryRoute, ALaundryUserOnHomeGetsTheLaundryBoard) {
     test::AdminApp admin;
     AppServices& services = *admin.started.services;
-    ASSERT_TRUE(test::waitUntil([&] { return services.settings().settings().has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return services.core().settings().settings().has_value(); }));
     laundryShop(services);
     services.accounts().users().saveUserLocally(test::makeUser("Lina", "lina", "laundry_cashier", "2468"),
                                                 QStringLiteral("wash-and-fold"));

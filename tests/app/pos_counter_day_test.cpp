@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/counter_wiring.h"
 #include "app/app_services.h"
@@ -128,7 +129,7 @@ struct CounterDay {
     }
 
     void changeSettings(const std::function<void(StoreSettings&)>& change) {
-        SettingsViewModel& vm = services().settings();
+        SettingsViewModel& vm = services().core().settings();
         if (!vm.settings()) vm.loadSettings();
         ASSERT_TRUE(test::waitUntil([&] { return vm.settings().has_value() && !vm.isLoading(); }));
         StoreSettings st = *vm.settings();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "app/back_office_wiring.h"
 #include "models/store_settings.h"
 #include "support/admin_app.h"
@@ -24,10 +25,10 @@ TEST(ProductFormRecipesWiring, TheCoffeeRecipeIsTheCoffeeModulesOnceTheStoreOffe
     EXPECT_TRUE(services.database().rawQuery(QStringLiteral("SELECT id FROM coffee_recipes")).isEmpty());
     EXPECT_FALSE(services.createdViewModels().contains(QStringLiteral("CoffeeShopViewModel")));
 
-    ASSERT_TRUE(services.settings().settings().has_value());
-    StoreSettings on = *services.settings().settings();
+    ASSERT_TRUE(services.core().settings().settings().has_value());
+    StoreSettings on = *services.core().settings().settings();
     on.enableCoffeeShop = true;
-    services.settings().save(on);
+    services.core().settings().save(on);
     ASSERT_EQ(recipes.activeCoffeeIngredients().size(), 1);
     recipes.saveCoffeeRecipe(QStringLiteral("latte"), {{QStringLiteral("beans"), 18, {}}});
     const auto rows = services.database().rawQuery(

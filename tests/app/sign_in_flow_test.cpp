@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
@@ -108,10 +109,10 @@ TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
     User cashier = test::makeUser("Ana", "ana", "cashier", "4321");
     services.accounts().users().saveUserLocally(cashier, QStringLiteral("pass1"));
     // Backend sync on without an endpoint: PIN sign-in is offered and stays local.
-    ASSERT_TRUE(test::waitUntil([&] { return services.settings().settings().has_value(); }));
-    StoreSettings st = *services.settings().settings();
+    ASSERT_TRUE(test::waitUntil([&] { return services.core().settings().settings().has_value(); }));
+    StoreSettings st = *services.core().settings().settings();
     st.enableBackendSync = true;
-    services.settings().save(st);
+    services.core().settings().save(st);
     s.app->show();
     ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/login" && s.login(); }));
     s.login()->setMode(LoginScreen::Mode::pin);

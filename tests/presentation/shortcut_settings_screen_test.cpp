@@ -207,12 +207,12 @@ TEST(ShortcutSettingsRouteTest, RouteBuildsTheScreenWhileTheSettingsModuleIsOn) 
     // default, and a click stores the store setting at once.
     SwitchButton* master = screen->masterSwitch();
     ASSERT_NE(master, nullptr);
-    ASSERT_TRUE(services.settings().settings().has_value());
-    EXPECT_FALSE(services.settings().settings()->enableKeyboardShortcuts);
+    ASSERT_TRUE(services.core().settings().settings().has_value());
+    EXPECT_FALSE(services.core().settings().settings()->enableKeyboardShortcuts);
     EXPECT_FALSE(master->isChecked());
     master->click();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(services.settings().settings()->enableKeyboardShortcuts);
+    EXPECT_TRUE(services.core().settings().settings()->enableKeyboardShortcuts);
     EXPECT_TRUE(services.core().settingsRepository().getSettings().enableKeyboardShortcuts);
     EXPECT_TRUE(master->isChecked());
 

@@ -1,4 +1,5 @@
 #include "first_use_shots.h"
+#include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
 #include "shot_support.h"
 
@@ -30,7 +31,7 @@ void settle() {
 void grabFirstOpen(const QString& folder, const QString& suffix, bool dark) {
     test::FreshDatabase fresh;
     AppServices services(fresh.db());
-    services.settings().loadSettings();
+    services.core().settings().loadSettings();
     QuorvelPosApp window(&services, &services.accounts().access());
     window.setDarkMode(dark);
     window.show();

@@ -85,7 +85,7 @@ PosFlowFixture::PosFlowFixture() {
 
     SaleCompletionFlow::Dependencies flowDeps;
     flowDeps.pos = pos.get();
-    flowDeps.settings = &services->settings();
+    flowDeps.settings = &services->core().settings();
     flowDeps.shifts = shifts.get();
     flowDeps.can = [this](const QString& key) { return rights.can(key); };
     flowDeps.currentUser = [this] { return std::optional<User>(cashier); };
@@ -135,7 +135,7 @@ void PosFlowFixture::unregisterThisDevice(const QString& ownerPin) {
 }
 
 void PosFlowFixture::changeSettings(const std::function<void(StoreSettings&)>& change) {
-    SettingsViewModel& vm = services->settings();
+    SettingsViewModel& vm = services->core().settings();
     if (!vm.settings()) vm.loadSettings();
     ASSERT_TRUE(waitFor([&] { return vm.settings().has_value() && !vm.isLoading(); }));
     StoreSettings s = *vm.settings();
@@ -152,7 +152,7 @@ PosShortcuts& PosFlowFixture::keys() {
     if (!shortcuts) {
         PosShortcuts::Dependencies deps;
         deps.pos = pos.get();
-        deps.settings = &services->settings();
+        deps.settings = &services->core().settings();
         deps.flows = flow.get();
         deps.preferences = &services->core().preferences();
         deps.clock = &clock;

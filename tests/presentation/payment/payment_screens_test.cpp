@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
 #include "app/pos_flow_wiring.h"
 #include "models/store_settings.h"
 #include "presentation/screens/open_bills/open_bills_screen.h"
@@ -36,7 +37,7 @@ protected:
     void open() {
         PaymentScreen::Dependencies deps;
         deps.pos = f.pos.get();
-        deps.settings = &f.services->settings();
+        deps.settings = &f.services->core().settings();
         deps.can = [this](const QString& key) { return f.rights.can(key); };
         deps.currentUser = [this] { return std::optional<User>(f.cashier); };
         deps.serialCaptureOn = [] { return true; };

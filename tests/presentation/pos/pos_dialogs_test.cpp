@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "presentation/screens/pos/open_shift_dialog.h"
+#include "app/core_wiring.h"
 #include "app/counter_wiring.h"
 #include "presentation/screens/pos/variant_selection_dialog.h"
 #include "support/event_loop.h"
@@ -72,7 +73,7 @@ TEST_F(PosDialogsTest, VariantDialogClosedAddsNothingAndEscapeCancels) {
 TEST_F(PosDialogsTest, OpenShiftDialogKeepsItsInputsOnRefusal) {
     OpenShiftDialog::Dependencies deps;
     deps.shifts = f.shifts.get();
-    deps.settings = &f.services->settings();
+    deps.settings = &f.services->core().settings();
     deps.clock = &f.clock;
     deps.currentUser = [&] { return std::optional<User>(f.cashier); };
     deps.showMessage = [&](const QString& text) { f.messages << text; };

@@ -385,7 +385,7 @@ TEST(SaleCompletionFollowUp, AFailureAfterStoringShowsTheSaleAsDoneWithAWarning)
     f.openShift();
     SaleCompletionFlow::Dependencies deps;
     deps.pos = f.pos.get();
-    deps.settings = &f.services->settings();
+    deps.settings = &f.services->core().settings();
     deps.shifts = f.shifts.get();
     deps.currentUser = [&] { return std::optional<User>(f.cashier); };
     deps.showMessage = [&](const QString& text) { f.messages << text; };
