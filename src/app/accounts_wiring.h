@@ -11,6 +11,8 @@ namespace qpos {
 
 // The users and their sign-in, roles and approvals.
 struct AccountsPart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
     struct Later {
         std::function<SettingsViewModel&()> settings;
         std::function<CompliancePart&()> compliance;
@@ -19,6 +21,7 @@ struct AccountsPart {
     AccountsPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies, Later later);
     ~AccountsPart();
 
+    // Its setup, run by AppServices in start-up order.
     void setupAccounts();
 
     // ---- built on first use ----------------------------------------------

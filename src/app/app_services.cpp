@@ -22,9 +22,10 @@
 
 namespace qpos {
 
-// The parts in dependency order. Each area's services are made by its own
-// part (app/<area>_wiring.cpp); a part may come in two steps where it needs
-// what a later area makes. The modules' parts are made on first use.
+// The parts in dependency order: each is made over the parts above it, and
+// what it reads from a part below it comes through its `Later`. Then their
+// setups in start-up order; a part comes in two steps where it needs what a
+// later area makes. The modules' parts are made on first use.
 AppServices::AppServices(AppDatabase& database)
     : database_(database),
       core_(std::make_unique<CorePart>(

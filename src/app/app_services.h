@@ -160,49 +160,40 @@ class KitchenPart;
 class QueueingPart;
 
 // The composition root: owns every long-lived object and hands references to
-// the screens. Its constructor only orders the parts, one per area (core,
-// accounts, sync, compliance, back office, counter, local host); each part's
-// services built at start are reached through it (services.counter()
-// .transactions(), app/<area>_wiring.h) and are made by its setup in
-// app/<area>_wiring.cpp. The modules' parts (laundry, coffee, electronics,
-// kitchen, queueing and kiosk) are classes made with their inputs
-// (app/<module>_part.h) on first use, so a shop without the module makes none
-// of it. Constructors do no input or output; startBackgroundTasks() and the
-// first loads do.
+// the screens; a short table of contents of the parts. One part per area
+// (core, sync, accounts, compliance, back office, local host, counter), each
+// in app/<area>_wiring.h, made over the parts made before it; what it reads
+// from a part made after it, or from a view model made on first use, comes
+// through its `Later` (read only when used, never while the parts are made).
+// The constructor runs the parts' setups in start-up order (the sync transport
+// before the accounts, the sales records before the sync exchange). The
+// modules' parts (laundry, coffee, electronics, kitchen, queueing and kiosk,
+// app/<module>_part.h) are made on first use, so a shop without the module
+// makes none of it. Constructors do no input or output; startBackgroundTasks()
+// and the first loads do.
 //
-// Two kinds of object, in two groups below:
-// - built at start: the repositories and services the parts make, in
-//   start-up order; their accessors never build anything (the modules'
-//   accessors build their part on first use).
-// - built on first use: the view models and the services that need them. The
-//   first call of the accessor makes the object (a view model starts its first
-//   load then); from then on it follows the refresh revision through its
-//   RevisionFollower: one reload per burst of revisions, none for its own
-//   writes, and none while the screens that show it are hidden (they reload
-//   it when shown).
+// Two kinds of object in each part: built at start (its setup makes them;
+// their accessors never build anything), and built on first use (the view
+// models and the services that need them: the first call of the accessor
+// makes the object, a view model starts its first load then and from then on
+// follows the refresh revision through its RevisionFollower: one reload per
+// burst of revisions, none for its own writes, and none while the screens that
+// show it are hidden).
 class AppServices {
 public:
     explicit AppServices(AppDatabase& database);
     ~AppServices();
 
     // ---- the parts built at start, in start-up order -----------------------
-    // Each area's services, reached through its part (app/<area>_wiring.h).
 
+    AppDatabase& database() { return database_; }
     CorePart& core() { return *core_; }
     SyncPart& sync() { return *sync_; }
     AccountsPart& accounts() { return *accounts_; }
     CompliancePart& compliance() { return *compliance_; }
     BackOfficePart& backOffice() { return *office_; }
-    CounterPart& counter() { return *counter_; }
     LocalHostPart& localHost() { return *host_; }
-
-    // ---- built at start --------------------------------------------------
-
-    AppDatabase& database() { return database_; }
-
-    // ---- built on first use ----------------------------------------------
-
-
+    CounterPart& counter() { return *counter_; }
 
     // ---- the modules, each made on its first use -----------------------------
     // A shop without the module makes none of it (app/<module>_part.h).
@@ -225,9 +216,7 @@ public:
     // preferences are run by the start-up sequence, each guarded on its own.
     void startBackgroundTasks();
 
-
 private:
-
     // What several parts hand their services: this device's id, and the
     // low-stock check of the products a stock change touched.
     std::function<QString()> deviceIdReader();

@@ -12,6 +12,8 @@ namespace qpos {
 
 // The back office: catalogue, customers, stock, purchasing, dashboard and backups.
 struct BackOfficePart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
     struct Later {
         std::function<AccessContext&()> access;
         std::function<AuthViewModel&()> auth;
@@ -24,6 +26,7 @@ struct BackOfficePart {
     BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncPart& sync, ProxyEntries& proxies, Later later);
     ~BackOfficePart();
 
+    // Its setup, run by AppServices in start-up order.
     void setupBackOffice();
     void startBackupTasks();
     void startScheduledBackup();

@@ -9,6 +9,8 @@ namespace qpos {
 
 // The compliance configuration, invoice numbering, the offline queue and the BIR tools.
 struct CompliancePart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
     struct Later {
         std::function<QString()> deviceIdReader;
         std::function<CounterPart&()> counter;
@@ -16,6 +18,7 @@ struct CompliancePart {
     CompliancePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, ProxyEntries& proxies, Later later);
     ~CompliancePart();
 
+    // Its setup, run by AppServices in start-up order.
     void setupCompliance();
 
     // ---- built on first use ----------------------------------------------

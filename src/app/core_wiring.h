@@ -9,6 +9,8 @@ namespace qpos {
 
 // The services every area builds on, made first.
 struct CorePart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
     struct Later {
         std::function<AccountsPart&()> accounts;
         std::function<LocalHostPart&()> host;
@@ -16,7 +18,7 @@ struct CorePart {
     CorePart(AppDatabase& database, ProxyEntries& proxies, Later later);
     ~CorePart();
 
-    // The start-up order of the parts built at start (the constructor).
+    // Makes the services built at start; AppServices calls the setups in start-up order.
     void setupCore();
 
     // ---- built on first use ----------------------------------------------

@@ -15,6 +15,8 @@ namespace qpos {
 // local host part is set up after it and read only when a sale or a reading
 // needs it; the view models made on first use elsewhere come as `Later`.
 struct CounterPart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
     struct Later {
         std::function<AuthViewModel&()> auth;
         std::function<SettingsViewModel&()> settings;

@@ -9,6 +9,8 @@ namespace qpos {
 
 // The local host, sign-in through a joined host and this terminal as a device.
 struct LocalHostPart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
     struct Later {
         std::function<AuthViewModel&()> auth;
         std::function<SettingsViewModel&()> settings;
@@ -17,6 +19,7 @@ struct LocalHostPart {
     LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, ProxyEntries& proxies, Later later);
     ~LocalHostPart();
 
+    // Its setup, run by AppServices in start-up order.
     void setupLocalHost();
     // Says and logs the received sales a sign-in's catalogue import left out.
     void tellSignInLeftOut();

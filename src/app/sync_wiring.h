@@ -9,6 +9,8 @@ namespace qpos {
 
 // The backend synchronisation: pushes, pulls, the backend sign-in and the sync cycle.
 struct SyncPart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
     struct Later {
         std::function<AuthViewModel&()> auth;
         std::function<AccountsPart&()> accounts;
@@ -20,6 +22,7 @@ struct SyncPart {
     SyncPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies, Later later);
     ~SyncPart();
 
+    // Its setup, run by AppServices in start-up order.
     void setupSyncTransport();
     void setupSyncExchange();
 
