@@ -75,7 +75,7 @@ class InventoryRepository;
 class InventoryViewModel;
 class InvoiceNumberService;
 class LocalHostControl;
-class KdsLocalNetworkService;
+class LocalHostNetwork;
 class LocalHostHttp;
 class LocalHostSignIn;
 class LocalHostCatalogImport;

@@ -7,7 +7,7 @@
 #include "repositories/settings_repository.h"
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "utils/app_error.h"
 #include "viewmodels/kitchen_viewmodel.h"
 
@@ -20,16 +20,16 @@ KitchenPart::~KitchenPart() = default;
 KitchenViewModel& KitchenPart::viewModel() {
     if (!viewModel_) {
         // The host's kitchen feed, over the pinned certificate and this device's session.
-        auto network = [this]() -> KdsLocalNetworkService& {
+        auto network = [this]() -> LocalHostNetwork& {
             if (!host_.localNetwork_)
                 throw AppError::transport(AppError::Transport::NotConfigured, KitchenViewModel::kHostUnreachable);
             return *host_.localNetwork_;
         };
         KitchenViewModel::Remote remote{
-            .fetchOrders = [network](const QString& host, int port) { return network().fetchRemoteOrders(host, port); },
+            .fetchOrders = [network](const QString& host, int port) { return network().client().fetchRemoteOrders(host, port); },
             .updateStatus =
                 [network](const QString& host, int port, const QString& status, const QString& id) {
-                    return network().updateRemoteKitchenStatus(host, port, status, id);
+                    return network().client().updateRemoteKitchenStatus(host, port, status, id);
                 }};
         viewModel_ = std::make_unique<KitchenViewModel>(
             KitchenViewModel::Dependencies{.transactions = *counter_.transactions_,

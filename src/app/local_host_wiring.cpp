@@ -9,7 +9,7 @@
 #include "services/audit_trail_service.h"
 #include "services/branch_terminal_service.h"
 #include "services/failed_attempt_throttle.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_address.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
@@ -53,8 +53,8 @@ void LocalHostPart::setupLocalHost() {
         } catch (const std::exception& e) {
             qCWarning(lcApp).noquote() << "No folder for the local host certificate:" << errorText(e);
         }
-        auto localNetwork = std::make_unique<KdsLocalNetworkService>(
-            KdsLocalNetworkService::Dependencies{.users = *accounts_.users_,
+        auto localNetwork = std::make_unique<LocalHostNetwork>(
+            LocalHostNetwork::Dependencies{.users = *accounts_.users_,
                                                  .clock = Clock::system(),
                                                  .identityFolder = identityFolder,
                                                  .audit = core_.audit_.get(),
@@ -88,7 +88,7 @@ void LocalHostPart::setupLocalHost() {
         [this] { return LocalHostAddress::clientTarget(accounts_.users_->localSettings()); }});
     // Each sale stored on a client terminal goes to its local host at once.
     localHostSales = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
-        *later_.counter().transactions_, *localNetwork_, [this] { return accounts_.users_->localSettings(); }});
+        *later_.counter().transactions_, localNetwork_->client(), [this] { return accounts_.users_->localSettings(); }});
     // Branches and terminals: changes by a settings manager, or at checkout
     // approved by an owner's PIN (throttled with the other PIN checks).
     {
@@ -129,7 +129,7 @@ void LocalHostPart::tellSignInLeftOut() {
 LocalHostJoinViewModel& LocalHostPart::localHostJoin() {
     if (!localHostJoin_)
         localHostJoin_ = std::make_unique<LocalHostJoinViewModel>(LocalHostJoinViewModel::Dependencies{
-            *localNetwork_, later_.settings(), *core_.session_, [this] { later_.auth().logout(); }});
+            localNetwork_->client(), later_.settings(), *core_.session_, [this] { later_.auth().logout(); }});
     return *localHostJoin_;
 }
 

@@ -35,7 +35,7 @@ struct LocalHostPart {
     // A joined terminal's copy of its host's catalogue and sales.
     LocalHostCatalogImport& localHostCatalog() { return *localHostCatalog_; }
     // This terminal's part in the shop's local network (host and join checks).
-    KdsLocalNetworkService& localNetwork() { return *localNetwork_; }
+    LocalHostNetwork& localNetwork() { return *localNetwork_; }
 
     AppDatabase& database_;
     CorePart& core_;
@@ -48,7 +48,7 @@ struct LocalHostPart {
     std::unique_ptr<BranchTerminalService> branchTerminals_;
     std::unique_ptr<LocalHostHttp> localHostHttp;
     std::unique_ptr<LocalHostSignIn> localHostSignIn;
-    KdsLocalNetworkService* localNetwork_ = nullptr;
+    LocalHostNetwork* localNetwork_ = nullptr;
     std::unique_ptr<LocalHostJoinViewModel> localHostJoin_;
     std::unique_ptr<LocalHostCatalogImport> localHostCatalog_;
     std::unique_ptr<LocalHostSaleSubmission> localHostSales;

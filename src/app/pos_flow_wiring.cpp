@@ -17,7 +17,7 @@
 #include "repositories/user_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/branch_terminal_service.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/manager_approver.h"
 #include "services/offline_compliance_service.h"
@@ -150,10 +150,10 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
         return loaded ? &*loaded : nullptr;
     };
     deps.sendShifts = [app](const QString& host, int port) {
-        return app->localHost().localNetwork().submitPendingShiftsToHost(host, port);
+        return app->localHost().localNetwork().client().submitPendingShiftsToHost(host, port);
     };
     deps.sendSales = [app](const QString& host, int port) {
-        return app->localHost().localNetwork().submitPendingTransactionsToHost(host, port);
+        return app->localHost().localNetwork().client().submitPendingTransactionsToHost(host, port);
     };
     deps.reloadProducts = [app] { return app->accounts().auth().reloadProductsFromHost(); };
     deps.reloadError = [app] { return app->accounts().auth().errorMessage(); };

@@ -26,7 +26,7 @@
 #include "repositories/user_repository.h"
 #include "services/customer_ux_preferences.h"
 #include "services/device_admin_check.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/login_service.h"
 #include "services/printer_status.h"
 #include "services/privileged_pin_verifier.h"

@@ -24,7 +24,7 @@
 #include "services/branch_terminal_service.h"
 #include "services/data_reset_service.h"
 #include "services/invoice_number_service.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/login_service.h"
 #include "services/printer_status.h"
 #include "services/reprint_control_service.h"

@@ -64,6 +64,9 @@ public:
         const Clock* clock = nullptr;     // default: Clock::system()
     };
     explicit OfflineComplianceService(Dependencies deps);
+    // What this service was built with (a worker builds its own from it on
+    // the worker's connection, with the same clock).
+    const Dependencies& dependencies() const { return deps_; }
 
     // Queues one record with status "pending" and attempt count 0. The
     // payload is stored as JSON text ("" without one). Runs inside the
@@ -79,6 +82,10 @@ public:
     void requeueLocalRecord(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
                             const QString& sourceTable,
                             const std::optional<QVariantMap>& payload = std::nullopt) override;
+    // enqueueNewSourceRecord with the payload's JSON text already made (the
+    // compact JSON of the payload map, as that stores it).
+    void enqueueNewSourceRecordText(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
+                                    const QString& sourceTable, const QString& payloadJson);
 
     // A sale's push failed: its not-yet-synced "transactions" rows become
     // "failed" with one more attempt and the message as last error.
@@ -141,6 +148,9 @@ private:
     void markSyncedChunk(const QVariantList& saleIds, const QString& at);
     QVariantList recordValues(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
                               const QString& sourceTable, const std::optional<QVariantMap>& payload) const;
+    QVariantList recordValuesWithText(const QString& recordType, const QString& referenceNumber,
+                                      const QString& sourceId, const QString& sourceTable,
+                                      const QString& payloadJson) const;
 
     Dependencies deps_;
 };
