@@ -55,6 +55,9 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "models/cashier_shift.h"
@@ -164,7 +167,7 @@ void BM_AppWarmStart(benchmark::State& state) {
         started.window->show();
         const double windowMs = msSince(t);
         state.PauseTiming();
-        ProductViewModel& catalog = started.services->productViewModel();
+        ProductViewModel& catalog = started.services->backOffice().productViewModel();
         waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading(); });
         catalogue.push_back(msSince(t));
         state.counters["window_ms"] = windowMs;
@@ -202,7 +205,7 @@ PosScreen* shownPos(QuorvelPosApp* app) {
 // the counter would have linked them, and refreshes the shift's totals: the
 // next sale through the screen is the shift's count + 1st.
 bool fillShift(AppServices& services, int count) {
-    const std::optional<CashierShift>& shift = services.cashierShifts().activeShift();
+    const std::optional<CashierShift>& shift = services.counter().cashierShifts().activeShift();
     if (!shift) return false;
     AppDatabase& db = services.database();
     QSqlDatabase& conn = db.instance().connection();
@@ -223,8 +226,8 @@ bool fillShift(AppServices& services, int count) {
             payment.run({id + QStringLiteral("-pay"), id, QStringLiteral("Cash"), 120.0, 200.0, 80.0, at});
         }
     });
-    services.cashierShifts().refreshAll();
-    const std::optional<CashierShift>& filled = services.cashierShifts().activeShift();
+    services.counter().cashierShifts().refreshAll();
+    const std::optional<CashierShift>& filled = services.counter().cashierShifts().activeShift();
     return filled && filled->transactionCount >= count;
 }
 
@@ -237,33 +240,33 @@ void BM_AppCheckoutRun(benchmark::State& state) {
     AppServices& services = *started.services;
     Navigator& nav = *app->navigator();
     waitFor([&] { return nav.currentRoute() == QLatin1String("/login"); });
-    if (!services.auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword))) {
+    if (!services.accounts().auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword))) {
         state.SkipWithError("sign-in failed");
         return;
     }
     waitFor([&] { return nav.currentRoute() == QLatin1String("/home"); });
-    services.cashierShifts().loadForUser(services.auth().currentUser());
-    if (!services.cashierShifts().hasActiveShift())
-        services.cashierShifts().openShift({}, *services.auth().currentUser(), 1000);
+    services.counter().cashierShifts().loadForUser(services.accounts().auth().currentUser());
+    if (!services.counter().cashierShifts().hasActiveShift())
+        services.counter().cashierShifts().openShift({}, *services.accounts().auth().currentUser(), 1000);
     if (state.range(0) == 2 && !fillShift(services, 999)) {
         state.SkipWithError("the shift could not be filled");
         return;
     }
     if (state.range(0) >= 1) {
-        services.dashboardViewModel().setPeriod(QStringLiteral("Month"));
+        services.backOffice().dashboardViewModel().setPeriod(QStringLiteral("Month"));
         for (const char* route : {"/sales-history", "/customers", "/inventory", "/products"}) {
             nav.push(QString::fromLatin1(route));
             drainLongestTurn(5);
         }
-        services.salesViewModel().setFilter(QStringLiteral("This Year"));
+        services.counter().salesViewModel().setFilter(QStringLiteral("This Year"));
         drainLongestTurn(5);
     }
     nav.push(QStringLiteral("/pos"));
-    ProductViewModel& catalog = services.productViewModel();
+    ProductViewModel& catalog = services.backOffice().productViewModel();
     waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading() && shownPos(app); });
     drainLongestTurn(10);
     PosScreen* screen = shownPos(app);
-    PosViewModel& pos = services.posViewModel();
+    PosViewModel& pos = services.counter().posViewModel();
 
     std::vector<double> waited, followUps, waitedCpu, followUpsCpu, dialogCpu, dialogMs;
     Task longestFollowUp, longestFollowUpCpu;
@@ -384,7 +387,7 @@ struct SignedIn {
         app->show();
         Navigator& nav = *app->navigator();
         waitFor([&] { return nav.currentRoute() == QLatin1String("/login"); });
-        ok = started.services->auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword));
+        ok = started.services->accounts().auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword));
         waitFor([&] { return nav.currentRoute() == QLatin1String("/home"); });
         drainLongestTurn(10);
     }
@@ -392,7 +395,7 @@ struct SignedIn {
 
 void BM_AppDashboardPeriod(benchmark::State& state) {
     SignedIn s;
-    DashboardViewModel& dashboard = s.started.services->dashboardViewModel();
+    DashboardViewModel& dashboard = s.started.services->backOffice().dashboardViewModel();
     waitFor([&] { return !dashboard.isBusy(); });
     const QString periods[] = {QStringLiteral("Month"), QStringLiteral("Year")};
     const QString chosen = periods[state.range(0)];
@@ -418,7 +421,7 @@ BENCHMARK(BM_AppDashboardPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 // figures are read once, by the dashboard, never again for this view).
 void BM_AppMobileOwnerOpen(benchmark::State& state) {
     SignedIn s;
-    DashboardViewModel& dashboard = s.started.services->dashboardViewModel();
+    DashboardViewModel& dashboard = s.started.services->backOffice().dashboardViewModel();
     if (state.range(0) == 1) dashboard.setPeriod(QStringLiteral("Month"));
     waitFor([&] { return !dashboard.isBusy() && dashboard.metrics(); });
     drainLongestTurn(10);
@@ -451,7 +454,7 @@ BENCHMARK(BM_AppMobileOwnerOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 
 void BM_AppSalesHistoryThisYear(benchmark::State& state) {
     SignedIn s;
-    SalesViewModel& sales = s.started.services->salesViewModel();
+    SalesViewModel& sales = s.started.services->counter().salesViewModel();
     waitFor([&] { return !sales.isLoading(); });
     std::vector<double> answers, keys;
     int n = 0;
@@ -478,7 +481,7 @@ void BM_AppProductSave(benchmark::State& state) {
     SignedIn s;
     Navigator& nav = *s.app->navigator();
     AppServices& services = *s.started.services;
-    ProductViewModel& catalog = services.productViewModel();
+    ProductViewModel& catalog = services.backOffice().productViewModel();
     nav.push(QStringLiteral("/pos"));
     waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading(); });
     nav.push(QStringLiteral("/products"));

@@ -10,8 +10,13 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
+#include "app/electronics_part.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "models/electronics_records.h"
@@ -62,12 +67,13 @@ struct CounterDay {
         // is reached with the shift still closed.
         OpenShiftPromptFlag::set(true);
         AppServices& s = services();
-        s.users().saveUserLocally(test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"),
-                                                 QStringLiteral("cashier"), QStringLiteral("1357")),
-                                  QStringLiteral("joy-pass-1"));
-        s.users().saveUserLocally(test::makeUser(QStringLiteral("Mara Cruz"), QStringLiteral("mara"),
-                                                 QStringLiteral("manager"), QString::fromLatin1(kManagerPin)),
-                                  QStringLiteral("mara-pass-1"));
+        s.accounts().users().saveUserLocally(test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"),
+                                                            QStringLiteral("cashier"), QStringLiteral("1357")),
+                                             QStringLiteral("joy-pass-1"));
+        s.accounts().users().saveUserLocally(
+            test::makeUser(QStringLiteral("Mara Cruz"), QStringLiteral("mara"), QStringLiteral("manager"),
+                           QString::fromLatin1(kManagerPin)),
+            QStringLiteral("mara-pass-1"));
         addProduct(QStringLiteral("p-rice"), QStringLiteral("Rice 1kg"), 133.75, 40);
         addProduct(QStringLiteral("p-soap"), QStringLiteral("Soap"), 25, 40);
     }
@@ -106,7 +112,8 @@ struct CounterDay {
                          {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00.000")},
                          {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00.000")}},
                         AppDatabase::Conflict::Abort);
-        services().electronics().availableSerialItemsForProduct(QStringLiteral("p-phone"), {});  // its tables
+        services().electronics().repository().availableSerialItemsForProduct(QStringLiteral("p-phone"),
+                                                                             {});  // its tables
         for (const char* serial : {"SN-1001", "SN-1002", "SN-1003"}) {
             ElectronicsSerialItem unit;
             unit.id = QStringLiteral("u-") + QString::fromLatin1(serial);
@@ -123,7 +130,7 @@ struct CounterDay {
     }
 
     void changeSettings(const std::function<void(StoreSettings&)>& change) {
-        SettingsViewModel& vm = services().settings();
+        SettingsViewModel& vm = services().core().settings();
         if (!vm.settings()) vm.loadSettings();
         ASSERT_TRUE(test::waitUntil([&] { return vm.settings().has_value() && !vm.isLoading(); }));
         StoreSettings st = *vm.settings();
@@ -143,8 +150,8 @@ struct CounterDay {
         app->findChild<AppTextField*>(QStringLiteral("loginPasswordField"))->setText(password);
         app->findChild<LoginScreen*>()->submit();
         if (!test::waitUntil([&] {
-                return nav().currentRoute() == "/home" && !services().productViewModel().isLoading() &&
-                       services().productViewModel().products().size() >= 2;
+                return nav().currentRoute() == "/home" && !services().backOffice().productViewModel().isLoading() &&
+                       services().backOffice().productViewModel().products().size() >= 2;
             }))
             return nullptr;
         test::drainQueuedCalls();
@@ -206,11 +213,11 @@ struct CounterDay {
         ASSERT_NE(open, nullptr) << "the chip's click opened nothing";
         type(open, "openShiftOpeningCashField", QStringLiteral("1000"));
         press(open, "openShiftStart");
-        ASSERT_TRUE(services().cashierShifts().hasActiveShift());
+        ASSERT_TRUE(services().counter().cashierShifts().hasActiveShift());
     }
     void addToCart(PosScreen* pos, const QString& productId, int times = 1) {
         const std::optional<Product> p = [&]() -> std::optional<Product> {
-            for (const Product& q : services().productViewModel().products())
+            for (const Product& q : services().backOffice().productViewModel().products())
                 if (q.id == productId) return q;
             return std::nullopt;
         }();
@@ -239,7 +246,7 @@ TEST(PosCounterDay, TheShiftChipOpensTheShiftAndTheSearchTakesTheFocus) {
     ASSERT_TRUE(day.app);
     PosScreen* pos = day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"));
     ASSERT_NE(pos, nullptr);
-    ASSERT_FALSE(day.services().cashierShifts().hasActiveShift());
+    ASSERT_FALSE(day.services().counter().cashierShifts().hasActiveShift());
     day.openShiftFromChip(pos);
     EXPECT_TRUE(day.searchHasFocus(pos));
     EXPECT_EQ(pos->statusBar()->items().at(0)->label(), "Shift Open");
@@ -259,7 +266,7 @@ TEST(PosCounterDay, AfterTheShellsShiftPromptTheSearchHasTheFocus) {
     ASSERT_NE(prompt, nullptr);
     CounterDay::type(prompt, "openShiftOpeningCashField", QStringLiteral("1000"));
     CounterDay::press(prompt, "openShiftStartButton");
-    ASSERT_TRUE(day.services().cashierShifts().hasActiveShift());
+    ASSERT_TRUE(day.services().counter().cashierShifts().hasActiveShift());
     EXPECT_TRUE(day.searchHasFocus(pos));
 }
 
@@ -273,7 +280,7 @@ TEST(PosCounterDay, ACashiersDiscountIsApprovedByAManagerAtTheCheckout) {
     PosScreen* pos = day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"));
     ASSERT_NE(pos, nullptr);
     day.openShiftFromChip(pos);
-    PosViewModel& vm = day.services().posViewModel();
+    PosViewModel& vm = day.services().counter().posViewModel();
     day.addToCart(pos, QStringLiteral("p-rice"));
     vm.setOrderDiscount(26.75);
     ASSERT_TRUE(vm.hasUnapprovedDiscount());
@@ -354,7 +361,7 @@ TEST(PosCounterDay, ALineDiscountAsksForTheManagerOnEnter) {
     CounterDay::type(approval, "discountManagerPinField", QString::fromLatin1(kManagerPin));
     CounterDay::press(approval, "discountApprovalApprove");
     EXPECT_TRUE(test::waitUntil([&] { return day.panel("discountApprovalPanel") == nullptr; }));
-    EXPECT_FALSE(day.services().posViewModel().hasUnapprovedDiscount());
+    EXPECT_FALSE(day.services().counter().posViewModel().hasUnapprovedDiscount());
     EXPECT_TRUE(day.searchHasFocus(pos)) << "the next scan goes to the search, not into the line's discount";
 
     PosCheckoutDialog* checkout = day.openCheckout(pos);
@@ -382,8 +389,8 @@ TEST(PosCounterDay, AManagersDiscountNeedsNoOtherApproval) {
     test::drainQueuedCalls();
     EXPECT_EQ(day.panel("discountApprovalPanel"), nullptr);
     EXPECT_TRUE(day.searchHasFocus(pos));
-    day.services().posViewModel().setOrderDiscount(20.0);
-    EXPECT_FALSE(day.services().posViewModel().hasUnapprovedDiscount());
+    day.services().counter().posViewModel().setOrderDiscount(20.0);
+    EXPECT_FALSE(day.services().counter().posViewModel().hasUnapprovedDiscount());
     PosCheckoutDialog* checkout = day.openCheckout(pos);
     ASSERT_NE(checkout, nullptr);
     CounterDay::press(checkout, "checkoutComplete");
@@ -457,10 +464,10 @@ TEST(PosCounterDay, PayLaterWithoutAShiftOpensTheShiftAndKeepsTheCart) {
     ASSERT_NE(open, nullptr);
     CounterDay::type(open, "openShiftOpeningCashField", QStringLiteral("500"));
     CounterDay::press(open, "openShiftStart");
-    ASSERT_TRUE(day.services().cashierShifts().hasActiveShift());
+    ASSERT_TRUE(day.services().counter().cashierShifts().hasActiveShift());
     EXPECT_EQ(day.count("SELECT 1 FROM transactions"), 0);
     EXPECT_EQ(day.panel("saveOpenBillDialog"), nullptr);
-    EXPECT_EQ(day.services().posViewModel().cart().size(), 1);
+    EXPECT_EQ(day.services().counter().posViewModel().cart().size(), 1);
     EXPECT_TRUE(day.searchHasFocus(pos));
 
     payLater->click();
@@ -545,7 +552,7 @@ TEST(PosCounterDay, ThePosCheckoutAsksForEachSerialAndSellsAUnitOnce) {
     CounterDay::press(capture, "serialCaptureCancel");
     EXPECT_EQ(day.count("SELECT 1 FROM transactions"), 1);
     ASSERT_NE(day.panel("posCheckoutPanel"), nullptr);
-    EXPECT_EQ(day.services().posViewModel().cart().size(), 1);
+    EXPECT_EQ(day.services().counter().posViewModel().cart().size(), 1);
 }
 
 // The next customer's order shows nothing of the last one: the band's

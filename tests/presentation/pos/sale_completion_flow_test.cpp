@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/core_wiring.h"
 #include "models/store_settings.h"
+#include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/device_registration_panel.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "services/session_service.h"
@@ -14,7 +16,6 @@
 #include "support/pos_flow_fixture.h"
 #include "utils/app_error.h"
 #include "viewmodels/checkout_dialog_rules.h"
-#include "presentation/screens/pos/cashier_components.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
@@ -502,7 +503,7 @@ TEST(SaleCompletionFollowUp, AFailureAfterStoringShowsTheSaleAsDoneWithAWarning)
     f.openShift();
     SaleCompletionFlow::Dependencies deps;
     deps.pos = f.pos.get();
-    deps.settings = &f.services->settings();
+    deps.settings = &f.services->core().settings();
     deps.shifts = f.shifts.get();
     deps.currentUser = [&] { return std::optional<User>(f.cashier); };
     deps.showMessage = [&](const QString& text) { f.messages << text; };
@@ -582,7 +583,7 @@ TEST_F(SaleCompletionFlowTest, ARefusedDeviceIsRegisteredWithAnOwnersPinAndTheSa
     ASSERT_TRUE(waitFor([&] { return f.panel("saleSuccessPanel") != nullptr; }));
     EXPECT_EQ(f.panel("deviceRegistrationPanel"), nullptr);
     EXPECT_EQ(f.panel("posCheckoutPanel"), nullptr);
-    const QString deviceId = f.services->session().getOrCreateDeviceId();
+    const QString deviceId = f.services->core().session().getOrCreateDeviceId();
     EXPECT_EQ(f.count("terminals", "device_id = ? AND status = 'active' AND assigned_invoice_series_id <> ''",
                       {deviceId}),
               1);
