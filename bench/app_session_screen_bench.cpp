@@ -8,9 +8,13 @@
 //   POS screen ("/pos", shift open): the UI-thread time from the press of
 //   "Complete Sale" to the "Sale Completed" dialog (target under 30 ms), and
 //   the longest turn of the event loop among the follow-ups that come after
-//   it (target under 16 ms). Counters: the first, tenth and hundredth sale,
-//   the median, the longest follow-up turn, wall-clock; cpu_*: the same by
-//   the main thread's CPU time (the figures on a loaded machine).
+//   it, until the catalogue holds the sold products' new stock (target under
+//   16 ms). Counters: the first, tenth and hundredth sale, the median, the
+//   longest follow-up turn, wall-clock; cpu_*: the same by the main thread's
+//   CPU time (the figures on a loaded machine); cpu_dialog_*: the checkout
+//   dialog opened (F9) until painted, the first sale's and from the second
+//   on (target under 8 ms), dialog_ratio_to_1 the second's median over the
+//   first; load_1m the machine's load beside them.
 // - BM_AppCheckoutRun/1: the same after the dashboard ("Month"), the sales
 //   history ("This Year"), customers, inventory and the product list were
 //   opened and left in the stack; /2: as /1 in a shift that has taken 999
@@ -47,6 +51,7 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "app/app_services.h"
@@ -114,10 +119,17 @@ struct Task {
     double cpuMs = 0;  // the task longest by the main thread's CPU time
     QString cpuWhat;
 };
-Task drainLongestTask(int turns = 40) {
+Task drainLongestTask(int turns = 40, const std::function<bool()>& settled = {}) {
     auto* timed = task_timing::TaskTimedApplication::instance();
     if (timed) timed->resetLongest();
-    const double turn = drainLongestTurn(turns);
+    double turn = 0;
+    if (settled) {
+        // Waits (sleeping while idle) for work that ends on a worker.
+        QElapsedTimer t;
+        t.start();
+        while (!settled() && t.elapsed() < 10000) turn = std::max(turn, pumpTurn());
+    }
+    turn = std::max(turn, drainLongestTurn(turns));
     if (!timed) return {turn, QStringLiteral("a whole turn")};
     return {timed->longestMs(), timed->longestWhat(), timed->longestCpuMs(), timed->longestCpuWhat()};
 }
@@ -253,7 +265,7 @@ void BM_AppCheckoutRun(benchmark::State& state) {
     PosScreen* screen = shownPos(app);
     PosViewModel& pos = services.posViewModel();
 
-    std::vector<double> waited, followUps, waitedCpu, followUpsCpu;
+    std::vector<double> waited, followUps, waitedCpu, followUpsCpu, dialogCpu, dialogMs;
     Task longestFollowUp, longestFollowUpCpu;
     int n = 0;
     for (auto _ : state) {
@@ -267,8 +279,15 @@ void BM_AppCheckoutRun(benchmark::State& state) {
             const Product sold = catalog.products().at((n * 3 + line) * 37 % kYearProducts);
             pos.addToCartWithQuantity(sold, 1);
         }
-        screen->flows()->checkout(screen, false);
-        drainLongestTurn(3);
+        drainLongestTurn(3);  // the cart's own repaint, before the dialog is timed
+        // The checkout dialog as F9 opens it: until it is built, laid out and painted.
+        const double dialogCpu0 = task_timing::TaskTimedApplication::threadCpuMs();
+        const double dialogWall = timedMs([&] {
+            screen->flows()->checkout(screen, false);
+            drainLongestTurn(3);
+        });
+        dialogCpu.push_back(task_timing::TaskTimedApplication::threadCpuMs() - dialogCpu0);
+        dialogMs.push_back(dialogWall);
         auto* amount = app->findChild<AppTextField*>(QStringLiteral("checkoutAmountField"));
         if (amount) amount->setText(QStringLiteral("10000"));
         auto* complete = app->findChild<QPushButton*>(QStringLiteral("checkoutComplete"));
@@ -276,6 +295,7 @@ void BM_AppCheckoutRun(benchmark::State& state) {
             state.SkipWithError("no checkout dialog");
             break;
         }
+        const int version = catalog.catalogueVersion();
         const double cpu0 = task_timing::TaskTimedApplication::threadCpuMs();
         const double ms = timedMs([&] { complete->click(); });
         waitedCpu.push_back(task_timing::TaskTimedApplication::threadCpuMs() - cpu0);
@@ -285,7 +305,9 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         }
         state.SetIterationTime(ms / 1e3);
         waited.push_back(ms);
-        const Task followUp = drainLongestTask();
+        // Every follow-up of the sale: until the catalogue holds the sold
+        // products' new stock (patched on a worker), then the turns after it.
+        const Task followUp = drainLongestTask(40, [&] { return catalog.catalogueVersion() != version; });
         followUps.push_back(followUp.ms);
         followUpsCpu.push_back(followUp.cpuMs);
         if (followUp.ms > longestFollowUp.ms) longestFollowUp = followUp;
@@ -310,6 +332,20 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         state.counters["cpu_median_ms"] = sortedCpu[sortedCpu.size() / 2];
         state.counters["cpu_max_ms"] = sortedCpu.back();
         state.counters["cpu_longest_follow_up_ms"] = longestFollowUpCpu.cpuMs;
+        // The checkout dialog's opening: the first sale's, and from the
+        // second sale on (median, longest) with its ratio to the first.
+        state.counters["cpu_dialog_1_ms"] = dialogCpu.front();
+        if (dialogCpu.size() > 1) {
+            std::vector<double> later(dialogCpu.begin() + 1, dialogCpu.end());
+            std::sort(later.begin(), later.end());
+            state.counters["cpu_dialog_median_ms"] = later[later.size() / 2];
+            state.counters["cpu_dialog_max_ms"] = later.back();
+            state.counters["dialog_ratio_to_1"] = later[later.size() / 2] / std::max(1e-6, dialogCpu.front());
+            std::vector<double> laterMs(dialogMs.begin() + 1, dialogMs.end());
+            std::sort(laterMs.begin(), laterMs.end());
+            state.counters["dialog_median_ms"] = laterMs[laterMs.size() / 2];
+        }
+        state.counters["load_1m"] = loadAverage();
         state.SetLabel(("longest follow-up: " + longestFollowUp.what + "; by CPU: " + longestFollowUpCpu.cpuWhat)
                            .toStdString());
     }

@@ -28,8 +28,11 @@ namespace qpos {
 // AppError as thrown, any other exception as a plain AppError with its text.
 // Without `failed` the failure becomes a debug line naming `name`.
 //
-// Writes stay with the UI thread's connection: `work` reads, `done` writes
-// what it decided. The future finishes once `work` has run; shutdown waits on
+// Writes stay with the UI thread's connection (`work` reads, `done` writes
+// what it decided), except a short write transaction the UI thread must not
+// wait for (a sync push settling its batch): SQLite has one writer, so the UI
+// thread's own writes wait for it under busy_timeout, and it stays a few
+// statements long. The future finishes once `work` has run; shutdown waits on
 // it through workerPool().
 template <typename Work, typename Done>
 QFuture<void> runOnWorkerConnection(QObject* guard, const QString& name, QString databasePath, Work work, Done done,

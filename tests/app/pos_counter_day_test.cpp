@@ -20,6 +20,7 @@
 #include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/pos_cart_panel.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
+#include "presentation/screens/pos/pos_order_controls.h"
 #include "presentation/screens/pos/pos_screen.h"
 #include "presentation/shell/navigator.h"
 #include "repositories/electronics_repository.h"
@@ -545,4 +546,130 @@ TEST(PosCounterDay, ThePosCheckoutAsksForEachSerialAndSellsAUnitOnce) {
     EXPECT_EQ(day.count("SELECT 1 FROM transactions"), 1);
     ASSERT_NE(day.panel("posCheckoutPanel"), nullptr);
     EXPECT_EQ(day.services().posViewModel().cart().size(), 1);
+}
+
+// The next customer's order shows nothing of the last one: the band's
+// discount, table and note are empty once a sale is stored, the checkout
+// (the same dialog, shown again) shows the new cart only, and a cashier's
+// new discount asks for the manager again.
+TEST(PosCounterDay, TheNextSaleShowsNothingOfTheLast) {
+    // The cashier's discounts need the manager; the manager's restaurant
+    // counter has the table and the note (open bills are the manager's).
+    for (const bool cashier : {true, false}) {
+        SCOPED_TRACE(cashier ? "cashier" : "manager");
+        CounterDay day;
+        ASSERT_TRUE(day.app);
+        day.changeSettings([](StoreSettings& st) { st.enablePayLater = st.enableRestaurantFeatures = true; });
+        PosScreen* pos = cashier ? day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"))
+                                 : day.signIn(QStringLiteral("mara"), QStringLiteral("mara-pass-1"));
+        ASSERT_NE(pos, nullptr);
+        day.openShiftFromChip(pos);
+        pos->setShowOrderOptions(true);
+        test::drainQueuedCalls();
+        PosViewModel& vm = day.services().posViewModel();
+        PosCheckoutDialog* first = nullptr;
+        const struct {
+            const char* product;
+            const char* discount;
+            double total;
+        } sales[] = {{"p-rice", "26.75", 107.0}, {"p-soap", "5", 20.0}};
+        for (const auto& sale : sales) {
+            SCOPED_TRACE(sale.product);
+            PosOrderControls* band = pos->orderBand();
+            ASSERT_NE(band->discountField(), nullptr);
+            EXPECT_EQ(band->discountField()->text(), "");
+            day.addToCart(pos, QString::fromLatin1(sale.product));
+            QTest::keyClicks(band->discountField(), QString::fromLatin1(sale.discount));
+            if (!cashier) {
+                ASSERT_NE(band->tableField(), nullptr);
+                ASSERT_NE(band->noteField(), nullptr);
+                EXPECT_EQ(band->tableField()->text(), "");
+                EXPECT_EQ(band->noteField()->text(), "");
+                QTest::keyClicks(band->tableField(), QStringLiteral("5"));
+                QTest::keyClicks(band->noteField(), QStringLiteral("no onions"));
+                EXPECT_EQ(vm.notes(), "Table: 5 | no onions");
+            }
+            EXPECT_EQ(vm.hasUnapprovedDiscount(), cashier);
+
+            PosCheckoutDialog* checkout = day.openCheckout(pos);
+            ASSERT_NE(checkout, nullptr);
+            if (!first) first = checkout;
+            EXPECT_EQ(checkout, first);
+            EXPECT_EQ(checkout->state().total, sale.total);
+            EXPECT_EQ(checkout->amountField()->text(), QString::number(sale.total, 'f', 2));
+            CounterDay::press(checkout, "checkoutComplete");
+            if (cashier) {
+                ModalPanel* approval = day.waitPanel("discountApprovalPanel");
+                ASSERT_NE(approval, nullptr) << "nothing asked for a manager";
+                auto* approvers = approval->findChild<QComboBox*>(QStringLiteral("discountApproverBox"));
+                approvers->setCurrentIndex(approvers->findText(QStringLiteral("Mara Cruz")));
+                CounterDay::type(approval, "discountManagerPinField", QString::fromLatin1(kManagerPin));
+                CounterDay::press(approval, "discountApprovalApprove");
+            }
+            ASSERT_NE(day.waitPanel("saleSuccessPanel"), nullptr);
+            day.panel("saleSuccessPanel")->reject();
+            test::drainQueuedCalls();
+
+            band = pos->orderBand();
+            EXPECT_EQ(band->discountField()->text(), "");
+            if (!cashier) {
+                EXPECT_EQ(band->tableField()->text(), "");
+                EXPECT_EQ(band->noteField()->text(), "");
+            }
+            EXPECT_EQ(vm.orderDiscount(), 0);
+            EXPECT_EQ(vm.notes(), "");
+        }
+        const auto stored = day.db().rawQuery(
+            QStringLiteral("SELECT discount_total FROM transactions ORDER BY grand_total DESC"));
+        ASSERT_EQ(stored.size(), 2);
+        EXPECT_DOUBLE_EQ(stored.at(0).value("discount_total").toDouble(), 26.75);
+        EXPECT_DOUBLE_EQ(stored.at(1).value("discount_total").toDouble(), 5);
+        EXPECT_EQ(day.count("SELECT 1 FROM audit_logs WHERE action = 'DISCOUNT_OVERRIDE_APPROVED'"),
+                  cashier ? 2 : 0);
+    }
+}
+
+// A scanner types its digits into the search field and ends with Enter: the
+// product goes to the cart and the grid never filters for any part of the
+// code. A person's typed search filters the grid once the keys pause; text
+// the screen sets (the field emptied) filters at once.
+TEST(PosCounterDay, AScannedCodeNeverFiltersTheGridAndTypedSearchFiltersOnThePause) {
+    CounterDay day;
+    ASSERT_TRUE(day.app);
+    day.addProduct(QStringLiteral("p-milk"), QStringLiteral("Fresh Milk"), 95, 12,
+                   [](Product& p) { p.barcode = QStringLiteral("4800016000017"); });
+    day.addProduct(QStringLiteral("p-bread"), QStringLiteral("Pandesal Pack"), 60, 12,
+                   [](Product& p) { p.barcode = QStringLiteral("4800016000024"); });
+    PosScreen* pos = day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"));
+    ASSERT_NE(pos, nullptr);
+    day.openShiftFromChip(pos);
+    ASSERT_TRUE(day.searchHasFocus(pos));
+    ProductViewModel& catalog = day.services().productViewModel();
+    QStringList filtered;  // every search the catalogue (the grid) was given
+    QObject::connect(&catalog, &ProductViewModel::changed, pos, [&] {
+        if (!catalog.searchQuery().isEmpty() && (filtered.isEmpty() || filtered.last() != catalog.searchQuery()))
+            filtered << catalog.searchQuery();
+    });
+    const QString shownBefore = pos->catalogCountText();
+
+    int lines = 0;
+    for (const char* code : {"4800016000017", "4800016000024"}) {
+        SCOPED_TRACE(code);
+        QTest::keyClicks(pos->searchField(), QString::fromLatin1(code));
+        QTest::keyClick(pos->searchField(), Qt::Key_Return);
+        ++lines;
+        ASSERT_TRUE(test::waitUntil([&] { return day.services().posViewModel().cart().size() == lines; }));
+        test::drainQueuedCalls();
+        EXPECT_EQ(pos->searchField()->text(), "");
+        EXPECT_TRUE(filtered.isEmpty()) << filtered.join(", ").toStdString();
+        EXPECT_EQ(pos->catalogCountText(), shownBefore);
+    }
+
+    QTest::keyClicks(pos->searchField(), QStringLiteral("Soa"));
+    EXPECT_EQ(catalog.searchQuery(), "") << "not before the keys pause";
+    ASSERT_TRUE(test::waitUntil([&] { return catalog.searchQuery() == "Soa"; }));
+    EXPECT_EQ(filtered, QStringList{"Soa"}) << "once, for the whole text";
+    pos->searchField()->clear();
+    EXPECT_EQ(catalog.searchQuery(), "");
+    EXPECT_EQ(day.services().posViewModel().cart().size(), 2);
 }
