@@ -1,5 +1,4 @@
 #include "app/accounts_wiring.h"
-#include <QFutureWatcher>
 #include <QTimer>
 #include "app/core_wiring.h"
 #include "app/local_host_wiring.h"
@@ -89,6 +88,7 @@
 #include "utils/background.h"
 #include "utils/credentials.h"
 #include "utils/iso_time.h"
+#include "utils/worker.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/app_access_context.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -160,12 +160,7 @@ void AppServices::whenAdminCredentialReady(QObject* context, std::function<void(
         QTimer::singleShot(0, context, std::move(then));
         return;
     }
-    auto* watcher = new QFutureWatcher<QString>(context);
-    QObject::connect(watcher, &QFutureWatcher<QString>::finished, context, [watcher, then = std::move(then)] {
-        watcher->deleteLater();
-        then();
-    });
-    watcher->setFuture(accounts_->adminCredential);
+    onFinished(accounts_->adminCredential, context, std::move(then));
 }
 
 AuthViewModel& AppServices::auth() {

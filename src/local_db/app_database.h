@@ -14,6 +14,10 @@
 #include "local_db/sql_runner.h"
 #include "utils/app_error.h"
 
+// Which reader first: AppDatabase::rawQuery (readTransaction around reads
+// that must agree); a long read off the window's thread a ReadConnection
+// with a ReadSnapshot; a scan comparing most cells RawRowReader.
+
 namespace qpos {
 
 class SeedHooks;
@@ -46,9 +50,41 @@ DatabaseFileProblem problemOfEngineMessage(const QString& message);
 
 // The single owner of the terminal's local SQLite database. One connection,
 // used on the UI thread; calls are synchronous.
+//
+// Writers. The window's connection writes what the counter and the screens
+// change. Only these jobs write on a worker's connection of their own
+// (openForWorker), each transaction at most as many rows as it says, and
+// SQLite's one write lock puts the window's writes after theirs (a statement
+// waits up to kBusyTimeoutMs, then fails busy):
+//  - the product import: kImportRecordsPerCommit records a transaction
+//    (each its product row, audit row and stock movement);
+//  - the Z reading: one transaction, the reading with its shift close and
+//    audit rows (a few dozen rows);
+//  - the sales push: each answered batch settled in one transaction (at
+//    most the push's batch of sales, a few rows each);
+//  - the host's catalogue received on a joined terminal: the host's sales
+//    kRemoteSalesPerCommit a transaction; then the catalogue in one, all or
+//    nothing (its real figure: every category, brand, product and setting
+//    row of the host);
+//  - the store snapshot import: the whole snapshot in one transaction, all
+//    or nothing (its real figure: every row of the snapshot);
+//  - backup: its audit and log rows, one each; restore: every restored
+//    table in one transaction, all or nothing (its real figure: every row of
+//    the backup).
+// A sale at the counter waits for the commit in progress: at most
+// kSaleWaitMs behind the bounded ones on a counter machine. Behind the all
+// or nothing ones it waits as long as they commit, and after kBusyTimeoutMs
+// it is refused busy (the cashier tries again); they run from the back
+// office, not during a sale's rush. Any other job reads on its worker and
+// hands what it decided to the window's thread to write.
 class AppDatabase {
 public:
     enum class Conflict { Abort, Ignore, Replace };
+
+    // The bounds stated above.
+    static constexpr int kImportRecordsPerCommit = 50;
+    static constexpr int kRemoteSalesPerCommit = 2500;
+    static constexpr int kSaleWaitMs = 1000;
 
     // databasePath empty: the standard file under the application-data folder.
     explicit AppDatabase(QString databasePath = {});

@@ -14,7 +14,8 @@
 
 namespace qpos {
 
-// The one way the application runs work off the UI thread.
+// runOnWorker (utils/worker.h) for work that needs the database: what the
+// job does first is open a connection of its own.
 //
 // `work(AppDatabase&)` runs on a worker thread (workerPool()) with that
 // worker's own connection to the file at `databasePath`, opened for the job
@@ -28,8 +29,9 @@ namespace qpos {
 // AppError as thrown, any other exception as a plain AppError with its text.
 // Without `failed` the failure becomes a debug line naming `name`.
 //
-// Writes stay with the UI thread's connection: `work` reads, `done` writes
-// what it decided. The future finishes once `work` has run; shutdown waits on
+// `work` reads, `done` writes what it decided on the UI thread's connection;
+// only the jobs AppDatabase names as writers write on a worker's connection,
+// within the bounds it states. The future finishes once `work` has run; shutdown waits on
 // it through workerPool().
 template <typename Work, typename Done>
 QFuture<void> runOnWorkerConnection(QObject* guard, const QString& name, QString databasePath, Work work, Done done,
@@ -54,6 +56,19 @@ QFuture<void> runOnWorkerConnection(QObject* guard, const QString& name, QString
             failed(thrown->has_value() ? **thrown : AppError::plain(text));
         };
     return runOnWorker(guard, name, std::move(onWorker), std::move(done), std::move(onFailure));
+}
+
+// futureOnWorker (utils/worker.h) for work that needs the database: `work`
+// is given a connection of its own to the file at `databasePath`, opened for
+// the job and closed after it; a failure (opening included) fails the future
+// with the exception as thrown.
+template <typename Work>
+auto futureOnWorkerConnection(QString databasePath, Work work) -> QFuture<std::invoke_result_t<Work&, AppDatabase&>> {
+    return futureOnWorker([path = std::move(databasePath), work = std::move(work)]() mutable {
+        AppDatabase db(path);
+        db.openForWorker();
+        return work(db);
+    });
 }
 
 }  // namespace qpos

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QPromise>
-#include <QtConcurrent>
 
 #include "local_db/app_database.h"
 #include "services/backend_push.h"
@@ -16,6 +15,7 @@
 #include "utils/app_error.h"
 #include "utils/background.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -189,7 +189,7 @@ QFuture<void> ChangePush::send(const Change& change) {
     QFuture<QByteArray> body;
     if (item->kind == Change::Kind::Product) {
         const Product product = item->product;
-        body = QtConcurrent::run(&workerPool(), [product, deviceId] {
+        body = futureOnWorker([product, deviceId] {
             return changeBody(deviceId, QStringLiteral("products"), QStringLiteral("upsert"),
                               QVariant::fromValue(ProductPayload::build(product, ProductPayload::Form::Change)));
         });
