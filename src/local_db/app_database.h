@@ -53,29 +53,27 @@ DatabaseFileProblem problemOfEngineMessage(const QString& message);
 //
 // Writers. The window's connection writes what the counter and the screens
 // change. Only these jobs write on a worker's connection of their own
-// (openForWorker), each transaction at most as many rows as it says, and
-// SQLite's one write lock puts the window's writes after theirs (a statement
-// waits up to kBusyTimeoutMs, then fails busy):
-//  - the product import: kImportRecordsPerCommit records a transaction
-//    (each its product row, audit row and stock movement);
-//  - the Z reading: one transaction, the reading with its shift close and
-//    audit rows (a few dozen rows);
-//  - the sales push: each answered batch settled in one transaction (at
-//    most the push's batch of sales, a few rows each);
-//  - the host's catalogue received on a joined terminal: the host's sales
-//    kRemoteSalesPerCommit a transaction; then the catalogue in one, all or
-//    nothing (its real figure: every category, brand, product and setting
-//    row of the host);
-//  - the store snapshot import: the whole snapshot in one transaction, all
-//    or nothing (its real figure: every row of the snapshot);
-//  - backup: its audit and log rows, one each; restore: every restored
-//    table in one transaction, all or nothing (its real figure: every row of
-//    the backup).
-// A sale at the counter waits for the commit in progress: at most
-// kSaleWaitMs behind the bounded ones on a counter machine. Behind the all
-// or nothing ones it waits as long as they commit, and after kBusyTimeoutMs
-// it is refused busy (the cashier tries again); they run from the back
-// office, not during a sale's rush. Any other job reads on its worker and
+// (openForWorker), and SQLite's one write lock puts the window's writes
+// behind the transaction they have open (a statement waits up to
+// kBusyTimeoutMs, then fails busy). At most, a transaction:
+//  - the product import: kImportRecordsPerCommit records (each its product,
+//    audit and stock rows), letting waiting writers in between two;
+//  - the Z reading: the reading with its shift close, audit rows and the
+//    lock stamped on each sale of the shift (a day's sales);
+//  - the sales push: one answered batch of sales settled (the push's batch
+//    size, a few rows a sale), the next one only after the backend answers;
+//  - the host's catalogue received on a joined terminal: kRemoteSalesPerCommit
+//    of the host's sales, commit after commit; then the catalogue in one, all
+//    or nothing (every category, brand, product and setting row of the host);
+//  - the store snapshot import: the whole snapshot, all or nothing;
+//  - backup: its audit and log rows; restore: every restored table, all or
+//    nothing (every row of the backup).
+// A sale at the counter waits for the transaction in progress: at most
+// kSaleWaitMs behind the product import and the Z reading on a counter
+// machine. Behind the receiver's commits, which follow one another without a
+// gap, it may wait for several of them. Behind the all or nothing ones it
+// waits as long as they take to commit and, past kBusyTimeoutMs, is refused
+// busy (the cashier tries again). Any other job reads on its worker and
 // hands what it decided to the window's thread to write.
 class AppDatabase {
 public:
@@ -141,6 +139,12 @@ public:
         }
     }
     bool inTransaction() const { return depth_ > 0; }
+    // For a job writing in many transactions: between two of them, lets the
+    // connections of this process waiting to write to this file begin first
+    // (waiting at most `maxMs` for them to begin), so a sale waits for one
+    // of the job's transactions, not for the job.
+    void letWaitingWritersIn(int maxMs = kLetInMaxMs);
+    static constexpr int kLetInMaxMs = 250;
 
     // Runs fn inside one read transaction (a deferred BEGIN … COMMIT): every
     // statement of fn sees the same moment of the file while other

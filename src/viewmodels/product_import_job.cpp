@@ -124,6 +124,8 @@ void ProductImportJob::start() {
                         throw;
                     }
                     report();
+                    // A sale waiting at the counter goes before the next step.
+                    db.letWaitingWritersIn();
                 }
             } catch (const std::exception& e) {
                 // The run stops at the failing record; the ones before stay saved.
