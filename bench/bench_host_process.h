@@ -4,10 +4,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 namespace qpos::bench {
 
@@ -34,6 +39,22 @@ public:
         return port > 0;
     }
     qint64 pid() const { return process_.processId(); }
+    // The CPU time the process has used so far, all its threads, in seconds
+    // (Linux; elsewhere 0).
+    double cpuSeconds() const {
+#ifdef __linux__
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+        if (!stat.open(QIODevice::ReadOnly)) return 0;
+        const QByteArray text = stat.readAll();
+        // The fields after the command name, which may hold spaces: state is
+        // the first, utime the 12th and stime the 13th.
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 13) return 0;
+        return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+#else
+        return 0;
+#endif
+    }
     // One command line; the numbers of the host's answer line.
     QList<double> command(const QByteArray& text) {
         process_.write(text + '\n');

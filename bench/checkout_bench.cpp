@@ -7,8 +7,14 @@
 //   totals, the catalogue reload), against a baseline that writes the same
 //   rows with bare prepared statements (target: within 1.5 times the
 //   baseline), all timed in the same iteration.
+// - The sale's write, and the whole checkout, of a 10-line cash sale against
+//   the floor: the same rows written with SQLite's own C API into a file of
+//   the same schema and catalogue (sqlite_floor.h), one transaction (target:
+//   the sale's write within 1.5 times the floor in CPU time), in the same
+//   iteration, with the old QtSql baseline (BareWriter) beside them.
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <algorithm>
 
 #include "platform/in_memory_secret_store.h"
@@ -26,6 +32,9 @@
 #include "services/offline_compliance_service.h"
 #include "services/sale_recorder.h"
 #include "services/session_service.h"
+#include "sqlite_floor.h"
+#include "utils/clock.h"
+#include "utils/money.h"
 #include "viewmodels/pos_viewmodel.h"
 #include "viewmodels/product_viewmodel.h"
 
@@ -214,5 +223,155 @@ void BM_Checkout10LineCashSale(benchmark::State& state) {
     state.counters["whole_ratio"] = medianOf(whole) / std::max(1.0, medianOf(bareWhole));
 }
 BENCHMARK(BM_Checkout10LineCashSale)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
+
+// The machine's load average over the last minute (/proc/loadavg), 0 where
+// the system does not tell it.
+double loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    return file.readLine().split(' ').value(0).toDouble();
+}
+
+// A shop's catalogue, as the floor's file holds it too.
+constexpr int kFloorProducts = 20000;
+
+// The cash sale the checkout stores for the counter's cart (PosViewModel's
+// checkout with the "Cash" method, 500 received), made here so that the
+// recorder's write can be timed alone.
+struct CheckoutSale {
+    QList<CartItem> cart;
+    Payment payment;
+    TaxBreakdown tax;
+    PosTransaction sale;
+};
+
+CheckoutSale cashSaleOfCart(const PosViewModel& pos, const CashierShift& shift, const QString& number) {
+    CheckoutSale c;
+    c.cart = pos.cart();
+    c.tax = pos.taxBreakdown();
+    const QString now = Clock::system().now().toIso();
+    PosTransaction& s = c.sale;
+    s.id = uuid();
+    s.invoiceNumber = number;
+    s.cashierId = kCashier;
+    s.cashierName = QStringLiteral("Bench");
+    s.subtotal = pos.subtotal();
+    s.discountTotal = c.tax.discountTotal;
+    s.taxTotal = c.tax.vatAmount;
+    s.grandTotal = pos.total();
+    s.paymentMethod = QStringLiteral("Cash");
+    s.cashReceived = 500;
+    s.changeAmount = fromCentavos(toCentavos(500) - toCentavos(s.grandTotal));
+    s.createdAt = now;
+    s.syncStatus = QStringLiteral("local");
+    s.kitchenStatus = QStringLiteral("completed");
+    s.kitchenCompletedAt = now;
+    s.shiftId = shift.id;
+    s.deviceId = shift.deviceId;
+    s.deviceName = shift.deviceName;
+    s.paymentMethodId = QStringLiteral("cash");
+    s.paymentMethodName = QStringLiteral("Cash");
+    s.paymentType = QStringLiteral("Cash");
+    s.paymentReference = QStringLiteral("");
+    s.balanceStatus = QStringLiteral("paid");
+    s.paymentStatus = QStringLiteral("paid");
+    Payment& p = c.payment;
+    p.id = uuid();
+    p.transactionId = s.id;
+    p.method = s.paymentMethod;
+    p.amount = s.grandTotal;
+    p.receivedAmount = s.cashReceived;
+    p.changeAmount = s.changeAmount;
+    p.createdAt = now;
+    p.paymentMethodId = s.paymentMethodId;
+    p.paymentMethodName = s.paymentMethodName;
+    p.paymentType = s.paymentType;
+    p.referenceNumber = QStringLiteral("");
+    p.paidAt = now;
+    p.cashierId = kCashier;
+    return c;
+}
+
+// Argument 0: the sale's write (SaleRecorder::saveTransaction of the sale the
+// checkout makes, its invoice number reserved beforehand); 1: the whole
+// checkout through PosViewModel (rights, the shift, the number's
+// reservation in a transaction of its own, then the same write), the
+// counter wired to the catalogue as the application wires it. Each
+// iteration then reads the rows just stored back (untimed) and writes them
+// again at the floor, and the old baseline writes its sale, so all three
+// see the same load. Over 20,000 products in each file. Counters: medians
+// of this thread's CPU time (_cpu_us) and of the wall time (_us) of each,
+// cpu_ratio = the application over the floor (target 1.5 for the write),
+// bare_cpu_ratio = the old baseline over the floor, floor_rows, and the load
+// average at the start and the end (also in the label).
+void BM_SaleWriteAgainstSqlite(benchmark::State& state) {
+#ifndef QPOS_BENCH_FLOOR
+    state.SkipWithError("built without SQLite's own header: no floor to compare with");
+#else
+    const bool wholeCheckout = state.range(0) == 1;
+    Shop shop(QStringLiteral("sale-write.db"), {}, kFloorProducts);
+    Shop floorShop(QStringLiteral("sale-write-floor.db"), {}, kFloorProducts);
+    Shop bareShop(QStringLiteral("sale-write-bare.db"), {}, kFloorProducts);
+    Terminal terminal(*shop.db, true);
+    PosViewModel& pos = *terminal.pos;
+    BareWriter bare(bareShop.db->databasePath());
+    SqliteFloorWriter floor(floorShop.db->databasePath());
+    const CashierShift shift = terminal.shifts.requireStoredActiveShift(kCashier);
+    floor.copyRows(*shop.db, QStringLiteral("cashier_shifts"), QStringLiteral("id = ?"), {shift.id});
+    floor.copyRows(*shop.db, QStringLiteral("cashier_shift_kept_totals"), QStringLiteral("shift_id = ?"), {shift.id});
+    const PaymentMethodConfig cash{
+        .name = QStringLiteral("Cash"), .code = QStringLiteral("cash"), .type = QStringLiteral("Cash")};
+    std::vector<double> cpu, wall, floorCpu, floorWall, bareCpu, bareWall;
+    int rows = 0;
+    int n = 0;
+    const double loadAtStart = loadAverage();
+    for (auto _ : state) {
+        for (int i = 0; i < kCheckoutLines; ++i) pos.addToCartWithQuantity(pos.products().at(i), 1);
+        QString saleId;
+        double us = 0;
+        if (wholeCheckout) {
+            cpu.push_back(cpuTimed([&] {
+                us = timed([&] {
+                    saleId = pos.checkout(kCashier, QStringLiteral("Bench"), {}, QStringLiteral("Cash"), cash, 500, {});
+                });
+            }));
+            QCoreApplication::processEvents();  // the follow-ups, untimed
+        } else {
+            const CheckoutSale c = cashSaleOfCart(pos, shift, terminal.recorder.nextInvoiceNumber());
+            pos.clearCart();
+            cpu.push_back(cpuTimed([&] {
+                us = timed([&] { saleId = terminal.recorder.saveTransaction(c.cart, c.payment, c.tax, c.sale); });
+            }));
+        }
+        wall.push_back(us);
+        const FloorSale rowsOfSale = readFloorSale(*shop.db, saleId);
+        rows = rowsOfSale.rows();
+        floor.before(rowsOfSale);
+        floorCpu.push_back(cpuTimed([&] { floorWall.push_back(timed([&] { floor.write(rowsOfSale); })); }));
+        const Sale s = saleOf(kCheckoutLines, ++n);
+        bareCpu.push_back(cpuTimed([&] { bareWall.push_back(timed([&] { bare.write(s); })); }));
+        state.SetIterationTime(us / 1e6);
+    }
+    const double loadAtEnd = loadAverage();
+    const double floorMedian = std::max(1.0, medianOf(floorCpu));
+    state.counters["cpu_median_us"] = medianOf(cpu);
+    state.counters["floor_cpu_median_us"] = medianOf(floorCpu);
+    state.counters["bare_cpu_median_us"] = medianOf(bareCpu);
+    state.counters["cpu_ratio"] = medianOf(cpu) / floorMedian;
+    state.counters["bare_cpu_ratio"] = medianOf(bareCpu) / floorMedian;
+    state.counters["median_us"] = medianOf(wall);
+    state.counters["floor_median_us"] = medianOf(floorWall);
+    state.counters["bare_median_us"] = medianOf(bareWall);
+    state.counters["floor_rows"] = rows;
+    state.counters["load_start"] = loadAtStart;
+    state.counters["load_end"] = loadAtEnd;
+    state.SetLabel(QStringLiteral("%1, load %2 -> %3")
+                       .arg(wholeCheckout ? QStringLiteral("checkout") : QStringLiteral("sale's write"))
+                       .arg(loadAtStart, 0, 'f', 2)
+                       .arg(loadAtEnd, 0, 'f', 2)
+                       .toStdString());
+#endif
+}
+BENCHMARK(BM_SaleWriteAgainstSqlite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "future_wait.h"
 #include "local_db/app_database.h"
 #include "repositories/auth_session_store.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
-#include "future_wait.h"
 
 using namespace qpos;
 
@@ -31,7 +31,7 @@ struct LocalHostRig {
     const CredentialHasher hasher;
     std::unique_ptr<UserRepository> users;
     LocalHostHttp http;
-    std::unique_ptr<KdsLocalNetworkService> host;
+    std::unique_ptr<LocalHostNetwork> host;
     QString lastPin;
 
     LocalHostRig() {
@@ -54,19 +54,19 @@ struct LocalHostRig {
         const QString last = order.last().value(QStringLiteral("username")).toString();
         lastPin = last.startsWith(QLatin1String("user")) ? QString::number(1000 + last.mid(4).toInt())
                                                          : QStringLiteral("1049");
-        host = std::make_unique<KdsLocalNetworkService>(KdsLocalNetworkService::Dependencies{
+        host = std::make_unique<LocalHostNetwork>(LocalHostNetwork::Dependencies{
             *users, Clock::system(), QDir(dir.path()).filePath(QStringLiteral("identity")), nullptr, &http,
             QHostAddress(QHostAddress::LocalHost), [] { return QStringLiteral("127.0.0.1"); }});
-        host->startHost(0);
+        host->server().startHost(0);
     }
 
     LocalHostAnswer login(const QString& pin, const QString& device) {
         LocalHostHttp::Request r;
         r.method = "POST";
         r.host = QStringLiteral("127.0.0.1");
-        r.port = host->port();
+        r.port = host->server().port();
         r.path = QStringLiteral("local/auth/login");
-        r.pin = host->certificateFingerprint();
+        r.pin = host->server().certificateFingerprint();
         r.timeoutMs = 10000;
         r.jsonBody = QStringLiteral(R"({"pin":"%1","device_id":"%2","device_name":"Bench"})").arg(pin, device).toUtf8();
         return bench::turnedUntilResult(http.send(r));
@@ -94,7 +94,7 @@ void runWrk(benchmark::State& state, const QString& path, const QStringList& hea
                  QStringLiteral("X-Quorvel-Local-Session: ") + token};
     }
     for (const QString& h : extra) args << QStringLiteral("-H") << h;
-    args << QStringLiteral("https://127.0.0.1:%1%2").arg(rig.host->port()).arg(path);
+    args << QStringLiteral("https://127.0.0.1:%1%2").arg(rig.host->server().port()).arg(path);
     QString output;
     for (auto _ : state) {
         QProcess process;
@@ -140,7 +140,7 @@ static void BM_LocalHostPinLoginAmong50Users(benchmark::State& state) {
         const auto answer = rig.login(rig.lastPin, QStringLiteral("device-%1").arg(n));
         if (answer.status != 200 && answer.status != 409) state.SkipWithError("PIN sign-in failed");
         // The same user on a new device would be refused while live: release it.
-        rig.host->forceLogoutSession(QString(), QStringLiteral("user%1").arg(rig.lastPin.toInt() - 1000));
+        rig.host->server().forceLogoutSession(QString(), QStringLiteral("user%1").arg(rig.lastPin.toInt() - 1000));
         ++n;
     }
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "future_wait.h"
 #include "local_db/app_database.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/auth_session_store.h"
@@ -15,14 +16,13 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
 #include "utils/iso_time.h"
-#include "future_wait.h"
 
 using namespace qpos;
 
@@ -65,10 +65,10 @@ struct BulkSendRig {
     const CredentialHasher hasher{2};
     std::unique_ptr<UserRepository> users;
     LocalHostHttp http;
-    std::unique_ptr<KdsLocalNetworkService> host;
+    std::unique_ptr<LocalHostNetwork> host;
     InMemorySecretStore secrets;
     SessionService session{secrets, QDir(dir.path()).filePath(QStringLiteral("prefs.ini"))};
-    std::unique_ptr<KdsLocalNetworkService> client;
+    std::unique_ptr<LocalHostNetwork> client;
     bool ready = false;
 
     BulkSendRig() {
@@ -82,23 +82,23 @@ struct BulkSendRig {
         cashier.password = hasher.hashPassword(QStringLiteral("password"));
         cashier.pinHash = hasher.hashPassword(QStringLiteral("2468"));
         users->saveUserLocally(cashier);
-        host = std::make_unique<KdsLocalNetworkService>(KdsLocalNetworkService::Dependencies{
+        host = std::make_unique<LocalHostNetwork>(LocalHostNetwork::Dependencies{
             *users, Clock::system(), QDir(dir.path()).filePath(QStringLiteral("identity")), nullptr, &http,
             QHostAddress(QHostAddress::LocalHost), [] { return QStringLiteral("127.0.0.1"); }});
         LocalHostDataAccess hostAccess = hostSide.access();
         hostAccess.may = [](const QString&, const QString&, const QString&) { return true; };
         hostAccess.deviceId = [] { return QStringLiteral("host-device"); };
         host->setDataAccess(hostAccess);
-        host->startHost(0);
-        if (!host->isRunning()) return;
+        host->server().startHost(0);
+        if (!host->server().isRunning()) return;
 
         const QString device = session.getOrCreateDeviceId();
         LocalHostHttp::Request login;
         login.method = "POST";
         login.host = QStringLiteral("127.0.0.1");
-        login.port = host->port();
+        login.port = host->server().port();
         login.path = QStringLiteral("local/auth/login");
-        login.pin = host->certificateFingerprint();
+        login.pin = host->server().certificateFingerprint();
         login.timeoutMs = 10000;
         login.jsonBody =
             QStringLiteral(R"({"pin":"2468","device_id":"%1","device_name":"Bench"})").arg(device).toUtf8();
@@ -106,12 +106,12 @@ struct BulkSendRig {
         const QString token =
             answer.object.value(QStringLiteral("session")).toObject().value(QStringLiteral("session_token")).toString();
         if (token.isEmpty()) return;
-        LocalHostSignIn::pinFingerprint(session, host->certificateFingerprint());
+        LocalHostSignIn::pinFingerprint(session, host->server().certificateFingerprint());
         session.saveBackendSession(token, QStringLiteral("2099-01-01T00:00:00.000"));
 
-        KdsLocalNetworkService::Dependencies clientDeps{*users, Clock::system(), QString(), nullptr, &http};
+        LocalHostNetwork::Dependencies clientDeps{*users, Clock::system(), QString(), nullptr, &http};
         clientDeps.session = &session;
-        client = std::make_unique<KdsLocalNetworkService>(std::move(clientDeps));
+        client = std::make_unique<LocalHostNetwork>(std::move(clientDeps));
         client->setDataAccess(clientSide.access());
         clientSide.db.execute(QStringLiteral("UPDATE settings SET enable_backend_sync = 0"));
         storeSales();
@@ -164,7 +164,7 @@ struct BulkSendRig {
 
     LocalHostSendReport send() {
         QFuture<LocalHostSendReport> future =
-            client->submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), host->port());
+            client->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), host->server().port());
         QEventLoop loop;
         QFutureWatcher<LocalHostSendReport> watcher;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);

@@ -9,17 +9,29 @@
 // BM_LocalHostBootstrap10kProducts100kSales: a joined terminal's catalogue
 //   import, request to imported (`LocalHostSignIn` asking the host, then
 //   `LocalHostCatalogImport` listing the media to fetch and storing the
-//   reply, as the application wires them). Targets: under 5 s, the reply
-//   streamed, under 300 MB of memory on each side. Counters: reply_MiB (the
-//   body's size), host_write_s (the host writing the reply, measured apart
-//   before the run), reply_s (request to the whole reply received, its sales
-//   stored on the way by the receiver, and its media listed), store_s (the catalogue and settings
-//   stored after that), host_peak_MiB and
-//   client_peak_MiB (each process's resident high-water mark during the
-//   bootstrap), host_added_MiB and client_added_MiB (that peak above the
-//   resident size at the start). An import that fails is reported with how
-//   long it ran and the host's figures. The products carry no image files:
-//   each cached image would be one more request of its own.
+//   reply, as the application wires them). /0 on the machine as it is, /4
+//   with four more cores kept busy (four spinning processes beside the two).
+//   Targets: under 5 s (also at /4), the reply streamed, under 5 s of CPU
+//   over both processes, under 300 MB of memory on each side. Counters: reply_MiB (the body's size), host_write_s (the
+//   host writing the reply, measured apart before the run), reply_s (request
+//   to the whole reply received, its sales stored on the way by the
+//   receiver, and its media listed), store_s (the catalogue and settings
+//   stored after that), client_cpu_s and host_cpu_s (each process's CPU time
+//   over all its threads, the terminal's work left on the pool included),
+//   cpu_s (their sum), host_peak_MiB and client_peak_MiB (each process's
+//   resident high-water mark during the bootstrap), host_added_MiB and
+//   client_added_MiB (that peak above the resident size at the start),
+//   load_before and load_after (the machine's one-minute load). An import
+//   that fails is reported with how long it ran and the host's figures. The
+//   products carry no image files: each cached image would be one more
+//   request of its own.
+// BM_LocalHostBootstrapThreeImportsMemory: three such imports one after
+//   another in this process, each by a new terminal. Target: each keeps
+//   under 20 MiB resident once done. Counters: keptN_MiB (the resident size
+//   after import N, its work on the pool done, above the size just before
+//   it), peakN_MiB (its resident peak), kept_all_MiB (after all three, the
+//   terminals gone, above the start), cpu_s (per import, both processes),
+//   load_before and load_after.
 // BM_LocalHostWriteBootstrapReply: the host's side of that import alone, in
 //   this process: the data routes writing the whole reply for the same shop
 //   to nowhere, its sales written ahead on the worker pool, the clock stood
@@ -29,12 +41,19 @@
 //   the categories, brands and products, which a joining terminal waits for
 //   before its first sale), reply_MiB, and reply_digest (the first 48 bits of
 //   the reply's SHA-256: equal digests, equal bytes).
+// BM_LocalHostSaleRowsFromText: the terminal's side of the sales alone, on
+//   one thread: the host's 100,000 sale elements read into the rows they are
+//   stored as, /0 straight from each element's text (as the receiver does),
+//   /1 through a QJsonDocument of each and its records' rows. Counters:
+//   us_per_sale (the thread's CPU time per sale), sales, load.
 // BM_LocalHostKitchenPoll3Displays: three kitchen displays, each a thread with
 //   its own database and session on the host, asking `GET /kds/orders`
 //   through `fetchRemoteOrders` (their 3 s poll without the wait): /0 one
 //   after another, /1 all three at once. Target: p95 under 20 ms. Counters:
 //   p95_ms, mean_ms and max_ms of a single poll as the display sees it, and
-//   host_route_ms (the host answering the route alone, no network). Before
+//   host_route_ms (the host answering the route alone, no network),
+//   cpu_p95_ms and cpu_mean_ms (a display thread's CPU for one poll) and
+//   load (the machine's one-minute load average over the run). Before
 //   the first poll the feed's statements are checked to read by index (the
 //   open orders through idx_transactions_kitchen_open).
 #include <benchmark/benchmark.h>
@@ -45,6 +64,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -59,24 +80,35 @@
 #include <numeric>
 #include <vector>
 
+#ifdef __linux__
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "bench_host_process.h"
 #include "bench_support.h"
+#include "future_wait.h"
 #include "local_db/app_database.h"
+#include "local_db/read_connection.h"
+#include "machine_load.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/auth_session_store.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_data_routes.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
+#include "services/local_host/local_host_sales_json.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
+#include "utils/background.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
-#include "future_wait.h"
+#include "utils/json_member_stream.h"
 
 using namespace qpos;
 
@@ -373,6 +405,11 @@ public:
         changed_.wait(lock, [this] { return answered_; });
         return milliseconds_;
     }
+    // The display thread's CPU time for the last poll (ms).
+    double cpu() {
+        std::lock_guard lock(mutex_);
+        return cpuMilliseconds_;
+    }
 
 private:
     void run(int port, const QString& fingerprint, const QString& pin, const QString& folder) {
@@ -388,7 +425,7 @@ private:
         LocalHostSignIn::pinFingerprint(session, fingerprint);
         const QString token = hostSession(http, port, fingerprint, pin, session.getOrCreateDeviceId());
         session.saveBackendSession(token, QStringLiteral("2099-01-01T00:00:00.000"));
-        KdsLocalNetworkService calls(KdsLocalNetworkService::Dependencies{
+        LocalHostNetwork calls(LocalHostNetwork::Dependencies{
             users, Clock::system(), QString(), nullptr, &http, QHostAddress(QHostAddress::LocalHost), {}, &session});
         {
             std::lock_guard lock(mutex_);
@@ -405,9 +442,11 @@ private:
             }
             QEventLoop loop;
             QElapsedTimer timer;
+            const double cpuAtStart = threadCpuMilliseconds();
             timer.start();
             double took = -1;
-            calls.fetchRemoteOrders(QStringLiteral("127.0.0.1"), port)
+            calls.client()
+                .fetchRemoteOrders(QStringLiteral("127.0.0.1"), port)
                 .then(&loop, [&](QFuture<QList<TransactionBundle>> done) {
                     try {
                         if (done.result().size() == kHostInKitchen) took = timer.nsecsElapsed() / 1e6;
@@ -415,9 +454,11 @@ private:
                     loop.quit();
                 });
             loop.exec();
+            const double cpuTook = threadCpuMilliseconds() - cpuAtStart;
             {
                 std::lock_guard lock(mutex_);
                 milliseconds_ = took;
+                cpuMilliseconds_ = cpuTook;
                 answered_ = true;
             }
             changed_.notify_all();
@@ -429,11 +470,140 @@ private:
     std::condition_variable changed_;
     bool ready_ = false, signedIn_ = false, asked_ = false, answered_ = false, stop_ = false;
     double milliseconds_ = -1;
+    double cpuMilliseconds_ = 0;
+
+    static double threadCpuMilliseconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+};
+
+}  // namespace
+
+namespace {
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// What one import of the host's catalogue by a new terminal took.
+struct ImportFigures {
+    QString failure;  // why it did not import everything ("" when it did)
+    double seconds = 0, replySeconds = 0, storeSeconds = 0;
+    double clientCpu = 0, hostCpu = 0;  // each process's CPU time over all its threads
+    double clientStartMiB = 0, clientPeakMiB = 0, clientAfterMiB = 0, hostStartMiB = 0, hostPeakMiB = 0;
+};
+
+// A new terminal signs in and imports the host's catalogue, request to
+// imported; then the terminal's work left on the pool (freeing what the
+// import held, copying the log into the file) is waited for before its CPU
+// time and resident size are read. The terminal signs out of the host, so
+// the next one can sign in as the same user.
+ImportFigures importOnce(LocalHostHttp& http, HostProcess& host, const QList<double>& written) {
+    ImportFigures f;
+
+    JoinedTerminal client(http, host);
+    const QString token =
+        hostSession(http, host.port, host.fingerprint, kCashierPin, client.session.getOrCreateDeviceId());
+    if (token.isEmpty()) {
+        f.failure = QStringLiteral("the host refused the sign-in");
+        return f;
+    }
+    client.session.saveBackendSession(token, QStringLiteral("2099-01-01T00:00:00.000"));
+    host.command("reset");
+    f.hostStartMiB = host.command("peak").value(1) / 1024.0;
+    workerPool().waitForDone(30000);
+    bench::resetPeakMemory();
+    f.clientStartMiB = residentKiB() / 1024.0;
+    const double clientCpu = processCpuSeconds();
+    const double hostCpu = host.cpuSeconds();
+
+    QElapsedTimer& timer = client.sinceRequest;
+    timer.start();
+    const Result<void> imported =
+        bench::turnedUntilResult(client.signIn->syncCatalogFromConfiguredLocalHost(&client.guard));
+    f.seconds = timer.nsecsElapsed() / 1e9;
+    // What the import left for the event loop's next turn, then for the pool.
+    QCoreApplication::processEvents();
+    workerPool().waitForDone(30000);
+    f.clientCpu = processCpuSeconds() - clientCpu;
+    f.hostCpu = host.cpuSeconds() - hostCpu;
+    f.clientPeakMiB = bench::peakMemoryKiB() / 1024.0;
+    f.clientAfterMiB = residentKiB() / 1024.0;
+    f.hostPeakMiB = host.command("peak").value(0) / 1024.0;
+    f.replySeconds = client.replySeconds;
+    f.storeSeconds = client.storeSeconds;
+    if (!imported.isSuccess()) {
+        // The figures of the host's side still tell where the time went.
+        f.failure = imported.message() +
+                    QStringLiteral(" [after %1 s; the host writes the %2 MiB reply in %3 s, its peak %4 MiB]")
+                        .arg(f.seconds, 0, 'f', 1)
+                        .arg(written.value(0) / (1024.0 * 1024.0), 0, 'f', 1)
+                        .arg(written.value(1) / 1000.0, 0, 'f', 1)
+                        .arg(f.hostPeakMiB, 0, 'f', 0);
+    } else if (client.count(QStringLiteral("products")) != kHostProducts ||
+               client.count(QStringLiteral("transactions")) != kHostSales ||
+               client.count(QStringLiteral("transaction_items")) != 2 * kHostSales ||
+               client.count(QStringLiteral("payments")) != kHostSales - kHostInKitchen / 8) {
+        f.failure = QStringLiteral("the client did not store the whole catalogue");
+    }
+    // The next terminal signs in as the same cashier.
+    LocalHostHttp::Request out;
+    out.method = "POST";
+    out.host = QStringLiteral("127.0.0.1");
+    out.port = host.port;
+    out.path = QStringLiteral("local/auth/logout");
+    out.pin = host.fingerprint;
+    out.jsonBody = QStringLiteral(R"({"username":"bench-cashier","device_id":"%1","session_token":"%2"})")
+                       .arg(client.session.getOrCreateDeviceId(), token)
+                       .toUtf8();
+    bench::turnedUntilResult(http.send(out));
+    return f;
+}
+
+}  // namespace
+
+namespace {
+
+// Processes that keep `count` cores busy while they live (Linux; elsewhere
+// none), apart from this one so that its CPU time stays its own.
+class BusyCores {
+public:
+    explicit BusyCores(int count) {
+#ifdef __linux__
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (;;) asm volatile("");
+            }
+            if (pid > 0) children_.push_back(pid);
+        }
+#else
+        Q_UNUSED(count);
+#endif
+    }
+    ~BusyCores() {
+#ifdef __linux__
+        for (const pid_t pid : children_) kill(pid, SIGKILL);
+        for (const pid_t pid : children_) waitpid(pid, nullptr, 0);
+#endif
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+#ifdef __linux__
+    std::vector<pid_t> children_;
+#endif
 };
 
 }  // namespace
 
 static void BM_LocalHostBootstrap10kProducts100kSales(benchmark::State& state) {
+    const double load = bench::oneMinuteLoad();
     const HostShop& shop = hostShopWithoutSessions();
     HostProcess host;
     if (!host.start(shop.database, shop.folder)) {
@@ -442,75 +612,71 @@ static void BM_LocalHostBootstrap10kProducts100kSales(benchmark::State& state) {
     }
     const QList<double> written = host.command("bootstrap");
     LocalHostHttp http;
-    double clientPeak = 0, clientAdded = 0, hostPeak = 0, hostAdded = 0, replySeconds = 0, storeSeconds = 0;
+    ImportFigures f;
+    const BusyCores busy(int(state.range(0)));
     for (auto _ : state) {
-        JoinedTerminal client(http, host);
-        const QString token =
-            hostSession(http, host.port, host.fingerprint, kCashierPin, client.session.getOrCreateDeviceId());
-        if (token.isEmpty()) {
-            state.SkipWithError("the host refused the sign-in");
+        f = importOnce(http, host, written);
+        state.SetIterationTime(f.seconds);
+        if (!f.failure.isEmpty()) {
+            state.SkipWithError(f.failure.toUtf8().constData());
             break;
         }
-        client.session.saveBackendSession(token, QStringLiteral("2099-01-01T00:00:00.000"));
-        host.command("reset");
-        const double hostStart = host.command("peak").value(1);
-        bench::resetPeakMemory();
-        const double clientStart = residentKiB();
-
-        QElapsedTimer& timer = client.sinceRequest;
-        timer.start();
-        const Result<void> imported =
-            bench::turnedUntilResult(client.signIn->syncCatalogFromConfiguredLocalHost(&client.guard));
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        state.SetIterationTime(seconds);
-
-        clientPeak = bench::peakMemoryKiB() / 1024.0;
-        clientAdded = clientPeak - clientStart / 1024.0;
-        const QList<double> hostMemory = host.command("peak");
-        hostPeak = hostMemory.value(0) / 1024.0;
-        hostAdded = hostPeak - hostStart / 1024.0;
-        replySeconds = client.replySeconds;
-        storeSeconds = client.storeSeconds;
-        if (!imported.isSuccess()) {
-            // The figures of the host's side still tell where the time went.
-            const QString why =
-                imported.message() +
-                QStringLiteral(" [after %1 s; the host writes the %2 MiB reply in %3 s, its peak %4 MiB]")
-                    .arg(seconds, 0, 'f', 1)
-                    .arg(written.value(0) / (1024.0 * 1024.0), 0, 'f', 1)
-                    .arg(written.value(1) / 1000.0, 0, 'f', 1)
-                    .arg(hostPeak, 0, 'f', 0);
-            state.SkipWithError(why.toUtf8().constData());
-            break;
-        }
-        if (client.count(QStringLiteral("products")) != kHostProducts ||
-            client.count(QStringLiteral("transactions")) != kHostSales ||
-            client.count(QStringLiteral("transaction_items")) != 2 * kHostSales) {
-            state.SkipWithError("the client did not store the whole catalogue");
-            break;
-        }
-        // The next terminal signs in as the same cashier.
-        LocalHostHttp::Request out;
-        out.method = "POST";
-        out.host = QStringLiteral("127.0.0.1");
-        out.port = host.port;
-        out.path = QStringLiteral("local/auth/logout");
-        out.pin = host.fingerprint;
-        out.jsonBody = QStringLiteral(R"({"username":"bench-cashier","device_id":"%1","session_token":"%2"})")
-                           .arg(client.session.getOrCreateDeviceId(), token)
-                           .toUtf8();
-        bench::turnedUntilResult(http.send(out));
     }
     state.counters["reply_MiB"] = written.value(0) / (1024.0 * 1024.0);
     state.counters["host_write_s"] = written.value(1) / 1000.0;
-    state.counters["reply_s"] = replySeconds;
-    state.counters["store_s"] = storeSeconds;
-    state.counters["host_peak_MiB"] = hostPeak;
-    state.counters["host_added_MiB"] = hostAdded;
-    state.counters["client_peak_MiB"] = clientPeak;
-    state.counters["client_added_MiB"] = clientAdded;
+    state.counters["reply_s"] = f.replySeconds;
+    state.counters["store_s"] = f.storeSeconds;
+    state.counters["client_cpu_s"] = f.clientCpu;
+    state.counters["host_cpu_s"] = f.hostCpu;
+    state.counters["cpu_s"] = f.clientCpu + f.hostCpu;
+    state.counters["host_peak_MiB"] = f.hostPeakMiB;
+    state.counters["host_added_MiB"] = f.hostPeakMiB - f.hostStartMiB;
+    state.counters["client_peak_MiB"] = f.clientPeakMiB;
+    state.counters["client_added_MiB"] = f.clientPeakMiB - f.clientStartMiB;
+    state.counters["load_before"] = load;
+    state.counters["load_after"] = bench::oneMinuteLoad();
 }
-BENCHMARK(BM_LocalHostBootstrap10kProducts100kSales)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_LocalHostBootstrap10kProducts100kSales)->Arg(0)->Arg(4)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+// Three terminals import the catalogue one after another in this process,
+// each while the one before it is gone: what each keeps resident after its
+// import (its work on the pool done, the terminal still open) above where it
+// started, and each import's peak. Time: the three imports' wall time.
+static void BM_LocalHostBootstrapThreeImportsMemory(benchmark::State& state) {
+    const double load = bench::oneMinuteLoad();
+    const HostShop& shop = hostShopWithoutSessions();
+    HostProcess host;
+    if (!host.start(shop.database, shop.folder)) {
+        state.SkipWithError("the host process did not start (is qpos_bench_local_host built?)");
+        return;
+    }
+    const QList<double> written = host.command("bootstrap");
+    LocalHostHttp http;
+    for (auto _ : state) {
+        workerPool().waitForDone(30000);
+        const double before = residentKiB() / 1024.0;
+        double seconds = 0, cpu = 0;
+        for (int i = 1; i <= 3; ++i) {
+            const ImportFigures f = importOnce(http, host, written);
+            if (!f.failure.isEmpty()) {
+                state.SkipWithError(f.failure.toUtf8().constData());
+                return;
+            }
+            seconds += f.seconds;
+            cpu += f.clientCpu + f.hostCpu;
+            const std::string n = std::to_string(i);
+            state.counters["kept" + n + "_MiB"] = f.clientAfterMiB - f.clientStartMiB;
+            state.counters["peak" + n + "_MiB"] = f.clientPeakMiB;
+        }
+        workerPool().waitForDone(30000);
+        state.counters["kept_all_MiB"] = residentKiB() / 1024.0 - before;
+        state.counters["cpu_s"] = cpu / 3;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["load_before"] = load;
+    state.counters["load_after"] = bench::oneMinuteLoad();
+}
+BENCHMARK(BM_LocalHostBootstrapThreeImportsMemory)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 namespace {
 
@@ -596,6 +762,84 @@ static void BM_LocalHostWriteBootstrapReply(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalHostWriteBootstrapReply)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
+namespace {
+
+// The sale elements of the host's reply, each as its own JSON text, as a
+// joining terminal's receiver meets them (built once).
+const QList<QByteArray>& hostSaleTexts() {
+    static const QList<QByteArray> texts = [] {
+        const HostShop& shop = hostShop();
+        AppDatabase db(shop.database);
+        db.initialize();
+        ReadConnection connection(db);
+        QStringList ids;
+        for (const QVariantMap& row : db.rawQuery(QStringLiteral("SELECT id FROM transactions ORDER BY rowid")))
+            ids << row.value(QStringLiteral("id")).toString();
+        const FakeClock clock;
+        QList<QByteArray> out;
+        out.reserve(ids.size());
+        JsonMemberStream stream({QStringLiteral("transactions")}, {},
+                                [&](const QString&, const QByteArray& text) { out << QByteArray(text); });
+        stream.feed("{\"transactions\":[", 17);
+        for (qsizetype at = 0; at < ids.size(); at += 1000) {
+            if (at > 0) stream.feed(",", 1);
+            const QByteArray slice = writeSaleBundlesJson(connection, ids.mid(at, 1000), &clock);
+            stream.feed(slice.constData(), slice.size());
+        }
+        stream.feed("]}", 2);
+        return out;
+    }();
+    return texts;
+}
+
+}  // namespace
+
+// A joining terminal reading the host's 100,000 sale elements into the rows
+// it stores, on one thread: /0 straight from each element's text, /1 through
+// a QJsonDocument of each and its records' rows (as before). Counters:
+// us_per_sale (this thread's CPU time per sale), sales (read into rows),
+// load (the machine's one-minute load).
+static void BM_LocalHostSaleRowsFromText(benchmark::State& state) {
+    const QList<QByteArray>& texts = hostSaleTexts();
+    const bool throughTree = state.range(0) == 1;
+    qsizetype read = 0;
+    const auto threadCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    };
+    double cpu = 0;
+    for (auto _ : state) {
+        read = 0;
+        const double started = threadCpu();
+        QList<TransactionRepository::PreparedRemoteSale> batch;
+        ReceivedSaleBoundRows bound;
+        ReceivedSaleRows rows;
+        for (const QByteArray& text : texts) {
+            if (throughTree) {
+                const QJsonObject element = QJsonDocument::fromJson(text).object();
+                if (readSaleRows(element, rows) != SaleElement::Rows) continue;
+                batch << TransactionRepository::prepareRemoteSale(std::move(rows.sale), std::move(rows.payment),
+                                                                  std::move(rows.lines));
+            } else {
+                if (readSaleText(text, bound) != SaleElement::Rows) continue;
+                batch << TransactionRepository::prepareRemoteSale(std::move(bound.sale), std::move(bound.payment),
+                                                                  std::move(bound.lines));
+            }
+            ++read;
+            // Let go a batch at a time, as the import does.
+            if (batch.size() == 500) batch.clear();
+        }
+        batch.clear();
+        cpu += threadCpu() - started;
+    }
+    if (read != kHostSales) state.SkipWithError("not every sale was read into rows");
+    state.counters["sales"] = double(read);
+    state.counters["us_per_sale"] = cpu * 1e6 / (double(read) * double(state.iterations()));
+    state.counters["load"] = bench::oneMinuteLoad();
+}
+BENCHMARK(BM_LocalHostSaleRowsFromText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 static void BM_LocalHostKitchenPoll3Displays(benchmark::State& state) {
     const HostShop& shop = hostShopWithoutSessions();
     if (const QString fault = kitchenFeedPlanFault(shop.database); !fault.isEmpty()) {
@@ -622,18 +866,23 @@ static void BM_LocalHostKitchenPoll3Displays(benchmark::State& state) {
 
     const bool together = state.range(0) == 1;
     std::vector<double> polls;
+    std::vector<double> cpus;
     bool failed = false;
+    const double loadAtStart = bench::oneMinuteLoad();
     for (auto _ : state) {
         if (together) {
             for (auto& d : displays) d->poll();
             for (auto& d : displays) polls.push_back(d->wait());
+            for (auto& d : displays) cpus.push_back(d->cpu());
         } else {
             for (auto& d : displays) {
                 d->poll();
                 polls.push_back(d->wait());
+                cpus.push_back(d->cpu());
             }
         }
     }
+    state.counters["load"] = (loadAtStart + bench::oneMinuteLoad()) / 2;
     for (double ms : polls) failed = failed || ms < 0;
     if (failed) state.SkipWithError("a poll did not answer the 40 orders in the kitchen");
     std::sort(polls.begin(), polls.end());
@@ -643,6 +892,9 @@ static void BM_LocalHostKitchenPoll3Displays(benchmark::State& state) {
         state.counters["max_ms"] = polls.back();
         state.counters["polls"] = static_cast<double>(polls.size());
         state.counters["host_route_ms"] = answered.value(1);
+        std::sort(cpus.begin(), cpus.end());
+        state.counters["cpu_p95_ms"] = cpus.at(static_cast<size_t>(0.95 * (cpus.size() - 1)));
+        state.counters["cpu_mean_ms"] = std::accumulate(cpus.begin(), cpus.end(), 0.0) / cpus.size();
     }
 }
 BENCHMARK(BM_LocalHostKitchenPoll3Displays)->Arg(0)->Arg(1)->Iterations(100)->Unit(benchmark::kMillisecond);

@@ -58,8 +58,8 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "utils/clock.h"
@@ -294,7 +294,7 @@ struct StormCounter {
     InMemorySecretStore secrets;
     SessionService session{secrets, QDir(dir.path()).filePath(QStringLiteral("prefs.ini"))};
     LocalHostHttp http;
-    std::unique_ptr<KdsLocalNetworkService> calls;
+    std::unique_ptr<LocalHostNetwork> calls;
     int port = 0;
     int sold = 0;
 
@@ -306,10 +306,10 @@ struct StormCounter {
         shifts = std::make_unique<CashierShiftRepository>(CashierShiftRepository::Dependencies{
             db, audit, [device] { return device; }, [] { return QStringLiteral("Storm counter"); }});
         LocalHostSignIn::pinFingerprint(session, fingerprint);
-        KdsLocalNetworkService::Dependencies d{*users, Clock::system(), QString(), nullptr, &http};
+        LocalHostNetwork::Dependencies d{*users, Clock::system(), QString(), nullptr, &http};
         d.session = &session;
         d.requestTimeoutMs = kProbeTimeoutMs;
-        calls = std::make_unique<KdsLocalNetworkService>(std::move(d));
+        calls = std::make_unique<LocalHostNetwork>(std::move(d));
         LocalHostDataAccess access;
         access.db = &db;
         access.transactions = &sales;
@@ -367,8 +367,8 @@ struct StormCounter {
         db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'local' WHERE id = ?"), {id});
         QElapsedTimer timer;
         timer.start();
-        const LocalHostSendReport report =
-            bench::turnedUntilResult(calls->submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), port));
+        const LocalHostSendReport report = bench::turnedUntilResult(
+            calls->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), port));
         const double ms = timer.nsecsElapsed() / 1e6;
         return report.complete() && report.sent >= 1 ? ms : -1;
     }

@@ -44,7 +44,8 @@ inline Product productAt(int i) {
 
 struct Shop {
     // folder empty: a temporary folder (the system's, which may live in memory).
-    explicit Shop(const QString& name, const QString& folder = {})
+    // products: the size of the catalogue ("p-0" ... as productAt makes them).
+    explicit Shop(const QString& name, const QString& folder = {}, int products = kProducts)
         : dir(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/qpos-bench-XXXXXX") : folder) {
         qputenv("APPDATA", dir.path().toUtf8());
         db = std::make_unique<AppDatabase>(QDir(dir.path()).filePath(name));
@@ -54,7 +55,7 @@ struct Shop {
         db->ensureOpenBillSchema();
         db->ensureInvoiceSeriesSchema();
         db->transaction([&] {
-            for (int i = 0; i < kProducts; ++i)
+            for (int i = 0; i < products; ++i)
                 db->insert(QStringLiteral("products"), productAt(i).toMap(), AppDatabase::Conflict::Abort);
         });
     }

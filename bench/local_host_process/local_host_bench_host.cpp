@@ -39,7 +39,7 @@
 #include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/role_permission_service.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     TransactionRepository transactions(TransactionRepository::Dependencies{db});
     CashierShiftRepository shifts(CashierShiftRepository::Dependencies{
         db, audit, [] { return QStringLiteral("bench-host-device"); }, [] { return QStringLiteral("Host"); }});
-    KdsLocalNetworkService host(KdsLocalNetworkService::Dependencies{
+    LocalHostNetwork host(LocalHostNetwork::Dependencies{
         users, Clock::system(), QDir(appData).filePath(QStringLiteral("local_host_identity")), &audit, nullptr,
         QHostAddress(QHostAddress::LocalHost), [] { return QStringLiteral("127.0.0.1"); }});
     RolePermissionService roles(db, audit, hasher);
@@ -122,12 +122,13 @@ int main(int argc, char** argv) {
     access.deviceId = [] { return QStringLiteral("bench-host-device"); };
     access.appDataFolder = [appData] { return appData; };
     host.setDataAccess(std::move(access));
-    host.startHost(0);
-    if (!host.isRunning()) {
+    host.server().startHost(0);
+    if (!host.server().isRunning()) {
         std::fprintf(stderr, "the local host did not start\n");
         return 1;
     }
-    answer("ready " + QByteArray::number(host.port()) + ' ' + host.certificateFingerprint().toLatin1());
+    answer("ready " + QByteArray::number(host.server().port()) + ' ' +
+           host.server().certificateFingerprint().toLatin1());
 
     // Commands are read on a thread of their own and run on the event loop
     // the host answers on.
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
                     CountingDevice out;
                     QElapsedTimer timer;
                     timer.start();
-                    host.dataRoutes().writeBootstrap(out);
+                    host.server().dataRoutes().writeBootstrap(out);
                     answer(QByteArray::number(out.written) + ' ' + QByteArray::number(timer.elapsed()));
                 } else if (command == "kitchen") {
                     LocalSession caller;
@@ -158,8 +159,9 @@ int main(int argc, char** argv) {
                     timer.start();
                     const std::clock_t cpu = std::clock();
                     for (int i = 0; i < kRounds; ++i) {
-                        const auto reply = host.dataRoutes().route(QStringLiteral("GET"), QStringLiteral("/kds/orders"),
-                                                                   QStringLiteral("/kds/orders"), {}, caller);
+                        const auto reply =
+                            host.server().dataRoutes().route(QStringLiteral("GET"), QStringLiteral("/kds/orders"),
+                                                             QStringLiteral("/kds/orders"), {}, caller);
                         if (!reply) break;
                         last = reply->json;  // the answer as it is sent
                     }

@@ -63,7 +63,7 @@
 #include "services/failed_attempt_throttle.h"
 #include "services/inspection_mode_service.h"
 #include "services/invoice_number_service.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/login_service.h"

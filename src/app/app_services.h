@@ -75,7 +75,7 @@ class InventoryRepository;
 class InventoryViewModel;
 class InvoiceNumberService;
 class LocalHostControl;
-class KdsLocalNetworkService;
+class LocalHostNetwork;
 class LocalHostHttp;
 class LocalHostSignIn;
 class LocalHostCatalogImport;
@@ -189,7 +189,7 @@ public:
     void whenAdminCredentialReady(QObject* context, std::function<void()> then);
     LoginService& login();
     // This terminal's part in the shop's local network (host and join checks).
-    KdsLocalNetworkService& localNetwork();
+    LocalHostNetwork& localNetwork();
     // A joined terminal's copy of its host's catalogue and sales.
     LocalHostCatalogImport& localHostCatalog();
     // Joining this terminal to a local host, from the login screen.

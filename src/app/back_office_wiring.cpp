@@ -124,7 +124,7 @@
 #include "services/inventory_alert_service.h"
 #include "services/invoice_number_service.h"
 #include "services/laundry_branch_stock_service.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_sale_submission.h"

@@ -71,7 +71,7 @@
 #include "services/einvoice_export_queue.h"
 #include "services/inspection_mode_service.h"
 #include "services/invoice_number_service.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/printer_status.h"
 #include "services/reprint_control_service.h"
 #include "services/sale_document_printer.h"

@@ -50,7 +50,7 @@
 #include "services/connection_snapshot_import.h"
 #include "services/financial_report_service.h"
 #include "services/inventory_alert_service.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_sale_submission.h"
 #include "services/local_host/local_host_sign_in.h"
@@ -110,16 +110,16 @@ KitchenViewModel& AppServices::kitchenViewModel() {
     KitchenPart& module = kitchenPart();
     if (!module.kitchenViewModel) {
         // The host's kitchen feed, over the pinned certificate and this device's session.
-        auto network = [this]() -> KdsLocalNetworkService& {
+        auto network = [this]() -> LocalHostNetwork& {
             if (!host_->localNetwork)
                 throw AppError::transport(AppError::Transport::NotConfigured, KitchenViewModel::kHostUnreachable);
             return *host_->localNetwork;
         };
         KitchenViewModel::Remote remote{
-            .fetchOrders = [network](const QString& host, int port) { return network().fetchRemoteOrders(host, port); },
+            .fetchOrders = [network](const QString& host, int port) { return network().client().fetchRemoteOrders(host, port); },
             .updateStatus =
                 [network](const QString& host, int port, const QString& status, const QString& id) {
-                    return network().updateRemoteKitchenStatus(host, port, status, id);
+                    return network().client().updateRemoteKitchenStatus(host, port, status, id);
                 }};
         module.kitchenViewModel = std::make_unique<KitchenViewModel>(
             KitchenViewModel::Dependencies{.transactions = *counter_->transactions,

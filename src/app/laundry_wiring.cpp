@@ -90,7 +90,7 @@
 #include "services/invoice_number_service.h"
 #include "services/laundry_branch_stock_service.h"
 #include "services/laundry_sale_recorder.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/login_service.h"

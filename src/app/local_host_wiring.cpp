@@ -83,7 +83,7 @@
 #include "services/inventory_alert_service.h"
 #include "services/invoice_number_service.h"
 #include "services/laundry_sale_recorder.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_address.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
@@ -161,14 +161,14 @@ void AppServices::setupLocalHost() {
         } catch (const std::exception& e) {
             qCWarning(lcApp).noquote() << "No folder for the local host certificate:" << errorText(e);
         }
-        auto localNetwork = std::make_unique<KdsLocalNetworkService>(
-            KdsLocalNetworkService::Dependencies{.users = *accounts_->users,
-                                                 .clock = Clock::system(),
-                                                 .identityFolder = identityFolder,
-                                                 .audit = core_->audit.get(),
-                                                 .http = host_->localHostHttp.get(),
-                                                 .localIp = {},
-                                                 .session = core_->session.get()});
+        auto localNetwork = std::make_unique<LocalHostNetwork>(
+            LocalHostNetwork::Dependencies{.users = *accounts_->users,
+                                           .clock = Clock::system(),
+                                           .identityFolder = identityFolder,
+                                           .audit = core_->audit.get(),
+                                           .http = host_->localHostHttp.get(),
+                                           .localIp = {},
+                                           .session = core_->session.get()});
         host_->localNetwork = localNetwork.get();
         host_->localHost = std::move(localNetwork);
         host_->localHostSignIn = std::make_unique<LocalHostSignIn>(
@@ -196,7 +196,7 @@ void AppServices::setupLocalHost() {
         [this] { return LocalHostAddress::clientTarget(accounts_->users->localSettings()); }});
     // Each sale stored on a client terminal goes to its local host at once.
     host_->localHostSales = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
-        *counter_->transactions, *host_->localNetwork, [this] { return accounts_->users->localSettings(); }});
+        *counter_->transactions, host_->localNetwork->client(), [this] { return accounts_->users->localSettings(); }});
     // Branches and terminals: changes by a settings manager, or at checkout
     // approved by an owner's PIN (throttled with the other PIN checks).
     {
@@ -237,11 +237,11 @@ void AppServices::tellSignInLeftOut() {
 LocalHostJoinViewModel& AppServices::localHostJoin() {
     if (!host_->localHostJoin)
         host_->localHostJoin = std::make_unique<LocalHostJoinViewModel>(LocalHostJoinViewModel::Dependencies{
-            *host_->localNetwork, settings(), *core_->session, [this] { auth().logout(); }});
+            host_->localNetwork->client(), settings(), *core_->session, [this] { auth().logout(); }});
     return *host_->localHostJoin;
 }
 
-KdsLocalNetworkService& AppServices::localNetwork() { return *host_->localNetwork; }
+LocalHostNetwork& AppServices::localNetwork() { return *host_->localNetwork; }
 LocalHostCatalogImport& AppServices::localHostCatalog() { return *host_->localHostCatalog; }
 BranchTerminalService& AppServices::branchTerminals() { return *host_->branchTerminals; }
 

@@ -15,7 +15,7 @@ struct AppServices::LocalHostPart {
     std::unique_ptr<BranchTerminalService> branchTerminals;
     std::unique_ptr<LocalHostHttp> localHostHttp;
     std::unique_ptr<LocalHostSignIn> localHostSignIn;
-    KdsLocalNetworkService* localNetwork = nullptr;
+    LocalHostNetwork* localNetwork = nullptr;
     std::unique_ptr<LocalHostJoinViewModel> localHostJoin;
     std::unique_ptr<LocalHostCatalogImport> localHostCatalog;
     std::unique_ptr<LocalHostSaleSubmission> localHostSales;

@@ -10,7 +10,7 @@
 #include "repositories/user_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/branch_terminal_service.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/manager_approver.h"
 #include "services/offline_compliance_service.h"
@@ -141,10 +141,10 @@ PosHostSync::Dependencies posHostSyncDependencies(AppServices& services) {
         return loaded ? &*loaded : nullptr;
     };
     deps.sendShifts = [app](const QString& host, int port) {
-        return app->localNetwork().submitPendingShiftsToHost(host, port);
+        return app->localNetwork().client().submitPendingShiftsToHost(host, port);
     };
     deps.sendSales = [app](const QString& host, int port) {
-        return app->localNetwork().submitPendingTransactionsToHost(host, port);
+        return app->localNetwork().client().submitPendingTransactionsToHost(host, port);
     };
     deps.reloadProducts = [app] { return app->auth().reloadProductsFromHost(); };
     deps.reloadError = [app] { return app->auth().errorMessage(); };

@@ -25,7 +25,7 @@
 #include "services/branch_terminal_service.h"
 #include "services/compliance_command_center_service.h"
 #include "services/einvoice_export_queue.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/offline_compliance_service.h"
 #include "services/sync/shared_settings_push.h"
 #include "utils/app_error.h"

@@ -72,7 +72,7 @@
 #include "services/customer_ux_preferences.h"
 #include "services/data_reset_service.h"
 #include "services/device_admin_check.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_sale_submission.h"
 #include "services/local_host/local_host_sign_in.h"

@@ -14,8 +14,12 @@
 #include <QtGlobal>
 #include <chrono>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
+#include "local_db/batch_statement.h"
 #include "local_db/new_file_template.h"
+#include "local_db/read_connection.h"
 #include "local_db/schema/schema.h"
 #include "local_db/seed_data.h"
 #include "platform/owner_only.h"
@@ -110,9 +114,16 @@ QString AppDatabase::defaultDatabasePath() {
     return QDir(getWritableAppDataPath(QStringLiteral("databases"))).filePath(kDatabaseFileName);
 }
 
+struct AppDatabase::Kept {
+    std::unordered_map<QString, std::unique_ptr<BatchStatement>> statements;
+    std::unique_ptr<ReadConnection> reads;
+    std::unordered_map<QString, std::shared_ptr<void>> readers;
+};
+
 AppDatabase::AppDatabase(QString databasePath) : path_(std::move(databasePath)) {}
 
 AppDatabase::~AppDatabase() {
+    kept_.reset();
     if (runner_) {
         runner_->clearStatementCache();
         runner_->connection().close();
@@ -442,6 +453,48 @@ void AppDatabase::letWaitingWritersIn(int maxMs) {
         }
         QThread::msleep(1);
     }
+}
+
+BatchStatement& AppDatabase::keptStatement(const QString& sql) {
+    requireOpen();
+    if (!kept_) kept_ = std::make_unique<Kept>();
+    auto it = kept_->statements.find(sql);
+    if (it == kept_->statements.end())
+        it = kept_->statements.emplace(sql, std::make_unique<BatchStatement>(runner_->connection(), sql)).first;
+    return *it->second;
+}
+
+std::shared_ptr<void> AppDatabase::takeKeptReader(const QString& sql) {
+    if (!kept_) return {};
+    const auto it = kept_->readers.find(sql);
+    if (it == kept_->readers.end()) return {};
+    return std::exchange(it->second, {});
+}
+
+void AppDatabase::giveKeptReader(const QString& sql, std::shared_ptr<void> statement) {
+    if (!runner_ || !statement) return;
+    if (!kept_) kept_ = std::make_unique<Kept>();
+    // The texts of one-off reads (lists of ids, filters) are not kept past a bound.
+    constexpr size_t kKeptReaders = 64;
+    const auto it = kept_->readers.find(sql);
+    if (it != kept_->readers.end()) {
+        if (!it->second) it->second = std::move(statement);
+    } else if (kept_->readers.size() < kKeptReaders) {
+        kept_->readers.emplace(sql, std::move(statement));
+    }
+}
+
+QList<QVariantMap> AppDatabase::keptRows(const QString& sql, const QStringList& texts) {
+    ReadStatement& read = keptReads().statement(sql);
+    for (qsizetype i = 0; i < texts.size(); ++i) read.bind(int(i) + 1, texts.at(i));
+    return read.rows();
+}
+
+ReadConnection& AppDatabase::keptReads() {
+    requireOpen();
+    if (!kept_) kept_ = std::make_unique<Kept>();
+    if (!kept_->reads) kept_->reads = std::make_unique<ReadConnection>(*this);
+    return *kept_->reads;
 }
 
 void AppDatabase::beginTransaction() {

@@ -20,6 +20,8 @@
 
 namespace qpos {
 
+class BatchStatement;
+class ReadConnection;
 class SeedHooks;
 
 // Why the database file could not be opened, as far as the user can act on it.
@@ -118,6 +120,20 @@ public:
     int remove(const QString& table, const QString& where = {}, const QVariantList& whereArgs = {});
     QList<QVariantMap> rawQuery(const QString& sql, const QVariantList& args = {});
     int execute(const QString& sql, const QVariantList& args = {});
+
+    // The statement of `sql` on this connection, prepared on its first use
+    // and kept until the connection closes, its values bound straight to
+    // SQLite (BatchStatement): for the writes that run with every sale, so
+    // that each is only bound and stepped. SQLite prepares a kept statement
+    // again by itself after a change of the schema. Throws the state error
+    // "Database has not been initialized" when the file is not open.
+    BatchStatement& keptStatement(const QString& sql);
+    // Reads on this connection through statements kept the same way
+    // (ReadConnection::statement), on this connection's thread only.
+    ReadConnection& keptReads();
+    // rawQuery's answer for a read whose values are all texts, through a kept
+    // statement: for the reads that run with every sale.
+    QList<QVariantMap> keptRows(const QString& sql, const QStringList& texts = {});
 
     // Runs fn inside BEGIN IMMEDIATE … COMMIT; a nested call becomes a SAVEPOINT.
     // Any exception rolls back (to the savepoint when nested) and is rethrown.
@@ -251,6 +267,13 @@ public:
     static QString defaultDatabasePath();
 
 private:
+    friend class RawRowReader;
+    // A RawRowReader's statement kept by its SQL (opaque here): taken out
+    // while a reader runs it (none when it is not kept yet, or runs in
+    // another reader), given back when the reader is done.
+    std::shared_ptr<void> takeKeptReader(const QString& sql);
+    void giveKeptReader(const QString& sql, std::shared_ptr<void> statement);
+
     void open();
     void ensureSchemaForStartup();
     void requireOpen() const;
@@ -265,6 +288,9 @@ private:
     QString path_;
     QString connectionName_;
     std::unique_ptr<SqlRunner> runner_;
+    // Closed before the connection (keptStatement, keptReads).
+    struct Kept;
+    std::unique_ptr<Kept> kept_;
     QSet<QString> ensured_;
     bool repaired_ = false;
     bool schemaCurrent_ = false;

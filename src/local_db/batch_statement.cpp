@@ -142,9 +142,11 @@ struct BatchStatement::Impl {
     void step() {
         const int rc = sqlite3_step(stmt_);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW) fail();
+        changes_ = sqlite3_changes(db_);
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
+    int changes() const { return changes_; }
     [[noreturn]] void fail() {
         const QString error = QString::fromUtf8(sqlite3_errmsg(db_));
         if (stmt_) {
@@ -155,6 +157,7 @@ struct BatchStatement::Impl {
     }
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    int changes_ = 0;
     QString sql_;
     QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::vector<char> text_;
@@ -187,6 +190,8 @@ struct BatchStatement::Impl {
             for (const QVariant& v : rows[r]->values()) query_.bindValue(at++, v);
         if (!query_.exec()) fail();
     }
+
+    int changes() const { return query_.numRowsAffected(); }
 
     [[noreturn]] void fail() {
         const QString error = query_.lastError().databaseText();
@@ -293,6 +298,60 @@ QVariantList BoundRow::values() const {
     return out;
 }
 
+void BoundRow::reserve(qsizetype values, qsizetype bytes) {
+    values_.reserve(size_t(values));
+    bytes_.reserve(bytes);
+}
+
+void BoundRow::appendNull() { values_.emplace_back(); }
+
+void BoundRow::appendInt(qint64 value) {
+    Value& v = values_.emplace_back();
+    v.kind = Kind::Int;
+    v.i = value;
+}
+
+void BoundRow::appendDouble(double value) {
+    Value& v = values_.emplace_back();
+    v.kind = Kind::Double;
+    v.d = value;
+}
+
+namespace {
+
+// Appends the bytes to the row's buffer; where they start (values keep
+// places in it, not pointers, so the buffer may grow).
+qint32 appendBytes(QByteArray& bytes, QByteArrayView more) {
+    const qsizetype at = bytes.size();
+    if (!more.isEmpty()) {
+        bytes.resize(at + more.size());
+        std::memcpy(bytes.data() + at, more.data(), size_t(more.size()));
+    }
+    return qint32(at);
+}
+
+}  // namespace
+
+void BoundRow::appendText(QByteArrayView utf8) {
+    Value& v = values_.emplace_back();
+    v.kind = Kind::Text;
+    v.bytes.at = appendBytes(bytes_, utf8);
+    v.bytes.size = qint32(utf8.size());
+}
+
+void BoundRow::setText(qsizetype i, QByteArrayView utf8) {
+    Value& v = values_[size_t(i)];
+    v.kind = Kind::Text;
+    v.bytes.at = appendBytes(bytes_, utf8);
+    v.bytes.size = qint32(utf8.size());
+}
+
+std::optional<QByteArrayView> BoundRow::utf8At(qsizetype i) const {
+    const Value& v = values_[size_t(i)];
+    if (v.kind != Kind::Text) return std::nullopt;
+    return QByteArrayView(bytes_.constData() + v.bytes.at, v.bytes.size);
+}
+
 BatchStatement::BatchStatement(QSqlDatabase& connection, QString sql)
     : d_(std::make_unique<Impl>(connection, std::move(sql))) {}
 
@@ -305,5 +364,7 @@ void BatchStatement::run(const QString& arg) { d_->run(arg); }
 void BatchStatement::runRows(const QVariantList* const* rows, qsizetype n) { d_->runRows(rows, n); }
 
 void BatchStatement::runRows(const BoundRow* const* rows, qsizetype n) { d_->runRows(rows, n); }
+
+int BatchStatement::changes() const { return d_->changes(); }
 
 }  // namespace qpos

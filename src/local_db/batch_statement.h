@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QSqlDatabase;
@@ -21,6 +23,22 @@ public:
     qsizetype size() const { return qsizetype(values_.size()); }
     // The values as the Qt driver would be handed them.
     QVariantList values() const;
+
+    // Built a value at a time, in column order, by a reader that has the
+    // values as bytes already (a received text read without a tree of it):
+    // room for `values` values and `bytes` bytes of text first, then each
+    // value. A text is well-formed UTF-8.
+    void reserve(qsizetype values, qsizetype bytes);
+    void appendNull();
+    void appendInt(qint64 value);
+    void appendDouble(double value);
+    void appendText(QByteArrayView utf8);
+    // Value `i` replaced by a text.
+    void setText(qsizetype i, QByteArrayView utf8);
+    // Value `i`'s text as bound in UTF-8; nothing for NULL, a number, a blob
+    // or a text bound in UTF-16.
+    std::optional<QByteArrayView> utf8At(qsizetype i) const;
+    bool isNull(qsizetype i) const { return values_[size_t(i)].kind == Kind::Null; }
 
 private:
     friend class BatchStatement;
@@ -62,6 +80,9 @@ public:
     // The rows one after the other, for a statement of that many rows.
     void runRows(const QVariantList* const* rows, qsizetype n);
     void runRows(const BoundRow* const* rows, qsizetype n);
+    // The rows the last run inserted, changed or deleted (triggers' rows not
+    // counted), as the Qt driver's numRowsAffected tells them.
+    int changes() const;
 
 private:
     struct Impl;

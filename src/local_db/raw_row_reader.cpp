@@ -19,12 +19,20 @@ namespace qpos {
 
 #ifdef QPOS_HAVE_SQLITE3
 
+// The statement is kept by the database for the next reader of the same
+// SQL (a statement that runs with every sale is then prepared once), reset
+// and cleared when this reader is done with it.
 struct RawRowReader::State {
+    AppDatabase* owner = nullptr;
     sqlite3* db = nullptr;
     sqlite3_stmt* stmt = nullptr;
+    std::shared_ptr<void> kept;
     QString sql;
     ~State() {
-        if (stmt) sqlite3_finalize(stmt);
+        if (!stmt) return;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        owner->giveKeptReader(sql, std::move(kept));
     }
     [[noreturn]] void fail() const { throwDatabaseFailure(QString::fromUtf8(sqlite3_errmsg(db)), sql); }
 };
@@ -32,12 +40,25 @@ struct RawRowReader::State {
 RawRowReader::RawRowReader(AppDatabase& db, const QString& sql, const QVariantList& args)
     : d_(std::make_unique<State>()) {
     d_->sql = sql;
+    d_->owner = &db;
     const QVariant handle = db.instance().connection().driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         d_->db = *static_cast<sqlite3* const*>(handle.constData());
     if (!d_->db) throwDatabaseFailure(QStringLiteral("no open SQLite connection"), sql);
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(d_->db, text.constData(), int(text.size()), &d_->stmt, nullptr) != SQLITE_OK) d_->fail();
+    d_->kept = db.takeKeptReader(sql);
+    if (d_->kept) {
+        d_->stmt = static_cast<sqlite3_stmt*>(d_->kept.get());
+    } else {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(d_->db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            d_->fail();
+        }
+        d_->stmt = stmt;
+        d_->kept = std::shared_ptr<void>(stmt, [](void* s) { sqlite3_finalize(static_cast<sqlite3_stmt*>(s)); });
+    }
     // Bound as the Qt driver binds them.
     for (int i = 0; i < args.size(); ++i) {
         const QVariant& v = args.at(i);

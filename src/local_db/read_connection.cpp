@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -435,6 +436,25 @@ void ReadConnectionPool::give(std::unique_ptr<ReadConnection> connection) {
 int ReadConnectionPool::opened() const {
     std::lock_guard lock(d_->mutex);
     return d_->opened;
+}
+
+QList<QVariantMap> ReadStatement::rows() {
+    QList<QVariantMap> out;
+    // The columns in key order, each row built by appending at its end, as
+    // SqlRunner::select builds it.
+    QList<std::pair<QString, int>> keys;
+    while (next()) {
+        if (keys.isEmpty()) {
+            const int n = columns();
+            keys.reserve(n);
+            for (int i = 0; i < n; ++i) keys.append({name(i).remove(QLatin1Char('"')), i});
+            std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        QVariantMap row;
+        for (const auto& [key, i] : keys) row.insert(row.cend(), key, value(i));
+        out.append(std::move(row));
+    }
+    return out;
 }
 
 }  // namespace qpos

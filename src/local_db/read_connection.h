@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <memory>
 
 namespace qpos {
@@ -33,6 +35,10 @@ public:
     bool next();
     // Stops a run before its last row.
     void reset();
+    // Runs the statement (its values bound) to its end: every row as the map
+    // SqlRunner::select gives it, each column under the Qt driver's name of
+    // it (double quotes removed) with the driver's value.
+    QList<QVariantMap> rows();
 
     // How many columns a row has, and a column's name as SQLite gives it
     // (the Qt driver's record names it the same unless the name holds a

@@ -1,7 +1,6 @@
 #include "models/audit_log.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "utils/compact_json.h"
 
 namespace qpos {
 
@@ -52,33 +51,64 @@ AuditLog AuditLog::fromMap(const QVariantMap& row) {
     return a;
 }
 
+const QStringList& AuditLog::columns() {
+    static const QStringList cols{QStringLiteral("id"),
+                                  QStringLiteral("audit_id"),
+                                  QStringLiteral("user_id"),
+                                  QStringLiteral("user_name"),
+                                  QStringLiteral("role"),
+                                  QStringLiteral("branch_id"),
+                                  QStringLiteral("terminal_id"),
+                                  QStringLiteral("device_id"),
+                                  QStringLiteral("action"),
+                                  QStringLiteral("module"),
+                                  QStringLiteral("reference_number"),
+                                  QStringLiteral("before_value"),
+                                  QStringLiteral("after_value"),
+                                  QStringLiteral("reason"),
+                                  QStringLiteral("status"),
+                                  QStringLiteral("ip_address"),
+                                  QStringLiteral("application_version"),
+                                  QStringLiteral("is_security_event"),
+                                  QStringLiteral("created_at")};
+    return cols;
+}
+
 QVariantMap AuditLog::toMap() const {
-    return {
-        {QStringLiteral("id"), id},
-        {QStringLiteral("audit_id"), auditId},
-        {QStringLiteral("user_id"), userId},
-        {QStringLiteral("user_name"), userName},
-        {QStringLiteral("role"), role},
-        {QStringLiteral("branch_id"), branchId},
-        {QStringLiteral("terminal_id"), terminalId},
-        {QStringLiteral("device_id"), deviceId},
-        {QStringLiteral("action"), action},
-        {QStringLiteral("module"), module},
-        {QStringLiteral("reference_number"), referenceNumber},
-        {QStringLiteral("before_value"), beforeValue},
-        {QStringLiteral("after_value"), afterValue},
-        {QStringLiteral("reason"), reason},
-        {QStringLiteral("status"), status},
-        {QStringLiteral("ip_address"), ipAddress},
-        {QStringLiteral("application_version"), applicationVersion},
-        {QStringLiteral("is_security_event"), isSecurityEvent ? 1 : 0},
-        {QStringLiteral("created_at"), createdAt},
-    };
+    QVariantMap map;
+    const QVariantList v = values();
+    for (qsizetype i = 0; i < v.size(); ++i) map.insert(columns().at(i), v.at(i));
+    return map;
+}
+
+QVariantList AuditLog::values() const {
+    return {id,
+            auditId,
+            userId,
+            userName,
+            role,
+            branchId,
+            terminalId,
+            deviceId,
+            action,
+            module,
+            referenceNumber,
+            beforeValue,
+            afterValue,
+            reason,
+            status,
+            ipAddress,
+            applicationVersion,
+            isSecurityEvent ? 1 : 0,
+            createdAt};
 }
 
 QString AuditLog::encodeValue(const std::optional<QVariantMap>& value) {
     if (!value) return {};
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(*value)).toJson(QJsonDocument::Compact));
+    // The bytes of QJsonDocument's compact form, written without the document.
+    QByteArray out;
+    appendCompactJson(out, *value);
+    return QString::fromUtf8(out);
 }
 
 }  // namespace qpos

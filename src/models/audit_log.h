@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <optional>
 
@@ -33,6 +35,9 @@ struct AuditLog {
     // flag is true when is_security_event is a number other than 0.
     static AuditLog fromMap(const QVariantMap& row);
     QVariantMap toMap() const;
+    // The toMap values in columns() order.
+    static const QStringList& columns();
+    QVariantList values() const;
     // Empty text for no map, else the map's JSON encoding.
     static QString encodeValue(const std::optional<QVariantMap>& value);
 };

@@ -53,22 +53,24 @@ Payment Payment::fromMap(const QVariantMap& m, const Clock* clock) {
     return p;
 }
 
-QVariantMap Payment::toMap() const {
-    return withEmptyTexts({
-        {k("id"), id},
-        {k("transaction_id"), transactionId},
-        {k("method"), method},
-        {k("amount"), amount},
-        {k("received_amount"), receivedAmount},
-        {k("change_amount"), changeAmount},
-        {k("created_at"), createdAt},
-        {k("notes"), nullable(notes)},
-        {k("payment_method_id"), paymentMethodId},
-        {k("payment_method_name"), paymentMethodName.isEmpty() ? method : paymentMethodName},
-        {k("payment_type"), paymentType},
-        {k("reference_number"), referenceNumber},
-        {k("paid_at"), paidAt.isEmpty() ? createdAt : paidAt},
-        {k("cashier_id"), cashierId},
+QVariantMap Payment::toMap() const { return mapOfColumns(columns(), values()); }
+
+QVariantList Payment::values() const {
+    return withEmptyTexts(QVariantList{
+        id,
+        transactionId,
+        method,
+        amount,
+        receivedAmount,
+        changeAmount,
+        createdAt,
+        nullable(notes),
+        paymentMethodId,
+        paymentMethodName.isEmpty() ? method : paymentMethodName,
+        paymentType,
+        referenceNumber,
+        paidAt.isEmpty() ? createdAt : paidAt,
+        cashierId,
     });
 }
 

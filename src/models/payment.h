@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <optional>
 
@@ -34,6 +35,8 @@ struct Payment {
     static Payment fromMap(const QVariantMap& map, const Clock* clock = nullptr);
     // payment_method_name falls back to method, paid_at to created_at.
     QVariantMap toMap() const;
+    // The same values in columns() order, as a statement binds them.
+    QVariantList values() const;
 
     bool operator==(const Payment&) const = default;
 };

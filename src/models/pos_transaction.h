@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <optional>
 
@@ -75,6 +76,8 @@ struct PosTransaction {
     // All 50 columns. updated_at falls back to created_at, payment_method_name
     // to payment_method; is_locked is 1 or 0; absent optional texts are NULL.
     QVariantMap toMap() const;
+    // The same values in columns() order, as a statement binds them.
+    QVariantList values() const;
 
     // An open bill: the status, lower-cased, is "unpaid".
     bool isOpenBill() const;

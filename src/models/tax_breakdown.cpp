@@ -3,6 +3,7 @@
 #include "models/detail/lenient_values.h"
 #include "utils/app_error.h"
 #include "utils/lenient.h"
+#include "utils/sql_values.h"
 
 namespace qpos {
 
@@ -105,26 +106,30 @@ TaxBreakdown TaxBreakdown::fromMap(const QVariantMap& m) {
 }
 
 QVariantMap TaxBreakdown::toMap(const QString& id, const QString& transactionId, const QString& createdAt) const {
+    return mapOfColumns(columns(), values(id, transactionId, createdAt));
+}
+
+QVariantList TaxBreakdown::values(const QString& id, const QString& transactionId, const QString& createdAt) const {
     return {
-        {k("id"), id},
-        {k("transaction_id"), transactionId},
-        {k("sale_id"), transactionId},
-        {k("gross_sales"), grossSales},
-        {k("vatable_sales"), vatableSales},
-        {k("vat_amount"), vatAmount},
-        {k("vat_exempt_sales"), vatExemptSales},
-        {k("zero_rated_sales"), zeroRatedSales},
-        {k("non_vat_sales"), nonVatSales},
-        {k("discount_total"), discountTotal},
-        {k("net_due"), netDue},
-        {k("net_amount_due"), netDue},
-        {k("regular_discount"), regularDiscount},
-        {k("senior_discount"), seniorDiscount},
-        {k("pwd_discount"), pwdDiscount},
-        {k("promo_discount"), promoDiscount},
-        {k("manual_discount"), manualDiscount},
-        {k("created_at"), createdAt},
-        {k("updated_at"), createdAt},
+        id,
+        transactionId,
+        transactionId,
+        grossSales,
+        vatableSales,
+        vatAmount,
+        vatExemptSales,
+        zeroRatedSales,
+        nonVatSales,
+        discountTotal,
+        netDue,
+        netDue,
+        regularDiscount,
+        seniorDiscount,
+        pwdDiscount,
+        promoDiscount,
+        manualDiscount,
+        createdAt,
+        createdAt,
     };
 }
 

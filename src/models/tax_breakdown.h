@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 
 namespace qpos {
@@ -48,6 +49,8 @@ struct TaxBreakdown {
     // The row: the transaction id under transaction_id and sale_id, net_due
     // under net_due and net_amount_due, createdAt under both times.
     QVariantMap toMap(const QString& id, const QString& transactionId, const QString& createdAt) const;
+    // The same values in columns() order, as a statement binds them.
+    QVariantList values(const QString& id, const QString& transactionId, const QString& createdAt) const;
 
     bool operator==(const TaxBreakdown&) const = default;
 };

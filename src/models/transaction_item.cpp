@@ -41,23 +41,25 @@ TransactionItem TransactionItem::fromMap(const QVariantMap& m) {
     return i;
 }
 
-QVariantMap TransactionItem::toMap() const {
-    return withEmptyTexts({
-        {k("id"), id},
-        {k("transaction_id"), transactionId},
-        {k("product_id"), productId},
-        {k("product_name"), productName},
-        {k("category_id"), categoryId},
-        {k("category_name"), categoryName},
-        {k("variant_name"), nullable(variantName)},
-        {k("variant_details"), nullable(variantDetails)},
-        {k("sku"), sku},
-        {k("barcode"), barcode},
-        {k("quantity"), quantity},
-        {k("price"), price},
-        {k("discount"), discount},
-        {k("total"), total},
-        {k("unit_cost_snapshot"), unitCostSnapshot ? QVariant(*unitCostSnapshot) : QVariant()},
+QVariantMap TransactionItem::toMap() const { return mapOfColumns(columns(), values()); }
+
+QVariantList TransactionItem::values() const {
+    return withEmptyTexts(QVariantList{
+        id,
+        transactionId,
+        productId,
+        productName,
+        categoryId,
+        categoryName,
+        nullable(variantName),
+        nullable(variantDetails),
+        sku,
+        barcode,
+        quantity,
+        price,
+        discount,
+        total,
+        unitCostSnapshot ? QVariant(*unitCostSnapshot) : QVariant(),
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <QVariantMap>
 #include <optional>
 
@@ -30,6 +31,8 @@ struct TransactionItem {
     // Reads a stored row or a decoded JSON object; never fails.
     static TransactionItem fromMap(const QVariantMap& map);
     QVariantMap toMap() const;
+    // The same values in columns() order, as a statement binds them.
+    QVariantList values() const;
 
     bool operator==(const TransactionItem&) const = default;
 };

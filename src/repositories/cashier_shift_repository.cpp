@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
 #include "local_db/raw_row_reader.h"
 #include "models/compliance_configuration.h"
 #include "models/sales_figures.h"
@@ -355,7 +356,8 @@ std::optional<CashierShiftRepository::Totals> CashierShiftRepository::sumTotals(
                                                                                 const QString& windowEnd,
                                                                                 const QString& onlySaleId) {
     deps_.db.ensureCorrectionSchema();  // the refunds the sales are read with
-    if (!deps_.db.instance().tableExists(QStringLiteral("payments"))) return std::nullopt;
+    // The table's columns as the connection keeps them (a table without any is missing).
+    if (deps_.db.instance().columnNames(QStringLiteral("payments")).isEmpty()) return std::nullopt;
     // One sale linked to the shift: its own share only (no refunds, no movements).
     const bool one = !onlySaleId.isEmpty();
     OwnSales own;
@@ -700,7 +702,7 @@ std::optional<qint64> CashierShiftRepository::changeEpoch() {
 std::optional<CashierShiftRepository::Kept> CashierShiftRepository::keptShift(AppDatabase& db, const QString& shiftId) {
     try {
         const auto rows =
-            db.rawQuery(QStringLiteral("SELECT s.*, k.counted_to AS kept_counted_to FROM cashier_shift_kept_totals k "
+            db.keptRows(QStringLiteral("SELECT s.*, k.counted_to AS kept_counted_to FROM cashier_shift_kept_totals k "
                                        "JOIN cashier_shift_totals_epoch e ON e.id = 1 AND k.epoch = e.n "
                                        "JOIN cashier_shifts s ON s.id = k.shift_id WHERE k.shift_id = ?"),
                         {shiftId});
@@ -715,7 +717,7 @@ std::optional<CashierShiftRepository::Kept> CashierShiftRepository::keptShift(Ap
 
 std::optional<QString> CashierShiftRepository::keptCountedTo(AppDatabase& db, const QString& shiftId) {
     try {
-        const auto rows = db.rawQuery(
+        const auto rows = db.keptRows(
             QStringLiteral("SELECT counted_to FROM cashier_shift_kept_totals WHERE shift_id = ?"), {shiftId});
         const QString to = rows.isEmpty() ? QString() : readText(rows.first().value(QStringLiteral("counted_to")));
         if (to.isEmpty()) return std::nullopt;
@@ -742,7 +744,7 @@ bool CashierShiftRepository::sameCountAt(AppDatabase& db, const Kept& kept, cons
     const CashierShift& s = kept.shift;
     // One statement of indexed probes: the check runs with every sale.
     QStringList probes;
-    QVariantList args;
+    QStringList args;
     for (const auto& [column, value] : {std::pair{QStringLiteral("cashier_id"), s.cashierUserId},
                                         std::pair{QStringLiteral("device_id"), s.deviceId}}) {
         if (value.isEmpty()) continue;
@@ -760,7 +762,7 @@ bool CashierShiftRepository::sameCountAt(AppDatabase& db, const Kept& kept, cons
     if (probes.isEmpty()) return true;
     try {
         const auto rows =
-            db.rawQuery(QStringLiteral("SELECT (%1) AS taken").arg(probes.join(QStringLiteral(" OR "))), args);
+            db.keptRows(QStringLiteral("SELECT (%1) AS taken").arg(probes.join(QStringLiteral(" OR "))), args);
         return !rows.isEmpty() && rows.first().value(QStringLiteral("taken")).toInt() == 0;
     } catch (const AppError&) {
         return false;  // unreadable: the totals are counted
@@ -777,7 +779,7 @@ bool CashierShiftRepository::keptTotalsCurrent(AppDatabase& db, const QString& s
 }
 
 void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QString& saleId) {
-    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT * FROM cashier_shifts WHERE id = ?"), {shiftId});
+    const auto rows = deps_.db.keptRows(QStringLiteral("SELECT * FROM cashier_shifts WHERE id = ?"), {shiftId});
     if (rows.isEmpty()) return;
     const CashierShift shift = CashierShift::fromMap(rows.first());
     if (!shift.isOpen() || shift.deviceId != deviceId()) return;
@@ -797,15 +799,17 @@ void CashierShiftRepository::addKeptSaleShare(const QString& shiftId, const QStr
     const bool changedFigures = share->count != 0 || share->cashCents != 0 || share->nonCashCents != 0 ||
                                 expected != toCentavos(shift.expectedCash);
     if (changedFigures)
-        deps_.db.execute(QStringLiteral("UPDATE cashier_shifts SET transaction_count = ?, cash_sales_total = ?, "
-                                        "non_cash_sales_total = ?, expected_cash = ?, updated_at = ?, "
-                                        "sync_status = 'pending' WHERE id = ? AND status = 'open'"),
-                         {shift.transactionCount + share->count, fromCentavos(cash), fromCentavos(nonCash),
-                          fromCentavos(expected), at, shift.id});
-    deps_.db.execute(QStringLiteral("UPDATE cashier_shift_kept_totals SET epoch = "
-                                    "(SELECT n FROM cashier_shift_totals_epoch WHERE id = 1), counted_to = ? "
-                                    "WHERE shift_id = ?"),
-                     {at, shift.id});
+        deps_.db
+            .keptStatement(QStringLiteral("UPDATE cashier_shifts SET transaction_count = ?, cash_sales_total = ?, "
+                                          "non_cash_sales_total = ?, expected_cash = ?, updated_at = ?, "
+                                          "sync_status = 'pending' WHERE id = ? AND status = 'open'"))
+            .run({shift.transactionCount + share->count, fromCentavos(cash), fromCentavos(nonCash),
+                  fromCentavos(expected), at, shift.id});
+    deps_.db
+        .keptStatement(QStringLiteral("UPDATE cashier_shift_kept_totals SET epoch = "
+                                      "(SELECT n FROM cashier_shift_totals_epoch WHERE id = 1), counted_to = ? "
+                                      "WHERE shift_id = ?"))
+        .run({at, shift.id});
 }
 
 std::optional<CashierShift> CashierShiftRepository::addCashMovement(const QString& cashierUserId, const QString& note,

@@ -220,7 +220,7 @@ private:
     QList<QVariantMap> selectSales(const CashierShift& shift, const QString& windowEnd);
     bool hasUncoveredSales(const CashierShift& shift);
     QString deviceId() const;
-    QString now() const { return isoLocal(deps_.now()); }
+    QString now() const { return isoLocalNow(deps_.now); }
     void pushShift(const QString& shiftId);
 
     Dependencies deps_;

@@ -1,7 +1,6 @@
 #include "repositories/expiry_repository.h"
 
 #include <QTime>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +11,7 @@
 #include "utils/clock.h"
 #include "utils/iso_time.h"
 #include "utils/lenient.h"
+#include "utils/service_support.h"
 #include "utils/sql_values.h"
 
 namespace qpos {
@@ -25,7 +25,7 @@ const QString& ExpiryRepository::expiredMessage() {
 
 QString ExpiryRepository::newId() const {
     if (deps_.uuid) return deps_.uuid();
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return newUuidV4();
 }
 
 QString ExpiryRepository::nowText() const {

@@ -3,12 +3,14 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
+#include "local_db/read_connection.h"
+#include "local_db/sql_runner.h"
 #include "models/laundry_models.h"
 #include "models/product.h"
 #include "repositories/branch_lookup.h"
@@ -18,8 +20,10 @@
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/coffee_unit_converter.h"
+#include "utils/compact_json.h"
 #include "utils/lenient.h"
 #include "utils/number_text.h"
+#include "utils/service_support.h"
 #include "utils/sql_values.h"
 
 namespace qpos {
@@ -30,6 +34,13 @@ const QString kStockOut = QStringLiteral("stock_out");
 const QString kPending = QStringLiteral("pending");
 const QString kCoffeeIngredient = QStringLiteral("coffee_ingredient");
 const QString kLaundrySupply = QStringLiteral("laundry_supply");
+
+const QString kInsertMovement = QStringLiteral(
+    "INSERT INTO \"stock_movements\" (\"id\", \"product_id\", \"product_name\", \"type\", \"quantity\", "
+    "\"note\", \"created_at\", \"sync_status\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kSetStock = QStringLiteral("UPDATE products SET stock_qty = ? WHERE id = ?");
+const QString kSetStockAndVariants =
+    QStringLiteral("UPDATE products SET stock_qty = ?, variant_stocks = ? WHERE id = ?");
 
 QVariant col(const QVariantMap& row, const char* name) { return row.value(QString::fromLatin1(name)); }
 
@@ -73,7 +84,7 @@ public:
     }
 
 private:
-    QString newId() const { return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces); }
+    QString newId() const { return deps_.uuid ? deps_.uuid() : newUuidV4(); }
     QString nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }
 
     // ---- catalogue stock --------------------------------------------------------
@@ -87,7 +98,7 @@ private:
     }
 
     void setProductStock(const QString& id, double stock) {
-        db_.execute(QStringLiteral("UPDATE products SET stock_qty = ? WHERE id = ?"), {stock, id});
+        db_.keptStatement(kSetStock).run({stock, id});
         if (line_.products) {
             const auto kept = line_.products->find(id);
             if (kept != line_.products->end()) kept->stockQty = stock;
@@ -110,16 +121,9 @@ private:
     QString insertStockMovement(const QString& productId, const QString& productName, double quantity,
                                 const QString& note) {
         const QString id = newId();
-        db_.insert(QStringLiteral("stock_movements"),
-                   withEmptyTexts({{QStringLiteral("id"), id},
-                                   {QStringLiteral("product_id"), productId},
-                                   {QStringLiteral("product_name"), productName},
-                                   {QStringLiteral("type"), kStockOut},
-                                   {QStringLiteral("quantity"), quantity},
-                                   {QStringLiteral("note"), note},
-                                   {QStringLiteral("created_at"), line_.movementTime},
-                                   {QStringLiteral("sync_status"), kPending}}),
-                   AppDatabase::Conflict::Abort);
+        db_.keptStatement(kInsertMovement)
+            .run(withEmptyTexts(
+                QVariantList{id, productId, productName, kStockOut, quantity, note, line_.movementTime, kPending}));
         return id;
     }
 
@@ -193,8 +197,7 @@ private:
         }
         QString variantText = Product::encodeVariantValues(variantStocks);
         if (variantText.isNull()) variantText = QStringLiteral("");  // NULL would break the NOT NULL column
-        db_.execute(QStringLiteral("UPDATE products SET stock_qty = ?, variant_stocks = ? WHERE id = ?"),
-                    {newStock, variantText, product.id});
+        db_.keptStatement(kSetStockAndVariants).run({newStock, variantText, product.id});
         if (line_.products) {
             const auto kept = line_.products->find(product.id);
             if (kept != line_.products->end()) {
@@ -422,15 +425,30 @@ SaleModuleSwitches SaleStockDeduction::readModuleSwitches() {
 QHash<QString, Product> SaleStockDeduction::readSaleProducts(const QStringList& productIds) {
     QHash<QString, Product> out;
     if (productIds.isEmpty()) return out;
-    // One statement text for any number of ids: they travel as one JSON array.
-    const auto rows = deps_.db.rawQuery(
-        QStringLiteral("SELECT * FROM products WHERE id IN (SELECT value FROM json_each(?))"),
-        {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(productIds)).toJson(QJsonDocument::Compact))});
-    out.reserve(rows.size());
-    for (const QVariantMap& row : rows) {
-        Product p = Product::fromMap(row);
-        const QString id = p.id;
-        out.insert(id, std::move(p));
+    // One statement text for any number of ids: they travel as one JSON
+    // array, and the statement is kept (it runs with every sale). The
+    // record's columns are read by their place, without a map of each row.
+    static const QString sql = [] {
+        QStringList quoted;
+        for (const QString& c : Product::columns()) quoted << SqlRunner::quoteIdentifier(c);
+        return QStringLiteral("SELECT %1 FROM products WHERE id IN (SELECT value FROM json_each(?))")
+            .arg(quoted.join(QStringLiteral(", ")));
+    }();
+    ReadStatement& read = deps_.db.keptReads().statement(sql);
+    read.bind(1, compactJsonArray(productIds));
+    const int n = int(Product::columns().size());
+    QVariantList values(n);
+    out.reserve(productIds.size());
+    try {
+        while (read.next()) {
+            for (int i = 0; i < n; ++i) values[i] = read.value(i);
+            Product p = Product::fromValues(values);
+            const QString id = p.id;
+            out.insert(id, std::move(p));
+        }
+    } catch (...) {
+        read.reset();
+        throw;
     }
     return out;
 }

@@ -213,7 +213,7 @@ QVariantMap SettingsRepository::pickPreferredSettingsRow(const QList<QVariantMap
 }
 
 QVariantMap SettingsRepository::preferredSettingsRow(AppDatabase& db) {
-    return pickPreferredSettingsRow(db.rawQuery(QStringLiteral("SELECT * FROM settings ORDER BY rowid")));
+    return pickPreferredSettingsRow(db.keptRows(QStringLiteral("SELECT * FROM settings ORDER BY rowid")));
 }
 
 QVariantMap SettingsRepository::preferredSettingsRow(AppDatabase& db, const QStringList& columns) {
@@ -228,7 +228,7 @@ QVariantMap SettingsRepository::preferredSettingsRow(AppDatabase& db, const QStr
     QStringList quoted;
     for (const QString& c : std::as_const(wanted)) quoted << SqlRunner::quoteIdentifier(c);
     return pickPreferredSettingsRow(
-        db.rawQuery(QStringLiteral("SELECT %1 FROM settings ORDER BY rowid").arg(quoted.join(QStringLiteral(", ")))));
+        db.keptRows(QStringLiteral("SELECT %1 FROM settings ORDER BY rowid").arg(quoted.join(QStringLiteral(", ")))));
 }
 
 StoreSettings SettingsRepository::getSettings() {

@@ -1,10 +1,27 @@
 #include "repositories/transaction_repository.h"
 
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
 #include "utils/clock.h"
 #include "utils/lenient.h"
 
 namespace qpos {
+
+namespace {
+
+// A plain insert of these columns, one placeholder each.
+QString insertOf(const char* table, const QStringList& columns) {
+    QString sql = QStringLiteral("INSERT INTO \"%1\" (").arg(QLatin1String(table));
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (i > 0) sql += QLatin1String(", ");
+        sql += QLatin1Char('"') + columns.at(i) + QLatin1Char('"');
+    }
+    sql += QLatin1String(") VALUES (?");
+    for (qsizetype i = 1; i < columns.size(); ++i) sql += QLatin1String(", ?");
+    return sql + QLatin1Char(')');
+}
+
+}  // namespace
 
 TransactionRepository::TransactionRepository(Dependencies deps) : deps_(std::move(deps)) {}
 
@@ -33,6 +50,29 @@ void TransactionRepository::insertPayment(const QVariantMap& paymentRow) {
 void TransactionRepository::replaceTaxBreakdown(const QString& transactionId, const QVariantMap& breakdownRow) {
     deps_.db.remove(QStringLiteral("tax_breakdowns"), QStringLiteral("transaction_id = ?"), {transactionId});
     deps_.db.insert(QStringLiteral("tax_breakdowns"), breakdownRow, AppDatabase::Conflict::Abort);
+}
+
+void TransactionRepository::insertSale(const PosTransaction& sale) {
+    static const QString sql = insertOf("transactions", PosTransaction::columns());
+    deps_.db.keptStatement(sql).run(sale.values());
+}
+
+void TransactionRepository::insertPayment(const Payment& payment) {
+    static const QString sql = insertOf("payments", Payment::columns());
+    deps_.db.keptStatement(sql).run(payment.values());
+}
+
+void TransactionRepository::insertLine(const TransactionItem& line) {
+    static const QString sql = insertOf("transaction_items", TransactionItem::columns());
+    deps_.db.keptStatement(sql).run(line.values());
+}
+
+void TransactionRepository::replaceTaxBreakdown(const QString& transactionId, const TaxBreakdown& breakdown,
+                                                const QString& rowId, const QString& createdAt) {
+    static const QString clear = QStringLiteral("DELETE FROM \"tax_breakdowns\" WHERE transaction_id = ?");
+    static const QString sql = insertOf("tax_breakdowns", TaxBreakdown::columns());
+    deps_.db.keptStatement(clear).run(transactionId);
+    deps_.db.keptStatement(sql).run(breakdown.values(rowId, transactionId, createdAt));
 }
 
 void TransactionRepository::insertTaxAuditRow(const QVariantMap& row) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "local_db/batch_statement.h"
+#include "models/payment.h"
 #include "models/pos_transaction.h"
 #include "models/sales_history_query.h"
 #include "models/tax_breakdown.h"
@@ -42,6 +43,14 @@ public:
     // already holds fails and touches nothing stored.
 
     void insertSale(const QVariantMap& saleRow);
+    // The same rows from the records, through statements prepared once per
+    // connection and bound straight from the records' values (the rows of
+    // every sale rung at the counter).
+    void insertSale(const PosTransaction& sale);
+    void insertPayment(const Payment& payment);
+    void insertLine(const TransactionItem& line);
+    void replaceTaxBreakdown(const QString& transactionId, const TaxBreakdown& breakdown, const QString& rowId,
+                             const QString& createdAt);
     // The open-bill columns of a just-inserted unpaid sale: held, stock not
     // yet deducted, waiting for the sync cycle.
     void markOpenBillHeld(const QString& transactionId);
@@ -98,6 +107,7 @@ public:
     // A received sale with the rows it is written as when no copy of it is
     // stored yet, worked out on any thread (nothing here reads the database).
     struct PreparedRemoteSale {
+        // The rows as values (empty when it was prepared from bound rows).
         QVariantList sale;                    // in PosTransaction::columns() order
         std::optional<QVariantList> payment;  // in Payment::columns() order
         QList<QVariantList> lines;            // in TransactionItem::columns() order
@@ -105,10 +115,15 @@ public:
         // No id of the sale, its lines or its payment is blank, and no line
         // id comes twice.
         bool distinctIds = false;
-        // The same rows as they are bound, made with them.
+        // The rows as they are bound, made with them.
         BoundRow boundSale;
         std::optional<BoundRow> boundPayment;
         QList<BoundRow> boundLines;
+        // The ids and number the store looks up, as texts.
+        QString id;
+        QString invoiceNumber;
+        QStringList lineIds;               // in the lines' order
+        std::optional<QString> paymentId;  // when it has a payment
         // The sale as received, read back from its rows.
         TransactionBundle bundle() const;
     };
@@ -119,6 +134,11 @@ public:
     // neither a terminal nor a device.
     static PreparedRemoteSale prepareRemoteSale(QVariantList sale, std::optional<QVariantList> payment,
                                                 QList<QVariantList> lines);
+    // The same from those rows as they are bound (a reader that writes the
+    // received text straight into them), the same rules applied: the
+    // prepared sale holds no value lists. The sale's id is a text.
+    static PreparedRemoteSale prepareRemoteSale(BoundRow sale, std::optional<BoundRow> payment,
+                                                QList<BoundRow> lines);
     // Stores each sale as saveTransactionBundleFromRemote does, the batch in
     // one database transaction (a failure stores none of it): the stored
     // copies are looked up once for the batch, and a sale with no copy yet

@@ -305,22 +305,35 @@ const int kLineSale = columnOf(TransactionItem::columns(), "transaction_id");
 const int kPaymentId = columnOf(Payment::columns(), "id");
 const int kPaymentSale = columnOf(Payment::columns(), "transaction_id");
 
-QString saleIdOf(const TransactionRepository::PreparedRemoteSale& sale) { return sale.sale.at(kSaleId).toString(); }
+const QString& saleIdOf(const TransactionRepository::PreparedRemoteSale& sale) { return sale.id; }
+
+// A bound value as blankValue reads the value it was made from.
+bool blankBound(const BoundRow& row, int i) {
+    if (row.isNull(i)) return true;
+    if (const auto text = row.utf8At(i)) return QString::fromUtf8(*text).trimmed().isEmpty();
+    return blankValue(row.values().at(i));
+}
+
+// A bound value's text as QVariant::toString gives it for the value it was made from.
+QString boundText(const BoundRow& row, int i) {
+    if (row.isNull(i)) return QString();
+    if (const auto text = row.utf8At(i)) return QString::fromUtf8(*text);
+    return row.values().at(i).toString();
+}
 
 std::optional<QString> foreignRow(const TransactionRepository::PreparedRemoteSale& prepared,
                                   const std::function<QString(const QString& table, const QString& id)>& owner) {
     const QString sale = saleIdOf(prepared);
-    const QString invoice = prepared.sale.at(kSaleInvoice).toString().trimmed();
+    const QString invoice = prepared.invoiceNumber.trimmed();
     const QString name = invoice.isEmpty() ? sale : invoice;
-    for (const QVariantList& line : prepared.lines) {
-        const QString lineId = line.at(kLineId).toString();
+    for (const QString& lineId : prepared.lineIds) {
         const QString held = owner(QStringLiteral("transaction_items"), lineId);
         if (!held.isEmpty() && held != sale)
             return QStringLiteral("The received sale %1 was not stored: its line %2 belongs to another sale.")
                 .arg(name, lineId);
     }
-    if (prepared.payment) {
-        const QString paymentId = prepared.payment->at(kPaymentId).toString();
+    if (prepared.paymentId) {
+        const QString& paymentId = *prepared.paymentId;
         const QString held = owner(QStringLiteral("payments"), paymentId);
         if (!held.isEmpty() && held != sale)
             return QStringLiteral("The received sale %1 was not stored: its payment %2 belongs to another sale.")
@@ -333,11 +346,19 @@ std::optional<QString> foreignRow(const TransactionRepository::PreparedRemoteSal
 
 TransactionBundle TransactionRepository::PreparedRemoteSale::bundle() const {
     TransactionBundle out;
-    out.transaction = PosTransaction::fromMap(mapOf(PosTransaction::columns(), sale));
+    if (sale.isEmpty()) {
+        // Prepared from bound rows: their values are those the rows were made from.
+        out.transaction = PosTransaction::fromMap(mapOf(PosTransaction::columns(), boundSale.values()));
+        for (const BoundRow& line : boundLines)
+            out.items << TransactionItem::fromMap(mapOf(TransactionItem::columns(), line.values()));
+        if (boundPayment) out.payment = Payment::fromMap(mapOf(Payment::columns(), boundPayment->values()));
+    } else {
+        out.transaction = PosTransaction::fromMap(mapOf(PosTransaction::columns(), sale));
+        for (const QVariantList& line : lines)
+            out.items << TransactionItem::fromMap(mapOf(TransactionItem::columns(), line));
+        if (payment) out.payment = Payment::fromMap(mapOf(Payment::columns(), *payment));
+    }
     if (remoteDevice) out.transaction.deviceId = std::nullopt;
-    for (const QVariantList& line : lines)
-        out.items << TransactionItem::fromMap(mapOf(TransactionItem::columns(), line));
-    if (payment) out.payment = Payment::fromMap(mapOf(Payment::columns(), *payment));
     return out;
 }
 
@@ -379,9 +400,53 @@ TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSa
     if (payment) out.boundPayment = BoundRow(*payment);
     out.boundLines.reserve(lines.size());
     for (const QVariantList& line : lines) out.boundLines << BoundRow(line);
+    out.id = id.toString();
+    out.invoiceNumber = sale.at(kSaleInvoice).toString();
+    out.lineIds.reserve(lineIds.size());
+    for (QString& lineId : lineIds) out.lineIds << std::move(lineId);
+    if (payment) out.paymentId = payment->at(kPaymentId).toString();
     out.sale = std::move(sale);
     out.payment = std::move(payment);
     out.lines = std::move(lines);
+    return out;
+}
+
+TransactionRepository::PreparedRemoteSale TransactionRepository::prepareRemoteSale(BoundRow sale,
+                                                                                   std::optional<BoundRow> payment,
+                                                                                   QList<BoundRow> lines) {
+    const std::optional<QByteArrayView> boundId = sale.utf8At(kSaleId);
+    if (!boundId) {
+        QList<QVariantList> values;
+        values.reserve(lines.size());
+        for (const BoundRow& line : lines) values << line.values();
+        return prepareRemoteSale(sale.values(), payment ? std::optional(payment->values()) : std::nullopt,
+                                 std::move(values));
+    }
+    PreparedRemoteSale out;
+    const QByteArray id = boundId->toByteArray();
+    for (BoundRow& line : lines) line.setText(kLineSale, id);
+    if (payment) payment->setText(kPaymentSale, id);
+    sale.setText(kSaleSync, "synced");
+    // Readings count a sale without either id as this terminal's.
+    if (blankBound(sale, kSaleTerminal) && blankBound(sale, kSaleDevice)) {
+        sale.setText(kSaleDevice, kRemoteDeviceId.toUtf8());
+        out.remoteDevice = true;
+    }
+    out.id = QString::fromUtf8(id);
+    out.invoiceNumber = boundText(sale, kSaleInvoice);
+    if (payment) out.paymentId = boundText(*payment, kPaymentId);
+    // A sale has a few lines: each is compared with those before it.
+    bool distinct = !out.id.isEmpty() && !(out.paymentId && out.paymentId->isEmpty());
+    out.lineIds.reserve(lines.size());
+    for (const BoundRow& line : lines) {
+        QString lineId = boundText(line, kLineId);
+        if (lineId.isEmpty() || out.lineIds.contains(lineId)) distinct = false;
+        out.lineIds << std::move(lineId);
+    }
+    out.distinctIds = distinct;
+    out.boundSale = std::move(sale);
+    out.boundPayment = std::move(payment);
+    out.boundLines = std::move(lines);
     return out;
 }
 
@@ -436,7 +501,7 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
             for (const BoundRow& line : sale.boundLines) newLines.add(line);
             // Its lines are the sale's own: the sale's mark is theirs.
             marks.sale(id);
-            if (sale.payment) marks.payment();
+            if (sale.boundPayment) marks.payment();
         }
         newSales.write();
         newPayments.write();
@@ -486,8 +551,8 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         // and the sales of the batch on file.
         QStringList lineIds, paymentIds;
         for (const PreparedRemoteSale& sale : sales) {
-            for (const QVariantList& line : sale.lines) lineIds << line.at(kLineId).toString();
-            if (sale.payment) paymentIds << sale.payment->at(kPaymentId).toString();
+            lineIds << sale.lineIds;
+            if (sale.paymentId) paymentIds << *sale.paymentId;
         }
         QHash<QString, QString> lineOwners = ownersOf(db, QStringLiteral("transaction_items"), lineIds);
         QHash<QString, QString> paymentOwners = ownersOf(db, QStringLiteral("payments"), paymentIds);
@@ -496,7 +561,7 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
         // batch writes its new sales.
         QStringList numbers;
         for (const PreparedRemoteSale& sale : sales) {
-            const QString number = sale.sale.at(kSaleInvoice).toString();
+            const QString& number = sale.invoiceNumber;
             if (!number.trimmed().isEmpty()) numbers << number;
         }
         QHash<QString, QString> numberHolders = invoiceHolders(db, numbers);
@@ -527,7 +592,7 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                 }
                 // A new sale whose number another sale holds is left out
                 // before any of its rows is counted as written.
-                const QString number = sale.sale.at(kSaleInvoice).toString();
+                const QString& number = sale.invoiceNumber;
                 const QString holder = number.trimmed().isEmpty() ? QString() : numberHolders.value(number);
                 if (!stored.contains(id) && !holder.isEmpty() && holder != id) {
                     writeWaiting();
@@ -539,14 +604,13 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                 // as the single store's upsert stores it.
                 bool repeatsALine = false;
                 QStringList saleLineIds;
-                saleLineIds.reserve(sale.lines.size());
-                for (const QVariantList& line : sale.lines) {
-                    QString lineId = line.at(kLineId).toString();
+                saleLineIds.reserve(sale.lineIds.size());
+                for (const QString& lineId : sale.lineIds) {
                     if (!repeatsALine && saleLineIds.contains(lineId)) repeatsALine = true;
                     lineOwners.insert(lineId, id);
-                    saleLineIds << std::move(lineId);
+                    saleLineIds << lineId;
                 }
-                if (sale.payment) paymentOwners.insert(sale.payment->at(kPaymentId).toString(), id);
+                if (sale.paymentId) paymentOwners.insert(*sale.paymentId, id);
                 // A stored copy (or the same sale twice in one batch), and a sale
                 // that repeats a line, take the checks of a single received sale.
                 if (stored.contains(id) || repeatsALine) {
@@ -571,8 +635,8 @@ int TransactionRepository::saveRemoteSales(const QList<PreparedRemoteSale>& sale
                 for (const BoundRow& line : sale.boundLines) newLines.add(line);
                 if (marks) {
                     marks->sale(id);
-                    if (sale.payment) marks->payment();
-                    for (const QVariantList& line : sale.lines) marks->line(line.at(kLineSale).toString());
+                    if (sale.boundPayment) marks->payment();
+                    for (qsizetype i = 0; i < sale.boundLines.size(); ++i) marks->line(id);
                 }
             }
             writeWaiting();

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
 #include "local_db/schema/schema.h"
 
 namespace qpos {
@@ -58,6 +59,27 @@ QVariant redactValue(const QVariant& value) {
 }
 
 QString trimmedLower(const QString& s) { return s.trimmed().toLower(); }
+
+// The entry's row: every column of AuditLog, then is_archived 0.
+const QString& insertEntrySql() {
+    static const QString sql = [] {
+        QStringList columns = AuditLog::columns();
+        columns << QStringLiteral("is_archived");
+        QStringList quoted, marks;
+        for (const QString& c : columns) {
+            quoted << QLatin1Char('"') + c + QLatin1Char('"');
+            marks << QStringLiteral("?");
+        }
+        return QStringLiteral("INSERT INTO \"audit_logs\" (%1) VALUES (%2)")
+            .arg(quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }();
+    return sql;
+}
+
+const QString kInsertMirror = QStringLiteral(
+    "INSERT OR IGNORE INTO \"offline_audit_logs\" (\"id\", \"audit_id\", \"source_audit_id\", \"action\", "
+    "\"module\", \"reference_number\", \"status\", \"created_at\", \"synced_at\") "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
 }  // namespace
 
@@ -129,19 +151,13 @@ void AuditTrailService::mirrorAuditLog(const QString& action, const QString& aud
             "action TEXT NOT NULL, module TEXT NOT NULL, reference_number TEXT NOT NULL DEFAULT '', "
             "status TEXT NOT NULL DEFAULT 'pending', created_at TEXT NOT NULL, "
             "synced_at TEXT NOT NULL DEFAULT '')"));
-    db_.insert(QStringLiteral("offline_audit_logs"),
-               bindableMap({
-                   {QStringLiteral("id"), uuid_()},
-                   {QStringLiteral("audit_id"), QStringLiteral("OFF-AUD-") + QString::number(uniqueMicros())},
-                   {QStringLiteral("source_audit_id"), auditId},
-                   {QStringLiteral("action"), action},
-                   {QStringLiteral("module"), module},
-                   {QStringLiteral("reference_number"), referenceNumber},
-                   {QStringLiteral("status"), QStringLiteral("pending")},
-                   {QStringLiteral("created_at"), isoLocal(now_())},
-                   {QStringLiteral("synced_at"), QString()},
-               }),
-               AppDatabase::Conflict::Ignore);
+    // The values in the order the map of the earlier form listed them
+    // (each drawn in that order too: the id, then the number, then the time).
+    QString id = uuid_();
+    QString mirrorId = QStringLiteral("OFF-AUD-") + QString::number(uniqueMicros());
+    db_.keptStatement(kInsertMirror)
+        .run(bindableList({std::move(id), std::move(mirrorId), auditId, action, module, referenceNumber,
+                           QStringLiteral("pending"), isoLocalNow(now_), QString()}));
 }
 
 AuditLog AuditTrailService::record(const QString& action, const QString& module, const AuditRecordOptions& o) {
@@ -151,7 +167,7 @@ AuditLog AuditTrailService::record(const QString& action, const QString& module,
     }
 
     AuditLog log;
-    log.createdAt = isoLocal(now_());
+    log.createdAt = isoLocalNow(now_);
     log.auditId = QStringLiteral("AUD-") + QString::number(uniqueMicros()) + QLatin1Char('-') + uuid_().left(8);
     log.id = uuid_();
     const QString name = o.userName.trimmed();
@@ -178,9 +194,9 @@ AuditLog AuditTrailService::record(const QString& action, const QString& module,
     // transaction this is a savepoint of it, otherwise a transaction of its own.
     db_.transaction([&] {
         ensureAuditTable();
-        QVariantMap row = log.toMap();
-        row.insert(QStringLiteral("is_archived"), 0);
-        db_.insert(QStringLiteral("audit_logs"), bindableMap(row), AppDatabase::Conflict::Abort);
+        QVariantList row = log.values();
+        row << 0;  // is_archived
+        db_.keptStatement(insertEntrySql()).run(bindableList(std::move(row)));
         mirrorAuditLog(log.action, log.auditId, log.module, log.referenceNumber);
     });
     return log;

@@ -2,9 +2,9 @@
 
 #include <QDebug>
 #include <QJsonDocument>
-#include <QUuid>
 
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
 #include "repositories/permission_checker.h"
 #include "services/audit_trail_service.h"
 #include "utils/app_error.h"
@@ -36,7 +36,7 @@ InvoiceNumberService::InvoiceNumberService(Dependencies deps) : deps_(std::move(
 
 QString InvoiceNumberService::newId() const {
     if (deps_.uuid) return deps_.uuid();
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return newUuidV4();
 }
 
 QString InvoiceNumberService::nowText() const { return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso(); }
@@ -199,11 +199,12 @@ bool InvoiceNumberService::markInvoiceNumberUsedInSale(const QString& invoiceNum
     const QString now = nowText();
     const QString reason = QStringLiteral("transaction saved");
     const QString status = QStringLiteral("used");
-    const int changed =
-        db.execute(QStringLiteral("UPDATE invoice_number_logs SET transaction_id = ?, log_date = ?, user_id = ?, "
-                                  "user_name = ?, reason = ?, status = ? WHERE invoice_number = ?"),
-                   {transactionId, now, userId, userName, reason, status, number});
-    if (changed > 0) return true;
+    static const QString kMarkUsed = QStringLiteral(
+        "UPDATE invoice_number_logs SET transaction_id = ?, log_date = ?, user_id = ?, "
+        "user_name = ?, reason = ?, status = ? WHERE invoice_number = ?");
+    BatchStatement& mark = db.keptStatement(kMarkUsed);
+    mark.run({transactionId, now, userId, userName, reason, status, number});
+    if (mark.changes() > 0) return true;
     try {
         const InvoiceSeries series = activeSeries();
         insertNumberLog(series, now, number, transactionId, userId, userName, reason, status);

@@ -3,11 +3,12 @@
 #include <QHash>
 #include <algorithm>
 
-#include <QUuid>
-
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
 #include "utils/clock.h"
+#include "utils/compact_json.h"
 #include "utils/json_util.h"
+#include "utils/service_support.h"
 
 namespace qpos {
 
@@ -43,6 +44,26 @@ QString marks(int n) {
     return m.join(QStringLiteral(", "));
 }
 
+// A record's payload as toJsonText writes it: a map of only nulls, truths,
+// numbers and texts (none of them a null text, which toJsonText writes as
+// null) straight from its values, any other through toJsonText.
+QString queuePayloadText(const QVariantMap& payload) {
+    for (auto it = payload.cbegin(); it != payload.cend(); ++it) {
+        switch (it.value().typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double: continue;
+        case QMetaType::QString:
+            if (!static_cast<const QString*>(it.value().constData())->isNull()) continue;
+            return toJsonText(payload);
+        default: return toJsonText(payload);
+        }
+    }
+    return compactJsonText(payload);
+}
+
 }  // namespace
 
 QVariantMap SyncDashboardSummary::toMap() const {
@@ -51,9 +72,7 @@ QVariantMap SyncDashboardSummary::toMap() const {
             {QStringLiteral("last_sync"), lastSync}, {QStringLiteral("last_error"), lastError}};
 }
 
-QString OfflineComplianceService::newUuid() const {
-    return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString OfflineComplianceService::newUuid() const { return deps_.uuid ? deps_.uuid() : newUuidV4(); }
 
 QString OfflineComplianceService::nowText() const {
     return (deps_.clock ? *deps_.clock : Clock::system()).now().toIso();
@@ -205,7 +224,7 @@ int OfflineComplianceService::clearSyncLogs(const QString& status) {
 }
 
 void OfflineComplianceService::recordFinishedRun(const QString& action, bool success, const QString& message,
-                                                  int pendingCount, int successCount, int failedCount) {
+                                                 int pendingCount, int successCount, int failedCount) {
     deps_.db.ensureOfflineComplianceSchema();
     const QString id = newUuid();
     const QString at = nowText();
@@ -410,26 +429,36 @@ SyncDashboardSummary OfflineComplianceService::dashboardSummary(bool online, boo
 QVariantList OfflineComplianceService::recordValues(const QString& recordType, const QString& referenceNumber,
                                                     const QString& sourceId, const QString& sourceTable,
                                                     const std::optional<QVariantMap>& payload) const {
+    return recordValuesWithText(recordType, referenceNumber, sourceId, sourceTable,
+                                payload ? queuePayloadText(*payload) : QStringLiteral(""));
+}
+
+QVariantList OfflineComplianceService::recordValuesWithText(const QString& recordType, const QString& referenceNumber,
+                                                            const QString& sourceId, const QString& sourceTable,
+                                                            const QString& payloadJson) const {
     const Clock& clock = deps_.clock ? *deps_.clock : Clock::system();
-    auto uuid = [this] { return deps_.uuid ? deps_.uuid() : QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    auto uuid = [this] { return deps_.uuid ? deps_.uuid() : newUuidV4(); };
     const LocalTimestamp now = clock.now();
-    const QString localId = QStringLiteral("OFF-TXN-%1-%2-%3")
-                                .arg(now.toDateTime().date().toString(QStringLiteral("yyyyMMdd")))
-                                .arg(now.microsSinceEpoch())
-                                .arg(uuid().remove(QLatin1Char('-')).left(6));
     const QString at = now.toIso();
+    // The local date as yyyyMMdd, read off the local ISO text (a four-digit
+    // year, as every clock reading has) rather than converted again.
+    QString day;
+    if (at.size() >= 10 && at.at(4) == QLatin1Char('-') && at.at(7) == QLatin1Char('-')) {
+        day.reserve(8);
+        day.append(QStringView(at).first(4)).append(QStringView(at).sliced(5, 2)).append(QStringView(at).sliced(8, 2));
+    } else {
+        day = now.toDateTime().date().toString(QStringLiteral("yyyyMMdd"));
+    }
+    QString localId = QStringLiteral("OFF-TXN-");
+    localId.reserve(40);
+    localId.append(day).append(QLatin1Char('-')).append(QString::number(now.microsSinceEpoch()));
+    localId.append(QLatin1Char('-')).append(uuid().remove(QLatin1Char('-')).left(6));
     // A record without payload (or reference) stores "", not NULL, which the
     // NOT NULL columns would refuse.
     const auto text = [](const QString& v) { return v.isNull() ? QStringLiteral("") : v; };
-    return {uuid(),
-            localId,
-            text(sourceTable),
-            text(sourceId),
-            text(recordType),
-            text(referenceNumber),
-            payload ? toJsonText(*payload) : QStringLiteral(""),
-            at,
-            at};
+    return {
+        uuid(), localId, text(sourceTable), text(sourceId), text(recordType), text(referenceNumber), text(payloadJson),
+        at,     at};
 }
 
 bool OfflineComplianceService::enqueueLocalRecord(const QString& recordType, const QString& referenceNumber,
@@ -437,13 +466,23 @@ bool OfflineComplianceService::enqueueLocalRecord(const QString& recordType, con
                                                   const std::optional<QVariantMap>& payload) {
     QVariantList args = recordValues(recordType, referenceNumber, sourceId, sourceTable, payload);
     args << args.at(2) << args.at(3) << args.at(4);
-    return deps_.db.execute(kInsertRecordOnce, args) > 0;
+    BatchStatement& insert = deps_.db.keptStatement(kInsertRecordOnce);
+    insert.run(args);
+    return insert.changes() > 0;
 }
 
 void OfflineComplianceService::enqueueNewSourceRecord(const QString& recordType, const QString& referenceNumber,
                                                       const QString& sourceId, const QString& sourceTable,
                                                       const std::optional<QVariantMap>& payload) {
-    deps_.db.execute(kInsertRecord, recordValues(recordType, referenceNumber, sourceId, sourceTable, payload));
+    deps_.db.keptStatement(kInsertRecord)
+        .run(recordValues(recordType, referenceNumber, sourceId, sourceTable, payload));
+}
+
+void OfflineComplianceService::enqueueNewSourceRecordText(const QString& recordType, const QString& referenceNumber,
+                                                          const QString& sourceId, const QString& sourceTable,
+                                                          const QString& payloadJson) {
+    deps_.db.keptStatement(kInsertRecord)
+        .run(recordValuesWithText(recordType, referenceNumber, sourceId, sourceTable, payloadJson));
 }
 
 void OfflineComplianceService::requeueLocalRecord(const QString& recordType, const QString& referenceNumber,

@@ -79,6 +79,10 @@ public:
     void requeueLocalRecord(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
                             const QString& sourceTable,
                             const std::optional<QVariantMap>& payload = std::nullopt) override;
+    // enqueueNewSourceRecord with the payload's JSON text already made (the
+    // compact JSON of the payload map, as that stores it).
+    void enqueueNewSourceRecordText(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
+                                    const QString& sourceTable, const QString& payloadJson);
 
     // A sale's push failed: its not-yet-synced "transactions" rows become
     // "failed" with one more attempt and the message as last error.
@@ -141,6 +145,9 @@ private:
     void markSyncedChunk(const QVariantList& saleIds, const QString& at);
     QVariantList recordValues(const QString& recordType, const QString& referenceNumber, const QString& sourceId,
                               const QString& sourceTable, const std::optional<QVariantMap>& payload) const;
+    QVariantList recordValuesWithText(const QString& recordType, const QString& referenceNumber,
+                                      const QString& sourceId, const QString& sourceTable,
+                                      const QString& payloadJson) const;
 
     Dependencies deps_;
 };

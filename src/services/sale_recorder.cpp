@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QSet>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -20,10 +19,12 @@
 #include "services/offline_compliance_service.h"
 #include "services/sale_sync_hook.h"
 #include "utils/app_error.h"
+#include "utils/compact_json.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
 #include "utils/money.h"
 #include "utils/number_text.h"
+#include "utils/service_support.h"
 #include "utils/sql_values.h"
 
 namespace qpos {
@@ -55,7 +56,7 @@ SaleRecorder::SaleRecorder(Dependencies deps) : deps_(std::move(deps)) {}
 
 QString SaleRecorder::newId() const {
     if (deps_.uuid) return deps_.uuid();
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return newUuidV4();
 }
 
 bool SaleRecorder::settingsFlag(const QVariant& value, bool defaultValue) { return flagOr(value, defaultValue); }
@@ -98,7 +99,7 @@ void SaleRecorder::validateSaleAmounts(const PosTransaction& sale, const Payment
     if (!amount(payment.amount)) throw AppError::state(QStringLiteral("Invalid payment amount."));
 }
 
-QVariantMap SaleRecorder::lineRow(const CartItem& item, const QString& transactionId, double unitCost) const {
+TransactionItem SaleRecorder::lineOf(const CartItem& item, const QString& transactionId, double unitCost) const {
     TransactionItem line;
     line.id = newId();
     line.transactionId = transactionId;
@@ -116,7 +117,7 @@ QVariantMap SaleRecorder::lineRow(const CartItem& item, const QString& transacti
     line.discount = item.discount;
     line.total = item.lineTotal();
     line.unitCostSnapshot = unitCost;
-    return line.toMap();
+    return line;
 }
 
 void SaleRecorder::recordSaleAudit(const PosTransaction& sale, const QVariantMap& saleMap,
@@ -243,17 +244,19 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
             throw AppError::state(QStringLiteral("A product in this bill no longer exists."));
         const SaleModuleSwitches modules = deps_.deduction.readModuleSwitches();
 
+        // The sale's and the payment's rows are bound from the records; their
+        // maps are the queue records' payloads and the audit entries' values.
         const QVariantMap saleMap = transaction.toMap();
-        deps_.sales.insertSale(saleMap);
-        deps_.offline.enqueueNewSourceRecord(openBill ? QStringLiteral("open_bill") : QStringLiteral("sale"),
-                                             transaction.invoiceNumber, transaction.id, QStringLiteral("transactions"),
-                                             saleMap);
+        deps_.sales.insertSale(transaction);
+        deps_.offline.enqueueNewSourceRecordText(openBill ? QStringLiteral("open_bill") : QStringLiteral("sale"),
+                                                 transaction.invoiceNumber, transaction.id,
+                                                 QStringLiteral("transactions"), compactJsonText(saleMap));
         if (openBill) deps_.sales.markOpenBillHeld(transaction.id);
 
         const QVariantMap paymentMap = salePayment.toMap();
-        deps_.sales.insertPayment(paymentMap);
-        deps_.offline.enqueueNewSourceRecord(QStringLiteral("payment"), transaction.invoiceNumber, salePayment.id,
-                                             QStringLiteral("payments"), paymentMap);
+        deps_.sales.insertPayment(salePayment);
+        deps_.offline.enqueueNewSourceRecordText(QStringLiteral("payment"), transaction.invoiceNumber, salePayment.id,
+                                                 QStringLiteral("payments"), compactJsonText(paymentMap));
         // The sale's share of its shift, once its sale and payment rows are
         // stored; a later refusal takes it back with the sale.
         if (keeper) keeper->addKeptSaleShare(*transaction.shiftId, transaction.id);
@@ -262,21 +265,22 @@ QString SaleRecorder::saveTransaction(const QList<CartItem>& items, const Paymen
 
         recordSaleAudit(transaction, saleMap, paymentMap, salePayment);
 
-        deps_.sales.replaceTaxBreakdown(transaction.id,
-                                        taxBreakdown.toMap(newId(), transaction.id, transaction.createdAt));
+        deps_.sales.replaceTaxBreakdown(transaction.id, taxBreakdown, newId(), transaction.createdAt);
         insertDiscountAudit(transaction, taxBreakdown);
 
         for (const CartItem& item : items) {
             // The cost as stored, never the caller's copy of the product: a
             // cashier's catalogue does not carry costs.
-            const QVariantMap row = lineRow(item, transaction.id, products.value(item.product.id).costPrice);
+            const auto stored = products.constFind(item.product.id);
+            const TransactionItem row =
+                lineOf(item, transaction.id, stored != products.cend() ? stored->costPrice : Product{}.costPrice);
             deps_.sales.insertLine(row);
             if (openBill) continue;
             SaleLineDeduction line;
             line.movementTime = transaction.createdAt;
             line.reference = transaction.invoiceNumber;
             line.saleId = transaction.id;
-            line.lineId = row.value(QStringLiteral("id")).toString();
+            line.lineId = row.id;
             line.productId = item.product.id;
             line.productName = item.product.name;
             line.variantName = item.variantName.value_or(QString());
@@ -346,16 +350,15 @@ QString SaleRecorder::saveServiceSale(const QList<ServiceLine>& lines, const Pay
 
     storeTellingTheSale(db, transaction, [&] {
         const QVariantMap saleMap = transaction.toMap();
-        deps_.sales.insertSale(saleMap);
-        deps_.offline.enqueueNewSourceRecord(QStringLiteral("sale"), transaction.invoiceNumber, transaction.id,
-                                             QStringLiteral("transactions"), saleMap);
+        deps_.sales.insertSale(transaction);
+        deps_.offline.enqueueNewSourceRecordText(QStringLiteral("sale"), transaction.invoiceNumber, transaction.id,
+                                                 QStringLiteral("transactions"), compactJsonText(saleMap));
         const QVariantMap paymentMap = salePayment.toMap();
-        deps_.sales.insertPayment(paymentMap);
-        deps_.offline.enqueueNewSourceRecord(QStringLiteral("payment"), transaction.invoiceNumber, salePayment.id,
-                                             QStringLiteral("payments"), paymentMap);
+        deps_.sales.insertPayment(salePayment);
+        deps_.offline.enqueueNewSourceRecordText(QStringLiteral("payment"), transaction.invoiceNumber, salePayment.id,
+                                                 QStringLiteral("payments"), compactJsonText(paymentMap));
         recordSaleAudit(transaction, saleMap, paymentMap, salePayment);
-        deps_.sales.replaceTaxBreakdown(transaction.id,
-                                        taxBreakdown.toMap(newId(), transaction.id, transaction.createdAt));
+        deps_.sales.replaceTaxBreakdown(transaction.id, taxBreakdown, newId(), transaction.createdAt);
         insertDiscountAudit(transaction, taxBreakdown);
         for (const ServiceLine& line : lines) {
             TransactionItem item;
@@ -370,7 +373,7 @@ QString SaleRecorder::saveServiceSale(const QList<ServiceLine>& lines, const Pay
             item.price = line.unitPrice;
             item.discount = line.discount;
             item.total = std::max(0.0, line.unitPrice * line.quantity - line.discount);
-            deps_.sales.insertLine(item.toMap());
+            deps_.sales.insertLine(item);
         }
         markInvoiceUsedInSale(transaction);
     });

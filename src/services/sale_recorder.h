@@ -11,6 +11,7 @@
 #include "models/payment.h"
 #include "models/pos_transaction.h"
 #include "models/tax_breakdown.h"
+#include "models/transaction_item.h"
 
 namespace qpos {
 
@@ -134,7 +135,7 @@ private:
     static void queueInvoiceRecord(OfflineRecordQueue& offline, const QString& invoiceNumber,
                                    const QString& transactionId);
     // One sale line; unitCost is the stored product's cost price.
-    QVariantMap lineRow(const CartItem& item, const QString& transactionId, double unitCost) const;
+    TransactionItem lineOf(const CartItem& item, const QString& transactionId, double unitCost) const;
     void recordSaleAudit(const PosTransaction& sale, const QVariantMap& saleMap, const QVariantMap& paymentMap,
                          const Payment& payment);
     void insertDiscountAudit(const PosTransaction& sale, const TaxBreakdown& breakdown);

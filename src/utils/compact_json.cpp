@@ -7,8 +7,10 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace qpos {
 
@@ -148,6 +150,34 @@ void appendCompactJson(QByteArray& out, const QVariant& value) {
     }
     default: appendByDocument(out, value);
     }
+}
+
+QString compactJsonObject(const QStringList& keys, const QVariantList& values) {
+    // In the map's order of its keys; a key given twice keeps its last value,
+    // as a map does.
+    const qsizetype n = std::min(keys.size(), values.size());
+    std::vector<qsizetype> order(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys.at(a) < keys.at(b); });
+    QByteArray out;
+    out.reserve(n * 24);
+    out += '{';
+    for (size_t at = 0; at < order.size(); ++at) {
+        const qsizetype i = order[at];
+        if (at + 1 < order.size() && keys.at(order[at + 1]) == keys.at(i)) continue;
+        if (out.size() > 1) out += ',';
+        appendString(out, keys.at(i));
+        out += ':';
+        appendCompactJson(out, values.at(i));
+    }
+    out += '}';
+    return QString::fromUtf8(out);
+}
+
+QString compactJsonText(const QVariantMap& map) {
+    QByteArray out;
+    appendCompactJson(out, map);
+    return QString::fromUtf8(out);
 }
 
 QString compactJsonArray(const QStringList& texts) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
 
 namespace qpos {
 
@@ -14,6 +16,12 @@ namespace qpos {
 // writes the common types (null, bools, integers, doubles, strings, string
 // lists, lists and maps) directly and only the rarer ones take the long way.
 void appendCompactJson(QByteArray& out, const QVariant& value);
+
+// The compact JSON text of the map of these keys to these values (one each),
+// written from the lists: the same text as of the map itself.
+QString compactJsonObject(const QStringList& keys, const QVariantList& values);
+// The compact JSON text of the map.
+QString compactJsonText(const QVariantMap& map);
 
 // The texts as one compact JSON array, for a statement that reads them
 // through json_each: one value bound, however many it reads.

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <QTimeZone>
+#include <cstdlib>
 
 namespace qpos {
 
@@ -80,14 +81,86 @@ QDateTime LocalTimestamp::toDateTime() const {
     return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch(), Qt::LocalTime);
 }
 
+namespace {
+
+// The local date and time at the start of one minute, kept per thread: a
+// zone's offset changes at the start of a minute, so every time of a minute
+// that starts on a whole local minute and keeps one offset to its end reads
+// off it, and the system's conversion (the zone's file checked, the offset
+// looked up) runs once a minute rather than for every timestamp written. A
+// change of TZ starts a new one at once; a change of the system's zone is
+// seen from the next minute.
+struct LocalMinute {
+    qint64 minute = 0;
+    QByteArray zone;
+    bool valid = false;
+    int year = 0, month = 0, day = 0, hour = 0, min = 0;
+};
+
+// 1972-01-01T00:00:00Z, in minutes: earlier times take the full conversion.
+constexpr qint64 kWholeMinuteOffsetsFrom = 1051200;
+
+void appendDigits(QString& out, int value, int digits) {
+    char16_t buffer[8];
+    for (int i = digits - 1; i >= 0; --i) {
+        buffer[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+    out.append(QStringView(buffer, digits));
+}
+
+}  // namespace
+
 QString LocalTimestamp::toIso() const {
     if (!valid_) return {};
+    const qint64 ms = msecsSinceEpoch();
+    const qint64 minute = floorDiv(ms, 60000);
+    const int us = extraMicros();
+    if (minute >= kWholeMinuteOffsetsFrom) {
+        thread_local LocalMinute kept;
+        const char* zone = std::getenv("TZ");
+        const QByteArrayView zoneNow = zone ? QByteArrayView(zone) : QByteArrayView();
+        if (kept.minute != minute || kept.zone != zoneNow || (zone == nullptr) != kept.zone.isNull()) {
+            // Read off only a minute that starts on a whole local minute and
+            // keeps one offset to its end.
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(minute * 60000, Qt::LocalTime);
+            const QDateTime end = QDateTime::fromMSecsSinceEpoch(minute * 60000 + 59999, Qt::LocalTime);
+            const QDate d = local.date();
+            const QTime t = local.time();
+            const bool uniform = t.second() == 0 && t.msec() == 0 && end.date() == d &&
+                                 end.time() == QTime(t.hour(), t.minute(), 59, 999);
+            kept = LocalMinute{
+                minute,    zone ? QByteArray(zone) : QByteArray(), uniform, d.year(), d.month(), d.day(), t.hour(),
+                t.minute()};
+        }
+        const int year = isoYearOf(kept.year);
+        if (kept.valid && year >= 0 && year <= 9999) {
+            const int inMinute = int(ms - minute * 60000);
+            QString out;
+            out.reserve(26);
+            appendDigits(out, year, 4);
+            out.append(u'-');
+            appendDigits(out, kept.month, 2);
+            out.append(u'-');
+            appendDigits(out, kept.day, 2);
+            out.append(u'T');
+            appendDigits(out, kept.hour, 2);
+            out.append(u':');
+            appendDigits(out, kept.min, 2);
+            out.append(u':');
+            appendDigits(out, inMinute / 1000, 2);
+            out.append(u'.');
+            appendDigits(out, inMinute % 1000, 3);
+            if (us != 0) appendDigits(out, us, 3);
+            return out;
+        }
+    }
     const QDateTime local = toDateTime();
     const QDate d = local.date();
     const QTime t = local.time();
     QString out = yearText(d.year()) + QString::asprintf("-%02d-%02dT%02d:%02d:%02d.%03d", d.month(), d.day(), t.hour(),
                                                          t.minute(), t.second(), t.msec());
-    if (const int us = extraMicros(); us != 0) out += QString::asprintf("%03d", us);
+    if (us != 0) out += QString::asprintf("%03d", us);
     return out;
 }
 

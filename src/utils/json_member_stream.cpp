@@ -34,7 +34,7 @@ bool JsonMemberStream::fail(const QString& why) {
 
 void JsonMemberStream::beginCapture(char first) {
     capturing_ = true;
-    text_.clear();
+    text_.truncate(0);
     depth_ = 0;
     inString_ = false;
     escape_ = false;
@@ -109,12 +109,15 @@ bool JsonMemberStream::capture(const char* data, qsizetype size, qsizetype& i) {
 
 void JsonMemberStream::completed() {
     capturing_ = false;
-    const QByteArray text = std::move(text_);
-    text_ = QByteArray();
     if (inElement_) {
+        // An element's text is handed over in place, and its room kept for
+        // the next one: an array of a year's sales is a million of them.
         state_ = State::AfterElement;
-        if (element_) element_(currentKey_, text);
+        if (element_) element_(currentKey_, text_);
+        text_.truncate(0);
     } else {
+        const QByteArray text = std::move(text_);
+        text_ = QByteArray();
         state_ = State::AfterValue;
         if (member_) member_(currentKey_, text);
     }

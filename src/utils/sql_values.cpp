@@ -10,4 +10,16 @@ QVariantMap withEmptyTexts(QVariantMap map) {
     return map;
 }
 
+QVariantList withEmptyTexts(QVariantList values) {
+    for (QVariant& v : values)
+        if (v.typeId() == QMetaType::QString && v.toString().isNull()) v = QString::fromLatin1("");
+    return values;
+}
+
+QVariantMap mapOfColumns(const QStringList& keys, const QVariantList& values) {
+    QVariantMap map;
+    for (qsizetype i = 0; i < keys.size() && i < values.size(); ++i) map.insert(keys.at(i), values.at(i));
+    return map;
+}
+
 }  // namespace qpos

@@ -3,9 +3,9 @@
 #include <QPointer>
 
 #include "models/store_settings.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_address.h"
 #include "services/local_host/local_host_certificate.h"
+#include "services/local_host/local_host_client.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "viewmodels/settings_viewmodel.h"
@@ -74,7 +74,7 @@ void LocalHostJoinViewModel::testAndSave(const QString& hostText, const QString&
     QPointer<LocalHostJoinViewModel> self(this);
     auto current = [self, run] { return self && self->run_ == run; };
 
-    deps_.network.pingHost(host, port).then(this, [=, this](const KdsLocalNetworkService::Reachability& reach) {
+    deps_.network.pingHost(host, port).then(this, [=, this](const LocalHostClient::Reachability& reach) {
         if (!current()) return;
         fingerprint_ = LocalHostCertificate::shortFingerprint(reach.fingerprint);
         if (!reach.reachable) {

@@ -6,7 +6,7 @@
 
 namespace qpos {
 
-class KdsLocalNetworkService;
+class LocalHostClient;
 class SessionService;
 class SettingsViewModel;
 
@@ -20,7 +20,7 @@ class LocalHostJoinViewModel : public QObject {
     Q_OBJECT
 public:
     struct Dependencies {
-        KdsLocalNetworkService& network;
+        LocalHostClient& network;
         SettingsViewModel& settings;
         SessionService& session;
         // Signs the current user out before a disconnect.

@@ -1,8 +1,10 @@
 #include "widgets/metric_tile.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "widgets/elided_label.h"
 #include "widgets/surface.h"
 
 namespace qpos {
@@ -35,6 +37,36 @@ void MetricTile::setTone(StatusTone tone) {
     setProperty("metricTone", QString::fromLatin1(AppTheme::statusToneName(tone)));
     repolishWidget(this);
     repolishWidget(value_);
+}
+
+namespace {
+
+ElidedLabel* metricLine(const MetricLine& line, QWidget* parent) {
+    auto* label = new ElidedLabel(line.text, line.maxLines, parent);
+    if (!line.objectName.isEmpty()) label->setObjectName(line.objectName);
+    if (line.px > 0) label->setProperty("textSize", line.px);
+    if (line.weight > 0) label->setProperty("textWeight", line.weight);
+    label->setTone(line.tone);
+    return label;
+}
+
+}  // namespace
+
+IconMetricTile::IconMetricTile(QWidget* icon, const MetricLine& top, const MetricLine& bottom, int iconGap,
+                               Qt::Alignment iconAlignment, QWidget* parent)
+    : QWidget(parent), row_(new QHBoxLayout(this)) {
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(iconGap);
+    row_->addWidget(icon, 0, iconAlignment);
+    auto* lines = new QWidget(this);
+    auto* column = new QVBoxLayout(lines);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    top_ = metricLine(top, lines);
+    bottom_ = metricLine(bottom, lines);
+    column->addWidget(top_);
+    column->addWidget(bottom_);
+    row_->addWidget(lines, 1);
 }
 
 }  // namespace qpos

@@ -4,7 +4,9 @@
 #include <QString>
 
 #include "utils/app_theme.h"
+#include "widgets/text_style.h"
 
+class QHBoxLayout;
 class QLabel;
 
 namespace qpos {
@@ -29,6 +31,40 @@ private:
     StatusTone tone_;
     QLabel* value_;
     QLabel* label_;
+};
+
+// One line of an IconMetricTile: its text and object name, its size and
+// weight in pixels (0: the sheet's), tone, and how many lines it may take
+// before it ends with an ellipsis.
+struct MetricLine {
+    QString text;
+    QString objectName;
+    int px = 0;
+    int weight = 0;
+    TextTone tone = TextTone::onSurface;
+    int maxLines = 1;
+};
+
+class ElidedLabel;
+
+// A figure beside its icon: the icon, `iconGap` before a column of two lines
+// 2 apart (a label over its value, or a title over its subtitle) that takes
+// the width left. Without margins or a surface of its own: a board puts it on
+// its card or frame, and a list row may add a trailing widget to row().
+class IconMetricTile : public QWidget {
+    Q_OBJECT
+public:
+    IconMetricTile(QWidget* icon, const MetricLine& top, const MetricLine& bottom, int iconGap,
+                   Qt::Alignment iconAlignment = {}, QWidget* parent = nullptr);
+
+    ElidedLabel* topLine() const { return top_; }
+    ElidedLabel* bottomLine() const { return bottom_; }
+    QHBoxLayout* row() const { return row_; }
+
+private:
+    QHBoxLayout* row_;
+    ElidedLabel* top_;
+    ElidedLabel* bottom_;
 };
 
 }  // namespace qpos

@@ -4,16 +4,16 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "login_bed.h"
 #include "models/store_settings.h"
 #include "platform/in_memory_secret_store.h"
 #include "presentation/screens/auth/local_host_join_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "repositories/settings_repository.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/login_service.h"
 #include "services/session_service.h"
-#include "login_bed.h"
 #include "shot_support.h"
 #include "support/auth_fixture.h"
 #include "utils/clock.h"
@@ -29,12 +29,12 @@ void renderLocalHostShots(const QString& folder, const QString& suffix) {
     auto& [f, login, auth, secrets, session, repository] = bed;
     QTemporaryDir identity;
     LocalHostHttp http;
-    KdsLocalNetworkService network(KdsLocalNetworkService::Dependencies{
-        *f.users, Clock::system(), identity.path(), nullptr, &http, QHostAddress(QHostAddress::LocalHost),
-        [] { return QStringLiteral("192.168.1.25"); }});
+    LocalHostNetwork network(LocalHostNetwork::Dependencies{*f.users, Clock::system(), identity.path(), nullptr, &http,
+                                                            QHostAddress(QHostAddress::LocalHost),
+                                                            [] { return QStringLiteral("192.168.1.25"); }});
     SettingsViewModel settings(repository, network);
     settings.loadSettings();
-    LocalHostJoinViewModel join(LocalHostJoinViewModel::Dependencies{network, settings, session, {}});
+    LocalHostJoinViewModel join(LocalHostJoinViewModel::Dependencies{network.client(), settings, session, {}});
     LocalHostNetworkActions actions;
     actions.network = &network;
 
@@ -59,7 +59,7 @@ void renderLocalHostShots(const QString& folder, const QString& suffix) {
     joined.kdsLocalHostEnabled = false;
     joined.kdsHostIp = QStringLiteral("192.168.1.25");
     settings.save(joined);
-    network.startHost(0);
+    network.server().startHost(0);
     for (QSize size : {QSize(1366, 768), QSize(390, 844)}) {
         const QString at = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
         LoginScreen screen(auth, &settings, [] {});
@@ -69,5 +69,5 @@ void renderLocalHostShots(const QString& folder, const QString& suffix) {
         shots::grabSettled(screen, folder, QStringLiteral("local-host-connected") + at + suffix, size);
         modal->reject();
     }
-    network.stopHost();
+    network.server().stopHost();
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <cmath>
 #include <limits>
@@ -85,4 +86,18 @@ TEST(CompactJsonTest, AppendsToWhatIsThere) {
     appendCompactJson(out, QStringLiteral("x"));
     out += ']';
     EXPECT_EQ(out, QByteArray(R"([1,"x"])"));
+}
+
+// The text of keys and values side by side is the text of their map: keys in
+// the map's order, a key given twice keeping its last value.
+TEST(CompactJsonTest, ObjectOfColumnsIsTheTextOfItsMap) {
+    const QStringList keys{QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("m"), QStringLiteral("a"),
+                           QStringLiteral("\u00e9t\u00e9")};
+    const QVariantList values{1.25, QStringLiteral("first"), QVariant(), QStringLiteral("last \"quoted\""), true};
+    QVariantMap map;
+    for (qsizetype i = 0; i < keys.size(); ++i) map.insert(keys.at(i), values.at(i));
+    EXPECT_EQ(compactJsonObject(keys, values), compactJsonText(map));
+    EXPECT_EQ(compactJsonText(map),
+              QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact)));
+    EXPECT_EQ(compactJsonObject({}, {}), QStringLiteral("{}"));
 }

@@ -175,3 +175,70 @@ TEST(ClockTest, FakeClockSetsAndAdvancesSystemClockMoves) {
     EXPECT_GE(now.msecsSinceEpoch(), before);
     EXPECT_LE(now.msecsSinceEpoch(), QDateTime::currentMSecsSinceEpoch());
 }
+
+namespace {
+
+// The process's zone set to `zone` for the life of the object.
+class IsoTimeZoneScope {
+public:
+    explicit IsoTimeZoneScope(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~IsoTimeZoneScope() {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+// The text the system's own conversion gives for the instant.
+QString isoTimeTheLongWay(qint64 ms) {
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+}  // namespace
+
+// Times written one after another in the same minute, across a change of the
+// zone's offset, in a zone whose offset was not a whole minute, and after the
+// zone itself changes: each the same text as the system's conversion.
+TEST(IsoTimeTest, LocalTextsAgreeWithTheSystemAcrossOffsetChangesAndZones) {
+    struct Case {
+        const char* zone;
+        QDateTime around;  // in UTC
+    };
+    const Case cases[] = {
+        {"America/New_York", utc(2025, 3, 9, 7, 0)},    // clocks forward at 02:00
+        {"America/New_York", utc(2025, 11, 2, 6, 0)},   // clocks back at 02:00
+        {"Asia/Manila", utc(2025, 2, 3, 1, 5, 30, 250)},
+        {"Africa/Monrovia", utc(1972, 1, 6, 23, 0)},    // -00:44:30 until 1972-01-07
+        {"Africa/Monrovia", utc(1972, 1, 7, 0, 44, 30)}, // then UTC
+    };
+    for (const Case& c : cases) {
+        const IsoTimeZoneScope zone(c.zone);
+        const qint64 from = c.around.toMSecsSinceEpoch() - 3 * 60000;
+        for (qint64 ms = from; ms <= from + 6 * 60000; ms += 7001) {
+            const QString written = LocalTimestamp::fromMicrosSinceEpoch(ms * 1000).toIso();
+            EXPECT_EQ(written, isoTimeTheLongWay(ms)) << c.zone << " at " << ms;
+        }
+    }
+    // The same instant in two zones one after the other: the second zone's text.
+    const qint64 at = utc(2025, 2, 3, 1, 5).toMSecsSinceEpoch();
+    QString manila, newYork;
+    {
+        const IsoTimeZoneScope zone("Asia/Manila");
+        manila = LocalTimestamp::fromMicrosSinceEpoch(at * 1000).toIso();
+    }
+    {
+        const IsoTimeZoneScope zone("America/New_York");
+        newYork = LocalTimestamp::fromMicrosSinceEpoch(at * 1000).toIso();
+    }
+    EXPECT_EQ(manila, QStringLiteral("2025-02-03T09:05:00.000"));
+    EXPECT_EQ(newYork, QStringLiteral("2025-02-02T20:05:00.000"));
+}

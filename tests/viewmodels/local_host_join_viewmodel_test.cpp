@@ -3,7 +3,7 @@
 #include <QHostAddress>
 
 #include "repositories/user_repository.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_auth_store.h"
 #include "support/event_loop.h"
@@ -26,12 +26,12 @@ protected:
     CredentialHasher hasher{1};
     UserRepository users{env.db(), env.audit, authStore, hasher};
     LocalHostHttp http;
-    KdsLocalNetworkService network{
-        KdsLocalNetworkService::Dependencies{users, env.clock, QString(), nullptr, &http, QHostAddress(), {}}};
+    LocalHostNetwork network{
+        LocalHostNetwork::Dependencies{users, env.clock, QString(), nullptr, &http, QHostAddress(), {}}};
     SettingsViewModel settings{env.repository, network};
     int signOuts = 0;
     LocalHostJoinViewModel join{
-        LocalHostJoinViewModel::Dependencies{network, settings, env.session, [this] { ++signOuts; }}};
+        LocalHostJoinViewModel::Dependencies{network.client(), settings, env.session, [this] { ++signOuts; }}};
     test::TlsLocalHost host;
     QByteArray authStatus = R"({"success":true,"auth_available":true,"message":"Local auth is ready."})";
     int connectStatus = 200;

@@ -27,6 +27,7 @@
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
+#include "widgets/clear_layout.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/search_field.h"
@@ -341,21 +342,6 @@ protected:
         p.drawText(QRect(16 + 21 + 14, 0, width() - 51, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 };
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the drawer at once, deleted later, so a tile whose own
-            // click led here finishes safely.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        } else if (QLayout* l = item->layout()) {
-            clearLayout(l);
-        }
-        delete item;
-    }
-}
 
 }  // namespace
 

@@ -7,9 +7,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 #include <deque>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <exception>
 #include <optional>
 #include <thread>
@@ -152,46 +149,62 @@ struct ParsedSales {
     QString error;  // the first text that is not JSON, or why a sale could not be read
 };
 
-// The sales of a batch of element texts; an element that is JSON but not a
-// sale object (a number, a list) is skipped, as in a whole reply.
+// A sale element read through a tree of it, as a whole reply is: a text
+// that is not JSON gives the parser's words; an element that is JSON but not
+// a sale object (a number, a list) is skipped.
+void readSaleTree(const QByteArray& text, ParsedSales& out) {
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        try {
+            parsedValue(text);
+        } catch (const ReplyTextError& e) {
+            out.error = e.message;
+        }
+        return;
+    }
+    if (!doc.isObject()) return;
+    const QJsonObject element = doc.object();
+    // The host's own shape is read straight into the rows; any other
+    // through the records.
+    ReceivedSaleRows rows;
+    switch (readSaleRows(element, rows)) {
+    case SaleElement::Rows:
+        out.sales << TransactionRepository::prepareRemoteSale(std::move(rows.sale), std::move(rows.payment),
+                                                              std::move(rows.lines));
+        break;
+    case SaleElement::NoSale: break;
+    case SaleElement::Other:
+        if (auto bundle = LocalHostCatalogImport::saleBundle(element))
+            out.sales << TransactionRepository::prepareRemoteSale(std::move(*bundle));
+        break;
+    }
+}
+
+// The sales of a batch of element texts, each read from its text straight
+// into the rows it is stored as; one that reader leaves to the tree is read
+// through it.
 ParsedSales parseSales(const QList<QByteArray>& texts) {
     ParsedSales out;
     out.sales.reserve(texts.size());
-    ReceivedSaleRows rows;
+    ReceivedSaleBoundRows rows;
     for (const QByteArray& text : texts) {
-        QJsonParseError parse{};
-        const QJsonDocument doc = QJsonDocument::fromJson(text, &parse);
-        if (parse.error != QJsonParseError::NoError) {
-            try {
-                parsedValue(text);
-            } catch (const ReplyTextError& e) {
-                out.error = e.message;
-                return out;
-            }
-            continue;
-        }
-        if (!doc.isObject()) continue;
         // A failure travels back as text: one escaping a pool task would lose
         // its words, and a later wait for the task would throw it again.
         try {
-            const QJsonObject element = doc.object();
-            // The host's own shape is read straight into the rows; any other
-            // through the records.
-            switch (readSaleRows(element, rows)) {
+            switch (readSaleText(text, rows)) {
             case SaleElement::Rows:
                 out.sales << TransactionRepository::prepareRemoteSale(std::move(rows.sale), std::move(rows.payment),
                                                                       std::move(rows.lines));
-                break;
-            case SaleElement::NoSale: break;
-            case SaleElement::Other:
-                if (auto bundle = LocalHostCatalogImport::saleBundle(element))
-                    out.sales << TransactionRepository::prepareRemoteSale(std::move(*bundle));
-                break;
+                continue;
+            case SaleElement::NoSale: continue;
+            case SaleElement::Other: break;
             }
+            readSaleTree(text, out);
         } catch (const std::exception& e) {
             out.error = errorText(e);
-            return out;
         }
+        if (!out.error.isEmpty()) return out;
     }
     return out;
 }
@@ -327,16 +340,7 @@ private:
         // Freed on the pool, ahead of the parsing waiting there (behind it
         // the stored batches would pile up): the thread goes on with the next
         // batch.
-        workerPool().start(
-            [done = std::move(pending_)]() mutable {
-                done = {};
-#ifdef __GLIBC__
-                // The sales were made on other threads, each in the memory
-                // of its own: the pages they leave free go back at once.
-                malloc_trim(0);
-#endif
-            },
-            1);
+        workerPool().start([done = std::move(pending_)]() mutable { done = {}; }, 1);
         pending_ = {};
         return true;
     }

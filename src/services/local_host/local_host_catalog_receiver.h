@@ -20,10 +20,10 @@ namespace qpos {
 // Takes a host's catalogue reply as it arrives. A thread of its own splits
 // it member by member, and a second one stores the sales, a batch per
 // commit, on its own connection to the terminal's database file (the
-// batches parsed ahead on the worker pool); everything else of the
-// snapshot (categories, brands, products, settings), parsed on the pool as
-// well, is kept for
-// LocalHostCatalogImport::store, which caches their media and writes them
+// batches parsed ahead on the worker pool, each sale read from its text
+// straight into the rows it is stored as, without a tree of it); everything
+// else of the snapshot (categories, brands, products, settings), parsed on
+// the pool as well, is kept for LocalHostCatalogImport::store, which caches their media and writes them
 // once the reply is whole. So neither the reply nor a tree of it is ever held
 // whole, and the counter stays responsive while a year of sales comes in.
 // The bytes waiting for the thread are bounded: a full queue holds the

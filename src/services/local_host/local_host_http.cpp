@@ -2,13 +2,16 @@
 
 #include <QHostAddress>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPromise>
 #include <QSslConfiguration>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "services/local_host/local_host_certificate.h"
 #include "utils/log_categories.h"
@@ -22,7 +25,93 @@ QString LocalHostHttp::baseUrl(const QString& host, int port) {
     return QStringLiteral("https://%1:%2").arg(h).arg(port);
 }
 
+// The connections kept open for later requests, each used by the thread it
+// was made on only (a socket lives on its thread). A kept connection is
+// listed while it is unused; one that the host closes, sends anything on, or
+// that stays unused for kKeptIdleMs, leaves the list and is deleted.
+struct LocalHostHttp::KeptConnections {
+    struct Entry {
+        QString key;
+        QThread* thread = nullptr;
+        QSslSocket* socket = nullptr;
+        QString fingerprint;
+    };
+    std::mutex mutex;
+    QList<Entry> idle;
+
+    // The unused connection for this key on this thread, taken off the list.
+    std::optional<Entry> take(const QString& key) {
+        std::lock_guard lock(mutex);
+        for (qsizetype i = 0; i < idle.size(); ++i)
+            if (idle.at(i).key == key && idle.at(i).thread == QThread::currentThread()) return idle.takeAt(i);
+        return std::nullopt;
+    }
+    // True when the socket was still listed (and is no more).
+    bool forget(QSslSocket* socket) {
+        std::lock_guard lock(mutex);
+        for (qsizetype i = 0; i < idle.size(); ++i)
+            if (idle.at(i).socket == socket) {
+                idle.removeAt(i);
+                return true;
+            }
+        return false;
+    }
+};
+
+LocalHostHttp::LocalHostHttp() : kept_(std::make_shared<KeptConnections>()) {}
+
+LocalHostHttp::~LocalHostHttp() {
+    std::lock_guard lock(kept_->mutex);
+    for (const auto& entry : std::as_const(kept_->idle)) entry.socket->deleteLater();
+    kept_->idle.clear();
+}
+
+int LocalHostHttp::keptConnections() const {
+    std::lock_guard lock(kept_->mutex);
+    return int(kept_->idle.size());
+}
+
 namespace {
+
+QString keptKey(const QString& host, int port, const QString& pin) {
+    return host + QLatin1Char('\n') + QString::number(port) + QLatin1Char('\n') + pin;
+}
+
+// Lists a connection whose exchange ended whole as kept, watched until it is
+// taken again: the guard (a child of the socket) holds the watching, so
+// taking the connection deletes the guard and ends it.
+void keepConnection(const std::shared_ptr<LocalHostHttp::KeptConnections>& kept, std::unique_ptr<QSslSocket> owned,
+                    const QString& key, const QString& fingerprint) {
+    QSslSocket* socket = owned.release();
+    socket->setParent(nullptr);
+    auto* guard = new QObject(socket);
+    guard->setObjectName(QStringLiteral("kept"));
+    auto* idle = new QTimer(guard);
+    idle->setSingleShot(true);
+    const std::weak_ptr<LocalHostHttp::KeptConnections> list = kept;
+    auto drop = [list, socket] {
+        if (const auto held = list.lock()) held->forget(socket);
+        socket->abort();
+        socket->deleteLater();
+    };
+    QObject::connect(idle, &QTimer::timeout, guard, drop);
+    QObject::connect(socket, &QAbstractSocket::disconnected, guard, drop);
+    QObject::connect(socket, &QSslSocket::readyRead, guard, drop);
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, guard, drop);
+    {
+        std::lock_guard lock(kept->mutex);
+        // One kept connection per key and thread: a second one is not needed.
+        for (const auto& entry : std::as_const(kept->idle))
+            if (entry.key == key && entry.thread == QThread::currentThread()) {
+                delete guard;
+                socket->abort();
+                socket->deleteLater();
+                return;
+            }
+        kept->idle.append({key, QThread::currentThread(), socket, fingerprint});
+    }
+    idle->start(LocalHostHttp::kKeptIdleMs);
+}
 
 // One request on its own TLS connection. The request is written only after
 // the handshake, once the host's certificate matched the pin, so nothing
@@ -32,7 +121,14 @@ struct Exchange {
     static constexpr qint64 kSinkReadBuffer = 1024 * 1024;
     static constexpr int kSinkRetryMs = 2;
 
-    QSslSocket socket;
+    explicit Exchange(std::unique_ptr<QSslSocket> connection)
+        : owned(std::move(connection)), socket(*owned), hooks(new QObject(owned.get())) {}
+
+    std::unique_ptr<QSslSocket> owned;
+    QSslSocket& socket;
+    // The context of this exchange's connections to the socket: deleted when
+    // the socket is kept for a later exchange.
+    QObject* hooks;
     QTimer limit;
     QTimer retry;  // asks a full sink again
     QByteArray request;
@@ -43,6 +139,15 @@ struct Exchange {
     std::shared_ptr<LocalHostBodySink> sink;
     bool toSink = false;  // decided by the status line
     bool cutBySink = false;
+    bool decodeJson = true;
+    // Keeping the connection: where, under which key, and whether this
+    // exchange took a kept one (then `retry` sends the request again on a
+    // new connection when the host closed it before answering).
+    std::shared_ptr<LocalHostHttp::KeptConnections> kept;
+    QString keptKey;
+    bool reused = false;
+    bool hostCloses = false;  // the answer's head said "Connection: close"
+    std::function<void(QPromise<LocalHostAnswer>&&)> sendAgain;
     bool done = false;
     bool closed = false;  // the host closed the connection (bytes may still wait)
     LocalHostAnswer answer;
@@ -63,6 +168,13 @@ struct Exchange {
     QByteArray body;
     qint64 bodySize = 0;
 
+    // Whether the connection can carry another request once this answer is read.
+    bool reusable() const {
+        return kept && answer.status != 0 && !closed && !hostCloses && !toSink && !cutBySink && !answer.tooLarge &&
+               (chunked || length >= 0) && untaken() == 0 && socket.bytesAvailable() == 0 &&
+               socket.state() == QAbstractSocket::ConnectedState && socket.isEncrypted();
+    }
+
     void finish() {
         if (done) return;
         done = true;
@@ -72,12 +184,32 @@ struct Exchange {
         if (sink) sink->finish(toSink && answer.status != 0 && !cutBySink);
         promise.addResult(answer);
         promise.finish();
-        socket.abort();
+        if (reusable()) {
+            delete hooks;
+            hooks = nullptr;
+            keepConnection(kept, std::move(owned), keptKey, answer.fingerprint);
+        } else {
+            socket.abort();
+        }
         // Released on the next turn of the event loop, outside the socket's signals.
         if (self) QTimer::singleShot(0, [hold = std::move(self)] {});
     }
 
     void fail(AppError::Transport transport) {
+        if (done) return;
+        // A kept connection the host closed before it answered anything: the
+        // request goes once more, on a new connection, for the same promise.
+        if (reused && sendAgain && !headDone && received.isEmpty() && !answer.pinRefused &&
+            transport != AppError::Transport::Timeout) {
+            done = true;
+            limit.stop();
+            retry.stop();
+            socket.abort();
+            auto again = std::move(sendAgain);
+            again(std::move(promise));
+            if (self) QTimer::singleShot(0, [hold = std::move(self)] {});
+            return;
+        }
         answer.status = 0;
         answer.transport = transport;
         finish();
@@ -88,7 +220,7 @@ struct Exchange {
         answer.streamed = toSink;
         if (!toSink) {
             answer.body = std::move(body);
-            decode();
+            if (decodeJson) decode();
         }
         finish();
     }
@@ -139,6 +271,7 @@ struct Exchange {
             if (name == "content-length") length = value.toLongLong();
             if (name == "transfer-encoding") chunked = value.toLower().contains("chunked");
             if (name == "content-type") answer.contentType = value.split(';').value(0).trimmed().toLower();
+            if (name == "connection") hostCloses = value.toLower().contains("close");
         }
         take(end + 4 - at);
         headDone = true;
@@ -215,7 +348,10 @@ struct Exchange {
                     return;
                 }
             }
-            const QByteArray more = allowance < 0 ? socket.readAll() : socket.read(allowance);
+            // No more than the socket holds: a read makes a buffer of the
+            // size it is asked for, and a sink's room runs to megabytes.
+            const QByteArray more =
+                allowance < 0 ? socket.readAll() : socket.read(std::min(allowance, socket.bytesAvailable()));
             if (!more.isEmpty()) {
                 received += more;
                 if (idleMs > 0) limit.start(idleMs);
@@ -278,80 +414,124 @@ struct Exchange {
 
 }  // namespace
 
-QFuture<LocalHostAnswer> LocalHostHttp::send(const Request& r) const {
-    auto x = std::make_shared<Exchange>();
-    x->promise.start();
-    QFuture<LocalHostAnswer> future = x->promise.future();
+namespace {
 
+void startExchange(const LocalHostHttp::Request& r, const std::shared_ptr<LocalHostHttp::KeptConnections>& kept,
+                   QPromise<LocalHostAnswer>&& promise, bool mayReuse) {
     QString path = r.path.trimmed();
     while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
     const QString host = r.host.trimmed();
-    const QUrl url(baseUrl(host, r.port) + QLatin1Char('/') + path, QUrl::StrictMode);
+    const QString pin = r.pin.trimmed().toLower();
+    const QString key = keptKey(host, r.port, pin);
+    std::optional<LocalHostHttp::KeptConnections::Entry> reuse;
+    if (r.keepConnection && mayReuse) reuse = kept->take(key);
+    std::unique_ptr<QSslSocket> connection;
+    if (reuse) {
+        // Its watching ends; it is this exchange's from now on.
+        delete reuse->socket->findChild<QObject*>(QStringLiteral("kept"), Qt::FindDirectChildrenOnly);
+        connection.reset(reuse->socket);
+        if (connection->state() != QAbstractSocket::ConnectedState || !connection->isEncrypted() ||
+            connection->bytesAvailable() > 0) {
+            connection.reset();
+            reuse.reset();
+        }
+    }
+    auto x = std::make_shared<Exchange>(connection ? std::move(connection) : std::make_unique<QSslSocket>());
+    x->promise = std::move(promise);
+
+    const QUrl url(LocalHostHttp::baseUrl(host, r.port) + QLatin1Char('/') + path, QUrl::StrictMode);
     if (host.isEmpty() || !url.isValid() || url.host().isEmpty() || r.port <= 0 || r.port > 65535) {
         x->fail(AppError::Transport::HostLookup);
-        return future;
+        return;
     }
     QByteArray head = r.method + ' ' + url.path(QUrl::FullyEncoded).toUtf8();
     if (url.hasQuery()) head += '?' + url.query(QUrl::FullyEncoded).toUtf8();
     head += " HTTP/1.1\r\nHost: " + url.host(QUrl::FullyEncoded).toUtf8() + ':' + QByteArray::number(r.port) +
-            "\r\nAccept: application/json\r\nConnection: close\r\n";
+            "\r\nAccept: application/json\r\nConnection: " + (r.keepConnection ? "keep-alive" : "close") + "\r\n";
     if (r.jsonBody) head += "Content-Type: application/json; charset=utf-8\r\n";
     for (const auto& [name, value] : r.headers) head += name + ": " + value + "\r\n";
     const QByteArray body = r.jsonBody.value_or(QByteArray());
     head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     x->request = head + body;
-    x->pin = r.pin.trimmed().toLower();
+    x->pin = pin;
     x->maxBodyBytes = r.maxBodyBytes;
     x->idleMs = r.idleTimeout ? r.timeoutMs : 0;
     x->replyMs = r.connectTimeoutMs > 0 ? r.timeoutMs : 0;
     x->sink = r.sink;
+    x->decodeJson = r.decodeJson;
+    if (r.keepConnection) {
+        x->kept = kept;
+        x->keptKey = key;
+    }
+    if (reuse) {
+        x->reused = true;
+        x->answer.fingerprint = reuse->fingerprint;
+        x->sendAgain = [r, kept](QPromise<LocalHostAnswer>&& same) { startExchange(r, kept, std::move(same), false); };
+    }
 
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    // The host's certificate is self-signed: the pin below is the check.
-    config.setPeerVerifyMode(QSslSocket::QueryPeer);
-    x->socket.setSslConfiguration(config);
-    // A sink that falls behind holds the reading back: the socket then keeps
-    // a bounded buffer and the host waits on the connection.
-    if (x->sink) x->socket.setReadBufferSize(Exchange::kSinkReadBuffer);
     Exchange* raw = x.get();
-    QObject::connect(&x->socket, &QSslSocket::encrypted, &x->socket, [raw] {
-        raw->answer.fingerprint = LocalHostCertificate::fingerprint(raw->socket.peerCertificate());
-        if (raw->answer.fingerprint.isEmpty() || (!raw->pin.isEmpty() && raw->answer.fingerprint != raw->pin)) {
-            raw->answer.pinRefused = true;
-            qCDebug(lcSync).noquote() << "[local host] certificate refused";
-            raw->fail(AppError::Transport::Socket);
+    QObject* hooks = x->hooks;
+    if (!reuse) {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        // The host's certificate is self-signed: the pin below is the check.
+        config.setPeerVerifyMode(QSslSocket::QueryPeer);
+        x->socket.setSslConfiguration(config);
+        // A sink that falls behind holds the reading back: the socket then keeps
+        // a bounded buffer and the host waits on the connection.
+        if (x->sink) x->socket.setReadBufferSize(Exchange::kSinkReadBuffer);
+        QObject::connect(&x->socket, &QSslSocket::encrypted, hooks, [raw] {
+            raw->answer.fingerprint = LocalHostCertificate::fingerprint(raw->socket.peerCertificate());
+            if (raw->answer.fingerprint.isEmpty() || (!raw->pin.isEmpty() && raw->answer.fingerprint != raw->pin)) {
+                raw->answer.pinRefused = true;
+                qCDebug(lcSync).noquote() << "[local host] certificate refused";
+                raw->fail(AppError::Transport::Socket);
+                return;
+            }
+            if (raw->replyMs > 0) raw->limit.start(raw->replyMs);
+            raw->socket.write(raw->request);
+        });
+    }
+    QObject::connect(&x->socket, &QSslSocket::readyRead, hooks, [raw] { raw->read(false); });
+    QObject::connect(&x->socket, &QAbstractSocket::disconnected, hooks, [raw] { raw->read(true); });
+    QObject::connect(&x->socket, &QAbstractSocket::errorOccurred, hooks, [raw](QAbstractSocket::SocketError error) {
+        if (raw->done) return;
+        if (error == QAbstractSocket::RemoteHostClosedError) {
+            raw->read(true);
             return;
         }
-        if (raw->replyMs > 0) raw->limit.start(raw->replyMs);
-        raw->socket.write(raw->request);
+        using T = AppError::Transport;
+        switch (error) {
+        case QAbstractSocket::ConnectionRefusedError: raw->fail(T::ConnectionRefused); break;
+        case QAbstractSocket::HostNotFoundError: raw->fail(T::HostLookup); break;
+        case QAbstractSocket::SocketTimeoutError: raw->fail(T::Timeout); break;
+        case QAbstractSocket::NetworkError: raw->fail(T::NetworkUnreachable); break;
+        default: raw->fail(T::Socket); break;
+        }
     });
-    QObject::connect(&x->socket, &QSslSocket::readyRead, &x->socket, [raw] { raw->read(false); });
-    QObject::connect(&x->socket, &QAbstractSocket::disconnected, &x->socket, [raw] { raw->read(true); });
-    QObject::connect(&x->socket, &QAbstractSocket::errorOccurred, &x->socket,
-                     [raw](QAbstractSocket::SocketError error) {
-                         if (raw->done) return;
-                         if (error == QAbstractSocket::RemoteHostClosedError) {
-                             raw->read(true);
-                             return;
-                         }
-                         using T = AppError::Transport;
-                         switch (error) {
-                         case QAbstractSocket::ConnectionRefusedError: raw->fail(T::ConnectionRefused); break;
-                         case QAbstractSocket::HostNotFoundError: raw->fail(T::HostLookup); break;
-                         case QAbstractSocket::SocketTimeoutError: raw->fail(T::Timeout); break;
-                         case QAbstractSocket::NetworkError: raw->fail(T::NetworkUnreachable); break;
-                         default: raw->fail(T::Socket); break;
-                         }
-                     });
     x->limit.setSingleShot(true);
     // A coarse timer may fire up to 5% early; a time-out is never shorter than asked.
     x->limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&x->limit, &QTimer::timeout, &x->socket, [raw] { raw->fail(AppError::Transport::Timeout); });
+    QObject::connect(&x->limit, &QTimer::timeout, hooks, [raw] { raw->fail(AppError::Transport::Timeout); });
     x->retry.setSingleShot(true);
-    QObject::connect(&x->retry, &QTimer::timeout, &x->socket, [raw] { raw->pump(); });
+    QObject::connect(&x->retry, &QTimer::timeout, hooks, [raw] { raw->pump(); });
+    x->self = x;
+    if (reuse) {
+        // The pin was checked when this connection was made.
+        x->limit.start(r.timeoutMs);
+        x->socket.write(x->request);
+        return;
+    }
     x->limit.start(r.connectTimeoutMs > 0 ? r.connectTimeoutMs : r.timeoutMs);
     x->socket.connectToHostEncrypted(host, static_cast<quint16>(r.port));
-    x->self = x;
+}
+
+}  // namespace
+
+QFuture<LocalHostAnswer> LocalHostHttp::send(const Request& r) const {
+    QPromise<LocalHostAnswer> promise;
+    promise.start();
+    QFuture<LocalHostAnswer> future = promise.future();
+    startExchange(r, kept_, std::move(promise), true);
     return future;
 }
 

@@ -47,7 +47,10 @@ public:
 };
 
 // HTTPS requests to a local host on the shop's network, one TLS connection
-// each. The host's certificate is self-signed, so it is trusted only by its
+// each, except a request that asks to keep its connection: that one goes on
+// a connection an earlier such request to the same host, port and pin left
+// open on this thread, when there is one (see Request::keepConnection). The
+// host's certificate is self-signed, so it is trusted only by its
 // pinned SHA-256 fingerprint, checked before the request is written; an empty
 // pin accepts any certificate and reports its fingerprint, which only the
 // join's first reachability check uses. A request not answered within the
@@ -57,7 +60,10 @@ class LocalHostHttp {
 public:
     static constexpr int kTimeoutMs = 4000;
 
-    LocalHostHttp() = default;
+    LocalHostHttp();
+    ~LocalHostHttp();
+    LocalHostHttp(const LocalHostHttp&) = delete;
+    LocalHostHttp& operator=(const LocalHostHttp&) = delete;
 
     struct Request {
         QByteArray method = "GET";
@@ -82,13 +88,36 @@ public:
         // from chunked transfer coding) and the answer's body stays empty;
         // the reading keeps pace with the sink. Other replies are read whole.
         std::shared_ptr<LocalHostBodySink> sink;
+        // The body is parsed into the answer's `object` (and bodyIsJson /
+        // bodyIsObject set). Off: the caller reads `body` itself and those
+        // stay unset.
+        bool decodeJson = true;
+        // The connection stays open after the answer (when the host keeps it
+        // open too) for the next such request to this host, port and pin from
+        // this thread, which then skips the connection and its TLS handshake;
+        // the pin was checked when the connection was made. A kept connection
+        // is closed after kKeptIdleMs unused. Only for a request that may be
+        // sent twice: one that finds its kept connection closed by the host
+        // before any answer is sent once more on a new connection.
+        bool keepConnection = false;
     };
+    // Well under the host's own idle time-out, so a kept connection is
+    // rarely found closed.
+    static constexpr int kKeptIdleMs = 5000;
 
     // The answer arrives on this thread's event loop: the caller continues
     // from the future (QFuture::then with a guard object), never waits on it.
     QFuture<LocalHostAnswer> send(const Request& request) const;
 
     static QString baseUrl(const QString& host, int port);
+
+    // The connections kept open now (all threads).
+    int keptConnections() const;
+
+    struct KeptConnections;
+
+private:
+    std::shared_ptr<KeptConnections> kept_;
 };
 
 }  // namespace qpos

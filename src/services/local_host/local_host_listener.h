@@ -16,9 +16,10 @@ namespace qpos {
 class LocalHostRequestGate;
 
 // How much of the local host one connection, and one device (its source
-// address), may hold. A shop's terminal opens one connection per call and
-// finishes each within milliseconds; the limits leave it far more than that
-// and keep one device from holding what the others need.
+// address), may hold. A shop's terminal opens one connection per call (a
+// kitchen display keeps one between its polls) and finishes each within
+// milliseconds; the limits leave it far more than that and keep one device
+// from holding what the others need.
 struct LocalHostConnectionLimits {
     // TLS handshakes in progress from one address; a connection past it is
     // closed at once.

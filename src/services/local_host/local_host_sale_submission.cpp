@@ -1,8 +1,8 @@
 #include "services/local_host/local_host_sale_submission.h"
 
 #include "repositories/transaction_repository.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_address.h"
+#include "services/local_host/local_host_client.h"
 #include "utils/future_failures.h"
 #include "utils/lenient.h"
 

@@ -6,7 +6,7 @@
 
 namespace qpos {
 
-class KdsLocalNetworkService;
+class LocalHostClient;
 class TransactionRepository;
 
 // Sends each sale this terminal stores to the local host it is joined to,
@@ -17,7 +17,7 @@ class LocalHostSaleSubmission {
 public:
     struct Dependencies {
         TransactionRepository& transactions;
-        KdsLocalNetworkService& network;
+        LocalHostClient& network;
         // This terminal's first settings row: the connection fields and
         // enable_backend_sync.
         std::function<QVariantMap()> settingsRow;

@@ -7,6 +7,8 @@
 #include <QVariantList>
 #include <optional>
 
+#include "local_db/batch_statement.h"
+
 namespace qpos {
 
 class AppDatabase;
@@ -50,5 +52,21 @@ enum class SaleElement {
              // to be read through TransactionBundle::fromMap
 };
 SaleElement readSaleRows(const QJsonObject& element, ReceivedSaleRows& rows);
+
+// The same read straight from a sale element's JSON text into the rows as
+// they are bound, without a tree of it: the values of readSaleRows's rows
+// of the parsed element, each as BoundRow binds it. Other also where this
+// reader leaves the text to the tree: not one object of that shape, or a
+// text the tree reads otherwise or refuses (an escape, a value of another
+// kind than its column's rule reads plainly, a key given twice, white space
+// other than ASCII's at a trimmed text's ends, text that is not JSON). The
+// caller then parses the text and reads it as before, which also gives a
+// text that is not JSON the parser's own words.
+struct ReceivedSaleBoundRows {
+    BoundRow sale;
+    std::optional<BoundRow> payment;
+    QList<BoundRow> lines;
+};
+SaleElement readSaleText(QByteArrayView text, ReceivedSaleBoundRows& rows);
 
 }  // namespace qpos

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QUuid>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "local_db/app_database.h"
 #include "models/module_permissions.h"
@@ -12,6 +15,7 @@
 #include "services/session_service.h"
 #include "services/sync/backend_login_replies.h"
 #include "utils/app_error.h"
+#include "utils/background.h"
 #include "utils/log_categories.h"
 
 namespace qpos {
@@ -351,6 +355,26 @@ QFuture<Result<void>> LocalHostSignIn::syncCatalogFromConfiguredLocalHost(QObjec
     return catalogFromHost(QStringLiteral("Products could not be loaded from Host. "), guard);
 }
 
+namespace {
+
+// Once a streamed catalogue is in, the free pages of the heap go back to
+// the system, once: its reply of hundreds of megabytes was read and parsed
+// on many threads, each in a heap of its own, and their pages would stay
+// with the process until those threads asked for as much again. It waits
+// for the next turn of the event loop, by which the steps of the import
+// have let their copies of the catalogue go, and is done on the pool behind
+// the work queued there.
+Result<void> releasingFreeHeap(Result<void> result) {
+#ifdef __GLIBC__
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { workerPool().start([] { malloc_trim(0); }, -1); }, Qt::QueuedConnection);
+#endif
+    return result;
+}
+
+}  // namespace
+
 QFuture<Result<void>> LocalHostSignIn::catalogFromHost(const QString& prefix, QObject* guard) {
     const auto target = LocalHostAddress::clientTarget(deps_.users.localSettings());
     if (!target) return ready(Result<void>::failure(QStringLiteral("This device is not connected to a Local Host.")));
@@ -401,10 +425,18 @@ QFuture<Result<void>> LocalHostSignIn::catalogFromHost(const QString& prefix, QO
                       // The outcome comes from the receiver's thread. The
                       // receiver lives until it is in, and is let go on this
                       // thread (never on its own), whether or not the guard
-                      // still lives.
+                      // still lives. The receiver's future keeps copies of
+                      // the continuation: one holding the receiver itself
+                      // would keep the receiver, and the whole catalogue it
+                      // told, for the rest of the run.
+                      auto held = std::make_shared<std::shared_ptr<LocalHostCatalogReceiver>>(receiver);
                       return receiver->outcome()
                           .then(QCoreApplication::instance(),
-                                [receiver](const LocalHostCatalogReceiver::Outcome& received) { return received; })
+                                [held](const LocalHostCatalogReceiver::Outcome& received) {
+                                    LocalHostCatalogReceiver::Outcome outcome = received;
+                                    held->reset();
+                                    return outcome;
+                                })
                           .then(guard,
                                 [this, prefix, address, guard](
                                     LocalHostCatalogReceiver::Outcome received) -> QFuture<Result<void>> {
@@ -420,7 +452,8 @@ QFuture<Result<void>> LocalHostSignIn::catalogFromHost(const QString& prefix, QO
                                     }
                                     return storeSnapshot(prefix, received.rest, guard);
                                 })
-                          .unwrap();
+                          .unwrap()
+                          .then(releasingFreeHeap);
                   }
                   // The body is read before the status: an error page that is not
                   // JSON fails as such.

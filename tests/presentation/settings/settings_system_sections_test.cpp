@@ -18,8 +18,8 @@
 #include "services/data_reset_service.h"
 #include "services/device_admin_check.h"
 #include "services/failed_attempt_throttle.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/printer_status.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
@@ -160,7 +160,7 @@ protected:
     SettingsViewModel settings{repository, noHost};
     FakeClock clock{QDateTime(QDate(2025, 2, 3), QTime(12, 0))};
     LocalHostHttp http;
-    KdsLocalNetworkService host{KdsLocalNetworkService::Dependencies{
+    LocalHostNetwork host{LocalHostNetwork::Dependencies{
         *auth.users, clock, QDir(auth.fresh.appData().path()).filePath(QStringLiteral("local_host")), &auth.audit,
         &http, QHostAddress(QHostAddress::LocalHost), [] { return QStringLiteral("192.168.1.25"); }}};
     UserPinVerifier pins{*auth.users};
@@ -294,11 +294,12 @@ TEST_F(SettingsSystemSectionsTest, TheHostSwitchShowsTheHostBoxAndTheBackendMode
     EXPECT_EQ(labelText(QStringLiteral("settingsKdsHostIpLine")), "Host IP: Detect after saving");
     EXPECT_EQ(labelText(QStringLiteral("settingsKdsPortLine")), "Port: 8456");
     // A running host shows its address and the certificate it serves.
-    host.startHost(0);
-    ASSERT_TRUE(host.isRunning());
+    host.server().startHost(0);
+    ASSERT_TRUE(host.server().isRunning());
     test::drainQueuedCalls();
     EXPECT_EQ(labelText(QStringLiteral("settingsKdsHostIpLine")), "Host IP: 192.168.1.25");
-    EXPECT_TRUE(labelText(QStringLiteral("settingsKdsFingerprintLine")).contains(host.certificateFingerprint()));
+    EXPECT_TRUE(
+        labelText(QStringLiteral("settingsKdsFingerprintLine")).contains(host.server().certificateFingerprint()));
 }
 
 TEST_F(SettingsSystemSectionsTest, ReadySecondsAndPortAreCheckedByTheCommonSave) {
@@ -357,8 +358,8 @@ TEST_F(SettingsSystemSectionsTest, TheHostTestNeedsAnAddressAndAHostThatAnswersB
     EXPECT_EQ(test(QString::number(other.port())), "Unable to reach the host device. Check Wi-Fi, IP, and port.");
     EXPECT_EQ(other.requests().size(), 1);
     EXPECT_EQ(other.requests().first().path, "/kds/ping");
-    host.startHost(0);
-    EXPECT_EQ(test(QString::number(host.port())), "Connected to host successfully.");
+    host.server().startHost(0);
+    EXPECT_EQ(test(QString::number(host.server().port())), "Connected to host successfully.");
 }
 
 // ---- active sessions
@@ -370,7 +371,7 @@ TEST_F(SettingsSystemSectionsTest, SessionsShowTheirStatusAndAForcedLogoutEndsOn
         s.kdsConnectionMode = QStringLiteral("local_network");
         s.kdsLocalHostEnabled = true;
     });
-    auto& book = host.sessions();
+    auto& book = host.server().sessions();
     book.open(QStringLiteral("ana"), QStringLiteral("u-ana"), QStringLiteral("cashier"), QStringLiteral("dev-a"),
               QStringLiteral("Till A"));
     book.open(QString(), QStringLiteral("u-x"), QStringLiteral("cashier"), QString(), QStringLiteral("Till X"));
@@ -411,8 +412,8 @@ TEST_F(SettingsSystemSectionsTest, AnotherRoleCannotForceALogoutOnThisTerminal) 
         s.kdsConnectionMode = QStringLiteral("local_network");
         s.kdsLocalHostEnabled = true;
     });
-    host.sessions().open(QStringLiteral("ana"), QStringLiteral("u-ana"), QStringLiteral("cashier"),
-                         QStringLiteral("dev-a"), QStringLiteral("Till A"));
+    host.server().sessions().open(QStringLiteral("ana"), QStringLiteral("u-ana"), QStringLiteral("cashier"),
+                                  QStringLiteral("dev-a"), QStringLiteral("Till A"));
     // A manager with the settings right sees Devices & Terminals with the list.
     open(QStringLiteral("devices_terminals"), QStringLiteral("manager"));
     auto* tile = visibleChild<QWidget>(QStringLiteral("settingsSessionTile0"));
@@ -421,7 +422,7 @@ TEST_F(SettingsSystemSectionsTest, AnotherRoleCannotForceALogoutOnThisTerminal) 
     test::drainQueuedCalls();
     click(QStringLiteral("settingsForceLogoutConfirm"));
     EXPECT_EQ(test::messageBarText(), "Only an owner or administrator can force a logout.");
-    EXPECT_EQ(host.sessions().sessions().first().status, "active");
+    EXPECT_EQ(host.server().sessions().sessions().first().status, "active");
 }
 
 // ---- order display promotions

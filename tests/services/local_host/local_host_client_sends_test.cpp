@@ -13,18 +13,18 @@
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/audit_trail_service.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sale_submission.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
+#include "support/future_wait.h"
 #include "support/tls_local_host.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/iso_time.h"
-#include "support/future_wait.h"
 
 namespace qpos {
 namespace {
@@ -56,7 +56,7 @@ QVariantMap clientSaleBundle(const QString& id, const QString& deviceId = QStrin
 }
 
 // The client terminal: its own database, session, sales and shifts, joined
-// to a host through its own KdsLocalNetworkService.
+// to a host through its own LocalHostNetwork.
 struct SendingTerminal {
     QTemporaryDir dir;
     AppDatabase db{QDir(dir.path()).filePath(QStringLiteral("client.db"))};
@@ -65,7 +65,7 @@ struct SendingTerminal {
     SessionService session{secrets, QDir(dir.path()).filePath(QStringLiteral("prefs.ini"))};
     std::unique_ptr<TransactionRepository> sales;
     std::unique_ptr<CashierShiftRepository> shifts;
-    std::unique_ptr<KdsLocalNetworkService> network;
+    std::unique_ptr<LocalHostNetwork> network;
     std::unique_ptr<LocalHostSaleSubmission> submission;
 
     SendingTerminal(UserRepository& users, const LocalHostHttp& http, const Clock& clock,
@@ -74,17 +74,17 @@ struct SendingTerminal {
         sales = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{db});
         shifts = std::make_unique<CashierShiftRepository>(CashierShiftRepository::Dependencies{
             db, audit, [this] { return session.getOrCreateDeviceId(); }, [] { return QStringLiteral("Till 2"); }});
-        KdsLocalNetworkService::Dependencies deps{users, clock, QString(), nullptr, &http};
+        LocalHostNetwork::Dependencies deps{users, clock, QString(), nullptr, &http};
         deps.session = &session;
         deps.requestTimeoutMs = timeoutMs;
-        network = std::make_unique<KdsLocalNetworkService>(std::move(deps));
+        network = std::make_unique<LocalHostNetwork>(std::move(deps));
         LocalHostDataAccess access;
         access.db = &db;
         access.transactions = sales.get();
         access.shifts = shifts.get();
         network->setDataAccess(access);
         submission = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
-            *sales, *network,
+            *sales, network->client(),
             [this] { return db.query(QStringLiteral("settings"), {}, {}, {}, "rowid", 1).value(0); }});
         setBackendSync(false);
     }
@@ -151,9 +151,9 @@ protected:
     CashierShiftRepository hostShifts{CashierShiftRepository::Dependencies{
         auth.db, auth.audit, [] { return QStringLiteral("host-device"); }, [] { return QStringLiteral("Host"); }}};
     AppRefreshController refresh;
-    KdsLocalNetworkService host{KdsLocalNetworkService::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
-                                                                     QHostAddress(QHostAddress::LocalHost),
-                                                                     [] { return QString(); }}};
+    LocalHostNetwork host{LocalHostNetwork::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
+                                                         QHostAddress(QHostAddress::LocalHost),
+                                                         [] { return QString(); }}};
     std::unique_ptr<SendingTerminal> client;
 
     void SetUp() override {
@@ -169,19 +169,20 @@ protected:
         };
         access.deviceId = [] { return QStringLiteral("host-device"); };
         host.setDataAccess(std::move(access));
-        host.startHost(0);
-        ASSERT_TRUE(host.isRunning());
+        host.server().startHost(0);
+        ASSERT_TRUE(host.server().isRunning());
         client = std::make_unique<SendingTerminal>(*auth.users, http, clock);
-        client->join(host.certificateFingerprint(), signIn(client->session.getOrCreateDeviceId()), host.port());
+        client->join(host.server().certificateFingerprint(), signIn(client->session.getOrCreateDeviceId()),
+                     host.server().port());
     }
 
     QString signIn(const QString& device) {
         LocalHostHttp::Request r;
         r.method = "POST";
         r.host = QStringLiteral("127.0.0.1");
-        r.port = host.port();
+        r.port = host.server().port();
         r.path = QStringLiteral("local/auth/login");
-        r.pin = host.certificateFingerprint();
+        r.pin = host.server().certificateFingerprint();
         r.timeoutMs = 10000;
         r.jsonBody = QStringLiteral(R"({"pin":"4321","device_id":"%1","device_name":"Till 2"})").arg(device).toUtf8();
         const auto a = test::resultOf(http.send(r));
@@ -190,11 +191,12 @@ protected:
     }
 
     LocalHostSendReport sendSales() {
-        return finishedResult(
-            client->network->submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), host.port()));
+        return finishedResult(client->network->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"),
+                                                                                        host.server().port()));
     }
     LocalHostSendReport sendShifts() {
-        return finishedResult(client->network->submitPendingShiftsToHost(QStringLiteral("127.0.0.1"), host.port()));
+        return finishedResult(
+            client->network->client().submitPendingShiftsToHost(QStringLiteral("127.0.0.1"), host.server().port()));
     }
     int hostRows(const QString& table, const QString& where = {}) { return test::countRows(auth.db, table, where); }
 };
@@ -268,11 +270,11 @@ TEST_F(LocalHostClientSendsTest, AHostRestartKeepsTheClientsSessionUntilItEnds) 
     EXPECT_EQ(hostRows(QStringLiteral("local_host_sessions")), 1);
     EXPECT_EQ(hostRows(QStringLiteral("local_host_sessions"), QStringLiteral("token_digest = '%1'").arg(token)), 0);
 
-    const int port = host.port();
+    const int port = host.server().port();
     const auto restart = [&] {
-        auto again = std::make_unique<KdsLocalNetworkService>(KdsLocalNetworkService::Dependencies{
-            *auth.users, clock, folder, &auth.audit, &http, QHostAddress(QHostAddress::LocalHost),
-            [] { return QString(); }});
+        auto again = std::make_unique<LocalHostNetwork>(
+            LocalHostNetwork::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
+                                           QHostAddress(QHostAddress::LocalHost), [] { return QString(); }});
         LocalHostDataAccess access;
         access.db = &auth.db;
         access.transactions = &hostSales;
@@ -280,45 +282,45 @@ TEST_F(LocalHostClientSendsTest, AHostRestartKeepsTheClientsSessionUntilItEnds) 
         access.may = [](const QString&, const QString& role, const QString&) { return role == "cashier"; };
         access.deviceId = [] { return QStringLiteral("host-device"); };
         again->setDataAccess(std::move(access));
-        again->startHost(port);
-        EXPECT_TRUE(again->isRunning());
+        again->server().startHost(port);
+        EXPECT_TRUE(again->server().isRunning());
         return again;
     };
-    host.stopHost();
+    host.server().stopHost();
     auto restarted = restart();
     client->storePending(clientSaleBundle(QStringLiteral("s2"), client->session.getOrCreateDeviceId()));
     const LocalHostSendReport afterRestart = sendSales();
     EXPECT_EQ(afterRestart.sent, 1);
     EXPECT_FALSE(afterRestart.sessionRefused);
-    ASSERT_EQ(restarted->activeSessions().size(), 1u);
-    EXPECT_EQ(restarted->activeSessions()[0]["status"], "active");
+    ASSERT_EQ(restarted->server().activeSessions().size(), 1u);
+    EXPECT_EQ(restarted->server().activeSessions()[0]["status"], "active");
 
     // Forced out, then restarted: the session stays ended.
-    EXPECT_TRUE(restarted->forceLogoutSession(client->session.getOrCreateDeviceId(), QStringLiteral("ana")));
-    restarted->stopHost();
+    EXPECT_TRUE(restarted->server().forceLogoutSession(client->session.getOrCreateDeviceId(), QStringLiteral("ana")));
+    restarted->server().stopHost();
     restarted = restart();
     client->storePending(clientSaleBundle(QStringLiteral("s3"), client->session.getOrCreateDeviceId()));
     const LocalHostSendReport forced = sendSales();
     EXPECT_TRUE(forced.sessionRefused);
     EXPECT_EQ(hostRows(QStringLiteral("transactions"), QStringLiteral("id = 's3'")), 0);
-    EXPECT_EQ(restarted->activeSessions()[0]["status"], "force_logged_out");
+    EXPECT_EQ(restarted->server().activeSessions()[0]["status"], "force_logged_out");
 }
 
 // Eight hours without a sign of life end a session, a restart in between or not.
 TEST_F(LocalHostClientSendsTest, AStoredSessionStillExpiresAfterEightHoursOfSilence) {
     client->storePending(clientSaleBundle(QStringLiteral("s1"), client->session.getOrCreateDeviceId()));
     clock.advance(std::chrono::hours(8) + std::chrono::minutes(1));
-    host.stopHost();
-    KdsLocalNetworkService again{KdsLocalNetworkService::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
-                                                                      QHostAddress(QHostAddress::LocalHost),
-                                                                      [] { return QString(); }}};
+    host.server().stopHost();
+    LocalHostNetwork again{LocalHostNetwork::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
+                                                          QHostAddress(QHostAddress::LocalHost),
+                                                          [] { return QString(); }}};
     LocalHostDataAccess access;
     access.db = &auth.db;
     access.transactions = &hostSales;
     access.shifts = &hostShifts;
     access.may = [](const QString&, const QString&, const QString&) { return true; };
     again.setDataAccess(std::move(access));
-    again.startHost(host.port());
+    again.server().startHost(host.server().port());
     const LocalHostSendReport report = sendSales();
     EXPECT_TRUE(report.sessionRefused);
     EXPECT_EQ(hostRows(QStringLiteral("transactions")), 0);
@@ -382,7 +384,7 @@ TEST_F(LocalHostClientSendsTest, TheShiftBodyNamesItsMembersInTheirFixedOrder) {
     shift.id = QStringLiteral("sh-1");
     shift.openingCash = 500;
     shift.transactionCount = 3;
-    const auto body = LocalHostProtocol::Ordered::parse(KdsLocalNetworkService::shiftBody(shift).toStdString());
+    const auto body = LocalHostProtocol::Ordered::parse(LocalHostClient::shiftBody(shift).toStdString());
     QStringList keys;
     for (const auto& [key, value] : body.items()) keys << QString::fromStdString(key);
     EXPECT_EQ(keys, (QStringList{"id",
@@ -425,11 +427,13 @@ TEST_F(LocalHostClientSendsTest, WithoutASessionTokenTheHostRefusesEverySendWhil
     EXPECT_TRUE(report.sessionRefused);
     EXPECT_EQ(report.firstFailure, QString::fromLatin1(LocalHostProtocol::kSessionRefusedByHost));
     EXPECT_EQ(client->saleSync("s1"), "local");
-    const auto refused = sendFailure(client->network->submitRemoteTransaction(
-        TransactionBundle::fromMap(clientSaleBundle(QStringLiteral("s1"))), QStringLiteral("127.0.0.1"), host.port()));
+    const auto refused = sendFailure(client->network->client().submitRemoteTransaction(
+        TransactionBundle::fromMap(clientSaleBundle(QStringLiteral("s1"))), QStringLiteral("127.0.0.1"),
+        host.server().port()));
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->httpStatus(), 401);
-    const auto reach = finishedResult(client->network->pingHost(QStringLiteral("127.0.0.1"), host.port()));
+    const auto reach =
+        finishedResult(client->network->client().pingHost(QStringLiteral("127.0.0.1"), host.server().port()));
     EXPECT_TRUE(reach.reachable);
     EXPECT_EQ(hostRows(QStringLiteral("transactions")), 0);
 }
@@ -457,19 +461,19 @@ TEST_F(LocalHostClientSendsTest, ARecordChangedWhileItTravelledStaysPending) {
                        {id});
         return test::TlsLocalHost::Reply{200, R"({"success":true})"};
     });
-    const auto sales =
-        finishedResult(client->network->submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), fake.port()));
+    const auto sales = finishedResult(
+        client->network->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), fake.port()));
     EXPECT_EQ(sales.sent, 2);
     EXPECT_EQ(client->saleSync("s1"), "local");
     EXPECT_EQ(client->saleSync("s2"), "synced");
     const auto shifts =
-        finishedResult(client->network->submitPendingShiftsToHost(QStringLiteral("127.0.0.1"), fake.port()));
+        finishedResult(client->network->client().submitPendingShiftsToHost(QStringLiteral("127.0.0.1"), fake.port()));
     EXPECT_EQ(shifts.sent, 1);
     EXPECT_EQ(client->shiftSync(open.id), "pending");
 }
 
 TEST_F(LocalHostClientSendsTest, AHostThatNeverAnswersEndsTheRunAtItsFirstTimeOut) {
-    const KdsLocalNetworkService::Dependencies defaults{*auth.users, clock};
+    const LocalHostNetwork::Dependencies defaults{*auth.users, clock};
     EXPECT_EQ(defaults.requestTimeoutMs, 4000);
     // Takes the connection and never starts TLS, so no answer ever comes.
     QTcpServer silent;
@@ -489,16 +493,16 @@ TEST_F(LocalHostClientSendsTest, AHostThatNeverAnswersEndsTheRunAtItsFirstTimeOu
 
     QElapsedTimer elapsed;
     elapsed.start();
-    const auto one = sendFailure(
-        slowClient.network->submitRemoteTransaction(TransactionBundle::fromMap(clientSaleBundle(QStringLiteral("s1"))),
-                                                    QStringLiteral("127.0.0.1"), silent.serverPort()));
+    const auto one = sendFailure(slowClient.network->client().submitRemoteTransaction(
+        TransactionBundle::fromMap(clientSaleBundle(QStringLiteral("s1"))), QStringLiteral("127.0.0.1"),
+        silent.serverPort()));
     EXPECT_GE(elapsed.elapsed(), kShortTimeoutMs);
     ASSERT_TRUE(one);
     EXPECT_EQ(one->transportFailure(), AppError::Transport::Timeout);
 
     connections = 0;
     const LocalHostSendReport report = finishedResult(
-        slowClient.network->submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), silent.serverPort()));
+        slowClient.network->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), silent.serverPort()));
     EXPECT_TRUE(report.hostStopped);
     EXPECT_EQ(report.sent, 0);
     EXPECT_EQ(report.failed, 3);
@@ -510,7 +514,7 @@ TEST_F(LocalHostClientSendsTest, WithoutAPinnedCertificateNothingIsSent) {
     test::TlsLocalHost fake;
     ASSERT_TRUE(fake.isListening());
     LocalHostSignIn::pinFingerprint(client->session, QString());
-    const auto refused = sendFailure(client->network->submitRemoteTransaction(
+    const auto refused = sendFailure(client->network->client().submitRemoteTransaction(
         TransactionBundle::fromMap(clientSaleBundle(QStringLiteral("s1"))), QStringLiteral("127.0.0.1"), fake.port()));
     ASSERT_TRUE(refused);
     EXPECT_TRUE(refused->isTransportFailure());

@@ -15,17 +15,17 @@
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_protocol.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
-#include "utils/clock.h"
 #include "support/future_wait.h"
 #include "utils/background.h"
+#include "utils/clock.h"
 
 namespace qpos {
 namespace {
@@ -62,9 +62,9 @@ protected:
     CashierShiftRepository shifts{CashierShiftRepository::Dependencies{
         auth.db, auth.audit, [] { return QStringLiteral("host-device"); }, [] { return QStringLiteral("Host"); }}};
     AppRefreshController refresh;
-    KdsLocalNetworkService host{KdsLocalNetworkService::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
-                                                                     QHostAddress(QHostAddress::LocalHost),
-                                                                     [] { return QString(); }}};
+    LocalHostNetwork host{LocalHostNetwork::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
+                                                         QHostAddress(QHostAddress::LocalHost),
+                                                         [] { return QString(); }}};
     QString cashierToken, kitchenToken, viewerToken, otherCashierToken, managerToken;
     QDir media;
 
@@ -91,8 +91,8 @@ protected:
         };
         access.deviceId = [] { return QStringLiteral("host-device"); };
         host.setDataAccess(std::move(access));
-        host.startHost(0);
-        ASSERT_TRUE(host.isRunning());
+        host.server().startHost(0);
+        ASSERT_TRUE(host.server().isRunning());
         cashierToken = login(QStringLiteral("4321"), QStringLiteral("till-2"));
         // Ana's till registers as a counter: terminal 002.
         ASSERT_EQ(call("POST", QStringLiteral("local/terminals/register"), QByteArray(R"({"device_name":"Till"})"))
@@ -110,10 +110,10 @@ protected:
         LocalHostHttp::Request r;
         r.method = method;
         r.host = QStringLiteral("127.0.0.1");
-        r.port = host.port();
+        r.port = host.server().port();
         r.path = path;
         r.jsonBody = body;
-        r.pin = host.certificateFingerprint();
+        r.pin = host.server().certificateFingerprint();
         r.timeoutMs = 10000;
         const QString t = token == QLatin1String("*") ? cashierToken : token;
         if (!device.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), device.toUtf8()};
@@ -153,7 +153,7 @@ protected:
         return rows.isEmpty() ? QVariantMap{} : rows.first();
     }
 
-    QString base() const { return QStringLiteral("https://127.0.0.1:%1").arg(host.port()); }
+    QString base() const { return QStringLiteral("https://127.0.0.1:%1").arg(host.server().port()); }
 };
 
 TEST_F(LocalHostDataRoutesTest, TheCatalogRewritesServedFilesToHostUrlsOnly) {
@@ -954,7 +954,7 @@ TEST_F(LocalHostDataRoutesTest, AClientImportsTheCatalogAndCachesTheHostsMediaWi
                          .arg(video, image)});
     storeSale(saleMap(QStringLiteral("s1"), QStringLiteral("2025-01-01T10:00:00.000")));
 
-    JoinedClient client(http, host.port(), host.certificateFingerprint(), QString());
+    JoinedClient client(http, host.server().port(), host.server().certificateFingerprint(), QString());
     auth.addUser(QStringLiteral("Bea Reyes"), QStringLiteral("bea"), QStringLiteral("cashier"),
                  QStringLiteral("secret-4"), QStringLiteral("2468"));
     client.session.saveBackendSession(login(QStringLiteral("2468"), client.session.getOrCreateDeviceId()),
@@ -1020,14 +1020,14 @@ TEST_F(LocalHostDataRoutesTest, AStreamedBootstrapStoresEverySaleAsItArrives) {
                               QStringLiteral("completed"), {QStringLiteral("l-") + id}));
         }
     });
-    JoinedClient client(http, host.port(), host.certificateFingerprint(), cashierToken);
+    JoinedClient client(http, host.server().port(), host.server().certificateFingerprint(), cashierToken);
 
     const auto fetch = [&](const std::shared_ptr<LocalHostCatalogReceiver>& receiver) {
         LocalHostHttp::Request r;
         r.host = QStringLiteral("127.0.0.1");
-        r.port = host.port();
+        r.port = host.server().port();
         r.path = QStringLiteral("local/catalog/bootstrap");
-        r.pin = host.certificateFingerprint();
+        r.pin = host.server().certificateFingerprint();
         r.timeoutMs = 20000;
         r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), QByteArray("till-2")}
                   << std::pair{QByteArray("X-Quorvel-Local-Session"), cashierToken.toUtf8()};

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "support/future_wait.h"
@@ -74,26 +74,26 @@ protected:
     test::AuthFixture auth;
     FakeClock clock;
     LocalHostHttp http;
-    std::unique_ptr<KdsLocalNetworkService> host;
+    std::unique_ptr<LocalHostNetwork> host;
 
     void startWith(const LocalHostConnectionLimits& limits) {
-        KdsLocalNetworkService::Dependencies d{*auth.users,
-                                               clock,
-                                               QDir(auth.fresh.appData().path()).filePath(QStringLiteral("local_host")),
-                                               &auth.audit,
-                                               &http,
-                                               QHostAddress(QHostAddress::LocalHost),
-                                               [] { return QStringLiteral("127.0.0.1"); }};
+        LocalHostNetwork::Dependencies d{*auth.users,
+                                         clock,
+                                         QDir(auth.fresh.appData().path()).filePath(QStringLiteral("local_host")),
+                                         &auth.audit,
+                                         &http,
+                                         QHostAddress(QHostAddress::LocalHost),
+                                         [] { return QStringLiteral("127.0.0.1"); }};
         d.connectionLimits = limits;
-        host = std::make_unique<KdsLocalNetworkService>(std::move(d));
-        host->startHost(0);
-        ASSERT_TRUE(host->isRunning());
+        host = std::make_unique<LocalHostNetwork>(std::move(d));
+        host->server().startHost(0);
+        ASSERT_TRUE(host->server().isRunning());
     }
 
     // A ping from 127.0.0.1, another device than the storm's.
     bool pingAnswered() {
-        const auto r = test::resultOf(host->pingHost(QStringLiteral("127.0.0.1"), host->port()));
-        return r.reachable && r.fingerprint == host->certificateFingerprint();
+        const auto r = test::resultOf(host->client().pingHost(QStringLiteral("127.0.0.1"), host->server().port()));
+        return r.reachable && r.fingerprint == host->server().certificateFingerprint();
     }
 };
 
@@ -101,14 +101,14 @@ TEST_F(LocalHostListenerTest, SilentConnectionsOfOneAddressHoldOnlyItsShareAndTh
     startWith(smallListenerLimits());
     std::vector<std::unique_ptr<ListenerClient>> silent;
     for (int i = 0; i < 10; ++i)
-        silent.push_back(std::make_unique<ListenerClient>(kListenerStormAddress, host->port(), false));
+        silent.push_back(std::make_unique<ListenerClient>(kListenerStormAddress, host->server().port(), false));
     // Two are in their handshake, the other eight closed at once.
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto c = host->connectionCounts();
+        const auto c = host->server().connectionCounts();
         return c.handshakes + c.refused >= 10;
     }));
-    EXPECT_EQ(host->connectionCounts().handshakes, 2);
-    EXPECT_EQ(host->connectionCounts().refused, 8u);
+    EXPECT_EQ(host->server().connectionCounts().handshakes, 2);
+    EXPECT_EQ(host->server().connectionCounts().refused, 8u);
     ASSERT_TRUE(test::waitUntil([&] {
         int closed = 0;
         for (const auto& c : silent) closed += c->closed ? 1 : 0;
@@ -116,8 +116,8 @@ TEST_F(LocalHostListenerTest, SilentConnectionsOfOneAddressHoldOnlyItsShareAndTh
     }));
     EXPECT_TRUE(pingAnswered());
     // The two held ones are dropped once their handshake time is up.
-    ASSERT_TRUE(test::waitUntil([&] { return host->connectionCounts().expired >= 2; }));
-    ASSERT_TRUE(test::waitUntil([&] { return host->connectionCounts().open == 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return host->server().connectionCounts().expired >= 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return host->server().connectionCounts().open == 0; }));
     ASSERT_TRUE(test::waitUntil([&] {
         for (const auto& c : silent)
             if (!c->closed) return false;
@@ -135,22 +135,22 @@ TEST_F(LocalHostListenerTest, AnAddressHoldsItsOwnConnectionsOnlyAndAnotherIsTak
     startWith(limits);
     std::vector<std::unique_ptr<ListenerClient>> held;
     for (int i = 0; i < 3; ++i)
-        held.push_back(std::make_unique<ListenerClient>(kListenerStormAddress, host->port(), true));
+        held.push_back(std::make_unique<ListenerClient>(kListenerStormAddress, host->server().port(), true));
     ASSERT_TRUE(test::waitUntil([&] {
         for (const auto& c : held)
             if (!c->encrypted) return false;
         return true;
     }));
-    ListenerClient fourth(kListenerStormAddress, host->port(), true);
+    ListenerClient fourth(kListenerStormAddress, host->server().port(), true);
     ASSERT_TRUE(test::waitUntil([&] { return fourth.closed; }));
     EXPECT_FALSE(fourth.encrypted);
-    EXPECT_EQ(host->connectionCounts().refused, 1u);
-    ListenerClient beside(QHostAddress(QStringLiteral("127.0.0.51")), host->port(), true,
+    EXPECT_EQ(host->server().connectionCounts().refused, 1u);
+    ListenerClient beside(QHostAddress(QStringLiteral("127.0.0.51")), host->server().port(), true,
                           "GET /kds/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_TRUE(test::waitUntil([&] { return beside.received.contains("quorvel_pos_local_host"); }));
     EXPECT_TRUE(pingAnswered());
     held.clear();
-    ASSERT_TRUE(test::waitUntil([&] { return host->connectionCounts().open <= 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return host->server().connectionCounts().open <= 1; }));
 }
 
 TEST_F(LocalHostListenerTest, AHeadOrBodyLateIsAnswered408AndAnIdleConnectionIsClosed) {
@@ -171,7 +171,7 @@ TEST_F(LocalHostListenerTest, AHeadOrBodyLateIsAnswered408AndAnIdleConnectionIsC
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ListenerClient client(kListenerStormAddress, host->port(), true, c.sent);
+        ListenerClient client(kListenerStormAddress, host->server().port(), true, c.sent);
         QTimer drip;
         QObject::connect(&drip, &QTimer::timeout, [&] {
             if (client.encrypted && c.trickle) client.socket.write("a");
@@ -181,8 +181,8 @@ TEST_F(LocalHostListenerTest, AHeadOrBodyLateIsAnswered408AndAnIdleConnectionIsC
         EXPECT_TRUE(client.encrypted);
         EXPECT_TRUE(client.received.startsWith(c.answer)) << client.received.left(60).toStdString();
     }
-    ASSERT_TRUE(test::waitUntil([&] { return host->connectionCounts().open == 0; }));
-    EXPECT_EQ(host->connectionCounts().expired, 5u);
+    ASSERT_TRUE(test::waitUntil([&] { return host->server().connectionCounts().open == 0; }));
+    EXPECT_EQ(host->server().connectionCounts().expired, 5u);
     EXPECT_TRUE(pingAnswered());
 }
 
@@ -192,7 +192,7 @@ TEST_F(LocalHostListenerTest, AHeadOrBodyLateIsAnswered408AndAnIdleConnectionIsC
 TEST_F(LocalHostListenerTest, AcceptingGoesOnAfterTheSystemRefusedAConnection) {
     startWith(smallListenerLimits());
     QTcpSocket waiting;
-    waiting.connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(host->port()));
+    waiting.connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(host->server().port()));
     rlimit was{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
     // The lowest free descriptor: with the limit there, no new one can open.
@@ -202,10 +202,10 @@ TEST_F(LocalHostListenerTest, AcceptingGoesOnAfterTheSystemRefusedAConnection) {
     rlimit low = was;
     low.rlim_cur = static_cast<rlim_t>(lowest);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    const bool refused = test::waitUntil([&] { return host->connectionCounts().acceptFailures >= 1; }, 5000);
+    const bool refused = test::waitUntil([&] { return host->server().connectionCounts().acceptFailures >= 1; }, 5000);
     setrlimit(RLIMIT_NOFILE, &was);
     ASSERT_TRUE(refused);
-    ASSERT_TRUE(test::waitUntil([&] { return host->connectionCounts().open >= 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return host->server().connectionCounts().open >= 1; }));
     EXPECT_TRUE(pingAnswered());
 }
 #endif

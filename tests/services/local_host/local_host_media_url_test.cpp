@@ -15,9 +15,9 @@
 #include "platform/in_memory_secret_store.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/session_service.h"
 #include "support/auth_fixture.h"
@@ -56,7 +56,7 @@ protected:
     CashierShiftRepository shifts{CashierShiftRepository::Dependencies{
         auth.db, auth.audit, [] { return QStringLiteral("host-device"); }, [] { return QStringLiteral("Host"); }}};
     // The host PC's first adapter is one no terminal here reaches.
-    KdsLocalNetworkService host{KdsLocalNetworkService::Dependencies{
+    LocalHostNetwork host{LocalHostNetwork::Dependencies{
         *auth.users, clock, QDir(auth.fresh.appData().path()).filePath(QStringLiteral("local_host_identity")),
         &auth.audit, &http, QHostAddress(QHostAddress::LocalHost), [] { return QStringLiteral("10.255.0.9"); }}};
     QString token;
@@ -71,8 +71,8 @@ protected:
         access.shifts = &shifts;
         access.deviceId = [] { return QStringLiteral("host-device"); };
         host.setDataAccess(access);
-        host.startHost(0);
-        ASSERT_TRUE(host.isRunning());
+        host.server().startHost(0);
+        ASSERT_TRUE(host.server().isRunning());
         QFile f(QDir(AppDatabase::getWritableAppDataPath(QStringLiteral("product_images")))
                     .filePath(QStringLiteral("latte.png")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -90,9 +90,9 @@ protected:
         LocalHostHttp::Request r;
         r.method = "POST";
         r.host = QStringLiteral("127.0.0.1");
-        r.port = host.port();
+        r.port = host.server().port();
         r.path = QStringLiteral("local/auth/login");
-        r.pin = host.certificateFingerprint();
+        r.pin = host.server().certificateFingerprint();
         r.jsonBody = QStringLiteral(R"({"pin":"%1","device_id":"%2","device_name":"Till"})").arg(pin, device).toUtf8();
         return test::resultOf(http.send(r))
             .object.value(QStringLiteral("session"))
@@ -115,7 +115,7 @@ protected:
         QObject::connect(&socket, &QSslSocket::encrypted, [&] { socket.write(request); });
         QObject::connect(&socket, &QIODevice::readyRead, [&] { got += socket.readAll(); });
         QObject::connect(&socket, &QAbstractSocket::disconnected, [&] { closed = true; });
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(host.port()));
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(host.server().port()));
         // The reply ends with the settings; the host closes once it is idle.
         EXPECT_TRUE(test::waitUntil([&] { return closed || got.contains("\"store_settings\""); }, 10000));
         test::waitUntil([&] { return closed || got.endsWith("0\r\n\r\n"); }, 2000);
@@ -128,7 +128,7 @@ protected:
 };
 
 TEST_F(LocalHostMediaUrlTest, TheCatalogueNamesTheAddressTheClientReachedTheHostAt) {
-    const QString port = QString::number(host.port());
+    const QString port = QString::number(host.server().port());
     const QString path = QStringLiteral("/local/media/product-image/p1");
     const struct {
         QByteArray hostLine;
@@ -146,7 +146,7 @@ TEST_F(LocalHostMediaUrlTest, TheCatalogueNamesTheAddressTheClientReachedTheHost
     };
     for (const auto& c : cases) EXPECT_EQ(pictureUrlAsked(c.hostLine), c.url) << c.hostLine.toStdString();
     // The ping still names the address the host found first.
-    EXPECT_EQ(host.hostIp(), QStringLiteral("10.255.0.9"));
+    EXPECT_EQ(host.server().hostIp(), QStringLiteral("10.255.0.9"));
 }
 
 TEST_F(LocalHostMediaUrlTest, ATerminalFetchesTheHostsMediaPathsFromThePinnedHostOnly) {
@@ -156,12 +156,12 @@ TEST_F(LocalHostMediaUrlTest, ATerminalFetchesTheHostsMediaPathsFromThePinnedHos
     TransactionRepository clientSales{TransactionRepository::Dependencies{db}};
     InMemorySecretStore secrets;
     SessionService session(secrets, QDir(dir.path()).filePath(QStringLiteral("prefs.ini")));
-    LocalHostSignIn::pinFingerprint(session, host.certificateFingerprint());
+    LocalHostSignIn::pinFingerprint(session, host.server().certificateFingerprint());
     auth.addUser(QStringLiteral("Bea Reyes"), QStringLiteral("bea"), QStringLiteral("cashier"),
                  QStringLiteral("secret-2"), QStringLiteral("2468"));
     session.saveBackendSession(sessionFor(session.getOrCreateDeviceId(), QStringLiteral("2468")),
                                QStringLiteral("2099-01-01T00:00:00.000"));
-    const int port = host.port();
+    const int port = host.server().port();
     const QString appData = dir.path();
     LocalHostCatalogImport import(
         LocalHostCatalogImport::Dependencies{db, clientSales, session, http,

@@ -485,6 +485,134 @@ TEST(LocalHostSalesJson, ASaleElementReadIntoRowsMatchesTheRecords) {
     }
 }
 
+// The rows of a prepared sale as they are bound, with what the store looks
+// up: whichever way the sale was prepared.
+std::vector<std::string> boundSaleRows(const TransactionRepository::PreparedRemoteSale& sale) {
+    QStringList out = typedRowValues(sale.boundSale.values());
+    out << (sale.remoteDevice ? QStringLiteral("remote") : QStringLiteral("named"));
+    out << (sale.boundPayment ? typedRowValues(sale.boundPayment->values()) : QStringList{QStringLiteral("no payment")});
+    for (const BoundRow& line : sale.boundLines) out << typedRowValues(line.values());
+    out << QStringLiteral("id=") + sale.id << QStringLiteral("invoice=") + sale.invoiceNumber
+        << QStringLiteral("lines=") + sale.lineIds.join(QLatin1Char('|'))
+        << QStringLiteral("payment=") + sale.paymentId.value_or(QStringLiteral("none"))
+        << QStringLiteral("distinct=%1").arg(sale.distinctIds);
+    std::vector<std::string> texts;
+    for (const QString& value : out) texts.push_back(value.toStdString());
+    return texts;
+}
+
+// A sale element read from its text gives the rows the tree of it gives,
+// value for value and kind for kind; a text whose tree reads otherwise than
+// plainly (an escape, a key given twice, a value of another kind than its
+// column takes, white space beyond ASCII's, not JSON) is left to the tree.
+TEST(LocalHostSalesJson, ASaleTextReadIntoBoundRowsMatchesTheTreeOfIt) {
+    const QByteArray created = R"("created_at":"2025-01-01T10:00:00.000")";
+    const auto sale = [&](const QByteArray& fields) {
+        return QByteArray(R"({"id":"s1",)") + created + (fields.isEmpty() ? "" : ",") + fields + '}';
+    };
+    const auto element = [&](const QByteArray& saleFields, const QByteArray& items = "[]",
+                             const QByteArray& payment = "null") {
+        return QByteArray(R"({"items":)") + items + R"(,"payment":)" + payment + R"(,"transaction":)" +
+               sale(saleFields) + '}';
+    };
+    const QByteArray line = R"({"id":"l1","transaction_id":"s1","product_id":"p1","quantity":2,"price":19.99})";
+    const QByteArray paid = R"({"id":"p1","method":"Cash","amount":39.98,"created_at":"2025-01-01T10:00:00.000"})";
+    const struct {
+        QByteArray text;
+        SaleElement fromText;  // what the reader of the text makes of it
+    } cases[] = {
+        // The host's own shape, plain.
+        {element(R"("invoice_number":"INV-1","grand_total":39.98,"is_locked":0)", '[' + line + ']', paid),
+         SaleElement::Rows},
+        {element("", '[' + line + ',' + line + ']'), SaleElement::Rows},  // a line id twice
+        // Keys in another order, other keys passed over, white space between tokens.
+        {QByteArray(" {\n \"transaction\" : {\"zz\":[1,{\"a\":null}], \"grand_total\" : 5 , \"id\":\"s1\",") +
+             created + "},\t\"extra\":{\"k\":[true,false]},\r\n\"payment\":null,\"items\":[ ] } ",
+         SaleElement::Rows},
+        // Escapes: the tree's.
+        {element(R"("customer_name":"A \"quoted\" name")"), SaleElement::Other},
+        {element(R"("notes":"caf\u00e9")"), SaleElement::Other},
+        {element("", R"([{"id":"l\/1"}])"), SaleElement::Other},
+        // A key given twice: the tree takes the last.
+        {element(R"("grand_total":1,"grand_total":2)"), SaleElement::Other},
+        {QByteArray(R"({"items":[],"transaction":)") + sale("") + R"(,"transaction":)" + sale("") + '}',
+         SaleElement::Other},
+        {element("", "[]", paid).replace(R"("payment":)", R"("payment":null,"payment":)"), SaleElement::Other},
+        // Numbers: whole, fractions, exponents, negative zero, beyond a 64-bit integer.
+        {element(R"("grand_total":1e2,"subtotal":-0,"tax_total":-0.0,"discount_total":0.1,)"
+                 R"("delivery_fee":12345678901234567890,"cash_received":9007199254740993,)"
+                 R"("change_amount":1.5E-3,"amount_due":-12.25)"),
+         SaleElement::Rows},
+        {element(R"("grand_total":1e400)"), SaleElement::Other},   // the parser refuses it
+        {element(R"("grand_total":5e-324)"), SaleElement::Other},  // below the normal range
+        {element(R"("grand_total":1e-400)"), SaleElement::Other},  // rounded to zero
+        {element(R"("grand_total":"12.50")"), SaleElement::Other}, // a text in a number column
+        {element(R"("invoice_number":12)"), SaleElement::Other},   // a number in a text column
+        {element(R"("grand_total":01)"), SaleElement::Other},      // not JSON
+        // Flags.
+        {element(R"("is_locked":true)"), SaleElement::Rows},
+        {element(R"("is_locked":false)"), SaleElement::Rows},
+        {element(R"("is_locked":2.5)"), SaleElement::Rows},
+        {element(R"("is_locked":0.0)"), SaleElement::Rows},
+        {element(R"("is_locked":null)"), SaleElement::Rows},
+        {element(R"("is_locked":"yes")"), SaleElement::Other},
+        // Nulls and empty texts in every kind of column.
+        {element(R"("invoice_number":null,"invoice_type":null,"terminal_id":null,"cashier_name":null,)"
+                 R"("grand_total":null,"updated_at":null,"payment_method":null,"payment_method_name":null)",
+                 R"([{"id":"l1","unit_cost_snapshot":null,"variant_name":null,"sku":null}])",
+                 R"({"id":null,"method":null,"created_at":"2025-01-01","paid_at":null,"payment_method_name":null})"),
+         SaleElement::Rows},
+        {element(R"("invoice_number":"","invoice_type":"","terminal_id":"","device_id":"","cashier_name":"",)"
+                 R"("updated_at":"","payment_method":"","payment_method_name":"","status":"")",
+                 R"([{"id":"","variant_name":"","unit_cost_snapshot":0}])",
+                 R"({"id":"","method":"","paid_at":"","payment_method_name":"","created_at":""})"),
+         SaleElement::Rows},
+        {element(R"("invoice_type":"  ","terminal_id":"  ","notes":" x ","order_type":"  takeout  ")"),
+         SaleElement::Rows},
+        // Texts beyond ASCII, raw.
+        {element("\"customer_name\":\"\xc3\x91o\xc3\xb1o \xe2\x98\x95 \xf0\x9f\x98\x80\",\"invoice_type\":\" x \xc3\xb1 x \"",
+                 "[{\"id\":\"l\xc3\xa9\",\"product_name\":\"\xe6\x97\xa5\xe6\x9c\xac\"}]"),
+         SaleElement::Rows},
+        // White space beyond ASCII's where a text is trimmed or tested blank.
+        {element("\"terminal_id\":\"\xe3\x80\x80\""), SaleElement::Other},
+        {element("\"invoice_type\":\"\xc2\xa0normal\""), SaleElement::Other},
+        {QByteArray("{\"items\":[],\"transaction\":{\"id\":\"\xe2\x80\x83s1\",") + created + "}}",
+         SaleElement::Other},
+        // A character the reader does not take as it stands: a noncharacter, text that is not UTF-8.
+        {element("\"notes\":\"\xef\xbf\xbe\""), SaleElement::Other},
+        {element("\"notes\":\"\xc3\x28\""), SaleElement::Other},
+        // A blank id: no sale.
+        {QByteArray(R"({"items":[],"transaction":{"id":"  ",)") + created + "}}", SaleElement::NoSale},
+        {QByteArray(R"({"items":[],"transaction":{"id":null,)") + created + "}}", SaleElement::NoSale},
+        // The records' other places, and other shapes.
+        {QByteArray(R"({"items":[],"payments":[],"transaction":)") + sale("") + '}', SaleElement::Other},
+        {QByteArray(R"({"transaction":)") + sale("") + '}', SaleElement::Other},
+        {element("", R"([1,"x",null,[2],{"id":"l1"}])"), SaleElement::Rows},
+        {element("", "[]", R"("cash")"), SaleElement::Other},
+        {element(R"("notes":{"a":1})"), SaleElement::Other},
+        {element("") + " x", SaleElement::Other},
+        {"[1,2]", SaleElement::Other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        ReceivedSaleBoundRows bound;
+        ASSERT_EQ(readSaleText(c.text, bound), c.fromText);
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(c.text, &error);
+        if (c.fromText == SaleElement::Other) continue;
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        ReceivedSaleRows rows;
+        ASSERT_EQ(readSaleRows(doc.object(), rows), c.fromText);
+        if (c.fromText != SaleElement::Rows) continue;
+        const auto fromTree = TransactionRepository::prepareRemoteSale(rows.sale, rows.payment, rows.lines);
+        const auto fromText = TransactionRepository::prepareRemoteSale(std::move(bound.sale), std::move(bound.payment),
+                                                                       std::move(bound.lines));
+        EXPECT_TRUE(fromText.sale.isEmpty());
+        EXPECT_EQ(boundSaleRows(fromText), boundSaleRows(fromTree));
+        EXPECT_EQ(fromText.bundle().toMap(), fromTree.bundle().toMap());
+    }
+}
+
 QList<QVariantMap> salesTableRows(AppDatabase& db, const char* table) {
     return db.rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)));
 }

@@ -24,6 +24,7 @@
 #include "models/payment.h"
 #include "models/pos_transaction.h"
 #include "models/product.h"
+#include "models/store_settings.h"
 #include "models/tax_breakdown.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/cashier_shift_repository.h"
@@ -36,27 +37,26 @@
 #include "services/compliance_configuration_service.h"
 #include "services/correction_service.h"
 #include "services/customer_ledger_service.h"
-#include "models/store_settings.h"
 #include "services/invoice_number_service.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_address.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_sign_in.h"
 #include "services/offline_compliance_service.h"
-#include "utils/app_error.h"
-#include "viewmodels/pos_host_sync.h"
 #include "services/sale_recorder.h"
 #include "services/session_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
+#include "support/future_wait.h"
+#include "utils/app_error.h"
 #include "utils/app_formatters.h"
 #include "utils/clock.h"
 #include "utils/money.h"
 #include "utils/service_support.h"
-#include "support/future_wait.h"
+#include "viewmodels/pos_host_sync.h"
 
 namespace qpos {
 namespace {
@@ -164,9 +164,9 @@ struct Counter {
         x = std::make_unique<XReadingService>(reading);
         z = std::make_unique<ZReadingService>(reading);
 
-        KdsLocalNetworkService::Dependencies net{*users, clock, QString(), nullptr, &http};
+        LocalHostNetwork::Dependencies net{*users, clock, QString(), nullptr, &http};
         net.session = &session;
-        network = std::make_unique<KdsLocalNetworkService>(std::move(net));
+        network = std::make_unique<LocalHostNetwork>(std::move(net));
         LocalHostDataAccess access;
         access.db = &db;
         access.transactions = sales.get();
@@ -307,9 +307,9 @@ struct Counter {
     // "Sync Host": the pending shifts, then the pending sales.
     std::pair<LocalHostSendReport, LocalHostSendReport> syncHost(int port) {
         const LocalHostSendReport sentShifts =
-            finished(network->submitPendingShiftsToHost(QStringLiteral("127.0.0.1"), port));
+            finished(network->client().submitPendingShiftsToHost(QStringLiteral("127.0.0.1"), port));
         const LocalHostSendReport sentSales =
-            finished(network->submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), port));
+            finished(network->client().submitPendingTransactionsToHost(QStringLiteral("127.0.0.1"), port));
         return {sentShifts, sentSales};
     }
 
@@ -338,7 +338,7 @@ struct Counter {
     std::unique_ptr<CorrectionService> corrections;
     std::unique_ptr<XReadingService> x;
     std::unique_ptr<ZReadingService> z;
-    std::unique_ptr<KdsLocalNetworkService> network;
+    std::unique_ptr<LocalHostNetwork> network;
     std::unique_ptr<LocalHostCatalogImport> catalog;
     std::unique_ptr<LocalHostSignIn> signIn;
     CashierShift shift;
@@ -380,16 +380,16 @@ protected:
         auth.db, auth.audit, [this] { return hostSession.getOrCreateDeviceId(); }, [] { return QStringLiteral("Host"); }}};
     BranchTerminalService hostTerminals{
         BranchTerminalService::Dependencies{auth.db, hostSession, auth.audit, auth.roles, &clock}};
-    std::unique_ptr<KdsLocalNetworkService> host;
+    std::unique_ptr<LocalHostNetwork> host;
     int port = 0;
 
     // Starts (or starts again) the host over its database, on the same port
     // after a restart.
     void startHost() {
         host.reset();
-        host = std::make_unique<KdsLocalNetworkService>(KdsLocalNetworkService::Dependencies{
-            *auth.users, clock, identity, &auth.audit, &http, QHostAddress(QHostAddress::LocalHost),
-            [] { return QString(); }});
+        host = std::make_unique<LocalHostNetwork>(
+            LocalHostNetwork::Dependencies{*auth.users, clock, identity, &auth.audit, &http,
+                                           QHostAddress(QHostAddress::LocalHost), [] { return QString(); }});
         LocalHostDataAccess access;
         access.db = &auth.db;
         access.transactions = &hostSales;
@@ -399,9 +399,9 @@ protected:
         };
         access.deviceId = [this] { return hostSession.getOrCreateDeviceId(); };
         host->setDataAccess(std::move(access));
-        host->startHost(port);
-        ASSERT_TRUE(host->isRunning());
-        port = host->port();
+        host->server().startHost(port);
+        ASSERT_TRUE(host->server().isRunning());
+        port = host->server().port();
     }
 };
 
@@ -419,7 +419,7 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
     for (int i = 0; i < 3; ++i) {
         folders.push_back(std::make_unique<QTemporaryDir>());
         counters.push_back(std::make_unique<Counter>(folders[i]->path(), names[i], pins[i], clock, http));
-        counters[i]->join(host->certificateFingerprint(), port);
+        counters[i]->join(host->server().certificateFingerprint(), port);
     }
     // Each counter numbers under the code the host handed it.
     for (int i = 0; i < 3; ++i)
@@ -452,7 +452,7 @@ TEST_F(LocalHostShopWeekTest, AWeekOfThreeCountersReconcilesWithTheHostToTheCent
                 const QString openShift = c.shift.id;
                 counters[i].reset();
                 counters[i] = std::make_unique<Counter>(folders[i]->path(), names[i], pins[i], clock, http);
-                counters[i]->join(host->certificateFingerprint(), port);
+                counters[i]->join(host->server().certificateFingerprint(), port);
                 counters[i]->shift = counters[i]->shifts->getStoredShift(openShift).value();
             }
             Counter& now = *counters[i];
@@ -542,12 +542,12 @@ protected:
     // `firstAddress` as the LAN address it finds first.
     void startHostWith(const LocalHostConnectionLimits& limits, const QString& firstAddress) {
         host.reset();
-        KdsLocalNetworkService::Dependencies d{
+        LocalHostNetwork::Dependencies d{
             *auth.users, clock, identity, &auth.audit, &http, QHostAddress(QHostAddress::LocalHost), [firstAddress] {
                 return firstAddress;
             }};
         d.connectionLimits = limits;
-        host = std::make_unique<KdsLocalNetworkService>(std::move(d));
+        host = std::make_unique<LocalHostNetwork>(std::move(d));
         LocalHostDataAccess access;
         access.db = &auth.db;
         access.transactions = &hostSales;
@@ -557,9 +557,9 @@ protected:
         };
         access.deviceId = [this] { return hostSession.getOrCreateDeviceId(); };
         host->setDataAccess(std::move(access));
-        host->startHost(0);
-        ASSERT_TRUE(host->isRunning());
-        port = host->port();
+        host->server().startHost(0);
+        ASSERT_TRUE(host->server().isRunning());
+        port = host->server().port();
     }
 
     void addCashiers(int n) {
@@ -635,7 +635,7 @@ TEST_F(LocalHostShopNetworkTest, PicturesAndPromotionsReachCountersJoinedAtAnyAd
         QTemporaryDir folder;
         Counter counter(folder.path(), QStringLiteral("Cashier %1").arg(i), QStringLiteral("51%1%1").arg(i), clock,
                         http);
-        LocalHostSignIn::pinFingerprint(counter.session, host->certificateFingerprint());
+        LocalHostSignIn::pinFingerprint(counter.session, host->server().certificateFingerprint());
         ShopMediaCounter media(counter, folder.path(), http, joinedAt[i], port);
         auto pending = media.signIn->tryLocalHostPinLogin(counter.cashierPin, &media.guard);
         ASSERT_TRUE(pending.has_value());
@@ -741,7 +741,7 @@ TEST_F(LocalHostShopNetworkTest, SilentAndTricklingConnectionsOfOneDeviceLeaveTh
         folders.push_back(std::make_unique<QTemporaryDir>());
         counters.push_back(std::make_unique<Counter>(folders[i]->path(), QStringLiteral("Cashier %1").arg(i),
                                                      QStringLiteral("51%1%1").arg(i), clock, http));
-        counters[i]->join(host->certificateFingerprint(), port);
+        counters[i]->join(host->server().certificateFingerprint(), port);
         counters[i]->openShift();
     }
 
@@ -758,8 +758,8 @@ TEST_F(LocalHostShopNetworkTest, SilentAndTricklingConnectionsOfOneDeviceLeaveTh
     int mostOpen = 0, mostHandshakes = 0;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        mostOpen = std::max(mostOpen, host->connectionCounts().open);
-        mostHandshakes = std::max(mostHandshakes, host->connectionCounts().handshakes);
+        mostOpen = std::max(mostOpen, host->server().connectionCounts().open);
+        mostHandshakes = std::max(mostHandshakes, host->server().connectionCounts().handshakes);
     });
     watch.start(5);
     // Two rounds of the storm's deadlines pass while every counter signs in,
@@ -778,7 +778,7 @@ TEST_F(LocalHostShopNetworkTest, SilentAndTricklingConnectionsOfOneDeviceLeaveTh
         }
         EXPECT_TRUE(shopPingFrom(QHostAddress(QStringLiteral("127.0.0.2")), port));
     }
-    const auto during = host->connectionCounts();
+    const auto during = host->server().connectionCounts();
     // Each storming device held only its share: 8 handshakes, 32 connections.
     EXPECT_LE(mostHandshakes, 2 * 8 + 3);
     EXPECT_LE(mostOpen, 2 * 32 + 3);
@@ -795,7 +795,7 @@ TEST_F(LocalHostShopNetworkTest, SilentAndTricklingConnectionsOfOneDeviceLeaveTh
     // Released: the host lets every connection go and serves at once.
     storming = false;
     storm.clear();
-    ASSERT_TRUE(test::waitUntil([&] { return host->connectionCounts().open == 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return host->server().connectionCounts().open == 0; }));
     EXPECT_TRUE(shopPingFrom(QHostAddress(QStringLiteral("127.0.0.2")), port));
     for (auto& c : counters) {
         c->sell(1, QStringLiteral("cash"));
@@ -857,7 +857,7 @@ TEST_F(LocalHostShopWeekTest, ARefundInTwoStepsReachesTheHostAndAStepAfterTheZDo
     startHost();
     QTemporaryDir folder;
     Counter ana(folder.path(), QStringLiteral("Ana"), QStringLiteral("4101"), clock, http);
-    ana.join(host->certificateFingerprint(), port);
+    ana.join(host->server().certificateFingerprint(), port);
     ana.openShift();
 
     const QString sale = ana.sell(1, QStringLiteral("cash"), 112.00).transaction.id;
@@ -935,8 +935,8 @@ TEST_F(LocalHostShopWeekTest, AnInvoiceNumberTwoTerminalsIssuedNeverStopsTheCata
     QTemporaryDir ownerFolder, benFolder;
     Counter owner(ownerFolder.path(), QStringLiteral("Olive"), QStringLiteral("4199"), clock, http);
     Counter ben(benFolder.path(), QStringLiteral("Ben"), QStringLiteral("4102"), clock, http);
-    owner.join(host->certificateFingerprint(), port);
-    ben.join(host->certificateFingerprint(), port);
+    owner.join(host->server().certificateFingerprint(), port);
+    ben.join(host->server().certificateFingerprint(), port);
     // Registered as counters: their own codes, and their own names on the host.
     EXPECT_EQ(owner.terminals->currentDeviceRegistration().value("terminal_code").toString(), "002");
     EXPECT_EQ(ben.terminals->currentDeviceRegistration().value("terminal_code").toString(), "003");
@@ -994,8 +994,10 @@ TEST_F(LocalHostShopWeekTest, AnInvoiceNumberTwoTerminalsIssuedNeverStopsTheCata
     OfflineComplianceService logs{{.db = owner.db, .clock = &clock}};
     PosHostSync::Dependencies deps;
     deps.settings = [&joined]() -> const StoreSettings* { return &joined; };
-    deps.sendShifts = [&](const QString& h, int p) { return owner.network->submitPendingShiftsToHost(h, p); };
-    deps.sendSales = [&](const QString& h, int p) { return owner.network->submitPendingTransactionsToHost(h, p); };
+    deps.sendShifts = [&](const QString& h, int p) { return owner.network->client().submitPendingShiftsToHost(h, p); };
+    deps.sendSales = [&](const QString& h, int p) {
+        return owner.network->client().submitPendingTransactionsToHost(h, p);
+    };
     deps.reloadProducts = [&] {
         return owner.signIn->syncCatalogFromConfiguredLocalHost(&owner.signInGuard)
             .then([](const Result<void>& r) { return r.isSuccess(); });

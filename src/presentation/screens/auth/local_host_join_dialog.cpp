@@ -5,18 +5,18 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_certificate.h"
+#include "services/local_host/local_host_network.h"
 #include "utils/app_theme.h"
 #include "viewmodels/local_host_join_viewmodel.h"
 #include "widgets/app_button.h"
-#include "widgets/surface.h"
-#include "widgets/text_style.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/question_box.h"
+#include "widgets/surface.h"
+#include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -86,14 +86,16 @@ ModalPanel* showLocalHostNetworkModal(QWidget* host, LocalHostJoinViewModel& joi
                     TextStyle::bodyMedium, 400, true, card),
         "localHostNetworkState"));
     // Both ends show the same 16 digits, so a person can compare them.
-    if (actions.network && actions.network->isRunning() && !actions.network->certificateFingerprint().isEmpty())
+    if (actions.network && actions.network->server().isRunning() &&
+        !actions.network->server().certificateFingerprint().isEmpty())
         cardCol->addWidget(named(
-            themedLabel(QStringLiteral("This device hosts at %1:%2. Host certificate: %3")
-                            .arg(actions.network->hostIp().isEmpty() ? QStringLiteral("(no network)")
-                                                                     : actions.network->hostIp())
-                            .arg(actions.network->port())
-                            .arg(LocalHostCertificate::shortFingerprint(actions.network->certificateFingerprint())),
-                        TextStyle::bodySmall, 600, false, card),
+            themedLabel(
+                QStringLiteral("This device hosts at %1:%2. Host certificate: %3")
+                    .arg(actions.network->server().hostIp().isEmpty() ? QStringLiteral("(no network)")
+                                                                      : actions.network->server().hostIp())
+                    .arg(actions.network->server().port())
+                    .arg(LocalHostCertificate::shortFingerprint(actions.network->server().certificateFingerprint())),
+                TextStyle::bodySmall, 600, false, card),
             "localHostOwnFingerprint"));
     auto* buttons = new QHBoxLayout;
     auto* joinButton =

@@ -7,7 +7,7 @@ class QWidget;
 
 namespace qpos {
 
-class KdsLocalNetworkService;
+class LocalHostNetwork;
 class LocalHostJoinViewModel;
 class ModalPanel;
 
@@ -15,7 +15,7 @@ class ModalPanel;
 // join dialog ("Test & Save") and the disconnect flow.
 struct LocalHostNetworkActions {
     // This terminal's own host (shows its certificate's fingerprint); may be null.
-    const KdsLocalNetworkService* network = nullptr;
+    const LocalHostNetwork* network = nullptr;
     // Asks for the built-in administrator's password or an owner/admin PIN
     // and calls proceed once it was verified. Absent: proceeds at once.
     std::function<void(QWidget* host, std::function<void()> proceed)> confirmAdmin;

@@ -10,6 +10,8 @@
 #include "utils/coffee_unit_converter.h"
 #include "widgets/app_button.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_field.h"
+#include "widgets/form_row.h"
 #include "widgets/modal_panel.h"
 #include "widgets/switch_button.h"
 #include "widgets/theme_context.h"
@@ -40,20 +42,7 @@ AppTextField* field(const QString& label, const QString& name, KeyboardType keyb
 }
 
 QComboBox* choiceBox(const QString& name, const QStringList& choices, QWidget* parent) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->addItems(choices);
-    return box;
-}
-
-QWidget* labelled(const QString& label, QWidget* editor, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->addWidget(themedLabel(label, TextStyle::bodySmall, 600, true, w));
-    v->addWidget(editor);
-    return w;
+    return ChoiceField(new QComboBox(parent), name, {}, 0).items(choices).box();
 }
 
 QHBoxLayout* buttons(QPushButton* cancel, QPushButton* confirm) {
@@ -90,8 +79,8 @@ CoffeeIngredientForm::CoffeeIngredientForm(const CoffeeIngredient* editing, std:
     category_->setCurrentText(draft_.category);
     stockUnit_ = choiceBox(QStringLiteral("coffeeIngredientStockUnit"), units, this);
     stockUnit_->setCurrentText(draft_.stockUnitChoice);
-    row->addWidget(labelled(QStringLiteral("Category"), category_, this), 1);
-    row->addWidget(labelled(QStringLiteral("Stock / Base Unit"), stockUnit_, this), 1);
+    row->addWidget(new FormRow(QStringLiteral("Category"), category_, this), 1);
+    row->addWidget(new FormRow(QStringLiteral("Stock / Base Unit"), stockUnit_, this), 1);
     v->addLayout(row);
 
     customUnit_ = field(QStringLiteral("Custom Unit"), QStringLiteral("coffeeIngredientCustomUnitField"),
@@ -107,7 +96,7 @@ CoffeeIngredientForm::CoffeeIngredientForm(const CoffeeIngredient* editing, std:
     purchaseUnit_ = choiceBox(QStringLiteral("coffeeIngredientPurchaseUnit"), units, this);
     purchaseUnit_->setCurrentText(draft_.purchaseUnitChoice());
     purchase->addWidget(purchaseQty_, 1);
-    purchase->addWidget(labelled(QStringLiteral("Purchase Unit"), purchaseUnit_, this), 1);
+    purchase->addWidget(new FormRow(QStringLiteral("Purchase Unit"), purchaseUnit_, this), 1);
     v->addLayout(purchase);
 
     purchaseCost_ = field(QStringLiteral("Purchase Cost"), QStringLiteral("coffeeIngredientPurchaseCostField"),
@@ -231,7 +220,7 @@ CoffeeStockForm::CoffeeStockForm(const CoffeeIngredient& ingredient,
     action_ = new QComboBox(this);
     action_->setObjectName(QStringLiteral("coffeeStockAction"));
     for (const auto& a : coffee_screen::stockActions()) action_->addItem(a.label, a.code);
-    v->addWidget(labelled(QStringLiteral("Action"), action_, this));
+    v->addWidget(new FormRow(QStringLiteral("Action"), action_, this));
     quantity_ = field(coffee_screen::stockQuantityLabel(QStringLiteral("stock_in"), ingredient.unit),
                       QStringLiteral("coffeeStockQuantityField"), KeyboardType::decimal, this);
     v->addWidget(quantity_);

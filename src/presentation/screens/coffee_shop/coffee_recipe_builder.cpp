@@ -14,6 +14,8 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/form_row.h"
+#include "widgets/info_chip.h"
 #include "widgets/modal_panel.h"
 #include "widgets/surface.h"
 #include "widgets/theme_context.h"
@@ -25,30 +27,6 @@ namespace {
 
 const QStringList kChipLabels{QStringLiteral("Cost"), QStringLiteral("Selling"), QStringLiteral("Profit"),
                               QStringLiteral("Margin")};
-
-QWidget* infoChip(const QString& label, const QString& name, QLabel** value, QWidget* parent) {
-    auto* chip = new QFrame(parent);
-    chip->setObjectName(name + QStringLiteral("Chip"));
-    setSurface(chip, Surface::tinted(StatusTone::primary));
-    auto* v = new QVBoxLayout(chip);
-    v->setContentsMargins(Spacing::md, Spacing::xs + 2, Spacing::md, Spacing::xs + 2);
-    v->setSpacing(0);
-    v->addWidget(themedLabel(label, TextStyle::bodySmall, 500, true, chip));
-    *value = themedLabel({}, TextStyle::titleSmall, 800, false, chip);
-    (*value)->setObjectName(name);
-    v->addWidget(*value);
-    return chip;
-}
-
-QWidget* labelled(const QString& label, QWidget* editor, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->addWidget(themedLabel(label, TextStyle::bodySmall, 600, true, w));
-    v->addWidget(editor);
-    return w;
-}
 
 }  // namespace
 
@@ -65,15 +43,15 @@ CoffeeRecipeBuilder::CoffeeRecipeBuilder(CoffeeShopViewModel& coffee, QList<Coff
     product_ = new QComboBox(this);
     product_->setObjectName(QStringLiteral("coffeeBuilderProduct"));
     for (const Product& p : products_) product_->addItem(p.name, p.id);
-    v->addWidget(labelled(QStringLiteral("Coffee Product"), product_, this));
+    v->addWidget(new FormRow(QStringLiteral("Coffee Product"), product_, this));
     connect(product_, &QComboBox::activated, this, [this](int i) { loadRecipe(product_->itemData(i).toString()); });
 
     auto* chips = new QWidget(this);
     auto* wrap = new WrapLayout(8, 8, chips);
     for (const QString& label : kChipLabels) {
-        QLabel* value = nullptr;
-        wrap->addWidget(infoChip(label, QStringLiteral("coffeeBuilder") + label, &value, chips));
-        chips_.append(value);
+        auto* chip = new InfoFigureChip(label, QStringLiteral("coffeeBuilder") + label, chips);
+        wrap->addWidget(chip);
+        chips_.append(chip->valueLabel());
     }
     v->addWidget(chips);
 
@@ -227,7 +205,7 @@ QWidget* CoffeeRecipeBuilder::buildRow(int index) {
         ingredient->addItem(i.name + QStringLiteral(" (") + i.costingUnit() + QLatin1Char(')'), i.id);
     const CoffeeIngredient* current = coffee_screen::rowIngredient(row, ingredients_);
     if (current) ingredient->setCurrentIndex(ingredient->findData(current->id));
-    v->addWidget(labelled(QStringLiteral("Ingredient"), ingredient, card));
+    v->addWidget(new FormRow(QStringLiteral("Ingredient"), ingredient, card));
     connect(ingredient, &QComboBox::activated, this, [this, index, ingredient](int i) {
         if (index >= rows_.size()) return;
         const QString id = ingredient->itemData(i).toString();
@@ -254,7 +232,7 @@ QWidget* CoffeeRecipeBuilder::buildRow(int index) {
     unit->setObjectName(QStringLiteral("coffeeBuilderUnit"));
     unit->addItems(CoffeeUnitConverter::unitChoices());
     unit->setCurrentText(coffee_screen::unitChoiceFor(row.unit));
-    fields->addWidget(labelled(QStringLiteral("Unit"), unit, card), 1);
+    fields->addWidget(new FormRow(QStringLiteral("Unit"), unit, card), 1);
     v->addLayout(fields);
     connect(unit, &QComboBox::activated, this, [this, index, unit](int i) {
         if (index >= rows_.size()) return;
@@ -283,7 +261,7 @@ QWidget* CoffeeRecipeBuilder::buildRow(int index) {
     }
     const int shown = target->findData(row.variantName.trimmed());
     target->setCurrentIndex(shown >= 0 ? shown : 0);
-    auto* targetBox = labelled(QStringLiteral("Apply Recipe To"), target, card);
+    auto* targetBox = new FormRow(QStringLiteral("Apply Recipe To"), target, card);
     targetBox->layout()->addWidget(themedLabel(QStringLiteral("Choose Base Product or a product variant option."),
                                                TextStyle::bodySmall, 400, true, targetBox));
     v->addWidget(targetBox);

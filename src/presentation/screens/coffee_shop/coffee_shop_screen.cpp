@@ -27,6 +27,7 @@
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/icons.h"
+#include "widgets/info_chip.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
 #include "widgets/section_card.h"
@@ -55,20 +56,6 @@ StatusTone alertTone(coffee_screen::Accent a) {
 }
 
 constexpr qreal kAlertBadgeWash = 0.14;
-
-QWidget* infoChip(const QString& label, const QString& name, QLabel** value, QWidget* parent) {
-    auto* chip = new QFrame(parent);
-    chip->setObjectName(name + QStringLiteral("Chip"));
-    setSurface(chip, Surface::tinted(StatusTone::primary));
-    auto* v = new QVBoxLayout(chip);
-    v->setContentsMargins(Spacing::md, Spacing::xs + 2, Spacing::md, Spacing::xs + 2);
-    v->setSpacing(0);
-    v->addWidget(themedLabel(label, TextStyle::bodySmall, 500, true, chip));
-    *value = themedLabel({}, TextStyle::titleSmall, 800, false, chip);
-    (*value)->setObjectName(name);
-    v->addWidget(*value);
-    return chip;
-}
 
 QToolButton* barAction(const QString& name, const char* glyph, const QString& tip, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -241,9 +228,9 @@ QWidget* CoffeeShopScreen::buildHeader(QWidget* parent) {
     auto* cw = new WrapLayout(8, 8, chips);
     for (const auto& [label, name] : {std::pair{"Date", "coffeeHeaderDate"}, std::pair{"Orders", "coffeeHeaderOrders"},
                                       std::pair{"Low Stock", "coffeeHeaderLowStock"}}) {
-        QLabel* value = nullptr;
-        cw->addWidget(infoChip(QString::fromLatin1(label), QString::fromLatin1(name), &value, chips));
-        headerChips_.insert(QString::fromLatin1(label), value);
+        auto* chip = new InfoFigureChip(QString::fromLatin1(label), QString::fromLatin1(name), chips);
+        cw->addWidget(chip);
+        headerChips_.insert(QString::fromLatin1(label), chip->valueLabel());
     }
     tv->addWidget(chips);
     wrap->addWidget(text);
@@ -549,9 +536,9 @@ ModalPanel* CoffeeShopScreen::openCostingDetails(const CoffeeProductCosting& cos
           std::pair{QStringLiteral("Cost"), AppFormatters::currency(costing.totalCost)},
           std::pair{QStringLiteral("Profit"), AppFormatters::currency(profit)},
           std::pair{QStringLiteral("Margin"), coffee_screen::marginText(costing.marginPercent())}}) {
-        QLabel* shown = nullptr;
-        wrap->addWidget(infoChip(label, QStringLiteral("coffeeCosting") + label, &shown, chips));
-        shown->setText(value);
+        auto* chip = new InfoFigureChip(label, QStringLiteral("coffeeCosting") + label, chips);
+        wrap->addWidget(chip);
+        chip->valueLabel()->setText(value);
     }
     v->addWidget(chips);
     if (costing.items.isEmpty()) {

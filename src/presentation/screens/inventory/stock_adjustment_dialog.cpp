@@ -18,24 +18,11 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/form_row.h"
 #include "widgets/keyboard_action_scope.h"
 #include "widgets/modal_panel.h"
 
 namespace qpos {
-
-namespace {
-
-QWidget* labelled(const QString& text, QWidget* field, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->addWidget(themedLabel(text, TextStyle::bodyMedium, 600, true, box));
-    v->addWidget(field);
-    return box;
-}
-
-}  // namespace
 
 StockAdjustmentForm::StockAdjustmentForm(const StockAdjustmentContext& context, const QList<Product>& candidates,
                                          QWidget* parent)
@@ -55,12 +42,12 @@ StockAdjustmentForm::StockAdjustmentForm(const StockAdjustmentContext& context, 
     names.reserve(candidates_.size());
     for (const Product& p : candidates_) names << p.name;
     product_->addItems(names);
-    v->addWidget(labelled(QStringLiteral("Product"), product_, this));
+    v->addWidget(new FormRow(QStringLiteral("Product"), product_, this, FormRowLabel{TextStyle::bodyMedium}));
 
     action_ = new QComboBox(this);
     action_->setObjectName(QStringLiteral("stockAdjustAction"));
     for (const auto& a : stock_adjustment::actions()) action_->addItem(a.label, a.type);
-    v->addWidget(labelled(QStringLiteral("Action"), action_, this));
+    v->addWidget(new FormRow(QStringLiteral("Action"), action_, this, FormRowLabel{TextStyle::bodyMedium}));
 
     AppTextFieldOptions quantityOptions;
     quantityOptions.name = QStringLiteral("stockAdjustQuantityField");

@@ -22,14 +22,15 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/clear_layout.h"
 #include "widgets/icons.h"
+#include "widgets/literal_text.h"
 #include "widgets/modal_panel.h"
 #include "widgets/state_views.h"
 #include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
-#include "widgets/literal_text.h"
 
 namespace qpos {
 
@@ -38,13 +39,6 @@ namespace {
 using laundry_ui::addChoice;
 using laundry_ui::sectionLabel;
 using laundry_ui::selectValue;
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
-        delete item;
-    }
-}
 
 QList<QPair<QString, QString>> namesAsEntries(const QStringList& names) {
     QList<QPair<QString, QString>> out;

@@ -10,6 +10,7 @@
 
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
+#include "widgets/metric_tile.h"
 #include "widgets/surface.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
@@ -30,21 +31,10 @@ QWidget* metricTile(const Metric& m, const char* icon, bool fullWidth, QWidget* 
     setSurface(tile, Surface::outlined);
     auto* h = new QHBoxLayout(tile);
     h->setContentsMargins(12, 10, 12, 10);
-    h->setSpacing(10);
-    h->addWidget(glyph(icon, t.primary, 22, tile));
-    auto* v = new QVBoxLayout;
-    v->setSpacing(2);
-    auto* label = new ElidedLabel(m.label, 1, tile);
-    label->setTone(TextTone::muted);
-    auto* value = new ElidedLabel(m.value, 1, tile);
-    value->setObjectName(QStringLiteral("laundryMetricValue-") + m.label);
-    QFont f = value->font();
-    f.setBold(true);
-    value->setFont(f);
-    value->setTone(TextTone::onSurface);
-    v->addWidget(label);
-    v->addWidget(value);
-    h->addLayout(v, 1);
+    auto* figure = new IconMetricTile(glyph(icon, t.primary, 22, tile), {m.label, {}, 0, 0, TextTone::muted},
+                                      {m.value, QStringLiteral("laundryMetricValue-") + m.label, 0, 700}, 10, {}, tile);
+    h->addWidget(figure);
+    ElidedLabel* label = figure->topLine();
     // 190 wide, or as wide as its label needs ("Laundry Sales Today" is
     // never cut); the value may still be cut as it grows.
     label->ensurePolished();
@@ -64,19 +54,6 @@ QLabel* glyph(const char* name, const QColor& color, int size, QWidget* parent) 
     l->setPixmap(glyphPixmap(name, size, color));
     l->setFixedSize(size, size);
     return l;
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once: nothing finds or paints the old views.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) clearLayout(inner);
-        delete item;
-    }
 }
 
 QVBoxLayout* flatColumn(QWidget* w, int spacing) {

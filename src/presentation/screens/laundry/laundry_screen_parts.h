@@ -8,7 +8,6 @@
 
 class QColor;
 class QLabel;
-class QLayout;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -23,9 +22,6 @@ inline constexpr int kSheetWidth = 760;
 
 // An icon of the icon font, `size` square.
 QLabel* glyph(const char* name, const QColor& color, int size, QWidget* parent);
-// Empties the layout; its widgets leave the tree at once (nothing finds or
-// paints the old views) and are deleted later.
-void clearLayout(QLayout* layout);
 // A vertical layout of `w` without margins, its items `spacing` apart.
 QVBoxLayout* flatColumn(QWidget* w, int spacing);
 // A frameless scroll area over `inner` that scrolls down only.

@@ -11,6 +11,8 @@
 #include "viewmodels/laundry_viewmodel.h"
 #include "widgets/app_button.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_field.h"
+#include "widgets/form_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
 #include "widgets/surface.h"
@@ -28,22 +30,7 @@ const QString kUnavailable = QStringLiteral("Unavailable - choose again");
 
 QComboBox* choiceBox(const QList<DropDownChoice>& choices, const QString& current, const QString& name,
                      QWidget* parent) {
-    auto* box = new GlyphComboBox(parent, 24, true);
-    box->setObjectName(name);
-    for (const DropDownChoice& c : choices) box->addItem(c.label, c.value);
-    const int at = box->findData(current);
-    box->setCurrentIndex(at < 0 ? 0 : at);
-    return box;
-}
-
-QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->addWidget(themedLabel(label, TextStyle::bodySmall, 600, true, w));
-    v->addWidget(field);
-    return w;
+    return ChoiceField(new GlyphComboBox(parent, 24, true), name, {}, 0).choices(choices, current).box();
 }
 
 const LaundrySupply* supplyFor(const QList<LaundrySupply>& supplies, const QString& id) {
@@ -164,7 +151,7 @@ LaundryServiceDialog::LaundryServiceDialog(LaundryViewModel& model, std::optiona
     name_ = field(QStringLiteral("Service Name"), QStringLiteral("serviceNameField"), form_.name, KeyboardType::text);
     v->addWidget(name_);
     pricing_ = choiceBox(rules::pricingModes(), form_.pricingType, QStringLiteral("servicePricingBox"), content);
-    v->addWidget(labelled(QStringLiteral("Pricing Mode"), pricing_, content));
+    v->addWidget(new FormRow(QStringLiteral("Pricing Mode"), pricing_, content));
     rate_ =
         field(QStringLiteral("Default Rate"), QStringLiteral("serviceRateField"), form_.rate, KeyboardType::decimal);
     v->addWidget(rate_);
@@ -175,7 +162,7 @@ LaundryServiceDialog::LaundryServiceDialog(LaundryViewModel& model, std::optiona
     bv->setContentsMargins(0, 0, 0, 0);
     bv->setSpacing(8);
     billing_ = choiceBox(rules::billingModes(), form_.billingMode, QStringLiteral("serviceBillingBox"), billingBlock_);
-    bv->addWidget(labelled(QStringLiteral("Weight Billing"), billing_, billingBlock_));
+    bv->addWidget(new FormRow(QStringLiteral("Weight Billing"), billing_, billingBlock_));
     bv->addWidget(themedLabel(QStringLiteral("Actual uses decimal weight. Round Up bills the next whole kilo."),
                               TextStyle::bodySmall, 400, true, billingBlock_));
     auto* minimums = new QHBoxLayout;
@@ -328,11 +315,11 @@ void LaundryServiceDialog::rebuildEntries() {
         stage->setFixedWidth(170);
         auto* remove = new AppButton(AppButton::Role::icon, QStringLiteral("recipeRemoveButton%1").arg(i),
                                      QStringLiteral("Remove supply"), "delete", block);
-        grid->addWidget(labelled(QStringLiteral("Select Supply"), supplyBox, block), 0, 0, 1, 3);
+        grid->addWidget(new FormRow(QStringLiteral("Select Supply"), supplyBox, block), 0, 0, 1, 3);
         grid->addWidget(remove, 0, 3, Qt::AlignBottom);
         grid->addWidget(quantity, 1, 0, Qt::AlignBottom);
-        grid->addWidget(labelled(QStringLiteral("Usage Basis"), basis, block), 1, 1);
-        grid->addWidget(labelled(QStringLiteral("Deduct At"), stage, block), 1, 2, 1, 2);
+        grid->addWidget(new FormRow(QStringLiteral("Usage Basis"), basis, block), 1, 1);
+        grid->addWidget(new FormRow(QStringLiteral("Deduct At"), stage, block), 1, 2, 1, 2);
         auto* cost = themedLabel({}, TextStyle::bodySmall, 400, true, block);
         cost->setObjectName(QStringLiteral("recipeCostLine%1").arg(i));
         grid->addWidget(cost, 2, 0, 1, 4);

@@ -8,6 +8,7 @@
 
 #include "presentation/screens/laundry/laundry_screen_parts.h"
 #include "viewmodels/laundry_viewmodel.h"
+#include "widgets/clear_layout.h"
 #include "widgets/modal_panel.h"
 
 namespace qpos {

@@ -24,6 +24,7 @@
 #include "widgets/chip_row.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
+#include "widgets/metric_tile.h"
 #include "widgets/state_views.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
@@ -128,20 +129,12 @@ QWidget* miniBadge(const QString& text, const QColor& color) {
 }
 
 QWidget* monitorTile(const MonitorTile& tile) {
-    QBoxLayout* h = nullptr;
-    auto* row = box(QBoxLayout::LeftToRight, 12, &h);
+    auto* row = new IconMetricTile(
+        circleIcon(tile.icon, shown(tile.badgeTone)),
+        {tile.title, QStringLiteral("mobileOwnerTileTitle"), 16, 800, TextTone::onSurface, 1},
+        {tile.subtitle, QStringLiteral("mobileOwnerTileSubtitle"), 14, 400, TextTone::muted, 2}, 12, Qt::AlignVCenter);
     row->setObjectName(QStringLiteral("mobileOwnerTile"));
-    h->addWidget(circleIcon(tile.icon, shown(tile.badgeTone)), 0, Qt::AlignVCenter);
-    QBoxLayout* lines = nullptr;
-    auto* text = box(QBoxLayout::TopToBottom, 2, &lines, row);
-    auto* title = textLabel(tile.title, 16, 800, TextTone::onSurface, 1, text);
-    title->setObjectName(QStringLiteral("mobileOwnerTileTitle"));
-    lines->addWidget(title);
-    auto* subtitle = textLabel(tile.subtitle, 14, 400, TextTone::muted, 2, text);
-    subtitle->setObjectName(QStringLiteral("mobileOwnerTileSubtitle"));
-    lines->addWidget(subtitle);
-    h->addWidget(text, 1);
-    h->addWidget(miniBadge(tile.badge, shown(tile.badgeTone)), 0, Qt::AlignVCenter);
+    row->row()->addWidget(miniBadge(tile.badge, shown(tile.badgeTone)), 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -229,18 +222,10 @@ QWidget* trendBar(const TrendBar& bar) {
 }
 
 QWidget* kpiCard(const Kpi& kpi) {
-    QBoxLayout* h = nullptr;
-    auto* body = box(QBoxLayout::LeftToRight, 12, &h);
-    h->addWidget(circleIcon(kpi.icon, shown(kpi.tone), 44), 0, Qt::AlignVCenter);
-    QBoxLayout* lines = nullptr;
-    auto* text = box(QBoxLayout::TopToBottom, 2, &lines, body);
-    auto* label = textLabel(kpi.label, 14, 500, TextTone::muted, 1, text);
-    label->setObjectName(QStringLiteral("mobileOwnerKpiLabel"));
-    lines->addWidget(label);
-    auto* value = textLabel(kpi.value, 22, 800, TextTone::onSurface, 1, text);
-    value->setObjectName(QStringLiteral("mobileOwnerKpiValue"));
-    lines->addWidget(value);
-    h->addWidget(text, 1);
+    auto* body = new IconMetricTile(circleIcon(kpi.icon, shown(kpi.tone), 44),
+                                    {kpi.label, QStringLiteral("mobileOwnerKpiLabel"), 14, 500, TextTone::muted, 1},
+                                    {kpi.value, QStringLiteral("mobileOwnerKpiValue"), 22, 800, TextTone::onSurface, 1},
+                                    12, Qt::AlignVCenter);
     auto* card = new AppCard(body);
     card->setObjectName(QStringLiteral("mobileOwnerKpi-") + kpi.key);
     return card;

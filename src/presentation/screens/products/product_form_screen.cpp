@@ -29,15 +29,16 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/form_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/leave_guard.h"
+#include "widgets/literal_text.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/product_image.h"
 #include "widgets/section_card.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
-#include "widgets/literal_text.h"
 
 namespace qpos {
 
@@ -92,17 +93,6 @@ QWidget* column(const QList<QWidget*>& items) {
 QComboBox* choiceBox() {
     auto* box = new GlyphComboBox(nullptr, 26, true);
     box->setFocusPolicy(Qt::StrongFocus);
-    return box;
-}
-
-// A choice box under its label, styled as the text fields' labels.
-QWidget* labelled(const QString& t, QWidget* w) {
-    auto* box = new QWidget;
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->addWidget(themedLabel(t, TextStyle::bodySmall, 600, true, box));
-    v->addWidget(w);
     return box;
 }
 
@@ -323,9 +313,10 @@ QWidget* ProductFormScreen::buildBasic() {
     connect(tax, &QComboBox::activated, this, [this, tax](int i) { state_.taxType = tax->itemData(i).toString(); });
     // The choice boxes carry their labels as the text fields do (small, semi-bold).
     return column(
-        {row({name, labelled(QStringLiteral("Unit"), unitBox)}, wide()),
-         row({barcode, labelled(QStringLiteral("Category"), category)}, wide()),
-         row({labelled(QStringLiteral("Brand"), brand), labelled(QStringLiteral("Tax Classification"), tax)}, wide())});
+        {row({name, new FormRow(QStringLiteral("Unit"), unitBox)}, wide()),
+         row({barcode, new FormRow(QStringLiteral("Category"), category)}, wide()),
+         row({new FormRow(QStringLiteral("Brand"), brand), new FormRow(QStringLiteral("Tax Classification"), tax)},
+             wide())});
 }
 
 QWidget* ProductFormScreen::buildPricing() {
@@ -533,7 +524,7 @@ QWidget* ProductFormScreen::buildVariants() {
             auto* pick = new QPushButton(found ? QStringLiteral("Change") : QStringLiteral("Select Product"));
             pick->setObjectName(QStringLiteral("variantSelectProduct_%1").arg(i));
             connect(pick, &QPushButton::clicked, this, [this, i] { showComponentPicker(i); });
-            fields << column({labelled(QStringLiteral("Select Existing Product"), note(shown)), pick});
+            fields << column({new FormRow(QStringLiteral("Select Existing Product"), note(shown)), pick});
         } else {
             auto* name = field(QStringLiteral("Variant Name"), &d.name, KeyboardType::text,
                                QStringLiteral("variantNameField_%1").arg(i));
@@ -565,7 +556,8 @@ QWidget* ProductFormScreen::buildVariants() {
             v.selectionMode = modeFor(v.isComponentOption(), idx == 1);
             scheduleRebuild();
         });
-        fields << labelled(QStringLiteral("Option Source"), source) << labelled(QStringLiteral("Selection Rule"), rule);
+        fields << new FormRow(QStringLiteral("Option Source"), source)
+               << new FormRow(QStringLiteral("Selection Rule"), rule);
         const QString qtyLabel = d.isComponentOption()         ? QStringLiteral("Component Qty")
                                  : state_.trackVariantQuantity ? QStringLiteral("Qty")
                                                                : QStringLiteral("Qty (Optional)");
@@ -734,7 +726,7 @@ QWidget* ProductFormScreen::buildRecipe(bool coffee) {
             t->setCurrentIndex(std::max(0, t->findData(r.variantName.trimmed())));
             connect(t, &QComboBox::activated, this,
                     [this, i, t](int idx) { state_.coffeeRecipe[i].variantName = t->itemData(idx).toString(); });
-            target = column({labelled(QStringLiteral("Apply Recipe To"), t),
+            target = column({new FormRow(QStringLiteral("Apply Recipe To"), t),
                              note(QStringLiteral("Choose Base Product or one of this product variants."))});
         } else {
             target = field(QStringLiteral("Variant name (optional)"), &r.variantName, KeyboardType::text,
@@ -751,7 +743,7 @@ QWidget* ProductFormScreen::buildRecipe(bool coffee) {
         auto* fl = new QVBoxLayout(frame);
         fl->addWidget(head);
         fl->addWidget(
-            row({labelled(coffee ? QStringLiteral("Ingredient") : QStringLiteral("Supply"), box), qty}, wide()));
+            row({new FormRow(coffee ? QStringLiteral("Ingredient") : QStringLiteral("Supply"), box), qty}, wide()));
         fl->addWidget(target);
         items << frame;
     }

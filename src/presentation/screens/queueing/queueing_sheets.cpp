@@ -12,13 +12,15 @@
 #include "viewmodels/queueing_viewmodel.h"
 #include "widgets/app_button.h"
 #include "widgets/app_card.h"
-#include "widgets/status_pill.h"
-#include "widgets/surface.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_field.h"
+#include "widgets/form_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
@@ -30,26 +32,6 @@ void showQueueMessage(const QString& text, bool isError) {
 }
 
 namespace {
-
-QComboBox* choiceBox(const QString& name, const QStringList& items, const QString& current, QWidget* parent) {
-    auto* box = new GlyphComboBox(parent);
-    box->setObjectName(name);
-    box->addItems(items);
-    const int at = int(items.indexOf(current));
-    box->setCurrentIndex(at < 0 ? 0 : at);
-    box->setMinimumHeight(44);
-    return box;
-}
-
-QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->addWidget(themedLabel(label, TextStyle::bodyMedium, 600, true, w));
-    v->addWidget(field);
-    return w;
-}
 
 QStringList serviceNames(const QueueingViewModel& queue) {
     QStringList out;
@@ -75,11 +57,14 @@ QueueTicketForm::QueueTicketForm(QueueingViewModel& queue, QWidget* parent) : QW
     customer_->setText(queue_vocab::walkInCustomer());
     v->addWidget(customer_);
     const QStringList services = serviceNames(queue_);
-    service_ = choiceBox(QStringLiteral("queueTicketService"), services, services.value(0), this);
-    v->addWidget(labelled(QStringLiteral("Service"), service_, this));
-    priority_ =
-        choiceBox(QStringLiteral("queueTicketPriority"), queue_vocab::priorities(), QStringLiteral("Normal"), this);
-    v->addWidget(labelled(QStringLiteral("Priority"), priority_, this));
+    service_ = ChoiceField(new GlyphComboBox(this), QStringLiteral("queueTicketService"))
+                   .items(services, services.value(0))
+                   .box();
+    v->addWidget(new FormRow(QStringLiteral("Service"), service_, this, FormRowLabel{TextStyle::bodyMedium}));
+    priority_ = ChoiceField(new GlyphComboBox(this), QStringLiteral("queueTicketPriority"))
+                    .items(queue_vocab::priorities(), QStringLiteral("Normal"))
+                    .box();
+    v->addWidget(new FormRow(QStringLiteral("Priority"), priority_, this, FormRowLabel{TextStyle::bodyMedium}));
     AppTextFieldOptions manualOptions;
     manualOptions.hint = QStringLiteral("Leave blank to auto-generate.");
     manualOptions.name = QStringLiteral("queueTicketManualField");
@@ -143,14 +128,18 @@ QueueTransferForm::QueueTransferForm(QueueingViewModel& queue, TicketView ticket
     QStringList services = serviceNames(queue_);
     // A ticket of a service that is no longer offered keeps it as a choice.
     if (!services.contains(start.service)) services.prepend(start.service);
-    service_ = choiceBox(QStringLiteral("queueTransferService"), services, start.service, this);
+    service_ = ChoiceField(new GlyphComboBox(this), QStringLiteral("queueTransferService"))
+                   .items(services, start.service)
+                   .box();
     QStringList counters;
     for (const auto& c : queue_.counters()) counters << c.name;
-    counter_ = choiceBox(QStringLiteral("queueTransferCounter"), counters, start.counter, this);
+    counter_ = ChoiceField(new GlyphComboBox(this), QStringLiteral("queueTransferCounter"))
+                   .items(counters, start.counter)
+                   .box();
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(labelled(QStringLiteral("Service"), service_, this), 1);
-    row->addWidget(labelled(QStringLiteral("Counter"), counter_, this), 1);
+    row->addWidget(new FormRow(QStringLiteral("Service"), service_, this, FormRowLabel{TextStyle::bodyMedium}), 1);
+    row->addWidget(new FormRow(QStringLiteral("Counter"), counter_, this, FormRowLabel{TextStyle::bodyMedium}), 1);
     v->addLayout(row);
     transfer_ = new AppButton(AppButton::Role::filled, QStringLiteral("queueTransferConfirm"),
                               QStringLiteral("Transfer"), "swap-horizontal", this);

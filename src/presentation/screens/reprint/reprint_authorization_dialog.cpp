@@ -13,24 +13,11 @@
 
 #include "viewmodels/reprint_rules.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_field.h"
 #include "widgets/modal_panel.h"
 #include "widgets/theme_context.h"
 
 namespace qpos {
-
-namespace {
-
-QComboBox* labelledBox(const QString& label, const QString& name, QVBoxLayout* into, QWidget* parent) {
-    into->addWidget(themedLabel(label, TextStyle::bodyMedium, 600, true, parent));
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(label);
-    box->setMinimumHeight(44);
-    into->addWidget(box);
-    return box;
-}
-
-}  // namespace
 
 ReprintAuthorizationDialog::ReprintAuthorizationDialog(const ReprintPrompt& prompt, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("reprintAuthorizationDialog"));
@@ -43,7 +30,8 @@ ReprintAuthorizationDialog::ReprintAuthorizationDialog(const ReprintPrompt& prom
     v->addWidget(themedLabel(subject, TextStyle::bodyMedium, 500, true, this));
     v->addSpacing(6);
 
-    reason_ = labelledBox(QStringLiteral("Reason"), QStringLiteral("reprintReasonBox"), v, this);
+    reason_ =
+        ChoiceField(new QComboBox(this), QStringLiteral("reprintReasonBox"), QStringLiteral("Reason")).under(v).box();
     const QStringList reasons = reprint_rules::reasonList(prompt.settings.customReasons);
     reason_->addItems(reasons);
     reason_->setCurrentText(reprint_rules::shownReason(reasons, QString::fromUtf8(reprint_rules::kDefaultReason)));
@@ -54,7 +42,10 @@ ReprintAuthorizationDialog::ReprintAuthorizationDialog(const ReprintPrompt& prom
     v->addWidget(custom_);
 
     if (prompt.settings.requireManagerPin) {
-        approver_ = labelledBox(QStringLiteral("Approving Manager"), QStringLiteral("reprintApproverBox"), v, this);
+        approver_ =
+            ChoiceField(new QComboBox(this), QStringLiteral("reprintApproverBox"), QStringLiteral("Approving Manager"))
+                .under(v)
+                .box();
         for (const ReprintApproverChoice& a : prompt.approvers) approver_->addItem(a.name, a.id);
         AppTextFieldOptions pinOptions;
         pinOptions.name = QStringLiteral("reprintManagerPinField");

@@ -13,6 +13,7 @@
 #include "utils/app_formatters.h"
 #include "viewmodels/sales_history_rules.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_field.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
 #include "widgets/theme_context.h"
@@ -26,22 +27,6 @@ QComboBox* salesChoiceBox(QWidget* parent) {
     box->setFocusPolicy(Qt::StrongFocus);
     return box;
 }
-
-namespace {
-
-QComboBox* labelledBox(const QString& label, const QString& name, const QStringList& items, QVBoxLayout* into,
-                       QWidget* parent) {
-    into->addWidget(themedLabel(label, TextStyle::bodyMedium, 600, true, parent));
-    auto* box = salesChoiceBox(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(label);
-    box->setMinimumHeight(44);
-    box->addItems(items);
-    into->addWidget(box);
-    return box;
-}
-
-}  // namespace
 
 SaleCorrectionDialog::SaleCorrectionDialog(Kind kind, bool requiresManagerPin,
                                            const QList<CorrectionApprover>& approvers, double maxAmount,
@@ -57,8 +42,10 @@ SaleCorrectionDialog::SaleCorrectionDialog(Kind kind, bool requiresManagerPin,
     v->addSpacing(6);
 
     if (requiresManagerPin) {
-        approver_ =
-            labelledBox(QStringLiteral("Approving Manager"), QStringLiteral("correctionApproverBox"), {}, v, this);
+        approver_ = ChoiceField(salesChoiceBox(this), QStringLiteral("correctionApproverBox"),
+                                QStringLiteral("Approving Manager"))
+                        .under(v)
+                        .box();
         for (const CorrectionApprover& a : approvers) approver_->addItem(a.name, a.id);
         AppTextFieldOptions pinOptions;
         pinOptions.name = QStringLiteral("correctionManagerPinField");
@@ -78,12 +65,16 @@ SaleCorrectionDialog::SaleCorrectionDialog(Kind kind, bool requiresManagerPin,
                                  500, true, this);
         hint->setObjectName(QStringLiteral("refundMaximumLabel"));
         v->addWidget(hint);
-        method_ = labelledBox(QStringLiteral("Refund Method"), QStringLiteral("refundMethodBox"),
-                              rules::refundMethods(), v, this);
+        method_ = ChoiceField(salesChoiceBox(this), QStringLiteral("refundMethodBox"), QStringLiteral("Refund Method"))
+                      .items(rules::refundMethods())
+                      .under(v)
+                      .box();
     }
-    reason_ = labelledBox(refund ? QStringLiteral("Refund Reason") : QStringLiteral("Void Reason"),
-                          QStringLiteral("correctionReasonBox"), refund ? rules::refundReasons() : rules::voidReasons(),
-                          v, this);
+    reason_ = ChoiceField(salesChoiceBox(this), QStringLiteral("correctionReasonBox"),
+                          refund ? QStringLiteral("Refund Reason") : QStringLiteral("Void Reason"))
+                  .items(refund ? rules::refundReasons() : rules::voidReasons())
+                  .under(v)
+                  .box();
     AppTextFieldOptions customOptions;
     customOptions.name = QStringLiteral("correctionCustomReasonField");
     custom_ = new AppTextField(QStringLiteral("Custom Reason"), customOptions, this);

@@ -20,16 +20,17 @@
 #include "utils/app_theme.h"
 #include "viewmodels/branch_terminal_rules.h"
 #include "widgets/app_button.h"
-#include "widgets/info_chip.h"
-#include "widgets/surface.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/form_row.h"
 #include "widgets/icons.h"
+#include "widgets/info_chip.h"
 #include "widgets/modal_panel.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/state_views.h"
 #include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
@@ -67,17 +68,6 @@ void fill(QComboBox* box, const QList<DropDownChoice>& choices, const QString& s
     for (const DropDownChoice& c : choices) box->addItem(c.label, c.value);
     const int at = box->findData(selected);
     box->setCurrentIndex(at >= 0 ? at : (choices.isEmpty() ? -1 : 0));
-}
-
-QWidget* labelled(const QString& text, QWidget* field, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->addWidget(themedLabel(text, TextStyle::bodySmall, 600, true, box));
-    field->setParent(box);
-    v->addWidget(field);
-    return box;
 }
 
 AppTextField* textField(const QString& label, const QString& name, const QString& value, QWidget* parent) {
@@ -448,7 +438,7 @@ ModalPanel* BranchTerminalScreen::registerThisDevice() {
     const QList<DropDownChoice> branches = bt::registerBranchChoices(branches_);
     auto* branch =
         combo(QStringLiteral("registerBranchCombo"), branches, bt::registerPreselectedBranch(branches), f.content);
-    f.body->addWidget(labelled(QStringLiteral("Branch"), branch, f.content));
+    f.body->addWidget(new FormRow(QStringLiteral("Branch"), branch, f.content));
     auto* name = textField(QStringLiteral("Terminal Name"), QStringLiteral("registerTerminalNameField"),
                            QStringLiteral("POS Device (001)"), f.content);
     auto* code = textField(QStringLiteral("Terminal Code"), QStringLiteral("registerTerminalCodeField"),
@@ -529,7 +519,7 @@ ModalPanel* BranchTerminalScreen::editBranch(const std::optional<QVariantMap>& b
     for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(code), static_cast<QWidget*>(address),
                        static_cast<QWidget*>(contact), static_cast<QWidget*>(manager)})
         f.body->addWidget(w);
-    f.body->addWidget(labelled(QStringLiteral("Status"), status, f.content));
+    f.body->addWidget(new FormRow(QStringLiteral("Status"), status, f.content));
     ModalPanel* panel = openFrame(window(), f, QStringLiteral("branchEditorDialog"), 420);
     QPointer<ModalPanel> guard(panel);
     QPointer<BranchTerminalScreen> self(this);
@@ -578,14 +568,14 @@ ModalPanel* BranchTerminalScreen::editTerminal(const std::optional<QVariantMap>&
     auto* role = combo(QStringLiteral("terminalRoleCombo"), bt::roleChoices(), cell(row, "assigned_role"), host);
     f.body->addWidget(name);
     f.body->addWidget(code);
-    f.body->addWidget(labelled(QStringLiteral("Branch Assignment"), branch, host));
-    f.body->addWidget(labelled(QStringLiteral("Device Type"), type, host));
+    f.body->addWidget(new FormRow(QStringLiteral("Branch Assignment"), branch, host));
+    f.body->addWidget(new FormRow(QStringLiteral("Device Type"), type, host));
     f.body->addWidget(machine);
     f.body->addWidget(serial);
-    f.body->addWidget(labelled(QStringLiteral("Assigned Invoice Series"), series, host));
-    f.body->addWidget(labelled(QStringLiteral("Status"), status, host));
-    f.body->addWidget(labelled(QStringLiteral("Assigned Cashier"), cashier, host));
-    f.body->addWidget(labelled(QStringLiteral("Assigned Role"), role, host));
+    f.body->addWidget(new FormRow(QStringLiteral("Assigned Invoice Series"), series, host));
+    f.body->addWidget(new FormRow(QStringLiteral("Status"), status, host));
+    f.body->addWidget(new FormRow(QStringLiteral("Assigned Cashier"), cashier, host));
+    f.body->addWidget(new FormRow(QStringLiteral("Assigned Role"), role, host));
     f.body->addWidget(themedLabel(QStringLiteral("Assigned Modules (empty allows account modules)"),
                                   TextStyle::titleSmall, 800, false, host));
     auto modules = std::make_shared<bt::ModuleSelection>(cell(row, "assigned_modules_json"));

@@ -15,6 +15,7 @@
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_field.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
 #include "widgets/text_style.h"
@@ -34,23 +35,6 @@ AppTextField* textField(const QString& label, const QString& name, const QString
     auto* f = new AppTextField(label, options, parent);
     f->setText(value);
     return f;
-}
-
-QComboBox* choiceBox(const QString& label, const QString& name, const QList<si::Choice>& choices, const QString& value,
-                     QVBoxLayout* column, QWidget* parent) {
-    auto* title = new QLabel(label, parent);
-    setTextStyle(title, TextStyle::bodySmall, 600, TextTone::muted);
-    auto* box = new GlyphComboBox(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(label);
-    box->setMinimumHeight(44);
-    for (const si::Choice& c : choices) box->addItem(c.label, c.value);
-    const int at = box->findData(value);
-    box->setCurrentIndex(at < 0 ? 0 : at);
-    title->setBuddy(box);
-    column->addWidget(title);
-    column->addWidget(box);
-    return box;
 }
 
 }  // namespace
@@ -90,10 +74,16 @@ InvoiceSeriesDialog::InvoiceSeriesDialog(InvoiceNumberService* service, const st
     current_->setValidator([this](const QString&) { return currentError_; });
     padding_->setValidator([this](const QString&) { return paddingError_; });
     for (AppTextField* f : {branch_, terminal_, prefix_, starting_, current_, padding_}) v->addWidget(f);
-    resetPolicy_ = choiceBox(QStringLiteral("Reset Policy"), QStringLiteral("invoiceSeriesResetPolicyBox"),
-                             si::resetPolicyChoices(), start.resetPolicy, v, fields);
-    status_ = choiceBox(QStringLiteral("Status"), QStringLiteral("invoiceSeriesStatusBox"), si::statusChoices(),
-                        start.status, v, fields);
+    const FormRowLabel boxLabel{TextStyle::bodySmall, TextTone::muted, false};
+    resetPolicy_ = ChoiceField(new GlyphComboBox(fields), QStringLiteral("invoiceSeriesResetPolicyBox"),
+                               QStringLiteral("Reset Policy"))
+                       .choices(si::resetPolicyChoices(), start.resetPolicy)
+                       .under(v, boxLabel, true)
+                       .box();
+    status_ = ChoiceField(new GlyphComboBox(fields), QStringLiteral("invoiceSeriesStatusBox"), QStringLiteral("Status"))
+                  .choices(si::statusChoices(), start.status)
+                  .under(v, boxLabel, true)
+                  .box();
     auto* note = new QLabel(si::kSeriesDialogNote, fields);
     note->setObjectName(QStringLiteral("invoiceSeriesDialogNote"));
     note->setWordWrap(true);

@@ -15,11 +15,12 @@
 #include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/settings_backup_rules.h"
 #include "widgets/app_button.h"
-#include "widgets/info_chip.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/form_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
+#include "widgets/info_chip.h"
 #include "widgets/modal_panel.h"
 #include "widgets/switch_button.h"
 #include "widgets/text_style.h"
@@ -40,17 +41,6 @@ GlyphComboBox* choiceCombo(const QString& name, const QList<sb::Choice>& choices
     for (const sb::Choice& c : choices) combo->addItem(c.label, c.value);
     combo->setCurrentIndex(std::max(0, combo->findData(value)));
     return combo;
-}
-
-QWidget* labelled(const QString& label, QWidget* control, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    v->addWidget(themedLabel(label, TextStyle::bodySmall, 600, false, box));
-    control->setParent(box);
-    v->addWidget(control);
-    return box;
 }
 
 QScrollArea* scrolling(QWidget* content, QWidget* parent) {
@@ -167,7 +157,8 @@ void SettingsBackupSection::openCreate() {
                                                 QStringLiteral("Create"), "download");
     auto* type = choiceCombo(QStringLiteral("backupTypeCombo"), sb::backupTypeChoices(), QStringLiteral("full_system"),
                              f.content);
-    f.body->addWidget(labelled(QStringLiteral("Backup Type"), type, f.content));
+    f.body->addWidget(new FormRow(QStringLiteral("Backup Type"), type, f.content,
+                                  FormRowLabel{TextStyle::bodySmall, TextTone::onSurface}));
     auto* encrypt = new SwitchButton();
     encrypt->setObjectName(QStringLiteral("backupEncryptSwitch"));
     f.body->addWidget(settingsSwitchRow(encrypt, QStringLiteral("Enable Encryption"),
@@ -453,7 +444,8 @@ void SettingsBackupSection::openSchedule() {
     f.body->addWidget(settingsSwitchRow(enabled, QStringLiteral("Enable Scheduled Backup"), {}, f.content));
     auto* type = choiceCombo(QStringLiteral("backupScheduleTypeCombo"), sb::scheduleTypeChoices(), start.scheduleType,
                              f.content);
-    f.body->addWidget(labelled(QStringLiteral("Schedule"), type, f.content));
+    f.body->addWidget(new FormRow(QStringLiteral("Schedule"), type, f.content,
+                                  FormRowLabel{TextStyle::bodySmall, TextTone::onSurface}));
     AppTextFieldOptions timeOptions;
     timeOptions.name = QStringLiteral("backupTimeField");
     timeOptions.hint = sb::kTimeHelp;

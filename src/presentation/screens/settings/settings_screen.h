@@ -35,7 +35,7 @@ class AppTextField;
 class BackendSyncViewModel;
 class BackupViewModel;
 class DataResetService;
-class KdsLocalNetworkService;
+class LocalHostNetwork;
 class BirProfileService;
 class ComplianceConfigurationViewModel;
 class InvoiceNumberService;
@@ -107,7 +107,7 @@ public:
         QString initialCategory;
         // ---- sync, kitchen display, promotions, sessions and the actions
         BackendSyncViewModel* sync = nullptr;
-        KdsLocalNetworkService* localNetwork = nullptr;
+        LocalHostNetwork* localNetwork = nullptr;
         DataResetService* dataReset = nullptr;
         // The password change of the signed-in user: the reason of a refusal,
         // none when it was changed (its slow checks run off the UI thread).

@@ -16,7 +16,7 @@
 #include "presentation/screens/settings/settings_dialog_parts.h"
 #include "presentation/screens/settings/settings_screen.h"
 #include "services/data_reset_service.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "utils/app_error.h"
 #include "utils/worker.h"
 #include "viewmodels/route_catalog.h"
@@ -120,7 +120,7 @@ QWidget* SettingsScreen::buildAppearance() {
     column->addWidget(new SettingsPanelGrid({buildKitchenDisplaySection(), buildPromotionsSection()}, box));
     column->addWidget(buildActiveSessionsSection(false));
     if (deps_.localNetwork)
-        connect(deps_.localNetwork, &KdsLocalNetworkService::changed, this, [this] {
+        connect(&deps_.localNetwork->server(), &LocalHostServer::changed, this, [this] {
             // The host's address appears once it runs; sessions come and go.
             // A part being typed in is left alone.
             const QWidget* focus = QApplication::focusWidget();

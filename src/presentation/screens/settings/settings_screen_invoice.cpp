@@ -21,14 +21,15 @@
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/settings_invoice_rules.h"
 #include "widgets/app_button.h"
-#include "widgets/surface.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/choice_field.h"
 #include "widgets/elided_label.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/state_views.h"
 #include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/switch_button.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
@@ -49,17 +50,6 @@ AppTextField* invoiceText(const QString& label, const QString& name, const QStri
     f->setText(value);
     QObject::connect(f, &AppTextField::textChanged, f, [target](const QString& text) { *target = text; });
     return f;
-}
-
-GlyphComboBox* choiceBox(const QString& name, const QString& label, const QList<si::Choice>& choices,
-                         const QString& value) {
-    auto* box = new GlyphComboBox();
-    box->setObjectName(name);
-    box->setAccessibleName(label);
-    box->setMinimumHeight(44);
-    for (const si::Choice& c : choices) box->addItem(c.label, c.value);
-    box->setCurrentIndex(box->findData(value));
-    return box;
 }
 
 // A switch with its icon, title and optional subtitle on one row.
@@ -151,10 +141,12 @@ QWidget* SettingsScreen::buildCompliance() {
 
     // 3. Tax mode, pricing mode and VAT rate.
     {
-        taxMode_ = choiceBox(QStringLiteral("settingsTaxModeBox"), QStringLiteral("Tax Mode"), si::taxModeChoices(),
-                             form_.taxMode);
-        pricingMode_ = choiceBox(QStringLiteral("settingsPricingModeBox"), QStringLiteral("Pricing Mode"),
-                                 si::pricingModeChoices(), form_.taxPricingMode);
+        taxMode_ = new GlyphComboBox();
+        ChoiceField(taxMode_, QStringLiteral("settingsTaxModeBox"), QStringLiteral("Tax Mode"))
+            .choices(si::taxModeChoices(), form_.taxMode, false);
+        pricingMode_ = new GlyphComboBox();
+        ChoiceField(pricingMode_, QStringLiteral("settingsPricingModeBox"), QStringLiteral("Pricing Mode"))
+            .choices(si::pricingModeChoices(), form_.taxPricingMode, false);
         pricingMode_->setEnabled(si::pricingModeEnabled(form_.taxMode));
         connect(taxMode_, &QComboBox::currentIndexChanged, this, [this] {
             form_.taxMode = si::chosenTaxMode(taxMode_->currentData().toString());

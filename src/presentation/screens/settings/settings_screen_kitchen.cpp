@@ -15,7 +15,7 @@
 #include "presentation/screens/settings/settings_blocks.h"
 #include "presentation/screens/settings/settings_dialog_parts.h"
 #include "presentation/screens/settings/settings_screen.h"
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_network.h"
 #include "services/order_display_media_store.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
@@ -27,15 +27,16 @@
 #include "viewmodels/settings_sessions_rules.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
-#include "widgets/status_pill.h"
-#include "widgets/surface.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
+#include "widgets/form_row.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
+#include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/switch_button.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
@@ -79,19 +80,6 @@ GlyphComboBox* choiceCombo(const QString& name, const QList<QPair<QString, QStri
     for (const auto& [v, title] : choices) combo->addItem(title, v);
     combo->setCurrentIndex(std::max(0, combo->findData(value)));
     return combo;
-}
-
-QWidget* labelled(const QString& title, QWidget* control, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    auto* t = new QLabel(title, box);
-    setTextStyle(t, TextStyle::bodySmall, 600);
-    v->addWidget(t);
-    control->setParent(box);
-    v->addWidget(control);
-    return box;
 }
 
 void rebuildAll(const QList<QPointer<QWidget>>& parts) {
@@ -168,8 +156,10 @@ void SettingsScreen::fillKitchenDisplay(QVBoxLayout* column) {
                                form_.kitchenOutputMode, parent);
     connect(output, &QComboBox::activated, this,
             [this, output] { form_.kitchenOutputMode = sk::outputModeOrDefault(output->currentData().toString()); });
-    auto* row = new SettingsFieldRow({labelled(QStringLiteral("Connection Mode"), mode, parent),
-                                      labelled(QStringLiteral("Kitchen Output"), output, parent)},
+    auto* row = new SettingsFieldRow({new FormRow(QStringLiteral("Connection Mode"), mode, parent,
+                                                  FormRowLabel{TextStyle::bodySmall, TextTone::onSurface, false}),
+                                      new FormRow(QStringLiteral("Kitchen Output"), output, parent,
+                                                  FormRowLabel{TextStyle::bodySmall, TextTone::onSurface, false})},
                                      10, parent);
     row->setTwoColumns(twoColumns_);
     twoColumnFollowers_ << [guard = QPointer<SettingsFieldRow>(row)](bool two) {
@@ -208,13 +198,13 @@ void SettingsScreen::fillKitchenDisplay(QVBoxLayout* column) {
         auto* lines = new QVBoxLayout(box);
         lines->setContentsMargins(12, 10, 12, 10);
         lines->setSpacing(4);
-        const QString ip = deps_.localNetwork ? deps_.localNetwork->hostIp() : QString();
+        const QString ip = deps_.localNetwork ? deps_.localNetwork->server().hostIp() : QString();
         lines->addWidget(line(sk::hostIpLine(ip), QStringLiteral("settingsKdsHostIpLine"), box, TextStyle::bodyMedium,
                               600, TextTone::onSurface));
         lines->addWidget(line(sk::portLine(form_.kdsPort), QStringLiteral("settingsKdsPortLine"), box,
                               TextStyle::bodyMedium, 600, TextTone::onSurface));
         const QString fingerprint =
-            sk::fingerprintLine(deps_.localNetwork ? deps_.localNetwork->certificateFingerprint() : QString());
+            sk::fingerprintLine(deps_.localNetwork ? deps_.localNetwork->server().certificateFingerprint() : QString());
         if (!fingerprint.isEmpty()) {
             auto* print = line(fingerprint, QStringLiteral("settingsKdsFingerprintLine"), box);
             print->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -263,9 +253,10 @@ void SettingsScreen::testHostConnection() {
         return;
     }
     QPointer<SettingsScreen> alive(this);
-    deps_.localNetwork->pingHost(plan.host, plan.port)
+    deps_.localNetwork->client()
+        .pingHost(plan.host, plan.port)
         .then(this,
-              [alive, this](const KdsLocalNetworkService::Reachability& r) {
+              [alive, this](const LocalHostClient::Reachability& r) {
                   if (!alive) return;
                   if (r.reachable)
                       AppMessenger::showMessage(sk::kReached);
@@ -320,7 +311,8 @@ void SettingsScreen::fillPromotions(QVBoxLayout* column) {
         connect(combo, &QComboBox::activated, this, [this, combo] {
             if (sp::chooseLayout(form_, combo->currentData().toString())) promotionsChanged();
         });
-        column->addWidget(labelled(QStringLiteral("Display Layout"), combo, parent));
+        column->addWidget(new FormRow(QStringLiteral("Display Layout"), combo, parent,
+                                      FormRowLabel{TextStyle::bodySmall, TextTone::onSurface, false}));
     } else {
         column->addWidget(line(QStringLiteral("Display Layout"), QStringLiteral("settingsDisplayLayoutHeading"), parent,
                                TextStyle::bodyMedium, 700, TextTone::onSurface));
@@ -394,7 +386,8 @@ void SettingsScreen::fillPromotions(QVBoxLayout* column) {
     connect(fit, &QComboBox::activated, this, [this, fit] {
         if (sp::chooseFitMode(form_, fit->currentData().toString())) promotionsChanged();
     });
-    column->addWidget(labelled(QStringLiteral("Media Fit Mode"), fit, parent));
+    column->addWidget(new FormRow(QStringLiteral("Media Fit Mode"), fit, parent,
+                                  FormRowLabel{TextStyle::bodySmall, TextTone::onSurface, false}));
 
     AppTextFieldOptions fallback;
     fallback.name = QStringLiteral("settingsFallbackMessageField");
@@ -595,7 +588,8 @@ void SettingsScreen::editPromotionMedia(const OrderDisplayMediaItem& item) {
         QList<QPair<QString, QString>> choices;
         for (const sp::BehaviorOption& o : sp::behaviorOptions()) choices.append({o.value, o.title});
         behavior = choiceCombo(QStringLiteral("settingsEditMediaBehavior"), choices, item.videoBehavior, f.content);
-        f.body->addWidget(labelled(QStringLiteral("Video Behavior"), behavior, f.content));
+        f.body->addWidget(new FormRow(QStringLiteral("Video Behavior"), behavior, f.content,
+                                      FormRowLabel{TextStyle::bodySmall, TextTone::onSurface, false}));
     }
     ModalPanel* panel = openSettingsDialog(this, f, QStringLiteral("settingsEditMediaDialog"), 420);
     QPointer<ModalPanel> open(panel);
@@ -667,7 +661,7 @@ void SettingsScreen::fillActiveSessions(QVBoxLayout* column, bool inDevices) {
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    const QList<ss::SessionRow> rows = ss::rowsOf(deps_.localNetwork->activeSessions());
+    const QList<ss::SessionRow> rows = ss::rowsOf(deps_.localNetwork->server().activeSessions());
     if (rows.isEmpty()) {
         v->addWidget(line(ss::kEmpty, QStringLiteral("settingsSessionsEmpty"), body, TextStyle::bodyMedium));
     } else {
@@ -732,14 +726,10 @@ void SettingsScreen::confirmForceLogout(const QString& deviceId, const QString& 
         if (open) open->accept();
         if (!deps_.localNetwork) return;
         const QString role = deps_.role ? deps_.role() : QString();
-        switch (deps_.localNetwork->forceLogoutSessionAs(role, deviceId, username)) {
-        case KdsLocalNetworkService::ForceLogout::changed:
-            AppMessenger::showMessage(ss::clearedMessage(username));
-            break;
-        case KdsLocalNetworkService::ForceLogout::unchanged:
-            AppMessenger::showMessage(ss::kNothingCleared, true);
-            break;
-        case KdsLocalNetworkService::ForceLogout::refused:
+        switch (deps_.localNetwork->server().forceLogoutSessionAs(role, deviceId, username)) {
+        case LocalHostServer::ForceLogout::changed: AppMessenger::showMessage(ss::clearedMessage(username)); break;
+        case LocalHostServer::ForceLogout::unchanged: AppMessenger::showMessage(ss::kNothingCleared, true); break;
+        case LocalHostServer::ForceLogout::refused:
             AppMessenger::showMessage(QStringLiteral("Only an owner or administrator can force a logout."), true);
             break;
         }

@@ -19,14 +19,15 @@
 #include "utils/responsive.h"
 #include "viewmodels/settings_payment_rules.h"
 #include "widgets/app_button.h"
-#include "widgets/surface.h"
 #include "widgets/app_card.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
+#include "widgets/clear_layout.h"
 #include "widgets/elided_label.h"
 #include "widgets/icons.h"
 #include "widgets/modal_panel.h"
 #include "widgets/status_pill.h"
+#include "widgets/surface.h"
 #include "widgets/text_style.h"
 #include "widgets/theme_context.h"
 #include "widgets/wrap_layout.h"
@@ -101,18 +102,6 @@ AppTextField* entryField(const QString& label, const QString& name, const QStrin
     options.hint = hint;
     options.keyboard = keyboard;
     return new AppTextField(label, options, parent);
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Detached at once, deleted later: the change may come from a click inside it.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 // One method of the list: its icon (crossed out while archived), name,

@@ -1,13 +1,10 @@
-#include "services/local_host/kds_local_network_service.h"
+#include "services/local_host/local_host_server.h"
 
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QNetworkInterface>
 #include <QPointer>
-#include <QPromise>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -16,25 +13,17 @@
 #include "models/role_registry.h"
 #include "models/store_settings.h"
 #include "repositories/audit_recorder.h"
-#include "repositories/cashier_shift_repository.h"
-#include "repositories/transaction_repository.h"
 #include "repositories/user_repository.h"
 #include "services/failed_attempt_throttle.h"
-#include "services/offline_compliance_service.h"
 #include "services/local_host/local_host_http.h"
-#include "services/local_host/local_host_listener.h"
-#include "services/local_host/local_host_sign_in.h"
 #include "services/local_host/local_host_terminal_codes.h"
 #include "services/local_host/local_network_auth.h"
 #include "services/privileged_pin_verifier.h"
-#include "services/session_service.h"
 #include "utils/app_error.h"
 #include "utils/clock.h"
 #include "utils/credentials.h"
 #include "utils/iso_time.h"
-#include "utils/lenient.h"
 #include "utils/log_categories.h"
-#include "utils/service_support.h"
 #include "utils/worker.h"
 
 namespace qpos {
@@ -146,34 +135,34 @@ constexpr int kMaxRefusalBursts = 256;
 
 }  // namespace
 
-KdsLocalNetworkService::KdsLocalNetworkService(Dependencies deps, QObject* parent)
+LocalHostServer::LocalHostServer(Dependencies deps, QObject* parent)
     : QObject(parent), deps_(std::move(deps)), sessions_(deps_.clock) {
-    if (!deps_.localIp) deps_.localIp = &KdsLocalNetworkService::getLocalIpAddress;
+    if (!deps_.localIp) deps_.localIp = &LocalHostServer::getLocalIpAddress;
     refusalFlush_.setInterval(kRefusalBurstSeconds * 1000);
-    connect(&refusalFlush_, &QTimer::timeout, this, &KdsLocalNetworkService::closeQuietRefusalBursts);
+    connect(&refusalFlush_, &QTimer::timeout, this, &LocalHostServer::closeQuietRefusalBursts);
     data_ = std::make_unique<LocalHostDataRoutes>(LocalHostDataAccess{}, deps_.clock, [this] {
         const QString ip = hostIp_.trimmed();
         return LocalHostHttp::baseUrl(ip.isEmpty() ? QStringLiteral("127.0.0.1") : ip, port_);
     });
 }
 
-void KdsLocalNetworkService::setDataAccess(LocalHostDataAccess access) {
+void LocalHostServer::setDataAccess(LocalHostDataAccess access) {
     // The sessions live in this database from now on: a restart keeps them.
     if (access.db != access_.db) sessions_.attach(access.db);
     access_ = access;
     data_->setAccess(std::move(access));
 }
 
-KdsLocalNetworkService::~KdsLocalNetworkService() { closeRefusalBursts(); }
+LocalHostServer::~LocalHostServer() { closeRefusalBursts(); }
 
-void KdsLocalNetworkService::applySettings(const StoreSettings& settings) {
+void LocalHostServer::applySettings(const StoreSettings& settings) {
     if (localHostWanted(settings))
         startHost(settings.kdsPort);
     else
         stopHost();
 }
 
-bool KdsLocalNetworkService::ensureIdentity() {
+bool LocalHostServer::ensureIdentity() {
     if (identity_) return true;
     if (deps_.identityFolder.trimmed().isEmpty()) return false;
     identity_ = LocalHostCertificate::loadOrCreate(deps_.identityFolder);
@@ -182,7 +171,7 @@ bool KdsLocalNetworkService::ensureIdentity() {
     return true;
 }
 
-void KdsLocalNetworkService::startHost(int port) {
+void LocalHostServer::startHost(int port) {
     if (server_ && running_ && port == port_) return;
     if (server_) {
         server_.reset();
@@ -228,11 +217,11 @@ void KdsLocalNetworkService::startHost(int port) {
     emit changed();
 }
 
-LocalHostListener::Counts KdsLocalNetworkService::connectionCounts() const {
+LocalHostListener::Counts LocalHostServer::connectionCounts() const {
     return listener_ ? listener_->counts() : LocalHostListener::Counts{};
 }
 
-void KdsLocalNetworkService::stopHost() {
+void LocalHostServer::stopHost() {
     // Dropping the server closes its listener and every open connection.
     server_.reset();
     closeRefusalBursts();
@@ -241,7 +230,7 @@ void KdsLocalNetworkService::stopHost() {
     emit changed();
 }
 
-QString KdsLocalNetworkService::getLocalIpAddress() {
+QString LocalHostServer::getLocalIpAddress() {
     for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
         if (!(iface.flags() & QNetworkInterface::IsUp) || (iface.flags() & QNetworkInterface::IsLoopBack)) continue;
         for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
@@ -253,13 +242,13 @@ QString KdsLocalNetworkService::getLocalIpAddress() {
     return QString(QLatin1String(""));
 }
 
-Ordered KdsLocalNetworkService::connectedDevices() const {
+Ordered LocalHostServer::connectedDevices() const {
     Ordered out = Ordered::array();
     for (const auto& [id, record] : devices_) out.push_back(record);
     return out;
 }
 
-void KdsLocalNetworkService::rememberDevice(const QJsonObject& body, DeviceSource source) {
+void LocalHostServer::rememberDevice(const QJsonObject& body, DeviceSource source) {
     QString id = keptText(body, "device_id");
     const QString name = keptText(body, "device_name");
     if (id.isEmpty()) id = name + QLatin1Char('-') + QString::number(++anonymousDevices_);
@@ -292,20 +281,19 @@ void KdsLocalNetworkService::rememberDevice(const QJsonObject& body, DeviceSourc
     devices_.append({id, std::move(record)});
 }
 
-bool KdsLocalNetworkService::forceLogoutSession(const QString& deviceId, const QString& username) {
+bool LocalHostServer::forceLogoutSession(const QString& deviceId, const QString& username) {
     if (!sessions_.forceLogout(deviceId, username)) return false;
     emit changed();
     return true;
 }
 
-KdsLocalNetworkService::ForceLogout KdsLocalNetworkService::forceLogoutSessionAs(const QString& actorRole,
-                                                                                 const QString& deviceId,
-                                                                                 const QString& username) {
+LocalHostServer::ForceLogout LocalHostServer::forceLogoutSessionAs(const QString& actorRole, const QString& deviceId,
+                                                                   const QString& username) {
     if (!isOwnerOrAdminRole(actorRole)) return ForceLogout::refused;
     return forceLogoutSession(deviceId, username) ? ForceLogout::changed : ForceLogout::unchanged;
 }
 
-FailedAttemptThrottle& KdsLocalNetworkService::throttle(const QString& key, int maxFailures, int lockSeconds) {
+FailedAttemptThrottle& LocalHostServer::throttle(const QString& key, int maxFailures, int lockSeconds) {
     auto it = throttles_.find(key);
     if (it == throttles_.end()) {
         if (throttles_.size() >= kMaxThrottleKeys) {
@@ -320,8 +308,8 @@ FailedAttemptThrottle& KdsLocalNetworkService::throttle(const QString& key, int 
     return *it.value();
 }
 
-void KdsLocalNetworkService::auditRefusal(const QString& username, const QString& deviceId, const QString& address,
-                                          const QString& reason) {
+void LocalHostServer::auditRefusal(const QString& username, const QString& deviceId, const QString& address,
+                                   const QString& reason) {
     qCInfo(lcAuth).noquote() << "Local host sign-in refused from" << address;
     const QDateTime now = deps_.clock.nowDateTime();
     closeQuietRefusalBursts();
@@ -339,7 +327,7 @@ void KdsLocalNetworkService::auditRefusal(const QString& username, const QString
     if (!refusalFlush_.isActive()) refusalFlush_.start();
 }
 
-void KdsLocalNetworkService::closeQuietRefusalBursts() {
+void LocalHostServer::closeQuietRefusalBursts() {
     const QDateTime now = deps_.clock.nowDateTime();
     QStringList quiet;
     for (auto it = refusalBursts_.cbegin(); it != refusalBursts_.cend(); ++it)
@@ -348,7 +336,7 @@ void KdsLocalNetworkService::closeQuietRefusalBursts() {
     if (refusalBursts_.isEmpty()) refusalFlush_.stop();
 }
 
-void KdsLocalNetworkService::closeRefusalBurst(QString address) {
+void LocalHostServer::closeRefusalBurst(QString address) {
     const auto it = refusalBursts_.find(address);
     if (it == refusalBursts_.end()) return;
     const RefusalBurst burst = it.value();
@@ -372,7 +360,7 @@ void KdsLocalNetworkService::closeRefusalBurst(QString address) {
     }
 }
 
-void KdsLocalNetworkService::closeRefusalBursts() {
+void LocalHostServer::closeRefusalBursts() {
     while (!refusalBursts_.isEmpty()) closeRefusalBurst(refusalBursts_.begin().key());
     refusalFlush_.stop();
 }
@@ -448,8 +436,8 @@ private:
 
 }  // namespace
 
-void KdsLocalNetworkService::streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,
-                                        const QByteArray& contentType, int status) {
+void LocalHostServer::streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,
+                                 const QByteArray& contentType, int status) {
     QTcpSocket* socket = responder.socket();
     const bool chunked = stream->isSequential();
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
@@ -470,7 +458,7 @@ void KdsLocalNetworkService::streamBody(QHttpServerResponder&& responder, std::u
     (new BodyStreamer(socket, std::move(stream), chunked))->pump();
 }
 
-void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+void LocalHostServer::handle(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
     const QString method = QString::fromLatin1(methodText(request.method()));
     const QString path = request.url().path();
     qCDebug(lcSync).noquote() << "LocalHost " + method + QLatin1Char(' ') + path;
@@ -482,7 +470,7 @@ void KdsLocalNetworkService::handle(const QHttpServerRequest& request, QHttpServ
     respond(std::move(responder), guarded([&] { return route(request, method, path, mediaBase); }));
 }
 
-KdsLocalNetworkService::Reply KdsLocalNetworkService::guarded(const std::function<Reply()>& answer) {
+LocalHostServer::Reply LocalHostServer::guarded(const std::function<Reply()>& answer) {
     Reply reply;
     try {
         reply = answer();
@@ -494,7 +482,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::guarded(const std::functio
     return reply;
 }
 
-KdsLocalNetworkService::Reply KdsLocalNetworkService::replyOfError(const AppError& e) {
+LocalHostServer::Reply LocalHostServer::replyOfError(const AppError& e) {
     // A request the protocol refuses answers its own status and plain words;
     // anything else is the host's fault.
     const int status = e.httpStatus();
@@ -507,7 +495,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::replyOfError(const AppErro
     return {500, failure(errorText(e))};
 }
 
-void KdsLocalNetworkService::respond(QHttpServerResponder&& responder, Reply reply) {
+void LocalHostServer::respond(QHttpServerResponder&& responder, Reply reply) {
     const auto status = static_cast<QHttpServerResponder::StatusCode>(reply.status);
     if (reply.stream) {
         streamBody(std::move(responder), std::move(reply.stream), reply.contentType, reply.status);
@@ -524,7 +512,7 @@ void KdsLocalNetworkService::respond(QHttpServerResponder&& responder, Reply rep
     responder.write(P::encode(reply.body), QByteArrayLiteral("application/json; charset=utf-8"), status);
 }
 
-KdsLocalNetworkService::Reply KdsLocalNetworkService::ping() const {
+LocalHostServer::Reply LocalHostServer::ping() const {
     Ordered o = P::reply(true);
     o["host_ip"] = s(hostIp_);
     o["port"] = port_;
@@ -532,8 +520,8 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::ping() const {
     return {200, o};
 }
 
-KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerRequest& request, const QString& method,
-                                                            const QString& path, const QString& mediaBase) {
+LocalHostServer::Reply LocalHostServer::route(const QHttpServerRequest& request, const QString& method,
+                                              const QString& path, const QString& mediaBase) {
     const bool get = method == QLatin1String("GET");
     const bool post = method == QLatin1String("POST");
     if (get && (path == QLatin1String("/kds/ping") || path == QLatin1String("/local/ping"))) return ping();
@@ -608,7 +596,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::route(const QHttpServerReq
 // their answers, so wrong PINs never hold the host's other requests. One check
 // per address is in flight at a time, so the throttles count every failure
 // before the next attempt from there is checked.
-void KdsLocalNetworkService::login(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+void LocalHostServer::login(const QHttpServerRequest& request, QHttpServerResponder&& responder) {
     LoginAttempt attempt;
     attempt.address = sourceAddress(request);
     try {
@@ -669,7 +657,7 @@ void KdsLocalNetworkService::login(const QHttpServerRequest& request, QHttpServe
         });
 }
 
-std::optional<KdsLocalNetworkService::Reply> KdsLocalNetworkService::loginRefusedUpFront(const LoginAttempt& a) {
+std::optional<LocalHostServer::Reply> LocalHostServer::loginRefusedUpFront(const LoginAttempt& a) {
     for (FailedAttemptThrottle* t : loginThrottles(a))
         if (t->isLocked()) {
             auditRefusal(a.username, a.deviceId, a.address, QStringLiteral("Throttled"));
@@ -678,7 +666,7 @@ std::optional<KdsLocalNetworkService::Reply> KdsLocalNetworkService::loginRefuse
     return std::nullopt;
 }
 
-QList<FailedAttemptThrottle*> KdsLocalNetworkService::loginThrottles(const LoginAttempt& a) {
+QList<FailedAttemptThrottle*> LocalHostServer::loginThrottles(const LoginAttempt& a) {
     FailedAttemptThrottle& all = throttle(QStringLiteral("all"), kGlobalFailures, kGlobalLockSeconds);
     FailedAttemptThrottle& fromAddress =
         throttle(QStringLiteral("address:") + a.address, kAddressFailures, kAddressLockSeconds);
@@ -687,7 +675,7 @@ QList<FailedAttemptThrottle*> KdsLocalNetworkService::loginThrottles(const Login
     return {&fromDevice, &fromAddress, &all};
 }
 
-KdsLocalNetworkService::Reply KdsLocalNetworkService::finishLogin(const LoginAttempt& a) {
+LocalHostServer::Reply LocalHostServer::finishLogin(const LoginAttempt& a) {
     // Locked meanwhile (by an attempt from another address): refused as well.
     if (auto refused = loginRefusedUpFront(a)) return std::move(*refused);
     const QList<FailedAttemptThrottle*> throttles = loginThrottles(a);
@@ -728,9 +716,9 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::finishLogin(const LoginAtt
     // sign-in alone.
     if (access_.db && !a.deviceId.isEmpty()) {
         try {
-            if (const auto t = issuedTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(),
-                                                  a.deviceId, keptText(body, "device_name"),
-                                                  isoTimestamp(deps_.clock.nowDateTime())))
+            if (const auto t =
+                    issuedTerminalCode(*access_.db, access_.deviceId ? access_.deviceId() : QString(), a.deviceId,
+                                       keptText(body, "device_name"), isoTimestamp(deps_.clock.nowDateTime())))
                 o["terminal"] = Ordered{{"branch_code", s(t->branchCode)}, {"terminal_code", s(t->terminalCode)}};
         } catch (const std::exception& e) {
             qCWarning(lcSync).noquote() << "The signing-in device's terminal code was not read:" << errorText(e);
@@ -739,15 +727,15 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::finishLogin(const LoginAtt
     return {200, o};
 }
 
-KdsLocalNetworkService::Reply KdsLocalNetworkService::registerCounter(const QHttpServerRequest& request,
-                                                                      const LocalSession& caller) {
+LocalHostServer::Reply LocalHostServer::registerCounter(const QHttpServerRequest& request, const LocalSession& caller) {
     // Only a session of someone who sells makes its device a counter (not a
     // kitchen or order display), so no two terminals of the shop issue one
     // number.
     const QString role = RoleRegistry::normalize(caller.role);
     const bool sells = role == QLatin1String("owner") || role == QLatin1String("admin") ||
                        (access_.may && access_.may(caller.userId, caller.role, QStringLiteral("sales.complete")));
-    if (!sells) return {403, failure(QStringLiteral("Only an account that sells can register this device as a counter."))};
+    if (!sells)
+        return {403, failure(QStringLiteral("Only an account that sells can register this device as a counter."))};
     if (!access_.db || caller.deviceId.trimmed().isEmpty())
         return {503, failure(QStringLiteral("The local host cannot register counters yet."))};
     const QJsonObject body = P::readBody(request.body());
@@ -760,7 +748,7 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::registerCounter(const QHtt
     return {200, o};
 }
 
-KdsLocalNetworkService::Reply KdsLocalNetworkService::heartbeat(const QHttpServerRequest& request) {
+LocalHostServer::Reply LocalHostServer::heartbeat(const QHttpServerRequest& request) {
     const QJsonObject body = P::readBody(request.body());
     const QString username = bodyText(body, "username").toLower();
     const auto expires = sessions_.heartbeat(username, keptText(body, "device_id"), bodyText(body, "session_token"));
@@ -783,15 +771,14 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::heartbeat(const QHttpServe
     return {200, o};
 }
 
-KdsLocalNetworkService::Reply KdsLocalNetworkService::logout(const QHttpServerRequest& request) {
+LocalHostServer::Reply LocalHostServer::logout(const QHttpServerRequest& request) {
     const QJsonObject body = P::readBody(request.body());
     sessions_.logout(bodyText(body, "username"), keptText(body, "device_id"), bodyText(body, "session_token"));
     emit changed();
     return {200, P::reply(true)};
 }
 
-KdsLocalNetworkService::Reply KdsLocalNetworkService::forceLogout(const QHttpServerRequest& request,
-                                                                  const LocalSession& caller) {
+LocalHostServer::Reply LocalHostServer::forceLogout(const QHttpServerRequest& request, const LocalSession& caller) {
     const QString role = RoleRegistry::normalize(caller.role);
     if (role != QLatin1String("owner") && role != QLatin1String("admin"))
         return {403, failure(QStringLiteral("Only an owner or administrator can force a logout."))};
@@ -801,409 +788,6 @@ KdsLocalNetworkService::Reply KdsLocalNetworkService::forceLogout(const QHttpSer
     if (!ended) o["message"] = "No session of that user on that device.";
     o["sessions"] = activeSessions();
     return {200, o};
-}
-
-// ---- calls to another terminal's host
-
-QFuture<KdsLocalNetworkService::Reachability> KdsLocalNetworkService::pingHost(const QString& host, int port) const {
-    if (!deps_.http) return QtFuture::makeReadyFuture(Reachability{});
-    LocalHostHttp::Request r;
-    r.host = host;
-    r.port = port;
-    r.path = QStringLiteral("kds/ping");
-    return deps_.http->send(r).then([](const LocalHostAnswer& a) {
-        return Reachability{a.answered() && a.status < 400, a.fingerprint};
-    });
-}
-
-QFuture<bool> KdsLocalNetworkService::isHostAuthAvailable(const QString& host, int port, const QString& pin) const {
-    if (!deps_.http || pin.trimmed().isEmpty()) return QtFuture::makeReadyFuture(false);
-    LocalHostHttp::Request r;
-    r.host = host;
-    r.port = port;
-    r.path = QStringLiteral("local/auth/status");
-    r.pin = pin;
-    return deps_.http->send(r).then([](const LocalHostAnswer& a) {
-        if (!a.answered() || a.status > 399 || !a.bodyIsJson) return false;
-        if (!a.bodyIsObject) return true;
-        if (a.object.value(QLatin1String("auth_available")).toBool(false)) return true;
-        return a.object.value(QLatin1String("success")).toBool(false);
-    });
-}
-
-QFuture<bool> KdsLocalNetworkService::connectToHost(const QString& deviceId, const QString& deviceName,
-                                                    const QString& host, int port, const QString& pin) const {
-    if (!deps_.http || pin.trimmed().isEmpty()) return QtFuture::makeReadyFuture(false);
-    LocalHostHttp::Request r;
-    r.method = "POST";
-    r.host = host;
-    r.port = port;
-    r.path = QStringLiteral("local/devices/connect");
-    r.pin = pin;
-    r.jsonBody =
-        P::encode(Ordered{{"device_id", s(deviceId)}, {"device_name", s(deviceName)}, {"requested_role", "cashier"}});
-    return deps_.http->send(r).then([](const LocalHostAnswer& a) { return a.answered() && a.status < 400; });
-}
-
-// ---- data calls to the joined host
-
-namespace {
-
-const QString kHostUnreachable = QStringLiteral("Host unreachable. Check Wi-Fi, Host IP, and port.");
-const QString kHostNotTrusted =
-    QStringLiteral("The Local Host's certificate has changed. Join the Local Host again on this device.");
-const QString kHostNotJoined = QStringLiteral("This device has not joined a Local Host. Join the Local Host first.");
-
-// The failure of a data call that got no answer.
-AppError noAnswer(const LocalHostAnswer& a) {
-    if (a.pinRefused) return AppError::transport(AppError::Transport::Socket, kHostNotTrusted);
-    const AppError::Transport t = a.transport == AppError::Transport::None ? AppError::Transport::Socket : a.transport;
-    return AppError::transport(t, kHostUnreachable);
-}
-
-}  // namespace
-
-LocalHostHttp::Request KdsLocalNetworkService::sessionRequest(const QByteArray& method, const QString& host, int port,
-                                                              const QString& path) const {
-    LocalHostHttp::Request r;
-    r.method = method;
-    r.host = host.trimmed();
-    r.port = port;
-    r.path = path;
-    r.timeoutMs = deps_.requestTimeoutMs;
-    if (deps_.session) {
-        r.pin = LocalHostSignIn::pinnedFingerprint(*deps_.session);
-        const QString token = deps_.session->getBackendSessionToken().value_or(QString()).trimmed();
-        if (!token.isEmpty()) r.headers << std::pair{P::kSessionHeader, token.toUtf8()};
-        const QString device = deps_.session->getOrCreateDeviceId().trimmed();
-        if (!device.isEmpty()) r.headers << std::pair{P::kDeviceHeader, device.toUtf8()};
-    }
-    return r;
-}
-
-QFuture<LocalHostAnswer> KdsLocalNetworkService::sendToPinnedHost(const LocalHostHttp::Request& request) const {
-    if (request.pin.trimmed().isEmpty())
-        return QtFuture::makeExceptionalFuture<LocalHostAnswer>(
-            std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostNotJoined)));
-    return deps_.http->send(request);
-}
-
-QFuture<QList<TransactionBundle>> KdsLocalNetworkService::fetchRemoteOrders(const QString& host, int port) const {
-    if (!deps_.http || !deps_.session)
-        return QtFuture::makeExceptionalFuture<QList<TransactionBundle>>(
-            std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
-    const Clock* clock = &deps_.clock;
-    return sendToPinnedHost(sessionRequest("GET", host, port, QStringLiteral("kds/orders")))
-        .then([clock](const LocalHostAnswer& a) {
-            if (a.pinRefused || !a.answered()) throw noAnswer(a);
-            // A refused session is not an empty kitchen: the board must say so and
-            // ask for a sign-in instead of showing no orders.
-            if (a.status == 401 || a.status == 403)
-                throw AppError::http(QStringLiteral("The host did not accept this display's session."), a.status);
-            if (!a.bodyIsObject)
-                throw AppError::format(QStringLiteral("The host's kitchen orders are not a JSON object."));
-            QList<TransactionBundle> out;
-            if (!a.object.contains(QLatin1String("orders"))) return out;
-            const QJsonValue orders = a.object.value(QLatin1String("orders"));
-            if (!orders.isArray()) throw AppError::format(QStringLiteral("The host's kitchen orders are not a list."));
-            for (const QJsonValue& v : orders.toArray())
-                if (v.isObject()) out.append(TransactionBundle::fromMap(v.toObject().toVariantMap(), clock));
-            return out;
-        });
-}
-
-QFuture<void> KdsLocalNetworkService::updateRemoteKitchenStatus(const QString& host, int port, const QString& status,
-                                                                const QString& transactionId) const {
-    if (!deps_.http || !deps_.session)
-        return QtFuture::makeExceptionalFuture<void>(
-            std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
-    LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("kds/status"));
-    r.jsonBody = P::encode(Ordered{{"transaction_id", s(transactionId)}, {"status", s(status)}});
-    return sendToPinnedHost(r).then([](const LocalHostAnswer& a) {
-        if (a.pinRefused || !a.answered()) throw noAnswer(a);
-        if (a.status > 399) throw AppError::http(QStringLiteral("Unable to update remote kitchen status"), a.status);
-    });
-}
-
-// ---- sales and shifts sent to the joined host
-
-namespace {
-
-QFuture<void> notConfigured() {
-    return QtFuture::makeExceptionalFuture<void>(
-        std::make_exception_ptr(AppError::transport(AppError::Transport::NotConfigured, kHostUnreachable)));
-}
-
-// A send the host answered; a refusal fails with `refused`.
-void requireAccepted(const LocalHostAnswer& a, const QString& refused) {
-    if (a.pinRefused || !a.answered()) throw noAnswer(a);
-    if (a.status > 399) throw AppError::http(refused, a.status);
-}
-
-Ordered nullable(const std::optional<QString>& text) { return text ? Ordered(s(*text)) : Ordered(nullptr); }
-Ordered nullable(const std::optional<double>& number) { return number ? Ordered(*number) : Ordered(nullptr); }
-
-// One record of a bulk send on its way: the answer to wait for and what to
-// do once the host accepted it.
-struct Sending {
-    QFuture<void> answer;
-    std::function<void()> accepted;
-    // A 409 of the host: the record is kept as a conflict (none: a failure).
-    std::function<void(const QString& message)> conflicted = {};
-};
-
-// A bulk send: the records one after another, each started once the last
-// one was answered.
-struct BulkSend {
-    int count = 0;
-    int index = 0;
-    // The send of record i; none skips it (a record that is gone).
-    std::function<std::optional<Sending>(int)> send;
-    const char* what = "";
-    LocalHostSendReport report;
-    QPromise<LocalHostSendReport> promise;
-};
-
-void countFailure(LocalHostSendReport& report, const QString& message) {
-    if (report.failed == 0) report.firstFailure = message;
-    ++report.failed;
-}
-
-void runBulk(QObject* context, const std::shared_ptr<BulkSend>& run) {
-    while (run->index < run->count) {
-        const int i = run->index++;
-        std::optional<Sending> sending;
-        try {
-            sending = run->send(i);
-        } catch (const std::exception& e) {
-            qCDebug(lcSync).noquote() << QStringLiteral("Local host %1 send failed: ").arg(QLatin1String(run->what)) +
-                                             errorText(e);
-            countFailure(run->report, errorText(e));
-            continue;
-        }
-        if (!sending) continue;
-        sending->answer.then(context, [context, run, accepted = std::move(sending->accepted),
-                                       conflicted = std::move(sending->conflicted)](QFuture<void> done) {
-            try {
-                done.waitForFinished();  // rethrows the send's failure
-                accepted();
-                ++run->report.sent;
-            } catch (const std::exception& e) {
-                const QString message = errorText(e);
-                const auto* error = dynamic_cast<const AppError*>(&e);
-                if (error && error->httpStatus() == 409 && conflicted) {
-                    // The host's own words, without the kind of error before them.
-                    const QString said = error->message();
-                    qCInfo(lcSync).noquote() << QStringLiteral("Local host %1 conflict: ").arg(QLatin1String(run->what)) +
-                                                    said;
-                    try {
-                        conflicted(said);
-                        if (run->report.conflicts == 0) run->report.firstConflict = said;
-                        ++run->report.conflicts;
-                    } catch (const std::exception& stored) {
-                        countFailure(run->report, errorText(stored));
-                    }
-                    runBulk(context, run);
-                    return;
-                }
-                qCDebug(lcSync).noquote()
-                    << QStringLiteral("Local host %1 send failed: ").arg(QLatin1String(run->what)) + message;
-                countFailure(run->report, message);
-                // A refused session refuses every later record too: the run
-                // ends and the terminal asks for a sign-in.
-                if (error && error->httpStatus() == 401) {
-                    run->report.failed += run->count - run->index;
-                    run->report.sessionRefused = true;
-                    run->report.firstFailure = QString::fromLatin1(LocalHostProtocol::kSessionRefusedByHost);
-                    run->index = run->count;
-                }
-                // A host that stopped answering would let every later record
-                // wait out its own time-out: the run ends, the rest unsent.
-                if (error && error->isTransportFailure()) {
-                    run->report.failed += run->count - run->index;
-                    run->report.hostStopped = true;
-                    run->index = run->count;
-                }
-            }
-            runBulk(context, run);
-        });
-        return;
-    }
-    run->promise.addResult(run->report);
-    run->promise.finish();
-}
-
-QFuture<LocalHostSendReport> startBulk(QObject* context, std::shared_ptr<BulkSend> run) {
-    run->promise.start();
-    QFuture<LocalHostSendReport> future = run->promise.future();
-    runBulk(context, run);
-    return future;
-}
-
-// The kind of sync conflict a sale the host refused as it is waits under.
-constexpr const char* kHostSaleConflict = kHostSaleConflictType;
-
-// Sale id to the host's words, for every sale with an unresolved conflict.
-QHash<QString, QString> heldSaleConflicts(AppDatabase& db) {
-    QHash<QString, QString> held;
-    for (const QVariantMap& row :
-         db.rawQuery(QStringLiteral("SELECT source_id, details FROM sync_conflicts WHERE conflict_type = ? AND "
-                                    "status = 'pending' ORDER BY created_at, rowid"),
-                     {QString::fromLatin1(kHostSaleConflict)})) {
-        const QString id = readText(row.value(QStringLiteral("source_id"))).trimmed();
-        if (!held.contains(id)) held.insert(id, readText(row.value(QStringLiteral("details"))));
-    }
-    return held;
-}
-
-void holdSaleConflict(AppDatabase& db, const PosTransaction& sale, const QString& message, const Clock& clock) {
-    db.transaction([&] {
-        db.execute(QStringLiteral("INSERT INTO sync_conflicts (id, conflict_type, source_table, source_id, "
-                                  "reference_number, details, status, resolution_notes, created_at, resolved_at) "
-                                  "SELECT ?, ?, 'transactions', ?, ?, ?, 'pending', '', ?, '' WHERE NOT EXISTS "
-                                  "(SELECT 1 FROM sync_conflicts WHERE conflict_type = ? AND source_id = ? AND "
-                                  "status = 'pending')"),
-                   {newUuidV4(), QString::fromLatin1(kHostSaleConflict), sale.id, sale.invoiceNumber, message,
-                    isoTimestamp(clock.nowDateTime()), QString::fromLatin1(kHostSaleConflict), sale.id});
-    });
-}
-
-QFuture<LocalHostSendReport> noSalesAccess() {
-    return QtFuture::makeExceptionalFuture<LocalHostSendReport>(std::make_exception_ptr(
-        AppError::state(QStringLiteral("Sales and shifts cannot be sent from this terminal."))));
-}
-
-}  // namespace
-
-QFuture<void> KdsLocalNetworkService::submitRemoteTransaction(const TransactionBundle& bundle, const QString& host,
-                                                              int port) const {
-    if (!deps_.http || !deps_.session) return notConfigured();
-    LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("local/transactions"));
-    QJsonObject body = QJsonObject::fromVariantMap(bundle.toMap());
-    // The sale's refunds and void go with it, so the host's copy counts
-    // what this terminal counts.
-    if (access_.db) {
-        for (const auto& [key, table] : {std::pair{"refunds", "refund_transactions"}, std::pair{"voids", "void_transactions"}}) {
-            QJsonArray rows;
-            try {
-                for (const QVariantMap& row :
-                     access_.db->rawQuery(QStringLiteral("SELECT * FROM %1 WHERE sale_id = ? ORDER BY rowid")
-                                              .arg(QLatin1String(table)),
-                                          {bundle.transaction.id}))
-                    rows.append(QJsonObject::fromVariantMap(row));
-            } catch (const std::exception&) {
-                // A terminal that never corrected a sale has no such table yet.
-            }
-            if (!rows.isEmpty()) body.insert(QLatin1String(key), rows);
-        }
-    }
-    r.jsonBody = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    return sendToPinnedHost(r).then([](const LocalHostAnswer& a) {
-        // A sale the host cannot take as it is carries the host's own words.
-        if (a.status == 409) {
-            const QString said = a.object.value(QLatin1String("message")).toString().trimmed();
-            throw AppError::http(said.isEmpty() ? QStringLiteral("The host refused this sale as a conflict.") : said,
-                                 409);
-        }
-        requireAccepted(a, QStringLiteral("Unable to send transaction to local host"));
-    });
-}
-
-QByteArray KdsLocalNetworkService::shiftBody(const CashierShift& shift) {
-    Ordered o = Ordered::object();
-    o["id"] = s(shift.id);
-    o["cashier_user_id"] = s(shift.cashierUserId);
-    o["cashier_name"] = s(shift.cashierName);
-    o["device_id"] = s(shift.deviceId);
-    o["device_name"] = s(shift.deviceName);
-    o["opening_cash"] = shift.openingCash;
-    o["closing_cash"] = nullable(shift.closingCash);
-    o["expected_cash"] = shift.expectedCash;
-    o["cash_sales_total"] = shift.cashSalesTotal;
-    o["non_cash_sales_total"] = shift.nonCashSalesTotal;
-    o["cash_in_total"] = shift.cashInTotal;
-    o["cash_out_total"] = shift.cashOutTotal;
-    o["transaction_count"] = shift.transactionCount;
-    o["difference_amount"] = shift.differenceAmount;
-    o["status"] = s(shift.status);
-    o["opened_at"] = s(shift.openedAt);
-    o["closed_at"] = nullable(shift.closedAt);
-    o["opening_notes"] = nullable(shift.openingNotes);
-    o["closing_notes"] = nullable(shift.closingNotes);
-    o["sync_status"] = s(shift.syncStatus);
-    o["created_at"] = s(shift.createdAt);
-    o["updated_at"] = s(shift.updatedAt);
-    o["expected_hours"] = nullable(shift.expectedHours);
-    return P::encode(o);
-}
-
-QFuture<void> KdsLocalNetworkService::submitRemoteShift(const CashierShift& shift, const QString& host,
-                                                        int port) const {
-    if (!deps_.http || !deps_.session) return notConfigured();
-    LocalHostHttp::Request r = sessionRequest("POST", host, port, QStringLiteral("local/cashier-shifts"));
-    r.jsonBody = shiftBody(shift);
-    return sendToPinnedHost(r).then(
-        [](const LocalHostAnswer& a) { requireAccepted(a, QStringLiteral("Unable to send shift to local host")); });
-}
-
-QFuture<LocalHostSendReport> KdsLocalNetworkService::submitPendingTransactionsToHost(const QString& host, int port) {
-    if (!access_.db || !access_.transactions) return noSalesAccess();
-    TransactionRepository* sales = access_.transactions;
-    // Backend sync on: the sales stay pending for the backend push.
-    const QList<QVariantMap> settings = access_.db->query(
-        QStringLiteral("settings"), {QStringLiteral("enable_backend_sync")}, {}, {}, QStringLiteral("rowid"), 1);
-    const bool backendSync =
-        !settings.isEmpty() && flagBit(settings.first().value(QStringLiteral("enable_backend_sync"))) == 1;
-    auto run = std::make_shared<BulkSend>();
-    AppDatabase* db = access_.db;
-    // A sale the host answered as a conflict waits for its resolution here
-    // instead of going up again every minute; it is still counted.
-    QStringList ids;
-    const QHash<QString, QString> held = heldSaleConflicts(*db);
-    for (const QString& id : sales->getUnsyncedTransactionIds()) {
-        const auto conflict = held.constFind(id.trimmed());
-        if (conflict == held.constEnd()) {
-            ids << id;
-            continue;
-        }
-        if (run->report.conflicts == 0) run->report.firstConflict = *conflict;
-        ++run->report.conflicts;
-    }
-    run->count = static_cast<int>(ids.size());
-    run->what = "sale";
-    const Clock* clock = &deps_.clock;
-    run->send = [this, sales, db, clock, ids, host, port, backendSync](int i) -> std::optional<Sending> {
-        const QString id = ids.at(i).trimmed();
-        if (id.isEmpty()) return std::nullopt;
-        // Read as it is now, one at a time: a long backlog is never held whole.
-        const std::optional<TransactionBundle> bundle = sales->getTransactionBundle(id);
-        if (!bundle) return std::nullopt;
-        const PosTransaction sent = bundle->transaction;
-        return Sending{submitRemoteTransaction(*bundle, host, port),
-                       [sales, sent, backendSync] {
-                           if (!backendSync) sales->markTransactionSynced(sent);
-                       },
-                       [db, clock, sent](const QString& message) { holdSaleConflict(*db, sent, message, *clock); }};
-    };
-    return startBulk(this, std::move(run));
-}
-
-QFuture<LocalHostSendReport> KdsLocalNetworkService::submitPendingShiftsToHost(const QString& host, int port) {
-    if (!access_.shifts) return noSalesAccess();
-    CashierShiftRepository* shifts = access_.shifts;
-    const QList<CashierShift> pending = shifts->getPendingShifts();
-    auto run = std::make_shared<BulkSend>();
-    run->count = static_cast<int>(pending.size());
-    run->what = "shift";
-    run->send = [this, shifts, pending, host, port](int i) -> std::optional<Sending> {
-        // An open shift of this terminal is recounted, then sent as stored.
-        shifts->refreshShiftTotals(pending.at(i));
-        const std::optional<CashierShift> shift = shifts->getStoredShift(pending.at(i).id);
-        if (!shift) return std::nullopt;
-        const CashierShift sent = *shift;
-        return Sending{submitRemoteShift(sent, host, port), [shifts, sent] { shifts->markShiftSynced(sent); }};
-    };
-    return startBulk(this, std::move(run));
 }
 
 }  // namespace qpos

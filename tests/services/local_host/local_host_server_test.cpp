@@ -11,13 +11,13 @@
 #include <chrono>
 
 #include "models/store_settings.h"
-#include "services/local_host/kds_local_network_service.h"
 #include "services/local_host/local_host_http.h"
+#include "services/local_host/local_host_network.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
+#include "support/future_wait.h"
 #include "utils/background.h"
 #include "utils/clock.h"
-#include "support/future_wait.h"
 
 namespace qpos {
 namespace {
@@ -36,17 +36,17 @@ protected:
     FakeClock clock;
     LocalHostHttp http;
     QString folder = QDir(auth.fresh.appData().path()).filePath(QStringLiteral("local_host"));
-    KdsLocalNetworkService host{KdsLocalNetworkService::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
-                                                                     QHostAddress(QHostAddress::LocalHost),
-                                                                     [] { return QStringLiteral("192.168.1.25"); }}};
+    LocalHostNetwork host{LocalHostNetwork::Dependencies{*auth.users, clock, folder, &auth.audit, &http,
+                                                         QHostAddress(QHostAddress::LocalHost),
+                                                         [] { return QStringLiteral("192.168.1.25"); }}};
 
     void SetUp() override {
         auth.addUser(QStringLiteral("Ana Cruz"), QStringLiteral("ana"), QStringLiteral("cashier"),
                      QStringLiteral("secret-1"), QStringLiteral("4321"));
         auth.addUser(QStringLiteral("Olive Owner"), QStringLiteral("olive"), QStringLiteral("owner"),
                      QStringLiteral("secret-2"), QStringLiteral("9876"));
-        host.startHost(0);
-        ASSERT_TRUE(host.isRunning());
+        host.server().startHost(0);
+        ASSERT_TRUE(host.server().isRunning());
     }
 
     LocalHostAnswer call(const QByteArray& method, const QString& path, const std::optional<QByteArray>& body = {},
@@ -54,10 +54,10 @@ protected:
         LocalHostHttp::Request r;
         r.method = method;
         r.host = QStringLiteral("127.0.0.1");
-        r.port = host.port();
+        r.port = host.server().port();
         r.path = path;
         r.jsonBody = body;
-        r.pin = host.certificateFingerprint();
+        r.pin = host.server().certificateFingerprint();
         if (!device.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Device-Id"), device.toUtf8()};
         if (!token.isEmpty()) r.headers << std::pair{QByteArray("X-Quorvel-Local-Session"), token.toUtf8()};
         return test::resultOf(http.send(r));
@@ -67,7 +67,7 @@ protected:
     int rawStatus(const QByteArray& bytes) {
         QSslSocket socket;
         socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(host.port()));
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(host.server().port()));
         if (!test::waitUntil([&] { return socket.isEncrypted(); }, 5000)) return 0;
         socket.write(bytes);
         QByteArray got;
@@ -94,8 +94,8 @@ TEST_F(LocalHostServiceTest, PingAnswersWithSuccessFirst) {
     const auto a = call("GET", QStringLiteral("/kds/ping"));
     ASSERT_EQ(a.status, 200);
     EXPECT_EQ(a.body, QByteArray(R"({"success":true,"host_ip":"192.168.1.25","port":)") +
-                          QByteArray::number(host.port()) + R"(,"service":"quorvel_pos_local_host"})");
-    EXPECT_EQ(a.fingerprint, host.certificateFingerprint());
+                          QByteArray::number(host.server().port()) + R"(,"service":"quorvel_pos_local_host"})");
+    EXPECT_EQ(a.fingerprint, host.server().certificateFingerprint());
 }
 
 TEST_F(LocalHostServiceTest, TheKeyIsReadableByTheUserOnly) {
@@ -103,17 +103,17 @@ TEST_F(LocalHostServiceTest, TheKeyIsReadableByTheUserOnly) {
     EXPECT_TRUE(p & QFile::ReadOwner);
     EXPECT_FALSE(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther));
     // A restart serves the same certificate, so pinned clients keep working.
-    const QString fingerprint = host.certificateFingerprint();
-    KdsLocalNetworkService again{KdsLocalNetworkService::Dependencies{
+    const QString fingerprint = host.server().certificateFingerprint();
+    LocalHostNetwork again{LocalHostNetwork::Dependencies{
         *auth.users, clock, folder, nullptr, nullptr, QHostAddress(QHostAddress::LocalHost), {}}};
-    again.startHost(0);
-    EXPECT_EQ(again.certificateFingerprint(), fingerprint);
+    again.server().startHost(0);
+    EXPECT_EQ(again.server().certificateFingerprint(), fingerprint);
 }
 
 TEST_F(LocalHostServiceTest, AnotherCertificateIsRefused) {
     LocalHostHttp::Request r;
     r.host = QStringLiteral("127.0.0.1");
-    r.port = host.port();
+    r.port = host.server().port();
     r.path = QStringLiteral("kds/ping");
     r.pin = QString(64, QLatin1Char('a'));
     const auto a = test::resultOf(http.send(r));
@@ -164,7 +164,7 @@ TEST_F(LocalHostServiceTest, ABodyThatIsNotJsonIsRefusedWithPlainWords) {
     for (const QByteArray body : {QByteArray("\"x\""), QByteArray("123"), QByteArray("null"), QByteArray("[]")})
         EXPECT_EQ(call("POST", QStringLiteral("/local/devices/connect"), body).status, 200) << body.toStdString();
     EXPECT_EQ(call("POST", QStringLiteral("/local/auth/login"), QByteArray("null")).status, 401);
-    EXPECT_TRUE(host.isRunning());
+    EXPECT_TRUE(host.server().isRunning());
 }
 
 // Numbers far outside any integer where texts are read: read as their text,
@@ -238,15 +238,16 @@ TEST_F(LocalHostServiceTest, AForcedLogoutReportsWhetherASessionEnded) {
                            QStringLiteral("dev-o"), owner);
     EXPECT_EQ(none.status, 200);
     EXPECT_FALSE(none.object.value(QStringLiteral("success")).toBool());
-    using F = KdsLocalNetworkService::ForceLogout;
-    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("cashier"), {}, QStringLiteral("ana")), F::refused);
-    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("manager"), {}, QStringLiteral("ana")), F::refused);
-    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("owner"), QStringLiteral("dev-x"), QStringLiteral("ana")),
-              F::unchanged);
-    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("Owner"), {}, QStringLiteral("ana")), F::changed);
+    using F = LocalHostServer::ForceLogout;
+    EXPECT_EQ(host.server().forceLogoutSessionAs(QStringLiteral("cashier"), {}, QStringLiteral("ana")), F::refused);
+    EXPECT_EQ(host.server().forceLogoutSessionAs(QStringLiteral("manager"), {}, QStringLiteral("ana")), F::refused);
+    EXPECT_EQ(
+        host.server().forceLogoutSessionAs(QStringLiteral("owner"), QStringLiteral("dev-x"), QStringLiteral("ana")),
+        F::unchanged);
+    EXPECT_EQ(host.server().forceLogoutSessionAs(QStringLiteral("Owner"), {}, QStringLiteral("ana")), F::changed);
     // A session already forced out is marked again; only a user without one changes nothing.
-    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("admin"), {}, QStringLiteral("ana")), F::changed);
-    EXPECT_EQ(host.forceLogoutSessionAs(QStringLiteral("admin"), {}, QStringLiteral("zed")), F::unchanged);
+    EXPECT_EQ(host.server().forceLogoutSessionAs(QStringLiteral("admin"), {}, QStringLiteral("ana")), F::changed);
+    EXPECT_EQ(host.server().forceLogoutSessionAs(QStringLiteral("admin"), {}, QStringLiteral("zed")), F::unchanged);
 }
 
 TEST_F(LocalHostServiceTest, RefusedSignInsAreThrottledAndAuditedOneRowPerBurst) {
@@ -282,10 +283,10 @@ TEST_F(LocalHostServiceTest, ASignInIsCheckedOffTheEventLoop) {
     LocalHostHttp::Request r;
     r.method = "POST";
     r.host = QStringLiteral("127.0.0.1");
-    r.port = host.port();
+    r.port = host.server().port();
     r.path = QStringLiteral("local/auth/login");
     r.jsonBody = QByteArray(R"({"pin":"0000","device_id":"dev-w"})");
-    r.pin = host.certificateFingerprint();
+    r.pin = host.server().certificateFingerprint();
     QFuture<LocalHostAnswer> first = http.send(r);
     r.jsonBody = QByteArray(R"({"pin":"0000","device_id":"dev-v"})");
     QFuture<LocalHostAnswer> second = http.send(r);
@@ -318,42 +319,42 @@ TEST_F(LocalHostServiceTest, TheBuiltInAdministratorCannotSignInOverTheNetwork) 
 }
 
 TEST_F(LocalHostServiceTest, SettingsStartAndStopTheHost) {
-    QSignalSpy changes(&host, &KdsLocalNetworkService::changed);
+    QSignalSpy changes(&host.server(), &LocalHostServer::changed);
     StoreSettings s;
     s.enableKitchenDisplay = true;
     s.kdsConnectionMode = QStringLiteral("local_network");
     s.kdsLocalHostEnabled = true;
-    s.kdsPort = host.port();
-    host.applySettings(s);  // the same port: nothing happens
+    s.kdsPort = host.server().port();
+    host.server().applySettings(s);  // the same port: nothing happens
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_TRUE(host.isRunning());
+    EXPECT_TRUE(host.server().isRunning());
 
     s.enableKitchenDisplay = false;
-    host.applySettings(s);
-    EXPECT_FALSE(host.isRunning());
-    EXPECT_EQ(host.hostIp(), QString());
+    host.server().applySettings(s);
+    EXPECT_FALSE(host.server().isRunning());
+    EXPECT_EQ(host.server().hostIp(), QString());
 
-    host.startHost(0);
+    host.server().startHost(0);
     s.enableKitchenDisplay = true;
     s.kdsConnectionMode = QStringLiteral("backend");
-    host.applySettings(s);
-    EXPECT_FALSE(host.isRunning());
+    host.server().applySettings(s);
+    EXPECT_FALSE(host.server().isRunning());
 }
 
 TEST_F(LocalHostServiceTest, ATakenPortLeavesTheHostStopped) {
     QTcpServer other;
     ASSERT_TRUE(other.listen(QHostAddress(QHostAddress::LocalHost), 0));
-    QSignalSpy changes(&host, &KdsLocalNetworkService::changed);
-    host.startHost(other.serverPort());
-    EXPECT_FALSE(host.isRunning());
-    EXPECT_EQ(host.hostIp(), QString());
+    QSignalSpy changes(&host.server(), &LocalHostServer::changed);
+    host.server().startHost(other.serverPort());
+    EXPECT_FALSE(host.server().isRunning());
+    EXPECT_EQ(host.server().hostIp(), QString());
     EXPECT_EQ(changes.count(), 1);
 }
 
 TEST_F(LocalHostServiceTest, DevicesWithoutAnIdEachGetARecord) {
     EXPECT_EQ(call("POST", QStringLiteral("/local/devices/connect"), QByteArray()).status, 200);
     EXPECT_EQ(call("POST", QStringLiteral("/local/devices/connect"), QByteArray("[1]")).status, 200);
-    const auto devices = host.connectedDevices();
+    const auto devices = host.server().connectedDevices();
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[0]["device_name"], "POS Device");
     EXPECT_NE(devices[0]["device_id"], devices[1]["device_id"]);
@@ -367,7 +368,7 @@ TEST_F(LocalHostServiceTest, AnUnsignedConnectOnlyIntroducesADevice) {
         return call("POST", QStringLiteral("/local/devices/connect"), QByteArray(body)).status;
     };
     const auto record = [&](const char* id) {
-        for (const auto& d : host.connectedDevices())
+        for (const auto& d : host.server().connectedDevices())
             if (d.value("device_id", std::string()) == id) return d;
         return LocalHostProtocol::Ordered();
     };
@@ -390,7 +391,7 @@ TEST_F(LocalHostServiceTest, AnUnsignedConnectOnlyIntroducesADevice) {
         EXPECT_EQ(connect(body), 200) << body;
         EXPECT_EQ(record("dev-a"), signedIn) << body;
     }
-    EXPECT_EQ(host.connectedDevices().size(), 1u);
+    EXPECT_EQ(host.server().connectedDevices().size(), 1u);
     const QString owner = login(QStringLiteral("9876"), QStringLiteral("dev-o"));
     const auto listed = call("GET", QStringLiteral("/local/devices"), {}, QStringLiteral("dev-o"), owner);
     ASSERT_EQ(listed.status, 200);
@@ -403,15 +404,17 @@ TEST_F(LocalHostServiceTest, AnUnsignedConnectOnlyIntroducesADevice) {
 }
 
 TEST_F(LocalHostServiceTest, JoinChecksFollowThePinnedCertificate) {
-    const auto reach = localHostResult(host.pingHost(QStringLiteral("127.0.0.1"), host.port()));
+    const auto reach = localHostResult(host.client().pingHost(QStringLiteral("127.0.0.1"), host.server().port()));
     EXPECT_TRUE(reach.reachable);
-    EXPECT_EQ(reach.fingerprint, host.certificateFingerprint());
-    EXPECT_TRUE(localHostResult(host.isHostAuthAvailable(QStringLiteral("127.0.0.1"), host.port(), reach.fingerprint)));
-    EXPECT_FALSE(localHostResult(
-        host.isHostAuthAvailable(QStringLiteral("127.0.0.1"), host.port(), QString(64, QLatin1Char('b')))));
-    EXPECT_TRUE(localHostResult(host.connectToHost(QStringLiteral("dev-j"), QStringLiteral("Till J"),
-                                                   QStringLiteral("127.0.0.1"), host.port(), reach.fingerprint)));
-    EXPECT_EQ(host.connectedDevices()[0]["requested_role"], "cashier");
+    EXPECT_EQ(reach.fingerprint, host.server().certificateFingerprint());
+    EXPECT_TRUE(localHostResult(
+        host.client().isHostAuthAvailable(QStringLiteral("127.0.0.1"), host.server().port(), reach.fingerprint)));
+    EXPECT_FALSE(localHostResult(host.client().isHostAuthAvailable(QStringLiteral("127.0.0.1"), host.server().port(),
+                                                                   QString(64, QLatin1Char('b')))));
+    EXPECT_TRUE(localHostResult(host.client().connectToHost(QStringLiteral("dev-j"), QStringLiteral("Till J"),
+                                                            QStringLiteral("127.0.0.1"), host.server().port(),
+                                                            reach.fingerprint)));
+    EXPECT_EQ(host.server().connectedDevices()[0]["requested_role"], "cashier");
 }
 
 }  // namespace
@@ -488,10 +491,10 @@ TEST_F(LocalHostServiceTest, BadRequestsAreRefusedAtTheLimitsRoundAfterRound) {
                  QByteArray(R"({"device_id":"dev-)") + QByteArray::number(i) + R"(","device_name":")" + name + R"("})")
                 .status,
             200);
-    const auto devices = host.connectedDevices();
+    const auto devices = host.server().connectedDevices();
     EXPECT_EQ(devices.size(), 256u);
     for (const auto& d : devices) EXPECT_EQ(d["device_name"].get<std::string>().size(), 120u);
-    EXPECT_TRUE(host.isRunning());
+    EXPECT_TRUE(host.server().isRunning());
 }
 
 }  // namespace qpos

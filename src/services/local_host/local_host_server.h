@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonObject>
@@ -15,20 +14,17 @@
 #include <memory>
 #include <optional>
 
-#include "models/cashier_shift.h"
-#include "models/transaction_bundle.h"
 #include "services/local_host/local_host_certificate.h"
 #include "services/local_host/local_host_data_routes.h"
-#include "services/local_host/local_host_http.h"
 #include "services/local_host/local_host_listener.h"
 #include "services/local_host/local_host_protocol.h"
-#include "services/local_host/local_host_send_report.h"
 #include "services/local_host/local_session_book.h"
 #include "services/local_host_control.h"
 
 class QHttpServer;
 class QHttpServerRequest;
 class QHttpServerResponder;
+class QIODevice;
 
 namespace qpos {
 
@@ -36,17 +32,14 @@ class AppError;
 class AuditRecorder;
 class Clock;
 class FailedAttemptThrottle;
-class SessionService;
 class UserRepository;
 
-// This terminal's part in the shop's local network. On the host terminal it
-// is the local host: an HTTPS server (a self-signed certificate, made at the
-// first start) that signs in the users of the other terminals against this
-// terminal's users, hands each joining terminal its own terminal code, keeps
-// their sessions in this terminal's database (see LocalSessionBook) and
-// their devices in memory. On
-// every terminal it also holds the calls a terminal makes to a host while it
-// joins one. Everything runs on the application's event loop.
+// The local host: an HTTPS server (a self-signed certificate, made at the
+// first start) that signs in the users of the shop's other terminals against
+// this terminal's users, hands each joining terminal its own terminal code,
+// keeps their sessions in this terminal's database (see LocalSessionBook),
+// their devices in memory, and serves the data routes (LocalHostDataRoutes).
+// Everything runs on the application's event loop.
 //
 // Safety: sign-ins are throttled per device, per address and in total, and
 // every refused one is audited; the built-in administrator cannot sign in
@@ -57,7 +50,7 @@ class UserRepository;
 // device registry is capped; the port is bound exclusively; one device can
 // hold only so many connections and handshakes, each connection only for its
 // deadlines (see LocalHostListener), so it never keeps the others out.
-class KdsLocalNetworkService : public QObject, public LocalHostControl {
+class LocalHostServer : public QObject, public LocalHostControl {
     Q_OBJECT
 public:
     static constexpr int kMaxDevices = 256;
@@ -68,29 +61,22 @@ public:
         // Where the certificate and key are kept (created when missing).
         QString identityFolder;
         AuditRecorder* audit = nullptr;
-        // The client half (join checks); may be absent on a terminal without network.
-        const LocalHostHttp* http = nullptr;
         // The address the host listens on: every IPv4 interface in the shop;
         // tests use a loopback address.
         QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
         // This terminal's LAN address; by default the first non-loopback IPv4.
         std::function<QString()> localIp;
-        // The session token, device id and pinned certificate of the host this
-        // terminal is joined to (the data calls); may be absent on a host.
-        SessionService* session = nullptr;
-        // How long a data call waits for the host's answer.
-        int requestTimeoutMs = LocalHostHttp::kTimeoutMs;
         // What one device and one connection may hold of the host.
         LocalHostConnectionLimits connectionLimits = {};
     };
 
-    explicit KdsLocalNetworkService(Dependencies deps, QObject* parent = nullptr);
-    ~KdsLocalNetworkService() override;
+    explicit LocalHostServer(Dependencies deps, QObject* parent = nullptr);
+    ~LocalHostServer() override;
 
     // Starts the host when the settings ask for it (localHostWanted), else stops it.
     void applySettings(const StoreSettings& settings) override;
     // Does nothing when already running on this port. A port that cannot be
-    // bound leaves the service stopped with no host address. Port 0 takes a
+    // bound leaves the host stopped with no host address. Port 0 takes a
     // free port (tests).
     void startHost(int port);
     void stopHost();
@@ -114,18 +100,15 @@ public:
     bool forceLogoutSession(const QString& deviceId, const QString& username);
     LocalSessionBook& sessions() { return sessions_; }
 
-    // ---- calls to another terminal's host (joining)
-    struct Reachability {
-        bool reachable = false;
-        QString fingerprint;  // of the certificate the host showed
-    };
-    // GET /kds/ping, accepting whatever certificate the host shows and reporting it.
-    QFuture<Reachability> pingHost(const QString& host, int port) const;
-    // GET /local/auth/status on the host of this certificate.
-    QFuture<bool> isHostAuthAvailable(const QString& host, int port, const QString& pin) const;
-    // POST /local/devices/connect on the host of this certificate.
-    QFuture<bool> connectToHost(const QString& deviceId, const QString& deviceName, const QString& host, int port,
-                                const QString& pin) const;
+    // The forced logout asked for on this terminal (the settings screen): it
+    // runs for an owner or administrator signed in here only.
+    enum class ForceLogout { changed, unchanged, refused };
+    ForceLogout forceLogoutSessionAs(const QString& actorRole, const QString& deviceId, const QString& username);
+
+    // What the data routes read and write (set once the repositories exist);
+    // the sessions are kept in its database from then on.
+    void setDataAccess(LocalHostDataAccess access);
+    LocalHostDataRoutes& dataRoutes() { return *data_; }
 
 signals:
     void changed();
@@ -143,6 +126,8 @@ private:
     static Reply guarded(const std::function<Reply()>& answer);
     static Reply replyOfError(const AppError& error);
     static void respond(QHttpServerResponder&& responder, Reply reply);
+    static void streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,
+                           const QByteArray& contentType, int status);
     Reply route(const QHttpServerRequest& request, const QString& method, const QString& path,
                 const QString& mediaBase);
     struct LoginAttempt {
@@ -193,78 +178,8 @@ private:
     };
     QHash<QString, RefusalBurst> refusalBursts_;  // by address
     QTimer refusalFlush_;
-
-public:
-    // ---- data calls to the host this terminal is joined to. Each goes to the
-    // pinned host only, with this device's session headers (left out when
-    // blank), and fails with an AppError: no pinned certificate (nothing is
-    // sent), no answer within 4 s, a certificate other than the pinned one
-    // (these three are transport failures), or a refusal as the call says.
-
-    // GET /kds/orders: the `orders` of the reply that are objects, as bundles
-    // (no `orders`: an empty list). A refused session (401 or 403) fails with
-    // an HTTP error of that status, so a display that lost its sign-in never
-    // reads as an empty kitchen. Fails too when the body is not a JSON object
-    // or `orders` is not a list.
-    QFuture<QList<TransactionBundle>> fetchRemoteOrders(const QString& host, int port) const;
-    // POST /kds/status; a refusal (status above 399) fails with "Unable to
-    // update remote kitchen status".
-    QFuture<void> updateRemoteKitchenStatus(const QString& host, int port, const QString& status,
-                                            const QString& transactionId) const;
-
-    // POST /local/transactions: the bundle in the form the host reads. A
-    // refusal (status above 399) fails with "Unable to send transaction to
-    // local host".
-    QFuture<void> submitRemoteTransaction(const TransactionBundle& bundle, const QString& host, int port) const;
-    // POST /local/cashier-shifts: the shift's members in their fixed order. A
-    // refusal fails with "Unable to send shift to local host".
-    QFuture<void> submitRemoteShift(const CashierShift& shift, const QString& host, int port) const;
-    // The shift body the host is sent.
-    static QByteArray shiftBody(const CashierShift& shift);
-
-    // The bulk sends of a client terminal, one record after another on the
-    // event loop; each reports what it sent and what failed (see
-    // LocalHostSendReport) and fails itself only when the data access is not
-    // set. A record is marked "synced" only as it was sent: one that changed
-    // while it travelled stays pending for the next run.
-    //
-    // Every sale whose sync_status is not "synced", oldest first, except a
-    // sale held as a conflict: one the host answered 409 (its invoice number
-    // on another terminal's sale, its copy there locked) is kept here, listed
-    // in sync_conflicts with the host's words and counted as a conflict on
-    // every run instead of going up again. A 401 ends the run (the report
-    // says the session was refused). With
-    // backend sync off (enable_backend_sync of the first settings row) a sale
-    // the host accepted is marked "synced"; with it on the sale stays pending
-    // for the backend push, and the host replaces it by id on the next run.
-    QFuture<LocalHostSendReport> submitPendingTransactionsToHost(const QString& host, int port);
-    // Every shift not yet synced, oldest opened first, marked "synced" once
-    // the host accepted it whatever the backend setting. An open shift of
-    // this terminal has its totals recounted from this terminal's sales and
-    // cash movements first: the host keeps the totals it is sent.
-    QFuture<LocalHostSendReport> submitPendingShiftsToHost(const QString& host, int port);
-
-    // What the host's data routes read and write (set once the repositories
-    // exist); the client's bulk sends read this terminal's sales and shifts
-    // through the same access.
-    void setDataAccess(LocalHostDataAccess access);
-    LocalHostDataRoutes& dataRoutes() { return *data_; }
-
-    // The forced logout asked for on this terminal (the settings screen): it
-    // runs for an owner or administrator signed in here only.
-    enum class ForceLogout { changed, unchanged, refused };
-    ForceLogout forceLogoutSessionAs(const QString& actorRole, const QString& deviceId, const QString& username);
-
-private:
-    static void streamBody(QHttpServerResponder&& responder, std::unique_ptr<QIODevice> stream,
-                           const QByteArray& contentType, int status);
     std::unique_ptr<LocalHostDataRoutes> data_;
     LocalHostDataAccess access_;
-    LocalHostHttp::Request sessionRequest(const QByteArray& method, const QString& host, int port,
-                                          const QString& path) const;
-    // Sends a data call to the pinned host; without a pinned certificate
-    // nothing is sent (the session token never reaches an unchecked host).
-    QFuture<LocalHostAnswer> sendToPinnedHost(const LocalHostHttp::Request& request) const;
 };
 
 }  // namespace qpos
