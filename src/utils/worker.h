@@ -28,8 +28,10 @@
 //    waits for; the guard is given where the answer is taken;
 //  - onResultReady / onFinished: the answer of any future (a worker's, a
 //    hasher's) handed to a callback while its guard lives.
-// A long-lived stage of its own thread (the keychain's, the host's catalogue
-// receiver) is the exception and says so where it is made.
+// The exceptions say so where they are made: a long-lived stage on a thread
+// of its own (the keychain's, the host's catalogue receiver), and memory let
+// go on the pool (workerPool().start of what only needs destroying), which
+// answers nobody.
 
 namespace qpos {
 
