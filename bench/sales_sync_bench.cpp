@@ -15,9 +15,13 @@
 //   /1 serial: the push as it ran before its batches, every read, body and
 //      commit on the event loop's thread, two commits per sale (baseline);
 //   /2 the application's push (SalesSyncService.syncPendingTransactions).
-//   Target: /2 within 2x /0. Counters: ui_cpu_ms_per_sale (CPU of the event
-//   loop's thread over the push, per sale), longest_turn_ms (the longest
-//   single event delivery on that thread), requests, sales_synced.
+//   Targets: /2 within 2x /0, and no turn of the event loop's thread over
+//   16 ms (its batches are settled on a worker's connection). Counters:
+//   ui_cpu_ms_per_sale (CPU of the event loop's thread over the push, per
+//   sale), longest_turn_ms (the longest single event delivery on that
+//   thread, wall), longest_turn_cpu_ms (the most CPU that thread spent in a
+//   single delivery), requests, sales_synced, load (the machine's one-minute
+//   load average at the end).
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
@@ -35,6 +39,7 @@
 
 #include "bench_support.h"
 #include "instant_backend.h"
+#include "machine_load.h"
 #include "local_db/app_database.h"
 #include "platform/in_memory_secret_store.h"
 #include "repositories/transaction_repository.h"
@@ -176,23 +181,33 @@ public:
         close();
         return longest_;
     }
+    double longestCpuMs() {
+        close();
+        return longestCpu_;
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent*) override {
         close();
         open_ = true;
         turn_.start();
+        turnCpu_ = threadCpuMs();
         return false;
     }
 
 private:
     void close() {
-        if (open_) longest_ = std::max(longest_, double(turn_.nsecsElapsed()) / 1e6);
+        if (open_) {
+            longest_ = std::max(longest_, double(turn_.nsecsElapsed()) / 1e6);
+            longestCpu_ = std::max(longestCpu_, threadCpuMs() - turnCpu_);
+        }
         open_ = false;
     }
     QElapsedTimer turn_;
+    double turnCpu_ = 0;
     bool open_ = false;
     double longest_ = 0;
+    double longestCpu_ = 0;
 };
 
 // The shop's year with its newest `n` sales (and their queue records) not
@@ -295,6 +310,8 @@ void BM_QueuedSalesPush(benchmark::State& state) {
         const double cpu = threadCpuMs() - cpu0;
         state.counters["ui_cpu_ms_per_sale"] = cpu / n;
         state.counters["longest_turn_ms"] = turns.longestMs();
+        state.counters["longest_turn_cpu_ms"] = turns.longestCpuMs();
+        state.counters["load"] = bench::oneMinuteLoad();
         state.counters["sales_synced"] = synced;
         state.counters["requests"] = double(backend.requests.load());
         state.ResumeTiming();

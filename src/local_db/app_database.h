@@ -65,15 +65,15 @@ DatabaseFileProblem problemOfEngineMessage(const QString& message);
 //  - the sales push: one answered batch of sales settled (the push's batch
 //    size, a few rows a sale), the next one only after the backend answers;
 //  - the host's catalogue received on a joined terminal: kRemoteSalesPerCommit
-//    of the host's sales, commit after commit; then the catalogue in one, all
-//    or nothing (every category, brand, product and setting row of the host);
+//    of the host's sales, letting waiting writers in between two; then the
+//    catalogue in one, all or nothing (every category, brand, product and
+//    setting row of the host);
 //  - the store snapshot import: the whole snapshot, all or nothing;
 //  - backup: its audit and log rows; restore: every restored table, all or
 //    nothing (every row of the backup).
 // A sale at the counter waits for the transaction in progress: at most
-// kSaleWaitMs behind the product import and the Z reading on a counter
-// machine. Behind the receiver's commits, which follow one another without a
-// gap, it may wait for several of them. Behind the all or nothing ones it
+// kSaleWaitMs behind the product import, the Z reading, the push and the
+// receiver's sales on a counter machine. Behind the all or nothing ones it
 // waits as long as they take to commit and, past kBusyTimeoutMs, is refused
 // busy (the cashier tries again). Any other job reads on its worker and
 // hands what it decided to the window's thread to write.

@@ -1,9 +1,14 @@
 #include "local_db/sql_runner.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+
+#ifdef QPOS_HAVE_SQLITE3
+#include <sqlite3.h>
+#endif
 
 #include "utils/app_error.h"
 #include "utils/database_failure.h"
@@ -51,6 +56,48 @@ SqlRunner::~SqlRunner() { clearStatementCache(); }
 void SqlRunner::clearStatementCache() {
     for (auto it = cache_.begin(); it != cache_.end(); ++it) it->query.finish();
     cache_.clear();
+#ifdef QPOS_HAVE_SQLITE3
+    for (void* statement : std::as_const(savepoints_)) sqlite3_finalize(static_cast<sqlite3_stmt*>(statement));
+#endif
+    savepoints_.clear();
+}
+
+bool SqlRunner::execSavepoint(const QString& sql, int& changed) {
+#ifdef QPOS_HAVE_SQLITE3
+    if (!sql.startsWith(QLatin1String("SAVEPOINT ")) && !sql.startsWith(QLatin1String("RELEASE SAVEPOINT ")))
+        return false;
+    const QVariant handle = db_.driver() ? db_.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
+    sqlite3* db = *static_cast<sqlite3* const*>(handle.constData());
+    if (!db) return false;
+    auto it = savepoints_.find(sql);
+    if (it == savepoints_.end()) {
+        sqlite3_stmt* statement = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                               nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            return false;  // the common way reports it
+        }
+        ++prepares_;
+        it = savepoints_.insert(sql, statement);
+    }
+    auto* statement = static_cast<sqlite3_stmt*>(*it);
+    const int rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_reset(statement);
+        throwDatabaseFailure(error, sql);
+    }
+    sqlite3_reset(statement);
+    // As the driver's numRowsAffected tells it after such a statement.
+    changed = sqlite3_changes(db);
+    return true;
+#else
+    Q_UNUSED(sql);
+    Q_UNUSED(changed);
+    return false;
+#endif
 }
 
 void SqlRunner::evictLeastRecentlyUsed() {
@@ -118,6 +165,7 @@ void SqlRunner::afterSchemaStatement(const QString& sql) {
 
 int SqlRunner::exec(const QString& sql, const QVariantList& args) {
     int changed = 0;
+    if (args.isEmpty() && execSavepoint(sql, changed)) return changed;
     {
         QSqlQuery& q = run(sql, args);
         Finish done{q};
@@ -132,17 +180,23 @@ QList<QVariantMap> SqlRunner::select(const QString& sql, const QVariantList& arg
     {
         QSqlQuery& q = run(sql, args);
         Finish done{q};
-        const QSqlRecord rec = q.record();
-        const int n = rec.count();
         // The columns in key order, so each row is built by appending at
         // its end instead of searching the map once per column (wide rows
-        // by the thousand: the catalogue a local host serves).
+        // by the thousand: the catalogue a local host serves). Described at
+        // the first row only: a look-up that finds nothing (a save checking
+        // that a code is free) skips the driver's description of them.
         QList<std::pair<QString, int>> columns;
-        columns.reserve(n);
-        for (int i = 0; i < n; ++i) columns.append({rec.fieldName(i), i});
-        std::stable_sort(columns.begin(), columns.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        bool described = false;
         while (q.next()) {
+            if (!described) {
+                described = true;
+                const QSqlRecord rec = q.record();
+                const int n = rec.count();
+                columns.reserve(n);
+                for (int i = 0; i < n; ++i) columns.append({rec.fieldName(i), i});
+                std::stable_sort(columns.begin(), columns.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+            }
             QVariantMap row;
             for (const auto& [name, i] : columns) row.insert(row.cend(), name, q.value(i));
             rows.append(std::move(row));

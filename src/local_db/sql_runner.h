@@ -78,8 +78,15 @@ private:
     void evictLeastRecentlyUsed();
     void afterSchemaStatement(const QString& sql);
 
+    // A SAVEPOINT or RELEASE without values, through a statement kept for
+    // it and stepped straight in SQLite where the build has it: every save
+    // nested in a transaction runs two. Gives false where it cannot (the
+    // statement then takes the common way).
+    bool execSavepoint(const QString& sql, int& changed);
+
     QSqlDatabase db_;
     QHash<QString, Kept> cache_;
+    QHash<QString, void*> savepoints_;  // the kept statements of execSavepoint
     quint64 tick_ = 0;
     qint64 prepares_ = 0;
     int schemaVersion_ = -1;

@@ -31,8 +31,9 @@ namespace qpos {
 //
 // `work` reads, `done` writes what it decided on the UI thread's connection;
 // only the jobs AppDatabase names as writers write on a worker's connection,
-// within the bounds it states. The future finishes once `work` has run; shutdown waits on
-// it through workerPool().
+// within the bounds it states (the sales push settling its batch is one).
+// The future finishes once `work` has run; shutdown waits on it through
+// workerPool().
 template <typename Work, typename Done>
 QFuture<void> runOnWorkerConnection(QObject* guard, const QString& name, QString databasePath, Work work, Done done,
                                     std::function<void(const AppError&)> failed = {}) {

@@ -348,55 +348,64 @@ Product Product::fromValues(const QVariantList& values) {
     return readProduct(ListSource{values});
 }
 
-QVariantMap Product::toMap() const {
+QVariantList Product::toValues() const {
     auto flag = [](bool b) { return QVariant(b ? 1 : 0); };
     // Bound as TEXT, never as NULL: an empty text is "" in the row.
     auto text = [](const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); };
+    QVariantList v;
+    v.reserve(columns().size());
+    v.append(text(id));
+    v.append(text(name));
+    v.append(text(barcode));
+    v.append(text(sku));
+    v.append(text(categoryId));
+    v.append(text(categoryName));
+    v.append(text(brandId));
+    v.append(text(brandName));
+    v.append(text(unit));
+    v.append(costPrice);
+    v.append(sellingPrice);
+    v.append(wholesalePrice);
+    v.append(wholesaleMinQty);
+    v.append(stockQty);
+    v.append(lowStockLevel);
+    v.append(imagePath ? QVariant(*imagePath) : QVariant(QMetaType::fromType<QString>()));
+    v.append(flag(isWeightedItem));
+    v.append(flag(requiresQuantityInput));
+    v.append(flag(hasVariants));
+    v.append(text(encodeVariantOptions(variantOptions)));
+    v.append(text(encodeVariantValues(variantPrices)));
+    v.append(text(encodeVariantValues(variantStocks)));
+    v.append(text(encodeStringMap(variantGroups)));
+    v.append(text(encodeStringMap(variantSelectionModes)));
+    v.append(text(encodeBoolMap(variantRequiredGroups)));
+    v.append(text(encodeStringMap(variantImagePaths)));
+    v.append(text(encodeStringMap(variantComponentProductIds)));
+    v.append(text(encodeVariantValues(variantComponentQuantities)));
+    v.append(flag(trackVariantQuantity));
+    v.append(flag(trackStockQuantity));
+    v.append(flag(isCoffeeItem));
+    v.append(coffeeGramsPerUnit);
+    v.append(milkMlPerUnit);
+    v.append(cupsPerUnit);
+    v.append(flag(isLaundryItem));
+    v.append(flag(isSerializedItem));
+    v.append(flag(serialNumberRequired));
+    v.append(defaultWarrantyDays < 0 ? 0 : defaultWarrantyDays);
+    v.append(text(warrantyType));
+    v.append(text(modelNumber));
+    v.append(flag(trackExpiryDate));
+    v.append(flag(isActive));
+    v.append(isCombo() ? QStringLiteral("combo") : QStringLiteral("simple"));
+    v.append(normalizeTaxType(taxType));
+    return v;
+}
+
+QVariantMap Product::toMap() const {
+    const QVariantList values = toValues();
+    const QStringList& keys = columns();
     QVariantMap m;
-    m.insert(QStringLiteral("id"), text(id));
-    m.insert(QStringLiteral("name"), text(name));
-    m.insert(QStringLiteral("barcode"), text(barcode));
-    m.insert(QStringLiteral("sku"), text(sku));
-    m.insert(QStringLiteral("category_id"), text(categoryId));
-    m.insert(QStringLiteral("category_name"), text(categoryName));
-    m.insert(QStringLiteral("brand_id"), text(brandId));
-    m.insert(QStringLiteral("brand_name"), text(brandName));
-    m.insert(QStringLiteral("unit"), text(unit));
-    m.insert(QStringLiteral("cost_price"), costPrice);
-    m.insert(QStringLiteral("selling_price"), sellingPrice);
-    m.insert(QStringLiteral("wholesale_price"), wholesalePrice);
-    m.insert(QStringLiteral("wholesale_min_qty"), wholesaleMinQty);
-    m.insert(QStringLiteral("stock_qty"), stockQty);
-    m.insert(QStringLiteral("low_stock_level"), lowStockLevel);
-    m.insert(QStringLiteral("image_path"), imagePath ? QVariant(*imagePath) : QVariant(QMetaType::fromType<QString>()));
-    m.insert(QStringLiteral("is_weighted_item"), flag(isWeightedItem));
-    m.insert(QStringLiteral("requires_quantity_input"), flag(requiresQuantityInput));
-    m.insert(QStringLiteral("has_variants"), flag(hasVariants));
-    m.insert(QStringLiteral("variant_options"), text(encodeVariantOptions(variantOptions)));
-    m.insert(QStringLiteral("variant_prices"), text(encodeVariantValues(variantPrices)));
-    m.insert(QStringLiteral("variant_stocks"), text(encodeVariantValues(variantStocks)));
-    m.insert(QStringLiteral("variant_groups"), text(encodeStringMap(variantGroups)));
-    m.insert(QStringLiteral("variant_selection_modes"), text(encodeStringMap(variantSelectionModes)));
-    m.insert(QStringLiteral("variant_required_groups"), text(encodeBoolMap(variantRequiredGroups)));
-    m.insert(QStringLiteral("variant_images"), text(encodeStringMap(variantImagePaths)));
-    m.insert(QStringLiteral("variant_component_product_ids"), text(encodeStringMap(variantComponentProductIds)));
-    m.insert(QStringLiteral("variant_component_quantities"), text(encodeVariantValues(variantComponentQuantities)));
-    m.insert(QStringLiteral("track_variant_quantity"), flag(trackVariantQuantity));
-    m.insert(QStringLiteral("track_stock_quantity"), flag(trackStockQuantity));
-    m.insert(QStringLiteral("is_coffee_item"), flag(isCoffeeItem));
-    m.insert(QStringLiteral("coffee_grams_per_unit"), coffeeGramsPerUnit);
-    m.insert(QStringLiteral("milk_ml_per_unit"), milkMlPerUnit);
-    m.insert(QStringLiteral("cups_per_unit"), cupsPerUnit);
-    m.insert(QStringLiteral("is_laundry_item"), flag(isLaundryItem));
-    m.insert(QStringLiteral("is_serialized_item"), flag(isSerializedItem));
-    m.insert(QStringLiteral("serial_number_required"), flag(serialNumberRequired));
-    m.insert(QStringLiteral("default_warranty_days"), defaultWarrantyDays < 0 ? 0 : defaultWarrantyDays);
-    m.insert(QStringLiteral("warranty_type"), text(warrantyType));
-    m.insert(QStringLiteral("model_number"), text(modelNumber));
-    m.insert(QStringLiteral("track_expiry_date"), flag(trackExpiryDate));
-    m.insert(QStringLiteral("is_active"), flag(isActive));
-    m.insert(QStringLiteral("product_type"), isCombo() ? QStringLiteral("combo") : QStringLiteral("simple"));
-    m.insert(QStringLiteral("tax_type"), normalizeTaxType(taxType));
+    for (qsizetype i = 0; i < keys.size(); ++i) m.insert(keys.at(i), values.at(i));
     return m;
 }
 

@@ -106,6 +106,8 @@ struct Product {
     // The same from the values of one row in the order of columns().
     static Product fromValues(const QVariantList& values);
     QVariantMap toMap() const;
+    // The same values in the order of columns(), as a row is written.
+    QVariantList toValues() const;
     Product copyWith(const ProductPatch& patch) const;
 
     bool isCombo() const;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "local_db/app_database.h"
+#include "local_db/batch_statement.h"
 #include "local_db/sql_runner.h"
 #include "repositories/audit_recorder.h"
 #include "repositories/branch_lookup.h"
@@ -79,17 +80,30 @@ const QString& productSelectSql() {
     return sql;
 }
 
-QVariantList productValues(const Product& p) {
-    const QVariantMap row = p.toMap();
-    QVariantList values;
-    values.reserve(Product::columns().size());
-    for (const QString& c : Product::columns()) values << row.value(c);
-    return values;
+QVariantList productValues(const Product& p) { return p.toValues(); }
+
+const QString& clearComboSql() {
+    static const QString sql = QStringLiteral("DELETE FROM combo_components WHERE combo_product_id = ?");
+    return sql;
 }
 
 }  // namespace
 
 ProductRepository::ProductRepository(Dependencies deps) : deps_(std::move(deps)) {}
+
+ProductRepository::BulkSaves::BulkSaves(ProductRepository& repository) : repository_(repository) {
+    if (repository.bulk_) return;
+    repository.ensureProductSchema();
+    QSqlDatabase& connection = repository.deps_.db.instance().connection();
+    upsert_ = std::make_unique<BatchStatement>(connection, productUpsertSql());
+    clearCombo_ = std::make_unique<BatchStatement>(connection, clearComboSql());
+    repository.bulk_ = this;
+    owns_ = true;
+}
+
+ProductRepository::BulkSaves::~BulkSaves() {
+    if (owns_) repository_.bulk_ = nullptr;
+}
 
 void ProductRepository::ensureProductSchema() {
     if (!deps_.db.schemaCurrent()) deps_.db.repairSchema();
@@ -276,9 +290,15 @@ void ProductRepository::ensureUniqueProductCodes(const Product& product) {
     }
     if (conditions.isEmpty()) return;
     args << product.id;
-    const auto rows = deps_.db.rawQuery(QStringLiteral("SELECT id, name FROM products WHERE (%1) AND id != ? LIMIT 1")
-                                            .arg(conditions.join(QStringLiteral(" OR "))),
-                                        args);
+    // The three texts built once: a save of every imported record asks.
+    static const QString byBoth =
+        QStringLiteral("SELECT id, name FROM products WHERE (LOWER(barcode) = ? OR LOWER(sku) = ?) AND id != ? LIMIT 1");
+    static const QString byBarcode =
+        QStringLiteral("SELECT id, name FROM products WHERE (LOWER(barcode) = ?) AND id != ? LIMIT 1");
+    static const QString bySku =
+        QStringLiteral("SELECT id, name FROM products WHERE (LOWER(sku) = ?) AND id != ? LIMIT 1");
+    const QString& sql = conditions.size() == 2 ? byBoth : (barcode.isEmpty() ? bySku : byBarcode);
+    const auto rows = deps_.db.rawQuery(sql, args);
     if (rows.isEmpty()) return;
     QString name = rows.first().value(QStringLiteral("name")).toString();
     if (name.isEmpty()) name = QStringLiteral("another product");
@@ -323,9 +343,13 @@ Product ProductRepository::saveProduct(const Product& input, const QList<QVarian
             if (!rows.isEmpty()) stored = rows.first();
         }
 
-        deps_.db.execute(productUpsertSql(), productValues(product));
-
-        deps_.db.execute(QStringLiteral("DELETE FROM combo_components WHERE combo_product_id = ?"), {product.id});
+        if (bulk_) {
+            bulk_->upsert_->run(productValues(product));
+            bulk_->clearCombo_->run(product.id);
+        } else {
+            deps_.db.execute(productUpsertSql(), productValues(product));
+            deps_.db.execute(clearComboSql(), {product.id});
+        }
         if (product.isCombo()) {
             const QString now = nowText();
             QSet<QString> written;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 #include "models/brand.h"
 #include "models/category.h"
@@ -16,6 +17,7 @@ namespace qpos {
 
 class AppDatabase;
 class AuditRecorder;
+class BatchStatement;
 class Clock;
 class CatalogSyncHook;
 class PermissionChecker;
@@ -100,6 +102,29 @@ public:
     virtual QList<QVariantMap> getMarkupBatches();
     virtual QList<QVariantMap> getMarkupItems(const QString& batchId);
 
+    // While one lives, this repository's saves write each product row (and
+    // clear its combo lines) through statements prepared once for them on
+    // the database's open connection and bound straight to SQLite, instead of
+    // a lookup in the connection's statement cache and the driver's copy of
+    // every value: for an import saving thousands of products on a
+    // connection of its own. The rows written are the same. Made and ended on
+    // the connection's thread, while the connection stays open; one made
+    // while another lives changes nothing.
+    class BulkSaves {
+    public:
+        explicit BulkSaves(ProductRepository& repository);
+        ~BulkSaves();
+        BulkSaves(const BulkSaves&) = delete;
+        BulkSaves& operator=(const BulkSaves&) = delete;
+
+    private:
+        friend class ProductRepository;
+        ProductRepository& repository_;
+        bool owns_ = false;  // false while another one was already in place
+        std::unique_ptr<BatchStatement> upsert_;
+        std::unique_ptr<BatchStatement> clearCombo_;
+    };
+
     // ---- hydration steps (public for tests and callers that read rows themselves) ----
     static QList<Product> hydrateVariantComponents(QList<Product> products);
     QList<Product> hydrateComboComponents(QList<Product> products);
@@ -116,6 +141,7 @@ private:
                      const std::optional<QVariantMap>& after, const QString& reason);
 
     Dependencies deps_;
+    BulkSaves* bulk_ = nullptr;
 };
 
 }  // namespace qpos

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
 
@@ -91,13 +93,24 @@ InventoryAlertService::StockReading InventoryAlertService::readProducts(AppDatab
     if (ids.isEmpty()) return reading;
     reading.settings = loadSettings(db);
     if (!reading.settings.low && !reading.settings.out) return reading;
-    QStringList marks;
-    QVariantList args;
-    for (const QString& id : ids) {
-        marks << QStringLiteral("?");
-        args << id;
-    }
-    reading.rows = db.rawQuery(kColumns + QStringLiteral(" WHERE id IN (%1)").arg(marks.join(QLatin1Char(','))), args);
+    // The ids as one JSON array bound once: an import hands over every
+    // product it saved, and a placeholder per id makes the statement's
+    // preparation grow with the square of their number. Rows come in id
+    // order, as the list of placeholders gave them. A product whose stock is
+    // a plain number above zero and above its level, with no alert active,
+    // can neither raise an alert nor clear one: it is left in the database
+    // (apply() would only clear alerts it does not have), so an import of
+    // thousands of stocked products reads the few that matter.
+    reading.rows = db.rawQuery(
+        QStringLiteral(
+            "SELECT p.id AS id, p.name AS name, p.unit AS unit, p.stock_qty AS stock_qty, "
+            "p.low_stock_level AS low_stock_level, p.track_stock_quantity AS track_stock_quantity, "
+            "p.is_active AS is_active FROM json_each(?) AS j JOIN products AS p ON p.id = j.value WHERE NOT ("
+            "typeof(p.stock_qty) IN ('integer', 'real') AND typeof(p.low_stock_level) IN ('integer', 'real') "
+            "AND p.stock_qty > 0 AND p.stock_qty > p.low_stock_level AND p.stock_qty < 1e15 "
+            "AND p.low_stock_level > -1e15 AND NOT EXISTS (SELECT 1 FROM stock_alert_logs AS a "
+            "WHERE a.product_id = p.id AND a.is_active = 1)) ORDER BY p.id"),
+        {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))});
     return reading;
 }
 
@@ -149,17 +162,38 @@ void InventoryAlertService::apply(const StockReading& reading) {
         }
     }
     resetAlerts(resets);
+    if (notices.isEmpty()) return;
     // A product's reset and its notice are of different kinds, so clearing
-    // first and alerting after keeps what each row ends up holding.
-    for (const Notice& n : notices) notifyOnce(n.message, n.id, n.name, settings, n.kind);
+    // first and alerting after keeps what each row ends up holding. The
+    // notices share one commit (an import can raise hundreds, and a commit
+    // each would hold the window for a disk sync each), every check and
+    // write in a savepoint of its own; a failing one ends the notices there,
+    // and the ones before it are kept and shown.
+    QList<const Notice*> saved;
+    std::exception_ptr failure;
+    deps_.db.transaction([&] {
+        for (const Notice& n : notices) {
+            try {
+                if (recordOnce(n.id, n.name, settings, n.kind)) saved << &n;
+            } catch (...) {
+                failure = std::current_exception();
+                return;
+            }
+        }
+    });
+    for (const Notice* n : saved) {
+        showSystemNotification(n->id, n->message, settings, n->kind);
+        if (deps_.showInAppAlert) deps_.showInAppAlert(n->message);
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
-void InventoryAlertService::notifyOnce(const QString& message, const QString& productId, const QString& productName,
-                                       const Settings& settings, StockAlertType kind) {
+bool InventoryAlertService::recordOnce(const QString& productId, const QString& productName, const Settings& settings,
+                                       StockAlertType kind) {
     const QString kindName = kindText(kind);
     // The check and the write are one transaction, so two checks of one
     // product cannot both decide to alert.
-    const bool saved = deps_.db.transaction([&] {
+    return deps_.db.transaction([&] {
         if (settings.onceUntilRestocked) {
             const auto active = deps_.db.rawQuery(
                 QStringLiteral("SELECT id FROM stock_alert_logs WHERE product_id = ? AND alert_type = ? AND "
@@ -177,9 +211,6 @@ void InventoryAlertService::notifyOnce(const QString& message, const QString& pr
             {newId(), productId, productName, kindName, nowText()});
         return true;
     });
-    if (!saved) return;
-    showSystemNotification(productId, message, settings, kind);
-    if (deps_.showInAppAlert) deps_.showInAppAlert(message);
 }
 
 void InventoryAlertService::resetAlerts(const QList<std::pair<QString, StockAlertType>>& resets) {

@@ -59,8 +59,10 @@ public:
 
 private:
     static Settings loadSettings(AppDatabase& db);
-    void notifyOnce(const QString& message, const QString& productId, const QString& productName,
-                    const Settings& settings, StockAlertType kind);
+    // Writes the product's alert unless one of its kind is active (with
+    // onceUntilRestocked); true when written, so it is to be shown.
+    bool recordOnce(const QString& productId, const QString& productName, const Settings& settings,
+                    StockAlertType kind);
     void resetAlerts(const QList<std::pair<QString, StockAlertType>>& resets);
     void showSystemNotification(const QString& productId, const QString& message, const Settings& settings,
                                 StockAlertType kind);

@@ -64,6 +64,9 @@ public:
         const Clock* clock = nullptr;     // default: Clock::system()
     };
     explicit OfflineComplianceService(Dependencies deps);
+    // What this service was built with (a worker builds its own from it on
+    // the worker's connection, with the same clock).
+    const Dependencies& dependencies() const { return deps_; }
 
     // Queues one record with status "pending" and attempt count 0. The
     // payload is stored as JSON text ("" without one). Runs inside the

@@ -460,6 +460,14 @@ void ProductImportRun::step(int maxRows) {
     // records before it are committed before its failure is passed on.
     const Summary before = summary_;
     std::exception_ptr failure;
+    if (!bulkTried_) {
+        bulkTried_ = true;
+        try {
+            bulk_ = std::make_unique<ProductRepository::BulkSaves>(repository_);
+        } catch (const std::exception&) {
+            // The saves then take the repository's own statements.
+        }
+    }
     try {
         repository_.dependencies().db.transaction([&] {
             for (int handled = 0; handled < maxRows && !isDone(); ++handled) {

@@ -8,15 +8,16 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "models/product.h"
 #include "models/product_variant.h"
+#include "repositories/product_repository.h"
 
 namespace qpos {
 
 class PermissionChecker;
-class ProductRepository;
 
 namespace permission_keys {
 inline const QString kImportProducts = QStringLiteral("inventory.import_products");
@@ -144,6 +145,9 @@ private:
     void handleRecord(int index);
 
     ProductRepository& repository_;
+    // The saves' statements, prepared at the first step for the whole run.
+    std::unique_ptr<ProductRepository::BulkSaves> bulk_;
+    bool bulkTried_ = false;
     const PermissionChecker* user_;
     QList<QStringList> records_;
     ImportCatalogue catalogue_;

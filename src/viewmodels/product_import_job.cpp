@@ -93,6 +93,8 @@ void ProductImportJob::start() {
             deps.clock = work->clock;
             deps.stockAlertCheck = [&savedIds](const QStringList& ids, const QString&) { savedIds << ids; };
             ProductRepository repository(deps);
+            saved.products.reserve(work->records.size());
+            savedIds.reserve(work->records.size());
             ProductImportRun run(repository, &work->user, std::move(work->records), std::move(work->catalogue),
                                  std::move(work->options));
             auto report = [&] {
@@ -151,8 +153,7 @@ void ProductImportJob::finish(const ProductImportRun::Summary& summary, const QS
     ended_ = true;
     const ProductRepository::Dependencies& deps = repository_.dependencies();
     if (deps.stockAlertCheck && !savedIds.isEmpty()) deps.stockAlertCheck(savedIds, QStringLiteral("product_save"));
-    if (deps.sync)
-        for (const Product& p : savedProducts) deps.sync->productSaved(p, {});
+    if (deps.sync) deps.sync->productsSaved(savedProducts);
     emit ended();
 }
 

@@ -227,3 +227,45 @@ TEST(InventoryAlertService, ReadOnAWorkerConnectionAlertsOnTheUiThread) {
     EXPECT_EQ(f.inApp, QStringList{"Sugar is low stock. Remaining: 3 kg."});
     EXPECT_EQ(f.activeKinds("sugar"), QStringList{"low"});
 }
+
+// An import hands over every product it saved at once: the products that
+// cannot raise or clear an alert are left in the database, and the rest
+// alert and clear as a check of each of them would.
+TEST(InventoryAlertService, ACheckOfManySavedProductsAlertsAndClearsAsOneCheckEachWould) {
+    AlertFixture f;
+    const struct {
+        const char* id;
+        QVariant stock;
+        double level;
+        bool alertedLow;  // a low-stock alert active before the check
+        QStringList active;
+    } cases[] = {
+        {"stocked", 24.0, 5, false, {}},
+        {"at-level", 5.0, 5, false, {"low"}},
+        {"below", 2.0, 5, false, {"low"}},
+        {"empty", 0.0, 5, false, {"out"}},
+        {"negative", -1.0, 0, false, {"out"}},
+        {"restocked", 40.0, 5, true, {}},
+        {"still-low", 3.0, 5, true, {"low"}},
+        {"text-stock", QStringLiteral("n/a"), 5, false, {"out"}},
+    };
+    QStringList ids;
+    for (const auto& c : cases) {
+        Product p{.id = c.id, .name = QString::fromLatin1(c.id), .unit = "pc", .lowStockLevel = c.level};
+        f.insertProduct(p);
+        f.db().execute("UPDATE products SET stock_qty = ? WHERE id = ?", {c.stock, QString::fromLatin1(c.id)});
+        if (c.alertedLow)
+            f.db().execute(
+                "INSERT INTO stock_alert_logs (id, product_id, product_name, alert_type, is_active, notified_at) "
+                "VALUES (?, ?, ?, 'low', 1, '2025-01-06T07:00:00.000')",
+                {QStringLiteral("a-") + c.id, QString::fromLatin1(c.id), QString::fromLatin1(c.id)});
+        ids << QString::fromLatin1(c.id);
+    }
+    f.check(ids);
+    for (const auto& c : cases) EXPECT_EQ(f.activeKinds(c.id), c.active) << c.id;
+    // One notice for each alert raised now, none for the one kept from before.
+    EXPECT_EQ(f.inApp.size(), 5) << f.inApp.join(" | ").toStdString();
+    EXPECT_EQ(f.notifier.shown, f.inApp);
+    f.check(ids);
+    EXPECT_EQ(f.inApp.size(), 5);
+}

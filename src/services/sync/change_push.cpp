@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QPromise>
+#include <QSet>
 
 #include "local_db/app_database.h"
 #include "services/backend_push.h"
@@ -62,6 +63,50 @@ void ChangePush::productSaved(const Product& product, const QList<QVariantMap>& 
     enqueue(std::move(c));
 }
 
+void ChangePush::productsSaved(const QList<Product>& products) {
+    if (products.isEmpty()) return;
+    // As enqueue: the queue lives on this object's thread.
+    QMetaObject::invokeMethod(guard_.get(), [this, products] { enqueueProducts(products); });
+}
+
+void ChangePush::enqueueProducts(const QList<Product>& products) {
+    const qsizetype bound = std::max(1, deps_.maxWaiting);
+    const QString table = QStringLiteral("products");
+    // From the newest save back: each product once, its newest save kept
+    // while there is room.
+    QSet<QString> heard;
+    heard.reserve(products.size());
+    QList<std::shared_ptr<Change>> newest;
+    for (qsizetype i = products.size() - 1; i >= 0; --i) {
+        const Product& product = products.at(i);
+        if (heard.contains(product.id)) continue;
+        heard.insert(product.id);
+        if (newest.size() >= bound) continue;
+        auto c = std::make_shared<Change>();
+        c->kind = Change::Kind::Product;
+        c->table = table;
+        c->id = product.id;
+        c->product = product;
+        newest.append(std::move(c));
+    }
+    // A waiting change of one of these products gives way to its newer save.
+    qsizetype left = heard.size() - newest.size();
+    waiting_.removeIf([&](const std::shared_ptr<Change>& w) { return w->table == table && heard.contains(w->id); });
+    for (qsizetype i = newest.size() - 1; i >= 0; --i) waiting_.append(newest.at(i));
+    while (waiting_.size() > bound) {
+        waiting_.removeFirst();
+        ++left;
+    }
+    dropped_ += int(left);
+    handled_ += int(left);
+    if (left > 0)
+        qCDebug(lcSync).noquote() << QStringLiteral(
+                                         "Catalogue sync of %1 record(s) left to the next sync cycle: too many changes "
+                                         "waiting.")
+                                         .arg(left);
+    scheduleNext();
+}
+
 void ChangePush::masterDataSaved(const QString& table, const QVariantMap& data) {
     Change c;
     c.kind = Change::Kind::Upsert;
@@ -110,12 +155,15 @@ void ChangePush::enqueue(Change change) {
             qCDebug(lcSync).noquote() << "Catalogue sync of " + oldest->table + " " + oldest->id +
                                              " left to the next sync cycle: too many changes waiting.";
         }
-        if (!running_ && !scheduled_) {
-            scheduled_ = true;
-            QMetaObject::invokeMethod(
-                guard_.get(), [this] { runNext(); }, Qt::QueuedConnection);
-        }
+        scheduleNext();
     });
+}
+
+void ChangePush::scheduleNext() {
+    if (running_ || scheduled_) return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(
+        guard_.get(), [this] { runNext(); }, Qt::QueuedConnection);
 }
 
 void ChangePush::runNext() {

@@ -58,6 +58,12 @@ public:
 
     // CatalogSyncHook.
     void productSaved(const Product& product, const QList<QVariantMap>& branchAssignments) override;
+    // As many productSaved calls in turn (the same changes wait, in the same
+    // order), in time that grows with the list only: each product's newest
+    // save waits, the newest maxWaiting records of the queue and the list
+    // are kept, and the others are left to the sync cycle (each record
+    // counted once as dropped, one debug line for them all).
+    void productsSaved(const QList<Product>& products) override;
     void masterDataSaved(const QString& table, const QVariantMap& data) override;
     void masterDataDeleted(const QString& table, const QString& id) override;
     // CustomerSyncHook.
@@ -77,6 +83,8 @@ public:
 private:
     struct Change;
     void enqueue(Change change);
+    void enqueueProducts(const QList<Product>& products);
+    void scheduleNext();
     void runNext();
     QFuture<void> send(const Change& change);
     void finishOne();

@@ -59,6 +59,14 @@ struct SalesSyncService::Settled {
     std::optional<AppError> failure;
 };
 
+// A batch as settled on the worker's connection: its sales, and whether its
+// transaction committed (when not, every one of them was set back to
+// "pending" with a failed queue record).
+struct SalesSyncService::Settlement {
+    QList<Settled> settled;
+    bool committed = false;
+};
+
 struct SalesSyncService::Run {
     SyncContext context;
     QStringList ids;
@@ -121,8 +129,10 @@ QByteArray SalesSyncService::saleBody(const SyncContext& context, const Transact
     return writeOrdered(body).toUtf8();
 }
 
-void SalesSyncService::setPending(const QString& id) {
-    deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'pending' WHERE id = ?"), {id});
+void SalesSyncService::setPending(const QString& id) { setPendingOn(deps_.db, id); }
+
+void SalesSyncService::setPendingOn(AppDatabase& db, const QString& id) {
+    db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'pending' WHERE id = ?"), {id});
 }
 
 QFuture<int> SalesSyncService::syncTransactionsByIds(const QStringList& ids) { return pushIds(ids, std::nullopt); }
@@ -286,28 +296,51 @@ void SalesSyncService::sendNext(const std::shared_ptr<Run>& run) {
         return;
     }
     settleBatch(run);
-    run->waiting = true;
-    if (run->ahead) {
-        QList<Outgoing> next = std::move(*run->ahead);
-        run->ahead.reset();
-        takeBatch(run, std::move(next));
-    } else if (!run->reading) {
-        finishRun(run);
-    }
 }
 
 void SalesSyncService::settleBatch(const std::shared_ptr<Run>& run) {
-    const QList<Settled> settled = std::exchange(run->settled, {});
+    QList<Settled> settled = std::exchange(run->settled, {});
     run->batch.clear();
-    if (settled.isEmpty()) return;
+    if (settled.isEmpty()) return batchSettled(run);
+    // On a worker's connection: the window's thread neither runs the batch's
+    // writes nor waits for their commit. The next batch starts once this one
+    // is settled, so nothing of it is written while a batch is on its way.
+    runOnWorkerConnection(
+        guard_.get(), QStringLiteral("sales push settle"), deps_.db.databasePath(),
+        [settled, clock = deps_.offline.dependencies().clock](AppDatabase& db) {
+            OfflineComplianceService offline({.db = db, .clock = clock});
+            return settleOn(db, offline, settled);
+        },
+        [this, run](const Settlement& done) {
+            for (const Settled& s : done.settled) {
+                if (!done.committed || s.failure) {
+                    ++run->failed;
+                    continue;
+                }
+                qCDebug(lcSync).noquote() << "Transaction sync success: " + s.sale.invoiceNumber;
+                ++run->accepted;
+            }
+            batchSettled(run);
+        },
+        [this, run, settled](const AppError& e) {
+            // The worker's connection did not open: nothing of the batch was
+            // kept, so its sales are sent again.
+            for (const Settled& s : settled) recordFailure(run, s.sale, s.failure ? *s.failure : e);
+            batchSettled(run);
+        });
+}
+
+SalesSyncService::Settlement SalesSyncService::settleOn(AppDatabase& db, OfflineComplianceService& offline,
+                                                        const QList<Settled>& settled) {
+    Settlement out{settled, false};
     try {
         // One commit for the batch, in the order of the answers. Updates
         // only: nothing is inserted, so no conflict arises; any failure of
         // a taken sale's writes rolls the whole batch back.
-        deps_.db.transaction([&] {
+        db.transaction([&] {
             QStringList taken;
             const auto markTaken = [&] {
-                deps_.offline.markSyncedRecords(taken);
+                offline.markSyncedRecords(taken);
                 taken.clear();
             };
             for (const Settled& s : settled) {
@@ -316,9 +349,9 @@ void SalesSyncService::settleBatch(const std::shared_ptr<Run>& run) {
                     // Only the version that was sent: a correction that
                     // changed the sale meanwhile keeps it "pending" for the
                     // next push.
-                    deps_.db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = ? AND "
-                                                    "status = ? AND COALESCE(updated_at, '') = ?"),
-                                     {sale.id, sale.status, sale.updatedAt.value_or(QString())});
+                    db.execute(QStringLiteral("UPDATE transactions SET sync_status = 'synced' WHERE id = ? AND "
+                                              "status = ? AND COALESCE(updated_at, '') = ?"),
+                               {sale.id, sale.status, sale.updatedAt.value_or(QString())});
                     taken << sale.id;
                     continue;
                 }
@@ -328,9 +361,9 @@ void SalesSyncService::settleBatch(const std::shared_ptr<Run>& run) {
                 // A refused sale's marks are kept when they can be: the
                 // savepoint takes back only its own writes.
                 try {
-                    deps_.db.transaction([&] {
-                        setPending(sale.id);
-                        deps_.offline.markSourceFailed(message, sale.id);
+                    db.transaction([&] {
+                        setPendingOn(db, sale.id);
+                        offline.markSourceFailed(message, sale.id);
                     });
                 } catch (const std::exception& e) {
                     qCDebug(lcSync).noquote()
@@ -339,19 +372,23 @@ void SalesSyncService::settleBatch(const std::shared_ptr<Run>& run) {
             }
             markTaken();
         });
+        out.committed = true;
     } catch (const std::exception& e) {
         // Nothing of the batch was kept: its taken sales are sent again.
         const AppError error = asAppError(e);
-        for (const Settled& s : settled) recordFailure(run, s.sale, s.failure ? *s.failure : error);
-        return;
+        for (const Settled& s : settled) markFailed(db, offline, s.sale, s.failure ? *s.failure : error);
     }
-    for (const Settled& s : settled) {
-        if (s.failure) {
-            ++run->failed;
-            continue;
-        }
-        qCDebug(lcSync).noquote() << "Transaction sync success: " + s.sale.invoiceNumber;
-        ++run->accepted;
+    return out;
+}
+
+void SalesSyncService::batchSettled(const std::shared_ptr<Run>& run) {
+    run->waiting = true;
+    if (run->ahead) {
+        QList<Outgoing> next = std::move(*run->ahead);
+        run->ahead.reset();
+        takeBatch(run, std::move(next));
+    } else if (!run->reading) {
+        finishRun(run);
     }
 }
 
@@ -369,15 +406,20 @@ void SalesSyncService::finishRun(const std::shared_ptr<Run>& run) {
 
 void SalesSyncService::recordFailure(const std::shared_ptr<Run>& run, const PosTransaction& sale,
                                      const AppError& failure) {
+    markFailed(deps_.db, deps_.offline, sale, failure);
+    ++run->failed;
+}
+
+void SalesSyncService::markFailed(AppDatabase& db, OfflineComplianceService& offline, const PosTransaction& sale,
+                                  const AppError& failure) {
     const QString message = AppConstants::safeBackendErrorMessage(failure.message());
     qCDebug(lcSync).noquote() << "Transaction sync failed: " + sale.invoiceNumber + " -> " + message;
     try {
-        setPending(sale.id);
-        deps_.offline.markSourceFailed(message, sale.id);
+        setPendingOn(db, sale.id);
+        offline.markSourceFailed(message, sale.id);
     } catch (const std::exception& e) {
         qCDebug(lcSync).noquote() << "Transaction sync failed: " + sale.invoiceNumber + " -> " + errorText(e);
     }
-    ++run->failed;
 }
 
 void SalesSyncService::audit(const QString& action, const QVariantMap& after, const QString& reason, bool failed,

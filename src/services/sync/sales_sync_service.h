@@ -28,7 +28,10 @@ class TransactionRepository;
 // batches: a worker connection reads a batch's sales and writes their bodies
 // (the event loop only sends and settles; the next batch is read while one
 // is sent, so each id is expected once in a list), and once the batch's last answer
-// is in, its sales are settled in one transaction. A sale the backend took
+// is in, its sales are settled in one transaction on a worker's connection
+// (the window's thread neither writes them nor waits for the commit; a sale
+// stored at the counter meanwhile waits at most that short transaction), and
+// the next batch is sent once it is settled. A sale the backend took
 // is marked "synced" with its queue records; a refused one goes back to
 // "pending" with a failed queue record and the list goes on. When the
 // batch's transaction fails it rolls back whole: its sales stay "pending",
@@ -85,6 +88,7 @@ private:
     struct Run;
     struct Outgoing;
     struct Settled;
+    struct Settlement;
     QFuture<int> pushIds(const QStringList& ids, const std::optional<SyncContext>& context);
     void readBatch(const std::shared_ptr<Run>& run);
     void takeBatch(const std::shared_ptr<Run>& run, QList<Outgoing> batch);
@@ -92,9 +96,14 @@ private:
     void nextRead();
     void sendNext(const std::shared_ptr<Run>& run);
     void settleBatch(const std::shared_ptr<Run>& run);
+    static Settlement settleOn(AppDatabase& db, OfflineComplianceService& offline, const QList<Settled>& settled);
+    void batchSettled(const std::shared_ptr<Run>& run);
     void finishRun(const std::shared_ptr<Run>& run);
     void recordFailure(const std::shared_ptr<Run>& run, const PosTransaction& sale, const AppError& failure);
+    static void markFailed(AppDatabase& db, OfflineComplianceService& offline, const PosTransaction& sale,
+                           const AppError& failure);
     void setPending(const QString& id);
+    static void setPendingOn(AppDatabase& db, const QString& id);
     void pushInBackground(const QString& transactionId);
     void audit(const QString& action, const QVariantMap& after, const QString& reason, bool failed,
                const QString& deviceId);

@@ -357,3 +357,60 @@ TEST(SyncPushRequest, TwoRequestsRefusedAtOnceShareOneRefresh) {
     EXPECT_EQ(rig.await(late).value("ok").toString(), "/api/c");
     EXPECT_EQ(rig.requestsTo("/api/auth/refresh").size(), 1);
 }
+
+// An import's saves handed over in one call wait and fold as the same saves
+// heard one by one: the same changes are sent, in the same order. What does
+// not fit is left to the sync cycle, each record counted once.
+TEST(ChangePush, SavesHandedOverAtOnceSendWhatTheSameSavesOneByOneWould) {
+    ChangeRig rig;
+    const auto importSaves = [](int distinct, int rounds) {
+        QList<Product> saves;
+        for (int round = 0; round < rounds; ++round)
+            for (int i = 0; i < distinct; ++i) {
+                Product p = coke();
+                p.id = QString("I%1").arg(i);
+                p.sellingPrice = round * 1000 + i;
+                saves << p;
+            }
+        return saves;
+    };
+    const struct {
+        const char* name;
+        QList<Product> saves;
+        bool categoryWaiting;  // a category change waits before the saves
+        int droppedAtOnce;
+    } cases[] = {
+        {"few, saved again and again", importSaves(3, 50), false, 0},
+        {"more than may wait", importSaves(60, 1), true, 51},
+        {"more than may wait, the newest saved twice", importSaves(60, 1) << importSaves(60, 1).at(55), true, 51},
+        {"more than may wait, saved twice over", importSaves(25, 2), false, 15},
+    };
+    constexpr int kBound = 10;
+    for (const auto& c : cases) {
+        QList<QStringList> sent;
+        for (const bool atOnce : {false, true}) {
+            rig.backend.clearRequests();
+            ChangePush push{{rig.db(), rig.api, rig.access, rig.session, rig.contexts, kBound}};
+            if (c.categoryWaiting) push.masterDataSaved("categories", {{"id", "C1"}, {"name", "Drinks"}});
+            if (atOnce)
+                push.productsSaved(c.saves);
+            else
+                for (const Product& p : c.saves) push.productSaved(p, {});
+            ASSERT_TRUE(test::waitUntil([&] { return push.isIdle(); }, 10000)) << c.name;
+            QStringList changes;
+            for (int i = 0; i < rig.backend.requests().size(); ++i) {
+                const QJsonObject change = rig.change(i);
+                const QJsonObject data = change.value("data").toObject();
+                changes << change.value("table").toString() + " " + data.value("id").toString() + " " +
+                               QString::number(data.value("selling_price").toDouble());
+            }
+            sent << changes;
+            if (atOnce) {
+                EXPECT_EQ(push.dropped(), c.droppedAtOnce) << c.name;
+                EXPECT_EQ(push.handled(), changes.size() + c.droppedAtOnce) << c.name;
+            }
+        }
+        EXPECT_EQ(sent.at(1), sent.at(0)) << c.name;
+        EXPECT_LE(sent.at(1).size(), kBound) << c.name;
+    }
+}

@@ -6,6 +6,7 @@
 #include "services/offline_compliance_service.h"
 #include "services/sync/sales_sync_service.h"
 #include "support/sync_rig.h"
+#include "utils/background.h"
 
 using namespace qpos;
 using test::LoopbackBackend;
@@ -318,4 +319,27 @@ TEST(SalesSyncService, ABatchSettlesInOneCommitAndAFailedCommitSendsItsSalesAgai
     EXPECT_EQ(sent, expected.mid(2, 2));
     for (const QString& id : ids) EXPECT_EQ(rig.syncStatus(id), "synced") << id.toStdString();
     EXPECT_EQ(rig.queueRecord("s4").value("status").toString(), "synced");
+}
+
+TEST(SalesSyncService, ASaleStoredAtTheCounterWhileABatchSettlesIsKeptAndTheBatchCommitsAfterIt) {
+    SalesPushRig rig;
+    rig.storeSale("s1");
+    rig.refuse({});
+    QFuture<int> push;
+    // The counter stores a sale, and its transaction is still open when the
+    // push's answer comes in: the batch settles on a worker's connection,
+    // which waits for the counter's commit instead of failing.
+    rig.db().transaction([&] {
+        rig.storeSale("counter-1");
+        push = rig.push.syncTransactionsByIds({"s1"});
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return rig.requestsTo("/api/sales/sync").size() == 1 && workerPool().activeThreadCount() > 0; },
+            10000));
+        EXPECT_FALSE(push.isFinished());
+    });
+    EXPECT_EQ(rig.await(push), 1);
+    EXPECT_EQ(rig.syncStatus("s1"), "synced");
+    EXPECT_EQ(rig.queueRecord("s1").value("status").toString(), "synced");
+    EXPECT_EQ(rig.syncStatus("counter-1"), "pending");
+    EXPECT_EQ(rig.queueRecord("counter-1").value("status").toString(), "pending");
 }
