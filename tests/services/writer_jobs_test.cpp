@@ -19,11 +19,15 @@
 
 #include "local_db/app_database.h"
 #include "local_db/worker_connection.h"
+#include "repositories/transaction_repository.h"
+#include "services/audit_trail_service.h"
 #include "services/backup_service.h"
 #include "services/local_host/local_host_catalog_receiver.h"
+#include "services/offline_compliance_service.h"
 #include "services/product_csv_service.h"
 #include "services/reading_fixture.h"
 #include "services/sale_recorder.h"
+#include "services/sync/sales_sync_service.h"
 #include "services/sync/store_snapshot.h"
 #include "services/sync/store_snapshot_import.h"
 #include "support/catalog_fixture.h"
@@ -123,7 +127,7 @@ private:
                     tally_.failures << failure;
                 // The first sale warms the connection up before any job starts.
                 if (n > 0) tally_.longestMs = qMax(tally_.longestMs, took);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         } catch (const std::exception& e) {
             std::lock_guard lock(mutex_);
@@ -324,5 +328,55 @@ TEST(WriterJobs, ASaleDuringTheHostCatalogueReceiverCommitsWithinTheStatedWait) 
     const auto tally = counter.stop(atStart);
     EXPECT_TRUE(outcome.ok) << outcome.message.toStdString();
     EXPECT_EQ(outcome.salesStored, kSales);
+    expectSalesKeptGoing(tally, AppDatabase::kSaleWaitMs);
+}
+
+TEST(WriterJobs, ASaleDuringTheSalesPushCommitsWithinTheStatedWait) {
+    test::SyncRig rig;
+    rig.db().ensureOfflineComplianceSchema();
+    TransactionRepository sales{{.db = rig.db()}};
+    OfflineComplianceService offline{{.db = rig.db()}};
+    AuditTrailService audit{rig.db()};
+    SalesSyncService push{
+        {.db = rig.db(), .sales = sales, .offline = offline, .api = rig.api, .contexts = rig.contexts, .audit = &audit}};
+    QStringList ids;
+    for (int i = 0; i < 250; ++i) {
+        PosTransaction sale;
+        sale.id = QStringLiteral("push-%1").arg(i);
+        sale.invoiceNumber = QStringLiteral("PINV-%1").arg(i);
+        sale.status = QStringLiteral("completed");
+        sale.cashierId = QStringLiteral("u-1");
+        sale.subtotal = sale.grandTotal = 120;
+        sale.cashReceived = 120;
+        sale.createdAt = QStringLiteral("2025-01-06T09:00:00.000");
+        sale.syncStatus = QStringLiteral("pending");
+        sales.insertSale(sale.toMap());
+        offline.enqueueNewSourceRecord(QStringLiteral("sale"), sale.invoiceNumber, sale.id,
+                                       QStringLiteral("transactions"), sale.toMap());
+        Payment p;
+        p.id = QStringLiteral("pay-") + sale.id;
+        p.transactionId = sale.id;
+        p.amount = 120;
+        p.receivedAmount = 120;
+        p.createdAt = sale.createdAt;
+        sales.insertPayment(p.toMap());
+        TransactionItem line;
+        line.id = QStringLiteral("line-") + sale.id;
+        line.transactionId = sale.id;
+        line.productId = QStringLiteral("p-tea");
+        line.productName = QStringLiteral("Tea");
+        line.quantity = 2;
+        line.price = 60;
+        line.total = 120;
+        sales.insertLine(line.toMap());
+        ids << sale.id;
+    }
+    rig.backend.setHandler(
+        [](const test::LoopbackBackend::Request&) { return test::LoopbackBackend::Reply::json(200, {{"success", true}}); });
+    WriterJobsCounter counter(rig.db().databasePath());
+    const int atStart = counter.begun();
+    const int pushed = rig.await(push.syncTransactionsByIds(ids), 120000);
+    const auto tally = counter.stop(atStart);
+    EXPECT_EQ(pushed, 250);
     expectSalesKeptGoing(tally, AppDatabase::kSaleWaitMs);
 }
