@@ -8,9 +8,13 @@
 //   POS screen ("/pos", shift open): the UI-thread time from the press of
 //   "Complete Sale" to the "Sale Completed" dialog (target under 30 ms), and
 //   the longest turn of the event loop among the follow-ups that come after
-//   it (target under 16 ms). Counters: the first, tenth and hundredth sale,
-//   the median, the longest follow-up turn, wall-clock; cpu_*: the same by
-//   the main thread's CPU time (the figures on a loaded machine).
+//   it, until the catalogue holds the sold products' new stock (target under
+//   16 ms). Counters: the first, tenth and hundredth sale, the median, the
+//   longest follow-up turn, wall-clock; cpu_*: the same by the main thread's
+//   CPU time (the figures on a loaded machine); cpu_dialog_*: the checkout
+//   dialog opened (F9) until painted, the first sale's and from the second
+//   on (target under 8 ms), dialog_ratio_to_1 the second's median over the
+//   first; load_1m the machine's load beside them.
 // - BM_AppCheckoutRun/1: the same after the dashboard ("Month"), the sales
 //   history ("This Year"), customers, inventory and the product list were
 //   opened and left in the stack; /2: as /1 in a shift that has taken 999
@@ -47,9 +51,13 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "models/cashier_shift.h"
@@ -114,10 +122,17 @@ struct Task {
     double cpuMs = 0;  // the task longest by the main thread's CPU time
     QString cpuWhat;
 };
-Task drainLongestTask(int turns = 40) {
+Task drainLongestTask(int turns = 40, const std::function<bool()>& settled = {}) {
     auto* timed = task_timing::TaskTimedApplication::instance();
     if (timed) timed->resetLongest();
-    const double turn = drainLongestTurn(turns);
+    double turn = 0;
+    if (settled) {
+        // Waits (sleeping while idle) for work that ends on a worker.
+        QElapsedTimer t;
+        t.start();
+        while (!settled() && t.elapsed() < 10000) turn = std::max(turn, pumpTurn());
+    }
+    turn = std::max(turn, drainLongestTurn(turns));
     if (!timed) return {turn, QStringLiteral("a whole turn")};
     return {timed->longestMs(), timed->longestWhat(), timed->longestCpuMs(), timed->longestCpuWhat()};
 }
@@ -152,7 +167,7 @@ void BM_AppWarmStart(benchmark::State& state) {
         started.window->show();
         const double windowMs = msSince(t);
         state.PauseTiming();
-        ProductViewModel& catalog = started.services->productViewModel();
+        ProductViewModel& catalog = started.services->backOffice().productViewModel();
         waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading(); });
         catalogue.push_back(msSince(t));
         state.counters["window_ms"] = windowMs;
@@ -190,7 +205,7 @@ PosScreen* shownPos(QuorvelPosApp* app) {
 // the counter would have linked them, and refreshes the shift's totals: the
 // next sale through the screen is the shift's count + 1st.
 bool fillShift(AppServices& services, int count) {
-    const std::optional<CashierShift>& shift = services.cashierShifts().activeShift();
+    const std::optional<CashierShift>& shift = services.counter().cashierShifts().activeShift();
     if (!shift) return false;
     AppDatabase& db = services.database();
     QSqlDatabase& conn = db.instance().connection();
@@ -211,8 +226,8 @@ bool fillShift(AppServices& services, int count) {
             payment.run({id + QStringLiteral("-pay"), id, QStringLiteral("Cash"), 120.0, 200.0, 80.0, at});
         }
     });
-    services.cashierShifts().refreshAll();
-    const std::optional<CashierShift>& filled = services.cashierShifts().activeShift();
+    services.counter().cashierShifts().refreshAll();
+    const std::optional<CashierShift>& filled = services.counter().cashierShifts().activeShift();
     return filled && filled->transactionCount >= count;
 }
 
@@ -225,35 +240,35 @@ void BM_AppCheckoutRun(benchmark::State& state) {
     AppServices& services = *started.services;
     Navigator& nav = *app->navigator();
     waitFor([&] { return nav.currentRoute() == QLatin1String("/login"); });
-    if (!services.auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword))) {
+    if (!services.accounts().auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword))) {
         state.SkipWithError("sign-in failed");
         return;
     }
     waitFor([&] { return nav.currentRoute() == QLatin1String("/home"); });
-    services.cashierShifts().loadForUser(services.auth().currentUser());
-    if (!services.cashierShifts().hasActiveShift())
-        services.cashierShifts().openShift({}, *services.auth().currentUser(), 1000);
+    services.counter().cashierShifts().loadForUser(services.accounts().auth().currentUser());
+    if (!services.counter().cashierShifts().hasActiveShift())
+        services.counter().cashierShifts().openShift({}, *services.accounts().auth().currentUser(), 1000);
     if (state.range(0) == 2 && !fillShift(services, 999)) {
         state.SkipWithError("the shift could not be filled");
         return;
     }
     if (state.range(0) >= 1) {
-        services.dashboardViewModel().setPeriod(QStringLiteral("Month"));
+        services.backOffice().dashboardViewModel().setPeriod(QStringLiteral("Month"));
         for (const char* route : {"/sales-history", "/customers", "/inventory", "/products"}) {
             nav.push(QString::fromLatin1(route));
             drainLongestTurn(5);
         }
-        services.salesViewModel().setFilter(QStringLiteral("This Year"));
+        services.counter().salesViewModel().setFilter(QStringLiteral("This Year"));
         drainLongestTurn(5);
     }
     nav.push(QStringLiteral("/pos"));
-    ProductViewModel& catalog = services.productViewModel();
+    ProductViewModel& catalog = services.backOffice().productViewModel();
     waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading() && shownPos(app); });
     drainLongestTurn(10);
     PosScreen* screen = shownPos(app);
-    PosViewModel& pos = services.posViewModel();
+    PosViewModel& pos = services.counter().posViewModel();
 
-    std::vector<double> waited, followUps, waitedCpu, followUpsCpu;
+    std::vector<double> waited, followUps, waitedCpu, followUpsCpu, dialogCpu, dialogMs;
     Task longestFollowUp, longestFollowUpCpu;
     int n = 0;
     for (auto _ : state) {
@@ -267,8 +282,15 @@ void BM_AppCheckoutRun(benchmark::State& state) {
             const Product sold = catalog.products().at((n * 3 + line) * 37 % kYearProducts);
             pos.addToCartWithQuantity(sold, 1);
         }
-        screen->flows()->checkout(screen, false);
-        drainLongestTurn(3);
+        drainLongestTurn(3);  // the cart's own repaint, before the dialog is timed
+        // The checkout dialog as F9 opens it: until it is built, laid out and painted.
+        const double dialogCpu0 = task_timing::TaskTimedApplication::threadCpuMs();
+        const double dialogWall = timedMs([&] {
+            screen->flows()->checkout(screen, false);
+            drainLongestTurn(3);
+        });
+        dialogCpu.push_back(task_timing::TaskTimedApplication::threadCpuMs() - dialogCpu0);
+        dialogMs.push_back(dialogWall);
         auto* amount = app->findChild<AppTextField*>(QStringLiteral("checkoutAmountField"));
         if (amount) amount->setText(QStringLiteral("10000"));
         auto* complete = app->findChild<QPushButton*>(QStringLiteral("checkoutComplete"));
@@ -276,6 +298,7 @@ void BM_AppCheckoutRun(benchmark::State& state) {
             state.SkipWithError("no checkout dialog");
             break;
         }
+        const int version = catalog.catalogueVersion();
         const double cpu0 = task_timing::TaskTimedApplication::threadCpuMs();
         const double ms = timedMs([&] { complete->click(); });
         waitedCpu.push_back(task_timing::TaskTimedApplication::threadCpuMs() - cpu0);
@@ -285,7 +308,9 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         }
         state.SetIterationTime(ms / 1e3);
         waited.push_back(ms);
-        const Task followUp = drainLongestTask();
+        // Every follow-up of the sale: until the catalogue holds the sold
+        // products' new stock (patched on a worker), then the turns after it.
+        const Task followUp = drainLongestTask(40, [&] { return catalog.catalogueVersion() != version; });
         followUps.push_back(followUp.ms);
         followUpsCpu.push_back(followUp.cpuMs);
         if (followUp.ms > longestFollowUp.ms) longestFollowUp = followUp;
@@ -310,6 +335,20 @@ void BM_AppCheckoutRun(benchmark::State& state) {
         state.counters["cpu_median_ms"] = sortedCpu[sortedCpu.size() / 2];
         state.counters["cpu_max_ms"] = sortedCpu.back();
         state.counters["cpu_longest_follow_up_ms"] = longestFollowUpCpu.cpuMs;
+        // The checkout dialog's opening: the first sale's, and from the
+        // second sale on (median, longest) with its ratio to the first.
+        state.counters["cpu_dialog_1_ms"] = dialogCpu.front();
+        if (dialogCpu.size() > 1) {
+            std::vector<double> later(dialogCpu.begin() + 1, dialogCpu.end());
+            std::sort(later.begin(), later.end());
+            state.counters["cpu_dialog_median_ms"] = later[later.size() / 2];
+            state.counters["cpu_dialog_max_ms"] = later.back();
+            state.counters["dialog_ratio_to_1"] = later[later.size() / 2] / std::max(1e-6, dialogCpu.front());
+            std::vector<double> laterMs(dialogMs.begin() + 1, dialogMs.end());
+            std::sort(laterMs.begin(), laterMs.end());
+            state.counters["dialog_median_ms"] = laterMs[laterMs.size() / 2];
+        }
+        state.counters["load_1m"] = loadAverage();
         state.SetLabel(("longest follow-up: " + longestFollowUp.what + "; by CPU: " + longestFollowUpCpu.cpuWhat)
                            .toStdString());
     }
@@ -348,7 +387,7 @@ struct SignedIn {
         app->show();
         Navigator& nav = *app->navigator();
         waitFor([&] { return nav.currentRoute() == QLatin1String("/login"); });
-        ok = started.services->auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword));
+        ok = started.services->accounts().auth().login(QStringLiteral("quorveladmin"), QString::fromLatin1(kPassword));
         waitFor([&] { return nav.currentRoute() == QLatin1String("/home"); });
         drainLongestTurn(10);
     }
@@ -356,7 +395,7 @@ struct SignedIn {
 
 void BM_AppDashboardPeriod(benchmark::State& state) {
     SignedIn s;
-    DashboardViewModel& dashboard = s.started.services->dashboardViewModel();
+    DashboardViewModel& dashboard = s.started.services->backOffice().dashboardViewModel();
     waitFor([&] { return !dashboard.isBusy(); });
     const QString periods[] = {QStringLiteral("Month"), QStringLiteral("Year")};
     const QString chosen = periods[state.range(0)];
@@ -382,7 +421,7 @@ BENCHMARK(BM_AppDashboardPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 // figures are read once, by the dashboard, never again for this view).
 void BM_AppMobileOwnerOpen(benchmark::State& state) {
     SignedIn s;
-    DashboardViewModel& dashboard = s.started.services->dashboardViewModel();
+    DashboardViewModel& dashboard = s.started.services->backOffice().dashboardViewModel();
     if (state.range(0) == 1) dashboard.setPeriod(QStringLiteral("Month"));
     waitFor([&] { return !dashboard.isBusy() && dashboard.metrics(); });
     drainLongestTurn(10);
@@ -415,7 +454,7 @@ BENCHMARK(BM_AppMobileOwnerOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)-
 
 void BM_AppSalesHistoryThisYear(benchmark::State& state) {
     SignedIn s;
-    SalesViewModel& sales = s.started.services->salesViewModel();
+    SalesViewModel& sales = s.started.services->counter().salesViewModel();
     waitFor([&] { return !sales.isLoading(); });
     std::vector<double> answers, keys;
     int n = 0;
@@ -442,7 +481,7 @@ void BM_AppProductSave(benchmark::State& state) {
     SignedIn s;
     Navigator& nav = *s.app->navigator();
     AppServices& services = *s.started.services;
-    ProductViewModel& catalog = services.productViewModel();
+    ProductViewModel& catalog = services.backOffice().productViewModel();
     nav.push(QStringLiteral("/pos"));
     waitFor([&] { return !catalog.products().isEmpty() && !catalog.isLoading(); });
     nav.push(QStringLiteral("/products"));

@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
 #include "app/bootstrap.h"
 #include "instant_backend.h"
 #include "local_db/app_database.h"
@@ -107,7 +108,7 @@ SignIn signInOnce(AppServices& services) {
     if (timed) timed->resetLongest();
     QElapsedTimer t;
     t.start();
-    QFuture<bool> answer = services.auth().loginAsync(QString::fromLatin1(kUser), QString::fromLatin1(kUserPassword));
+    QFuture<bool> answer = services.accounts().auth().loginAsync(QString::fromLatin1(kUser), QString::fromLatin1(kUserPassword));
     const bool finished = turnUntil([&] { return answer.isFinished(); });
     SignIn out;
     out.totalMs = double(t.nsecsElapsed()) / 1e6;
@@ -142,13 +143,13 @@ void timedSignIns(benchmark::State& state, AppServices& services) {
         const SignIn run = signInOnce(services);
         if (!run.ok) {
             const std::string why =
-                services.auth().errorMessage().value_or(QStringLiteral("sign-in failed")).toStdString();
+                services.accounts().auth().errorMessage().value_or(QStringLiteral("sign-in failed")).toStdString();
             state.SkipWithError(why.c_str());
             return;
         }
         runs.push_back(run);
         state.PauseTiming();
-        services.auth().logout();
+        services.accounts().auth().logout();
         turnUntil([] { return false; }, 200);
         state.ResumeTiming();
     }
@@ -175,7 +176,7 @@ void BM_BackendSignInTimedOut(benchmark::State& state) {
             state.SkipWithError("the first sign-in failed");
             return;
         }
-        services.auth().logout();
+        services.accounts().auth().logout();
         turnUntil([] { return false; }, 200);
     }
     bench::InstantBackend silent(kAnswer, -1);

@@ -46,6 +46,14 @@ inline double peakMemoryKiB() {
     return 0;
 }
 
+// The machine's load over the last minute (/proc/loadavg; -1 where there
+// is none), printed beside the figures of a benchmark that depends on it.
+inline double loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return f.readAll().split(' ').value(0).toDouble();
+}
+
 // Starts a new high-water mark at the current resident memory, so that a
 // later peakMemoryKiB() is the peak of what ran in between (Linux; elsewhere
 // nothing happens and the peak stays the process's).

@@ -26,8 +26,10 @@
 #include <memory>
 
 #include "app/app_services.h"
-#include "bench_host_process.h"
+#include "app/accounts_wiring.h"
 #include "app/bootstrap.h"
+#include "app/core_wiring.h"
+#include "bench_host_process.h"
 #include "local_db/app_database.h"
 #include "models/user.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -112,7 +114,7 @@ std::unique_ptr<JoinedTerminal> startJoined(benchmark::State& state) {
     services.database().execute(QStringLiteral("UPDATE settings SET kds_connection_mode = 'local_network', "
                                                "kds_local_host_enabled = 0, kds_host_ip = '127.0.0.1', kds_port = ?"),
                                 {t->host.port});
-    LocalHostSignIn::pinFingerprint(services.session(), t->host.fingerprint);
+    LocalHostSignIn::pinFingerprint(services.core().session(), t->host.fingerprint);
     return t;
 }
 
@@ -130,8 +132,8 @@ HostSignIn hostSignInOnce(AppServices& services, bool byPin) {
     QElapsedTimer t;
     t.start();
     QFuture<bool> answer =
-        byPin ? services.auth().loginWithPinAsync(QString::fromLatin1(kHostUserPin))
-              : services.auth().loginAsync(QString::fromLatin1(kHostUser), QString::fromLatin1(kHostUserPassword));
+        byPin ? services.accounts().auth().loginWithPinAsync(QString::fromLatin1(kHostUserPin))
+              : services.accounts().auth().loginAsync(QString::fromLatin1(kHostUser), QString::fromLatin1(kHostUserPassword));
     const bool finished = turnHostUntil([&] { return answer.isFinished(); });
     HostSignIn out;
     out.totalMs = double(t.nsecsElapsed()) / 1e6;
@@ -164,7 +166,7 @@ void timedHostSignIns(benchmark::State& state, bool byPin) {
         }
         if (!run.ok) {
             const std::string why =
-                services.auth().errorMessage().value_or(QStringLiteral("sign-in failed")).toStdString();
+                services.accounts().auth().errorMessage().value_or(QStringLiteral("sign-in failed")).toStdString();
             state.SkipWithError(why.c_str());
             return;
         }
@@ -175,7 +177,7 @@ void timedHostSignIns(benchmark::State& state, bool byPin) {
         }
         total = std::max(total, run.totalMs);
         state.PauseTiming();
-        services.auth().logout();
+        services.accounts().auth().logout();
         turnHostUntil([] { return false; }, 300);
         state.ResumeTiming();
     }

@@ -89,6 +89,9 @@ private:
         if (!o) return QStringLiteral("?");
         QString s = QString::fromLatin1(o->metaObject()->className());
         if (!o->objectName().isEmpty()) s += QLatin1Char('#') + o->objectName();
+        // A scroll area's viewport is named by its area.
+        if (o->objectName() == QLatin1String("qt_scrollarea_viewport") && o->parent())
+            s += QStringLiteral(" of ") + describe(o->parent());
         return s;
     }
 

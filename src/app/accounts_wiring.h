@@ -2,6 +2,7 @@
 
 #include <QFuture>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "app/app_services.h"
@@ -9,21 +10,57 @@
 namespace qpos {
 
 // The users and their sign-in, roles and approvals.
-struct AppServices::AccountsPart {
-    AccountsPart();
+struct AccountsPart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
+    struct Later {
+        std::function<SettingsViewModel&()> settings;
+        std::function<CompliancePart&()> compliance;
+        std::function<LocalHostPart&()> host;
+    };
+    AccountsPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies, Later later);
     ~AccountsPart();
 
-    std::unique_ptr<UserRepository> users;
-    std::unique_ptr<LoginService> login;
-    std::unique_ptr<RolePermissionService> rolePermissions;
-    std::unique_ptr<AuthViewModel> auth;
-    std::unique_ptr<AccessContext> access;
+    // Its setup, run by AppServices in start-up order.
+    void setupAccounts();
+
+    // ---- built on first use ----------------------------------------------
+    // Runs `then` on the event loop once the first start's administrator
+    // credential (derived on a worker, deliberately slow) is ready, at once
+    // when none is being derived; never once `context` is gone. What asks
+    // whether the administrator exists waits here instead of blocking.
+    void whenAdminCredentialReady(QObject* context, std::function<void()> then);
+    AuthViewModel& auth();
+    AccessContext& access();
+
+    // ---- built at start --------------------------------------------------
+
+    // The check in front of pairing, joining or leaving a network and the
+    // data-clearing actions: the administrator password or an owner/admin PIN.
+    DeviceAdminCheck& deviceAdminCheck() { return *deviceAdminCheck_; }
+    LoginService& login() { return *login_; }
+    // Approves voids, refunds and discount overrides by the chosen manager's
+    // PIN, throttled apart from sign-in.
+    ManagerApprover& managerApprover() { return *managerApprover_; }
+    RolePermissionService& rolePermissions() { return *rolePermissions_; }
+    UserRepository& users() { return *users_; }
+
+    AppDatabase& database_;
+    CorePart& core_;
+    ProxyEntries& proxies_;
+    Later later_;
+
+    std::unique_ptr<UserRepository> users_;
+    std::unique_ptr<LoginService> login_;
+    std::unique_ptr<RolePermissionService> rolePermissions_;
+    std::unique_ptr<AuthViewModel> auth_;
+    std::unique_ptr<AccessContext> access_;
     std::unique_ptr<PrivilegedPinVerifier> pinVerifier;
     std::unique_ptr<FailedAttemptThrottle> approvalThrottle;
-    std::unique_ptr<ManagerApprover> managerApprover;
+    std::unique_ptr<ManagerApprover> managerApprover_;
     QFuture<QString> adminCredential;
     QString adminCredentialFor;
-    std::unique_ptr<DeviceAdminCheck> deviceAdminCheck;
+    std::unique_ptr<DeviceAdminCheck> deviceAdminCheck_;
 };
 
 }  // namespace qpos

@@ -2,47 +2,83 @@
 
 #include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
-#include "app/coffee_wiring.h"
+#include "app/coffee_part.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
-#include "app/electronics_wiring.h"
-#include "app/kitchen_wiring.h"
-#include "app/laundry_wiring.h"
+#include "app/electronics_part.h"
+#include "app/kitchen_part.h"
+#include "app/laundry_part.h"
 #include "app/local_host_wiring.h"
-#include "app/queueing_wiring.h"
+#include "app/queueing_part.h"
 #include "app/sync_wiring.h"
+#include "local_db/worker_connection.h"
 #include "repositories/settings_repository.h"
 #include "services/branch_terminal_service.h"
-#include "local_db/worker_connection.h"
-#include "utils/log_categories.h"
 #include "services/inventory_alert_service.h"
 #include "services/local_host_control.h"
 #include "utils/background.h"
+#include "utils/log_categories.h"
 
 namespace qpos {
 
-// The parts in dependency order. Each area's services are made by its own
-// part (app/<area>_wiring.cpp); a part may come in two steps where it needs
-// what a later area makes. The modules' parts are made on first use.
+// The parts in dependency order: each is made over the parts above it, and
+// what it reads from a part below it comes through its `Later`. Then their
+// setups in start-up order; a part comes in two steps where it needs what a
+// later area makes. The modules' parts are made on first use.
 AppServices::AppServices(AppDatabase& database)
     : database_(database),
-      core_(std::make_unique<CorePart>()),
-      sync_(std::make_unique<SyncPart>()),
-      accounts_(std::make_unique<AccountsPart>()),
-      compliance_(std::make_unique<CompliancePart>()),
-      office_(std::make_unique<BackOfficePart>()),
-      counter_(std::make_unique<CounterPart>()),
-      host_(std::make_unique<LocalHostPart>()) {
-    setupCore();
-    setupSyncTransport();
-    setupAccounts();
-    setupCompliance();
-    setupBackOffice();
-    setupSalesRecords();
-    setupSyncExchange();
-    setupCounter();
-    setupLocalHost();
+      core_(std::make_unique<CorePart>(
+          database, proxies_,
+          CorePart::Later{.accounts = [this]() -> AccountsPart& { return *accounts_; },
+                          .host = [this]() -> LocalHostPart& { return *host_; }})),
+      sync_(std::make_unique<SyncPart>(
+          database, *core_, proxies_,
+          SyncPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
+                          .accounts = [this]() -> AccountsPart& { return *accounts_; },
+                          .compliance = [this]() -> CompliancePart& { return *compliance_; },
+                          .office = [this]() -> BackOfficePart& { return *office_; },
+                          .counter = [this]() -> CounterPart& { return *counter_; },
+                          .host = [this]() -> LocalHostPart& { return *host_; }})),
+      accounts_(std::make_unique<AccountsPart>(
+          database, *core_, proxies_,
+          AccountsPart::Later{.settings = [this]() -> SettingsViewModel& { return core_->settings(); },
+                              .compliance = [this]() -> CompliancePart& { return *compliance_; },
+                              .host = [this]() -> LocalHostPart& { return *host_; }})),
+      compliance_(std::make_unique<CompliancePart>(
+          database, *core_, *accounts_, proxies_,
+          CompliancePart::Later{.deviceIdReader = deviceIdReader(),
+                                .counter = [this]() -> CounterPart& { return *counter_; }})),
+      office_(std::make_unique<BackOfficePart>(
+          database, *core_, *accounts_, *compliance_, *sync_, proxies_,
+          BackOfficePart::Later{.access = [this]() -> AccessContext& { return accounts_->access(); },
+                                .auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
+                                .settings = [this]() -> SettingsViewModel& { return core_->settings(); },
+                                .coffee = [this]() -> CoffeePart& { return coffee(); },
+                                .laundry = [this]() -> LaundryPart& { return laundry(); },
+                                .deviceIdReader = deviceIdReader(),
+                                .lowStockCheck = lowStockCheck()})),
+      host_(std::make_unique<LocalHostPart>(
+          database, *core_, *accounts_, *compliance_, proxies_,
+          LocalHostPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
+                               .settings = [this]() -> SettingsViewModel& { return core_->settings(); },
+                               .counter = [this]() -> CounterPart& { return *counter_; }})),
+      counter_(std::make_unique<CounterPart>(
+          database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_,
+          CounterPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
+                             .settings = [this]() -> SettingsViewModel& { return core_->settings(); },
+                             .productViewModel = [this]() -> ProductViewModel& { return office_->productViewModel(); },
+                             .deviceId = deviceIdReader(),
+                             .lowStockCheck = lowStockCheck()})) {
+    core_->setupCore();
+    sync_->setupSyncTransport();
+    accounts_->setupAccounts();
+    compliance_->setupCompliance();
+    office_->setupBackOffice();
+    counter_->setupSalesRecords();
+    sync_->setupSyncExchange();
+    counter_->setupCounter();
+    host_->setupLocalHost();
 }
 
 AppServices::~AppServices() {
@@ -64,6 +100,37 @@ AppServices::~AppServices() {
     core_.reset();
 }
 
+// The modules' parts, made on first use.
+LaundryPart& AppServices::laundry() {
+    if (!laundryPart_) laundryPart_ = std::make_unique<LaundryPart>(database_, *core_, *office_, *counter_, proxies_);
+    return *laundryPart_;
+}
+
+CoffeePart& AppServices::coffee() {
+    if (!coffeePart_)
+        coffeePart_ = std::make_unique<CoffeePart>(
+            database_, *core_, *office_, *sync_, [this]() -> AccessContext& { return accounts_->access(); }, proxies_);
+    return *coffeePart_;
+}
+
+ElectronicsPart& AppServices::electronics() {
+    if (!electronicsPart_)
+        electronicsPart_ = std::make_unique<ElectronicsPart>(
+            database_, *core_, *counter_, [this]() -> AuthViewModel& { return accounts_->auth(); },
+            [this]() -> SettingsViewModel& { return core_->settings(); });
+    return *electronicsPart_;
+}
+
+KitchenPart& AppServices::kitchen() {
+    if (!kitchenPart_) kitchenPart_ = std::make_unique<KitchenPart>(*core_, *counter_, *host_, proxies_);
+    return *kitchenPart_;
+}
+
+QueueingPart& AppServices::queueing() {
+    if (!queueingPart_) queueingPart_ = std::make_unique<QueueingPart>(database_);
+    return *queueingPart_;
+}
+
 QStringList AppServices::createdModules() const {
     QStringList made;
     if (laundryPart_) made << QStringLiteral("laundry");
@@ -79,11 +146,11 @@ void AppServices::startBackgroundTasks() {
     // Tasks are queued on the refresh controller, which lives exactly as long as the
     // services: a task still waiting when they are destroyed is dropped with it.
     runOnWorkerConnection(
-        core_->refresh.get(), QStringLiteral("low-stock check"), database_.databasePath(),
+        core_->refresh_.get(), QStringLiteral("low-stock check"), database_.databasePath(),
         [](AppDatabase& db) { return InventoryAlertService::readAllCurrentStock(db); },
         [this](const InventoryAlertService::StockReading& reading) {
-            core_->inventoryAlerts->initialize();
-            core_->inventoryAlerts->apply(reading);
+            core_->inventoryAlerts_->initialize();
+            core_->inventoryAlerts_->apply(reading);
         },
         [](const AppError& e) {
             qCDebug(lcDb).noquote() << "Inventory summary alert check failed (app_start): " << e.message();
@@ -95,19 +162,19 @@ void AppServices::startBackgroundTasks() {
     // These write on the UI thread's connection and start servers there: a
     // queued call, not a worker.
     QMetaObject::invokeMethod(
-        core_->refresh.get(),
+        core_->refresh_.get(),
         [this] {
             runGuarded(
                 QStringLiteral("terminal registration"),
                 [this] {
-                    host_->branchTerminals->ensureCurrentDeviceRegistration();
-                    host_->branchTerminals->heartbeatCurrentDevice();
-                    host_->localHost->applySettings(core_->settingsRepository->getSettings());
+                    host_->branchTerminals_->ensureCurrentDeviceRegistration();
+                    host_->branchTerminals_->heartbeatCurrentDevice();
+                    host_->localHost->applySettings(core_->settingsRepository_->getSettings());
                 },
                 FailureMode::CrashLog);
         },
         Qt::QueuedConnection);
-    startBackupTasks();
+    office_->startBackupTasks();
 }
 
 }  // namespace qpos

@@ -1,4 +1,9 @@
 #include "app/bootstrap.h"
+#include "app/accounts_wiring.h"
+#include "app/compliance_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/core_wiring.h"
+#include "app/counter_wiring.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -18,7 +23,6 @@
 #include "utils/background.h"
 #include "utils/log_categories.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
-#include "viewmodels/product_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/startup_problem.h"
 
@@ -175,12 +179,12 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         // fails leaves its view model empty (the screens show their defaults)
         // and is recorded; it never keeps the window from opening.
         const std::pair<StartupStep, std::function<void()>> loads[] = {
-            {StartupStep::LoadSettings, [&] { services->settings(); }},
-            {StartupStep::LoadCompliance, [&] { services->compliance(); }},
-            {StartupStep::LoadPreferences, [&] { services->uxPreferences().load(); }},
-            {StartupStep::LoadProducts, [&] { services->loadCatalogueInBackground(); }},
+            {StartupStep::LoadSettings, [&] { services->core().settings(); }},
+            {StartupStep::LoadCompliance, [&] { services->compliance().complianceViewModel(); }},
+            {StartupStep::LoadPreferences, [&] { services->core().uxPreferences().load(); }},
+            {StartupStep::LoadProducts, [&] { services->backOffice().loadCatalogueInBackground(); }},
             // A run that ended between a sale's commit and older builds' marking left its number reserved.
-            {StartupStep::RepairSales, [&] { services->saleRecorder().repairInterruptedSales(); }},
+            {StartupStep::RepairSales, [&] { services->counter().saleRecorder().repairInterruptedSales(); }},
         };
         for (const auto& [loadStep, load] : loads) {
             runGuarded(
@@ -193,7 +197,7 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         }
 
         enter(StartupStep::BuildWindow);
-        result.window = std::make_unique<QuorvelPosApp>(services.get(), &services->access());
+        result.window = std::make_unique<QuorvelPosApp>(services.get(), &services->accounts().access());
         result.services = std::move(services);
     } catch (const DatabaseOpenError& e) {
         failed = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/app_services.h"
@@ -7,19 +8,50 @@
 namespace qpos {
 
 // The compliance configuration, invoice numbering, the offline queue and the BIR tools.
-struct AppServices::CompliancePart {
-    CompliancePart();
+struct CompliancePart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
+    struct Later {
+        std::function<QString()> deviceIdReader;
+        std::function<CounterPart&()> counter;
+    };
+    CompliancePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, ProxyEntries& proxies, Later later);
     ~CompliancePart();
 
+    // Its setup, run by AppServices in start-up order.
+    void setupCompliance();
+
+    // ---- built on first use ----------------------------------------------
+    ComplianceConfigurationViewModel& complianceViewModel();
+    // Reads the settings' invoice series panel on a worker's own connection.
+    std::function<settings_invoice::SeriesPanelRead()> seriesPanelReader() const;
+    // E-invoice exports and their local queue; the inspection and demo environment.
+    EInvoiceExportQueue& eInvoiceExports();
+    InspectionModeService& inspectionMode();
+
+    // ---- built at start --------------------------------------------------
+
+    BirProfileService& birProfiles() { return *birProfiles_; }
+    // Runs the report pack's reports on worker threads, each with its own connection.
+    ComplianceReportRunner& complianceReports() { return *complianceReports_; }
+    InvoiceNumberService& invoiceNumbers() { return *invoiceNumbers_; }
+    OfflineComplianceService& offlineCompliance() { return *offlineCompliance_; }
+
+    AppDatabase& database_;
+    CorePart& core_;
+    AccountsPart& accounts_;
+    ProxyEntries& proxies_;
+    Later later_;
+
     std::unique_ptr<ComplianceConfigurationService> complianceService;
-    std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel;
-    std::unique_ptr<OfflineComplianceService> offlineCompliance;
-    std::unique_ptr<InvoiceNumberService> invoiceNumbers;
-    std::unique_ptr<BirProfileService> birProfiles;
-    std::unique_ptr<ComplianceReportRunner> complianceReports;
+    std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel_;
+    std::unique_ptr<OfflineComplianceService> offlineCompliance_;
+    std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
+    std::unique_ptr<BirProfileService> birProfiles_;
+    std::unique_ptr<ComplianceReportRunner> complianceReports_;
     std::unique_ptr<EInvoiceDocumentService> eInvoiceDocuments;
-    std::unique_ptr<EInvoiceExportQueue> eInvoiceExports;
-    std::unique_ptr<InspectionModeService> inspectionMode;
+    std::unique_ptr<EInvoiceExportQueue> eInvoiceExports_;
+    std::unique_ptr<InspectionModeService> inspectionMode_;
 };
 
 }  // namespace qpos

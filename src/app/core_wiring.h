@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/app_services.h"
@@ -7,28 +8,64 @@
 namespace qpos {
 
 // The services every area builds on, made first.
-struct AppServices::CorePart {
-    CorePart();
+struct CorePart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
+    struct Later {
+        std::function<AccountsPart&()> accounts;
+        std::function<LocalHostPart&()> host;
+    };
+    CorePart(AppDatabase& database, ProxyEntries& proxies, Later later);
     ~CorePart();
 
-    std::unique_ptr<AppRefreshController> refresh;
+    // Makes the services built at start; AppServices calls the setups in start-up order.
+    void setupCore();
+
+    // ---- built on first use ----------------------------------------------
+    // The signed-in user's rights, for services that check them.
+    const PermissionChecker& signedInUser() const;
+    SettingsViewModel& settings();
+
+    // ---- built at start --------------------------------------------------
+
+    ApiService& api() { return *api_; }
+    AuditTrailService& audit() { return *audit_; }
+    // The audit trail's guarded reads, exports and retention choice.
+    AuditExportService& auditExports() { return *auditExports_; }
+    BackendAccess& backendAccess() { return *backendAccess_; }
+    InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
+    // The application's one network access manager, and the envelope of
+    // every request to the cloud backend over it.
+    QNetworkAccessManager& network() { return *network_; }
+    // The per-device preference store.
+    PreferenceStore& preferences() { return *preferences_; }
+    AppRefreshController& refresh() { return *refresh_; }
+    SessionService& session() { return *session_; }
+    SettingsRepository& settingsRepository() { return *settingsRepository_; }
+    CustomerUxPreferences& uxPreferences() { return *uxPreferences_; }
+
+    AppDatabase& database_;
+    ProxyEntries& proxies_;
+    Later later_;
+
+    std::unique_ptr<AppRefreshController> refresh_;
     std::unique_ptr<SecretStore> secrets;
-    std::unique_ptr<SessionService> session;
+    std::unique_ptr<SessionService> session_;
     std::unique_ptr<SessionAuthStore> authStore;
-    std::unique_ptr<PreferenceStore> preferences;
-    std::unique_ptr<CustomerUxPreferences> uxPreferences;
-    std::unique_ptr<AuditTrailService> audit;
+    std::unique_ptr<PreferenceStore> preferences_;
+    std::unique_ptr<CustomerUxPreferences> uxPreferences_;
+    std::unique_ptr<AuditTrailService> audit_;
     std::unique_ptr<SystemNotifier> notifier;
-    std::unique_ptr<InventoryAlertService> inventoryAlerts;
+    std::unique_ptr<InventoryAlertService> inventoryAlerts_;
     std::unique_ptr<CredentialHasher> hasher;
     std::unique_ptr<FailedAttemptThrottle> throttle;
-    std::unique_ptr<SettingsRepository> settingsRepository;
-    std::unique_ptr<QNetworkAccessManager> network;
-    std::unique_ptr<ApiService> api;
-    std::unique_ptr<BackendAccess> backendAccess;
+    std::unique_ptr<SettingsRepository> settingsRepository_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<ApiService> api_;
+    std::unique_ptr<BackendAccess> backendAccess_;
     std::unique_ptr<SettingsViewModel> settingsViewModel;
     std::unique_ptr<PermissionChecker> permissionChecker;
-    std::unique_ptr<AuditExportService> auditExports;
+    std::unique_ptr<AuditExportService> auditExports_;
 };
 
 }  // namespace qpos

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "app/app_services.h"
@@ -7,35 +10,111 @@
 namespace qpos {
 
 // The counter: sales, shifts, the drawer, printing, reprints and readings.
-struct AppServices::CounterPart {
-    CounterPart();
+// Made empty over its inputs; AppServices runs its two setups in start-up
+// order (the sales records before the sync exchange, the rest after it). The
+// local host part is set up after it and read only when a sale or a reading
+// needs it; the view models made on first use elsewhere come as `Later`.
+struct CounterPart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
+    struct Later {
+        std::function<AuthViewModel&()> auth;
+        std::function<SettingsViewModel&()> settings;
+        std::function<ProductViewModel&()> productViewModel;
+        std::function<QString()> deviceId;
+        std::function<void(const QStringList&, const QString&)> lowStockCheck;
+    };
+    CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
+                BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies, Later later);
     ~CounterPart();
 
-    std::unique_ptr<TransactionRepository> transactions;
-    std::unique_ptr<SalesViewModel> salesViewModel;
+    // The stored sales and the stock a sale takes, needed by the sync exchange.
+    void setupSalesRecords();
+    void setupCounter();
+
+    // ---- built on first use ----------------------------------------------
+    // Who asks the user for a reprint's reason and approval (the window's dialog).
+    void setReprintAuthorizer(std::unique_ptr<ReprintAuthorizer> authorizer);
+    // For other documents' reprints through reprintDocument (services/reprint_flow.h); null until set.
+    ReprintAuthorizer* reprintAuthorizer();
+    // The sales history's list and the application-wide selected sale;
+    // reloaded once per refresh revision.
+    SalesViewModel& salesViewModel();
+    // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
+    CashierShiftViewModel& cashierShifts();
+    PosViewModel& posViewModel();
+    // Reprint control (authorise before a reprint, record after it), for
+    // every kind of document.
+    ReprintControlService& reprintControl();
+    // The one print path of a sale's receipt, invoice and kitchen ticket
+    // (first print stamped, later prints through reprint control).
+    SaleDocumentPrinter& saleDocuments();
+    // The receipt of a stored sale, printed after a sale and from its success dialog.
+    SaleReceiptPrinter& saleReceiptPrinter();
+    OpenBillRepository& openBills();
+    CorrectionService& corrections();
+    // The X and Z readings of this terminal (generation, history, output records).
+    XReadingService& xReadings();
+    ZReadingService& zReadings();
+    // A Z-Reading of these inputs as a job for a worker thread: it opens its
+    // own connection and a reading service over it. Who is reading, this
+    // terminal and the configuration are taken now, on this thread; the job
+    // throws the service's refusals. The caller bumps the refresh revision
+    // once the job has stored its reading.
+    std::function<ZReading()> zReadingJob(const QString& userId, const QString& userName, const QString& shiftId,
+                                          double countedCash);
+    // Reading reprints under reprint control: approved before they print,
+    // recorded after a printed copy.
+    ReadingReprintGate& readingReprintGate();
+
+    // ---- built at start --------------------------------------------------
+
+    CashDrawerService& cashDrawer() { return *cashDrawer_; }
+    PrintService& printService() { return *printService_; }
+    // The last real outcome of reaching the thermal printer, for the status chips.
+    PrinterStatus& printerStatus() { return *printerStatus_; }
+    // Storing a sale: the one recorder over the shared helpers below.
+    SaleRecorder& saleRecorder() { return *saleRecorder_; }
+    CashierShiftRepository& shiftRepository() { return *shiftRepository_; }
+    // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
+    BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
+    TransactionRepository& transactions() { return *transactions_; }
+
+    AppDatabase& database_;
+    CorePart& core_;
+    AccountsPart& accounts_;
+    CompliancePart& compliance_;
+    BackOfficePart& office_;
+    SyncPart& sync_;
+    LocalHostPart& host_;
+    ProxyEntries& proxies_;
+    Later later_;
+
+    std::unique_ptr<TransactionRepository> transactions_;
+    std::unique_ptr<SalesViewModel> salesViewModel_;
     std::unique_ptr<SaleStockDeduction> stockDeduction;
-    std::unique_ptr<SaleRecorder> saleRecorder;
-    std::unique_ptr<CashDrawerService> cashDrawer;
-    std::unique_ptr<CashierShiftRepository> shiftRepository;
-    std::unique_ptr<CashierShiftViewModel> cashierShifts;
-    std::unique_ptr<PosViewModel> posViewModel;
+    std::unique_ptr<SaleRecorder> saleRecorder_;
+    std::unique_ptr<CashDrawerService> cashDrawer_;
+    std::unique_ptr<CashierShiftRepository> shiftRepository_;
+    std::unique_ptr<CashierShiftViewModel> cashierShifts_;
+    std::unique_ptr<PosViewModel> posViewModel_;
     std::unique_ptr<PrinterLink> bluetoothLink;
     std::unique_ptr<PrinterLink> networkLink;
-    std::unique_ptr<PrinterStatus> printerStatus;
-    std::unique_ptr<BluetoothPrinterService> thermalPrinter;
-    std::unique_ptr<PrintService> printService;
+    std::unique_ptr<PrinterStatus> printerStatus_;
+    std::unique_ptr<BluetoothPrinterService> thermalPrinter_;
+    std::unique_ptr<PrintService> printService_;
     std::unique_ptr<ReprintRepository> reprints;
-    std::unique_ptr<ReprintControlService> reprintControl;
-    std::unique_ptr<ReprintAuthorizer> reprintAuthorizer;
-    std::unique_ptr<SaleDocumentPrinter> saleDocuments;
-    std::unique_ptr<SaleReceiptPrinter> saleReceiptPrinter;
-    std::unique_ptr<OpenBillRepository> openBills;
-    std::unique_ptr<CorrectionService> corrections;
+    std::unique_ptr<ReprintControlService> reprintControl_;
+    std::unique_ptr<ReprintAuthorizer> reprintAuthorizer_;
+    std::unique_ptr<SaleDocumentPrinter> saleDocuments_;
+    std::unique_ptr<SaleReceiptPrinter> saleReceiptPrinter_;
+    std::unique_ptr<OpenBillRepository> openBills_;
+    std::unique_ptr<CorrectionService> corrections_;
     std::unique_ptr<ReprintCounter> reprintCounter;
     std::unique_ptr<ReadingRepository> readings;
-    std::unique_ptr<XReadingService> xReadings;
-    std::unique_ptr<ZReadingService> zReadings;
-    std::unique_ptr<ReadingReprintGate> readingReprintGate;
+    std::unique_ptr<XReadingService> xReadings_;
+    std::unique_ptr<ZReadingService> zReadings_;
+    std::unique_ptr<ReadingReprintGate> readingReprintGate_;
 };
 
 }  // namespace qpos

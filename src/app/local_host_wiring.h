@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/app_services.h"
@@ -7,17 +8,49 @@
 namespace qpos {
 
 // The local host, sign-in through a joined host and this terminal as a device.
-struct AppServices::LocalHostPart {
-    LocalHostPart();
+struct LocalHostPart {
+    // What it reads from parts made after it and from view models made on
+    // first use: read only when used, never while the parts are made.
+    struct Later {
+        std::function<AuthViewModel&()> auth;
+        std::function<SettingsViewModel&()> settings;
+        std::function<CounterPart&()> counter;
+    };
+    LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, ProxyEntries& proxies, Later later);
     ~LocalHostPart();
 
+    // Its setup, run by AppServices in start-up order.
+    void setupLocalHost();
+    // Says and logs the received sales a sign-in's catalogue import left out.
+    void tellSignInLeftOut();
+
+    // ---- built on first use ----------------------------------------------
+    // Joining this terminal to a local host, from the login screen.
+    LocalHostJoinViewModel& localHostJoin();
+
+    // ---- built at start --------------------------------------------------
+
+    // This device's terminal: registration, heartbeat and the sign-in rules it sets.
+    BranchTerminalService& branchTerminals() { return *branchTerminals_; }
+    // A joined terminal's copy of its host's catalogue and sales.
+    LocalHostCatalogImport& localHostCatalog() { return *localHostCatalog_; }
+    // This terminal's part in the shop's local network (host and join checks).
+    LocalHostNetwork& localNetwork() { return *localNetwork_; }
+
+    AppDatabase& database_;
+    CorePart& core_;
+    AccountsPart& accounts_;
+    CompliancePart& compliance_;
+    ProxyEntries& proxies_;
+    Later later_;
+
     std::unique_ptr<LocalHostControl> localHost;
-    std::unique_ptr<BranchTerminalService> branchTerminals;
+    std::unique_ptr<BranchTerminalService> branchTerminals_;
     std::unique_ptr<LocalHostHttp> localHostHttp;
     std::unique_ptr<LocalHostSignIn> localHostSignIn;
-    LocalHostNetwork* localNetwork = nullptr;
-    std::unique_ptr<LocalHostJoinViewModel> localHostJoin;
-    std::unique_ptr<LocalHostCatalogImport> localHostCatalog;
+    LocalHostNetwork* localNetwork_ = nullptr;
+    std::unique_ptr<LocalHostJoinViewModel> localHostJoin_;
+    std::unique_ptr<LocalHostCatalogImport> localHostCatalog_;
     std::unique_ptr<LocalHostSaleSubmission> localHostSales;
 };
 

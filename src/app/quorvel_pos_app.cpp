@@ -1,4 +1,10 @@
 #include "app/quorvel_pos_app.h"
+#include "app/sync_wiring.h"
+#include "app/compliance_wiring.h"
+#include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
+#include "app/counter_wiring.h"
+#include "app/local_host_wiring.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -6,130 +12,39 @@
 #include <QStackedWidget>
 
 #include "app/app_services.h"
-#include "app/payment_wiring.h"
-#include "app/pos_flow_wiring.h"
 #include "app/window_wiring.h"
-#include "models/module_visibility.h"
 #include "models/theme_mode.h"
-#include "platform/bluetooth_scanner.h"
-#include "platform/in_memory_secret_store.h"
-#include "platform/printer_link.h"
-#include "platform/secret_store.h"
-#include "platform/settings_preference_store.h"
-#include "presentation/screens/audit/audit_trail_screen.h"
 #include "presentation/screens/auth/device_admin_prompt.h"
 #include "presentation/screens/auth/initial_admin_password_dialog.h"
 #include "presentation/screens/auth/local_host_join_dialog.h"
 #include "presentation/screens/auth/login_screen.h"
-#include "presentation/screens/coffee_shop/coffee_shop_screen.h"
-#include "presentation/screens/compliance/compliance_command_center_screen.h"
-#include "presentation/screens/customers/customer_directory_screen.h"
-#include "presentation/screens/dashboard/dashboard_screen.h"
-#include "presentation/screens/electronics/electronics_screen.h"
 #include "presentation/screens/home/home_shell_screen.h"
-#include "presentation/screens/inventory/expiry_tracking_screen.h"
-#include "presentation/screens/inventory/inventory_screen.h"
-#include "presentation/screens/inventory/stock_transfer_screen.h"
-#include "presentation/screens/kiosk/self_service_kiosk_screen.h"
-#include "presentation/screens/laundry/laundry_order_screens.h"
-#include "presentation/screens/laundry/laundry_screen.h"
-#include "presentation/screens/laundry/laundry_setup_tools.h"
-#include "presentation/screens/owner/mobile_owner_screen.h"
-#include "presentation/screens/pos/pos_mobile_checkout_bar.h"
-#include "presentation/screens/pos/pos_screen.h"
-#include "presentation/screens/products/product_form_screen.h"
-#include "presentation/screens/products/product_label_preview_screen.h"
-#include "presentation/screens/products/product_list_screen.h"
-#include "presentation/screens/queueing/queueing_system_screen.h"
-#include "presentation/screens/receipt_preview/receipt_preview_screen.h"
-#include "presentation/screens/reports/report_pack_screen.h"
-#include "presentation/screens/reports/reports_center_screen.h"
-#include "presentation/screens/reprint/reprint_history_screen.h"
-#include "presentation/screens/sales/sales_history_screen.h"
-#include "presentation/screens/sales/today_sales_print.h"
-#include "presentation/screens/sales/transaction_details_screen.h"
-#include "presentation/screens/settings/branch_terminal_screen.h"
-#include "presentation/screens/settings/printer_setup_screen.h"
-#include "presentation/screens/settings/role_permissions_screen.h"
-#include "presentation/screens/settings/settings_screen.h"
-#include "presentation/screens/settings/shortcut_settings_screen.h"
-#include "presentation/screens/shifts/reading_screen.h"
-#include "presentation/screens/shifts/shift_dialogs.h"
 #include "presentation/screens/splash/splash_screen.h"
-#include "presentation/screens/sync/sync_center_screen.h"
-#include "presentation/screens/users/user_management_screen.h"
 #include "presentation/shell/navigator.h"
 #include "presentation/shell/tab_focus_rule.h"
 #include "presentation/shell/window_placement.h"
-#include "repositories/electronics_repository.h"
-#include "repositories/laundry_repository.h"
-#include "repositories/purchase_order_repository.h"
 #include "repositories/user_repository.h"
-#include "services/backend_login_service.h"
-#include "services/backend_push.h"
-#include "services/backup_service.h"
-#include "services/compliance_command_center_service.h"
 #include "services/customer_ux_preferences.h"
-#include "services/data_reset_service.h"
 #include "services/device_admin_check.h"
 #include "services/local_host/local_host_network.h"
-#include "services/local_host/local_host_http.h"
-#include "services/local_host/local_host_sale_submission.h"
-#include "services/local_host/local_host_sign_in.h"
 #include "services/login_service.h"
 #include "services/printer_status.h"
 #include "services/privileged_pin_verifier.h"
-#include "services/reprint_control_service.h"
-#include "services/session_service.h"
-#include "services/shortcut_service.h"
-#include "services/stock_transfer_sync.h"
-#include "services/sync/change_push.h"
-#include "services/sync/device_heartbeat.h"
-#include "services/sync/master_data_push.h"
-#include "services/sync/shared_settings_push.h"
-#include "services/thermal_printer_service.h"
-#include "utils/app_crash_logger.h"
 #include "utils/app_error.h"
 #include "utils/app_theme.h"
-#include "utils/background.h"
-#include "utils/clock.h"
-#include "utils/worker.h"
 #include "viewmodels/access_context.h"
-#include "viewmodels/app_access_context.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/backend_sync_viewmodel.h"
-#include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/cashier_shift_viewmodel.h"
-#include "viewmodels/coffee_shop_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
-#include "viewmodels/customer_viewmodel.h"
-#include "viewmodels/dashboard_viewmodel.h"
-#include "viewmodels/electronics_viewmodel.h"
-#include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
-#include "viewmodels/kitchen_viewmodel.h"
-#include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/local_host_join_viewmodel.h"
-#include "viewmodels/pos_catalog_follower.h"
 #include "viewmodels/pos_viewmodel.h"
-#include "viewmodels/product_viewmodel.h"
-#include "viewmodels/purchase_order_viewmodel.h"
-#include "viewmodels/queueing_viewmodel.h"
-#include "viewmodels/receipt_preview_viewmodel.h"
-#include "viewmodels/report_pack_viewmodel.h"
-#include "viewmodels/reprint_history_viewmodel.h"
 #include "viewmodels/route_catalog.h"
-#include "viewmodels/sales_viewmodel.h"
-#include "viewmodels/settings_backup_rules.h"
-#include "viewmodels/settings_entries.h"
-#include "viewmodels/settings_invoice_rules.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "viewmodels/start_routing.h"
-#include "viewmodels/stock_transfer_viewmodel.h"
 #include "widgets/app_messenger.h"
 #include "widgets/leave_guard.h"
-#include "widgets/question_box.h"
-#include "widgets/revision_visibility.h"
 
 namespace qpos {
 
@@ -187,7 +102,7 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     : QMainWindow(parent), services_(services), access_(access), pages_(new QStackedWidget(this)) {
     setObjectName(QStringLiteral("quorvelPosApp"));
     setWindowTitle(QStringLiteral("Quorvel POS"));
-    placeMainWindow(this, services_ ? &services_->preferences() : nullptr);
+    placeMainWindow(this, services_ ? &services_->core().preferences() : nullptr);
     setCentralWidget(pages_);
     navigator_ = new Navigator(pages_, access_, this);
     AppMessenger::attachHost(this);
@@ -197,17 +112,17 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
     navigator_->setScreenFactory(routes::splash, [this](const QVariant&) -> QWidget* {
         SplashScreen::Actions actions;
         if (services_) {
-            actions.restoreSession = [this] { services_->auth().restoreSession(); };
-            actions.logout = [this] { services_->auth().logout(); };
-            actions.restoredRoute = [this] { return services_->auth().restoredRoute(); };
-            actions.kioskTerminal = [this] { return services_->auth().onKioskTerminal(); };
+            actions.restoreSession = [this] { services_->accounts().auth().restoreSession(); };
+            actions.logout = [this] { services_->accounts().auth().logout(); };
+            actions.restoredRoute = [this] { return services_->accounts().auth().restoredRoute(); };
+            actions.kioskTerminal = [this] { return services_->accounts().auth().onKioskTerminal(); };
             actions.openKiosk = [this] { openKioskMode(); };
         }
         return new SplashScreen(access_, navigator_, actions);
     });
 
     if (services_) {
-        navigator_->setSignOutAction([this] { services_->auth().logout(); });
+        navigator_->setSignOutAction([this] { services_->accounts().auth().logout(); });
         registerSignInScreens();
         // Each area registers its screens (and the home shell's bodies it
         // provides) in its own file, app/<area>_wiring.cpp.
@@ -222,14 +137,14 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         registerKitchenScreens();
         registerHomeShell();
         // The theme follows the settings: loaded, saved, or switched on this device.
-        auto followTheme = [this] { setDarkMode(services_->settings().themeMode() == ThemeMode::dark); };
-        connect(&services_->settings(), &SettingsViewModel::changed, this, followTheme);
+        auto followTheme = [this] { setDarkMode(services_->core().settings().themeMode() == ThemeMode::dark); };
+        connect(&services_->core().settings(), &SettingsViewModel::changed, this, followTheme);
         followTheme();
         // A signed-out user never stays on a signed-in page.
         // Only the change from signed in to signed out navigates; other notifications
         // (loading, user lists) leave the pages alone.
-        connect(&services_->auth(), &AuthViewModel::changed, this, [this] {
-            const bool signedIn = services_->auth().currentUser().has_value();
+        connect(&services_->accounts().auth(), &AuthViewModel::changed, this, [this] {
+            const bool signedIn = services_->accounts().auth().currentUser().has_value();
             const bool signedOut = wasSignedIn_ && !signedIn;
             wasSignedIn_ = signedIn;
             if (signedOut && navigator_->currentRoute() != routes::login) navigator_->pushAndRemoveAll(routes::login);
@@ -238,8 +153,8 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
         // once; dismissed, the sign-in screen offers it again.
         // Asked once the first start's credential is ready, so the window
         // shows without waiting for it.
-        services_->whenAdminCredentialReady(this, [this] {
-            if (services_->users().needsInitialAdminPassword()) openInitialAdminPasswordDialog();
+        services_->accounts().whenAdminCredentialReady(this, [this] {
+            if (services_->accounts().users().needsInitialAdminPassword()) openInitialAdminPasswordDialog();
         });
     }
     navigator_->push(routes::splash);
@@ -247,15 +162,15 @@ QuorvelPosApp::QuorvelPosApp(AppServices* services, AccessContext* access, QWidg
 
 void QuorvelPosApp::registerSignInScreens() {
     navigator_->setScreenFactory(routes::login, [this](const QVariant&) -> QWidget* {
-        services_->auth().loadUsers();
+        services_->accounts().auth().loadUsers();
         auto* login = new LoginScreen(
-            services_->auth(), &services_->settings(),
+            services_->accounts().auth(), &services_->core().settings(),
             [this] {
                 const StartRoute next = decideStartRoute(*access_);
                 if (next.signOut) {
                     // A display user whose display this store does not run is not left
                     // signed in on the login screen: signed out, told why.
-                    services_->auth().logout();
+                    services_->accounts().auth().logout();
                     AppMessenger::showMessage(
                         QStringLiteral("This display is not turned on for this store. An owner or admin can turn "
                                        "it on in Settings."),
@@ -264,20 +179,21 @@ void QuorvelPosApp::registerSignInScreens() {
                 }
                 navigator_->pushAndRemoveAll(next.route);
             },
-            [this] { services_->refresh().bump(); });
+            [this] { services_->core().refresh().bump(); });
         // Not offered while the dialog itself is open: its frame would show around the dialog.
         login->setAdminSetup({[this] {
                                   const auto* open = findChild<InitialAdminPasswordDialog*>();
-                                  return services_->users().needsInitialAdminPassword() && !(open && open->isVisible());
+                                  return services_->accounts().users().needsInitialAdminPassword() &&
+                                         !(open && open->isVisible());
                               },
                               [this] { openInitialAdminPasswordDialog(); }});
         QPointer<LoginScreen> screen(login);
         login->setLocalHostNetwork([this, screen] {
             if (!screen) return;
             LocalHostNetworkActions actions;
-            actions.network = &services_->localNetwork();
+            actions.network = &services_->localHost().localNetwork();
             actions.confirmAdmin = [this](QWidget* host, std::function<void()> proceed) {
-                DeviceAdminPrompt::ask(host, services_->deviceAdminCheck(),
+                DeviceAdminPrompt::ask(host, services_->accounts().deviceAdminCheck(),
                                        QStringLiteral("Joining or leaving a Local Host needs the administrator "
                                                       "password or an owner or admin PIN of this terminal."),
                                        [proceed](const PrivilegedApprover&) { proceed(); });
@@ -287,12 +203,12 @@ void QuorvelPosApp::registerSignInScreens() {
             };
             actions.disconnected = [this, screen] {
                 if (!screen) return;
-                services_->refresh().bump();
+                services_->core().refresh().bump();
                 screen->setMode(LoginScreen::Mode::password);
             };
-            showLocalHostNetworkModal(screen, services_->localHostJoin(), actions);
+            showLocalHostNetworkModal(screen, services_->localHost().localHostJoin(), actions);
         });
-        login->setDeviceAdminCheck(&services_->deviceAdminCheck());
+        login->setDeviceAdminCheck(&services_->accounts().deviceAdminCheck());
         return login;
     });
 }
@@ -305,12 +221,12 @@ void QuorvelPosApp::registerHomeShell() {
             HomeShellScreen::Dependencies deps;
             deps.navigator = navigator_;
             deps.route = route;
-            deps.environment = {&services_->auth(), &services_->settings(), &services_->compliance(),
-                                &services_->uxPreferences(), &services_->printerStatus()};
+            deps.environment = {&services_->accounts().auth(), &services_->core().settings(), &services_->compliance().complianceViewModel(),
+                                &services_->core().uxPreferences(), &services_->counter().printerStatus()};
             deps.environment.routeOpens = [this](const QString& r) { return navigator_->opensFor(r); };
-            deps.shifts = &services_->cashierShifts();
-            deps.sync = &services_->backendSync();
-            deps.pos = &services_->posViewModel();
+            deps.shifts = &services_->counter().cashierShifts();
+            deps.sync = &services_->sync().backendSync();
+            deps.pos = &services_->counter().posViewModel();
             deps.bodies = homeBodies_;
             deps.dialogs = homeDialogs_;
             return new HomeShellScreen(std::move(deps));
@@ -324,7 +240,9 @@ void QuorvelPosApp::openInitialAdminPasswordDialog() {
     InitialAdminPasswordDialog::openOver(
         this,
         [self](QObject* guard, const QString& password, InitialAdminPasswordDialog::Answered answered) {
-            if (self) self->services_->users().setInitialAdminPasswordWhileAlive(guard, password, std::move(answered));
+            if (self)
+                self->services_->accounts().users().setInitialAdminPasswordWhileAlive(guard, password,
+                                                                                      std::move(answered));
         },
         [self] {
             if (!self) return;

@@ -50,6 +50,12 @@ private:
     // The dashboard (the shell's body), settings, users, the catalogue,
     // customers, stock, purchasing and the reports center.
     void registerBackOfficeScreens();
+    // The back office's areas, registered by registerBackOfficeScreens.
+    void registerDashboardScreens();
+    void registerSettingsScreens();
+    void registerCustomerScreens();
+    void registerCatalogueScreens();
+    void registerStockScreens();
     void registerComplianceScreens();
     void registerSyncScreens();
     // The self-service kiosk (its route and a kiosk terminal's body) and the queueing screen.

@@ -104,9 +104,14 @@ bool BarcodeLookup::sameCodes(const QList<Product>& products) const {
     return true;
 }
 
-void BarcodeLookup::sync(const QList<Product>& products) {
+void BarcodeLookup::sync(const PosViewModel& pos) {
+    const QList<Product>& products = pos.products();
+    const int revision = pos.codesRevision();
+    const bool sameRevision = indexedFor_ == &pos && indexedRevision_ == revision;
+    indexedFor_ = &pos;
+    indexedRevision_ = revision;
     if (products.constData() == indexed_.constData() && products.size() == indexed_.size()) return;
-    if (sameCodes(products)) {
+    if ((sameRevision && products.size() == indexed_.size()) || sameCodes(products)) {
         indexed_ = products;  // the rows' other fields are read from the new list
         return;
     }
@@ -121,13 +126,13 @@ void BarcodeLookup::sync(const QList<Product>& products) {
     }
 }
 
-void BarcodeLookup::prepare(const PosViewModel& pos) { sync(pos.products()); }
+void BarcodeLookup::prepare(const PosViewModel& pos) { sync(pos); }
 
 ScanLookup BarcodeLookup::lookup(const PosViewModel& pos, const QString& normalizedCode) {
     ScanLookup out;
     out.code = normalizedCode;
     const QString key = normalizedCode.trimmed().toLower();
-    sync(pos.products());
+    sync(pos);
     if (const auto it = firstRow_.constFind(key); it != firstRow_.cend() && !key.isEmpty()) {
         QList<int> rows{it.value()};
         rows += moreRows_.value(key);

@@ -86,7 +86,8 @@ struct ScanLookup {
 // The index follows the view model's product list: it holds a shared copy of
 // the list it was built from and is rebuilt on the first lookup after the
 // view model loads or changes its products, unless every row still holds
-// the codes it was built from.
+// the codes it was built from: known without looking at the rows when the
+// view model's codes revision has not moved (a sale's stock patch).
 class BarcodeLookup {
 public:
     ScanLookup lookup(const PosViewModel& pos, const QString& normalizedCode);
@@ -95,11 +96,14 @@ public:
     void prepare(const PosViewModel& pos);
 
 private:
-    void sync(const QList<Product>& products);
+    void sync(const PosViewModel& pos);
     bool sameCodes(const QList<Product>& products) const;
     void add(const QString& code, int row);
 
     QList<Product> indexed_;
+    // The view model and its codes revision that indexed_ holds the codes of.
+    const PosViewModel* indexedFor_ = nullptr;
+    int indexedRevision_ = -1;
     QHash<QString, int> firstRow_;         // code -> the first product row with it
     QHash<QString, QList<int>> moreRows_;  // code -> the other rows, for codes shared by several products
 };

@@ -63,6 +63,11 @@ const QStringList& quickFilters();
 inline constexpr int kQuickFilterCap = 12;
 // The first catalogue limit of the screen.
 inline constexpr int kStartItemLimit = 10;
+// Typing into the product search filters the grid once the keys pause this
+// long (or at Enter): a person's keys come further apart, so the grid still
+// follows within a tenth of a second, while a scanner's thirteen digits, a
+// few milliseconds apart, never filter or repaint the grid on their way.
+inline constexpr int kSearchPauseMsecs = 50;
 
 // The quick filter applied to the filtered catalogue. "Best Sellers" goes by
 // stock, highest first (a product carries no sales count), ties by name in

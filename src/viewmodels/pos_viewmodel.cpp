@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "models/payment.h"
@@ -26,6 +27,13 @@
 namespace qpos {
 
 namespace {
+
+// Codes revisions are never handed out twice, by any view model: an index
+// kept for one view model never takes another's revision for its own.
+int nextCodesRevision() {
+    static std::atomic<int> last{0};
+    return ++last;
+}
 
 const QString kAll = QStringLiteral("All");
 
@@ -74,10 +82,54 @@ void PosViewModel::notify() {
 // ---- catalog
 
 void PosViewModel::takeCatalogue() {
+    const auto patch = deps_.catalog->patchToCurrent();
+    const QList<Product>& fresh = deps_.catalog->products();
+    // A patch of the rows this copy was taken from (a sale's stock) patches
+    // the derived lists for those rows: nothing here depends on the
+    // catalogue's size. Any other change derives them again.
+    if (patch && patch->from == catalogueVersion_ && fresh.size() == products_.size() && !patch->categoriesMoved)
+        patchDerived(fresh, patch->rows, patch->codesMoved);
+    else
+        setProducts(fresh);
     catalogueVersion_ = deps_.catalog->catalogueVersion();
-    products_ = deps_.catalog->products();
-    rebuildDerived();
     notify();
+}
+
+void PosViewModel::setProducts(const QList<Product>& products) {
+    products_ = products;
+    codesRevision_ = nextCodesRevision();
+    rebuildDerived();
+}
+
+void PosViewModel::patchDerived(const QList<Product>& fresh, const QList<qsizetype>& rows, bool codesMoved) {
+    products_ = fresh;
+    if (codesMoved) codesRevision_ = nextCodesRevision();
+    if (unfiltered_) {
+        filteredProducts_ = products_;  // the whole list, shared, not copied
+        return;
+    }
+    const QString q = searchQuery_.trimmed().toLower();
+    for (qsizetype row : rows) {
+        const Product& p = products_.at(row);
+        const bool passes = passesFilter(p, q);
+        const auto at = std::lower_bound(filteredRows_.begin(), filteredRows_.end(), row);
+        const qsizetype k = at - filteredRows_.begin();
+        const bool listed = at != filteredRows_.end() && *at == row;
+        if (passes && listed) {
+            filteredProducts_[k] = p;
+        } else if (passes) {
+            filteredRows_.insert(k, row);
+            filteredProducts_.insert(k, p);
+        } else if (listed) {
+            filteredRows_.removeAt(k);
+            filteredProducts_.removeAt(k);
+        }
+    }
+}
+
+bool PosViewModel::passesFilter(const Product& p, const QString& query) const {
+    if (!query.isEmpty() && !searchTextOf(p).contains(query)) return false;
+    return selectedCategory_ == kAll || p.categoryName == selectedCategory_;
 }
 
 void PosViewModel::refreshSoldProducts(const QStringList& ids) {
@@ -94,6 +146,7 @@ void PosViewModel::initialize() {
     } else if (deps_.products) {
         products_ = deps_.products->getProducts();
     }
+    codesRevision_ = nextCodesRevision();
     if (deps_.settings) {
         const StoreSettings s = deps_.settings->getSettings();
         sendsToKitchen_ = s.enableKitchenDisplay && s.kitchenOutputMode != QLatin1String("print_kot");
@@ -135,14 +188,17 @@ void PosViewModel::rebuildDerived() {
     categories_ = QStringList{kAll} + names;
     if (!categories_.contains(selectedCategory_)) selectedCategory_ = kAll;
     const QString q = searchQuery_.trimmed().toLower();
-    if (q.isEmpty() && selectedCategory_ == kAll) {
+    filteredRows_.clear();
+    unfiltered_ = q.isEmpty() && selectedCategory_ == kAll;
+    if (unfiltered_) {
         filteredProducts_ = products_;  // shared, not copied
         return;
     }
     filteredProducts_.clear();
-    for (const Product& p : products_) {
-        if (!q.isEmpty() && !searchTextOf(p).contains(q)) continue;
-        if (selectedCategory_ != kAll && p.categoryName != selectedCategory_) continue;
+    for (qsizetype i = 0; i < products_.size(); ++i) {
+        const Product& p = products_.at(i);
+        if (!passesFilter(p, q)) continue;
+        filteredRows_ << i;
         filteredProducts_ << p;
     }
 }

@@ -102,6 +102,10 @@ public:
     // text, else all products containing it; catalog order.
     QList<Product> findProductsForSearchOrScan(const QString& text) const;
     const QList<Product>& products() const { return products_; }
+    // Moves whenever products() may hold other barcodes or SKUs than before
+    // (a load, or a patch that changed a code); a patch of stock or prices
+    // leaves it: an index of the codes built at this revision still holds.
+    int codesRevision() const { return codesRevision_; }
     const QList<Product>& filteredProducts() const { return filteredProducts_; }
     const QStringList& categories() const { return categories_; }
     const QString& selectedCategory() const { return selectedCategory_; }
@@ -249,6 +253,12 @@ private:
     // True once the sale is linked; a failed link is kept for a retry.
     bool linkToShift(const QString& cashierId, const QString& saleId);
     void takeCatalogue();
+    // The products and everything derived from them, from this list.
+    void setProducts(const QList<Product>& products);
+    // The catalogue's patch of these rows (ascending) taken: the derived
+    // lists follow those rows only.
+    void patchDerived(const QList<Product>& fresh, const QList<qsizetype>& rows, bool codesMoved);
+    bool passesFilter(const Product& product, const QString& query) const;
     void refreshSoldProducts(const QStringList& ids);
     QString newId() const;
     QString nowText() const;
@@ -256,6 +266,11 @@ private:
     Dependencies deps_;
     QList<Product> products_;
     QList<Product> filteredProducts_;
+    // Where filteredProducts_ rows are in products_; none while the filter
+    // lets every product through (unfiltered_) and the two lists are one.
+    QList<qsizetype> filteredRows_;
+    bool unfiltered_ = true;
+    int codesRevision_ = 0;
     QStringList categories_{QStringLiteral("All")};
     QString selectedCategory_ = QStringLiteral("All");
     QString searchQuery_;

@@ -283,12 +283,22 @@ void ProductViewModel::refreshProducts(const QStringList& ids) {
     patchProducts(ids, fresh);
 }
 
+std::optional<ProductViewModel::CataloguePatch> ProductViewModel::patchToCurrent() const {
+    if (lastPatch_.to != catalogueVersion_ || lastPatch_.from < 0) return std::nullopt;
+    return lastPatch_;
+}
+
+void ProductViewModel::notePatch(QList<qsizetype> rows, bool codesMoved, bool categoriesMoved) {
+    lastPatch_ = CataloguePatch{catalogueVersion_ - 1, catalogueVersion_, std::move(rows), categoriesMoved, codesMoved};
+}
+
 QList<qsizetype> ProductViewModel::rowsToPatch(const QList<Product>& all,
                                               const QHash<QString, std::optional<Product>>& fresh, bool& gone,
-                                              bool& codesMoved) {
+                                              bool& codesMoved, bool& categoriesMoved) {
     QList<qsizetype> touched;
     gone = false;
     codesMoved = false;
+    categoriesMoved = false;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const Product& p = all.at(i);
         const auto it = fresh.constFind(p.id);
@@ -298,6 +308,7 @@ QList<qsizetype> ProductViewModel::rowsToPatch(const QList<Product>& all,
                 continue;
             }
             codesMoved = codesMoved || (*it)->barcode != p.barcode || (*it)->sku != p.sku;
+            categoriesMoved = categoriesMoved || (*it)->categoryName != p.categoryName;
             touched.append(i);
             continue;
         }
@@ -350,7 +361,8 @@ void ProductViewModel::patchProducts(const QStringList& ids, const QHash<QString
     // writing into a shared list would copy the whole catalogue.
     bool gone = false;
     bool codesMoved = false;
-    const QList<qsizetype> touched = rowsToPatch(all_, fresh, gone, codesMoved);
+    bool categoriesMoved = false;
+    const QList<qsizetype> touched = rowsToPatch(all_, fresh, gone, codesMoved, categoriesMoved);
     if (gone) {
         // A product no longer stored leaves the list: rebuilt once.
         QList<Product> next;
@@ -382,6 +394,7 @@ void ProductViewModel::patchProducts(const QStringList& ids, const QHash<QString
     if (codesMoved) codes_.rebuild(all_);
     if (!patchMasked) visibleAllDirty_ = true;
     ++catalogueVersion_;
+    notePatch(touched, codesMoved, categoriesMoved);
     refilterRows(touched);
     emit changed();
 }
@@ -399,6 +412,8 @@ void ProductViewModel::patchProductsInBackground(const QStringList& ids,
         QList<Product> masked;
         QList<qsizetype> touched;
         std::optional<ProductCodeIndex> codes;
+        bool codesMoved = false;
+        bool categoriesMoved = false;
     };
     const bool patchMasked = !canViewCost() && !visibleAllDirty_ && !visibleWithCost_;
     const int version = catalogueVersion_;
@@ -409,7 +424,8 @@ void ProductViewModel::patchProductsInBackground(const QStringList& ids,
         bool gone = false;
         bool codesMoved = false;
         Patched out;
-        out.touched = rowsToPatch(all, fresh, gone, codesMoved);
+        out.touched = rowsToPatch(all, fresh, gone, codesMoved, out.categoriesMoved);
+        out.codesMoved = codesMoved;
         if (gone) return std::nullopt;
         patchRows(all, haystacks, patchMasked ? &masked : nullptr, out.touched, fresh);
         if (codesMoved) {
@@ -428,12 +444,17 @@ void ProductViewModel::patchProductsInBackground(const QStringList& ids,
             return;
         }
         // The rows replaced here are still held by the lists handed out until
-        // their readers take the new ones; they are let go on a worker after.
-        auto retired = std::make_shared<QList<QList<Product>>>();
-        retired->append(std::exchange(all_, std::move(patched->all)));
-        retired->append(std::exchange(visibleAll_, {}));
-        retired->append(std::exchange(visibleFiltered_, {}));
-        haystacks_ = std::move(patched->haystacks);
+        // their readers take the new ones; they are let go on a worker after,
+        // and so are the old search texts (20,000 strings to let go).
+        struct Retired {
+            QList<QList<Product>> rows;
+            QList<QString> haystacks;
+        };
+        auto retired = std::make_shared<Retired>();
+        retired->rows.append(std::exchange(all_, std::move(patched->all)));
+        retired->rows.append(std::exchange(visibleAll_, {}));
+        retired->rows.append(std::exchange(visibleFiltered_, {}));
+        retired->haystacks = std::exchange(haystacks_, std::move(patched->haystacks));
         if (patched->codes) codes_ = std::move(*patched->codes);
         if (patchMasked)
             visibleAll_ = std::move(patched->masked);
@@ -441,13 +462,14 @@ void ProductViewModel::patchProductsInBackground(const QStringList& ids,
             visibleAllDirty_ = true;
         visibleDirty_ = true;
         ++catalogueVersion_;
+        notePatch(patched->touched, patched->codesMoved, patched->categoriesMoved);
         refilterRows(patched->touched);
         emit changed();
         QTimer::singleShot(0, this, [this, retired] {
             runOnWorker(
                 this, QStringLiteral("retired catalogue rows"),
                 [retired] {
-                    retired->clear();
+                    *retired = {};
                     return true;
                 },
                 [](bool) {});

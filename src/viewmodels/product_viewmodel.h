@@ -51,6 +51,20 @@ public:
     // not of the search or filter: readers that keep something derived from
     // products() rebuild it when this moves.
     int catalogueVersion() const { return catalogueVersion_; }
+    // The change that made the current catalogue version when it was a
+    // patch in place (refreshProducts, patchProducts, patchProductsInBackground
+    // without a product gone): the same rows in the same order, `rows`
+    // written again. A reader whose lists were derived from version `from`
+    // patches them for those rows instead of deriving them from every
+    // product again. None after any other change.
+    struct CataloguePatch {
+        int from = -1;
+        int to = -1;
+        QList<qsizetype> rows;         // ascending
+        bool categoriesMoved = false;  // a row's category name changed
+        bool codesMoved = false;       // a row's barcode or SKU changed
+    };
+    std::optional<CataloguePatch> patchToCurrent() const;
     const QString& lastLoadReason() const { return lastLoadReason_; }
 
     // The product whose barcode, else whose SKU, equals the code (trimmed,
@@ -145,7 +159,9 @@ private:
     // whose combo or variant components are among them. `gone`: one of them
     // is no longer stored.
     static QList<qsizetype> rowsToPatch(const QList<Product>& all, const QHash<QString, std::optional<Product>>& fresh,
-                                        bool& gone, bool& codesMoved);
+                                        bool& gone, bool& codesMoved, bool& categoriesMoved);
+    // Records the patch of these rows that made the current version.
+    void notePatch(QList<qsizetype> rows, bool codesMoved, bool categoriesMoved);
     // Writes the fresh rows and their components' stock into those rows (and
     // their masked copies, when given).
     static void patchRows(QList<Product>& all, QList<QString>& haystacks, QList<Product>* masked,
@@ -213,6 +229,7 @@ private:
     QString selectedCategory_ = QStringLiteral("All");
     QString lastLoadReason_;
     int catalogueVersion_ = 0;
+    CataloguePatch lastPatch_;
     std::function<Catalogue()> backgroundRead_;
     NewestAnswer answers_;
     RevisionFollower revisions_{

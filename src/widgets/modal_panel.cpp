@@ -1,6 +1,8 @@
 #include "widgets/modal_panel.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPaintEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -142,6 +144,7 @@ void ModalPanel::open() {
     if (closed_) return;
     previousFocus_ = QApplication::focusWidget();
     placeOverWindow();
+    freezeBackdrop();
     show();
     raise();
     layoutFrame();
@@ -159,11 +162,49 @@ void ModalPanel::open() {
         setFocus(Qt::PopupFocusReason);
 }
 
+void ModalPanel::reopen() {
+    if (!closed_ || testAttribute(Qt::WA_DeleteOnClose)) return;
+    closed_ = false;
+    result_ = Rejected;
+    dragStartY_ = -1;
+    open();
+}
+
+void ModalPanel::freezeBackdrop() {
+    thawBackdrop();
+    if (!frozenBackdrop_ || !window_ || isVisible()) return;
+    // What the window still has to paint goes into its frame first.
+    QCoreApplication::sendPostedEvents(window_, QEvent::UpdateRequest);
+    QBackingStore* store = window_->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return;
+    const auto* frame = static_cast<const QImage*>(device);
+    const qreal ratio = frame->devicePixelRatio();
+    const QRect area(QPoint(0, 0), (QSizeF(window_->size()) * ratio).toSize());
+    if (frame->isNull() || !frame->rect().contains(area)) return;
+    QImage copy = frame->copy(area);
+    copy.setDevicePixelRatio(ratio);
+    {
+        QPainter p(&copy);
+        p.fillRect(QRectF(QPointF(0, 0), QSizeF(window_->size())), currentTokens().scrim);
+    }
+    backdrop_ = std::move(copy);
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void ModalPanel::thawBackdrop() {
+    if (backdrop_.isNull()) return;
+    backdrop_ = QImage();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (isVisible()) update();
+}
+
 void ModalPanel::done(int result) {
     if (closed_) return;
     closed_ = true;
     result_ = result;
     hide();
+    thawBackdrop();
     if (previousFocus_ && previousFocus_->isVisible()) previousFocus_->setFocus(Qt::PopupFocusReason);
     emit finished(result);
     if (result == Accepted)
@@ -228,6 +269,7 @@ void ModalPanel::layoutFrame() {
 
 bool ModalPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize && isVisible()) {
+        thawBackdrop();  // the frame no longer fits: the live window is dimmed
         placeOverWindow();
         layoutFrame();
     }
@@ -271,9 +313,14 @@ void ModalPanel::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void ModalPanel::paintEvent(QPaintEvent*) {
+void ModalPanel::paintEvent(QPaintEvent* event) {
     if (!window_) return;
     QPainter p(this);
+    if (!backdrop_.isNull()) {
+        p.setClipRegion(event->region());
+        p.drawImage(QPointF(0, 0), backdrop_);
+        return;
+    }
     p.fillRect(rect(), currentTokens().scrim);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -46,10 +47,24 @@ public:
     // Whether a tap on the barrier rejects the panel (the default); a panel
     // whose work must not be lost by a stray tap turns it off.
     void setBarrierDismisses(bool dismisses) { barrierDismisses_ = dismisses; }
+    // The window under the barrier as it was when the panel opened: the
+    // window's last frame, dimmed once, instead of the window's widgets
+    // painted again under the scrim. Opening then repaints the panel alone,
+    // for a panel opened many times a day over a window full of widgets (the
+    // counter's checkout); what changes below stays unseen until it closes.
+    // Where the window keeps no frame to copy, or once it is resized, the
+    // barrier dims the live window as by default.
+    void setFrozenBackdrop(bool frozen) { frozenBackdrop_ = frozen; }
+    bool hasFrozenBackdrop() const { return !backdrop_.isNull(); }
     // Re-fits the frame to its content (after the content changed).
     void relayout();
 
     void open();
+    // Opens a closed panel again, as open() opened it first. Only for a
+    // panel kept after closing (Qt::WA_DeleteOnClose turned off): a content
+    // built once and shown again costs no rebuilding. An open panel stays as
+    // it is.
+    void reopen();
     // A centred dialog named `name`, `width` wide, opened over the host's window.
     static ModalPanel* openCentred(QWidget* host, QWidget* content, const QString& name, int width);
     void accept() { done(Accepted); }
@@ -78,6 +93,9 @@ protected:
 private:
     void placeOverWindow();
     void layoutFrame();
+    // Takes the window's last frame, dimmed, as the backdrop (frozen panels only).
+    void freezeBackdrop();
+    void thawBackdrop();
 
     QPointer<QWidget> window_;
     QWidget* frame_;
@@ -92,6 +110,8 @@ private:
     int result_ = Rejected;
     bool closed_ = false;
     bool barrierDismisses_ = true;
+    bool frozenBackdrop_ = false;
+    QImage backdrop_;
 };
 
 }  // namespace qpos

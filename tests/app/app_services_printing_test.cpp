@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/counter_wiring.h"
 #include "local_db/app_database.h"
 #include "models/pos_transaction.h"
 #include "services/reprint_control_service.h"
@@ -21,13 +22,13 @@ TEST(AppServicesPrinting, SalePrintingNeedsASignedInUser) {
     sale.createdAt = "2025-03-04T10:00:00.000";
     catalog.db().insert("transactions", sale.toMap(), AppDatabase::Conflict::Abort);
     std::optional<PrintOutcome> answered;
-    services.saleDocuments().printSaleReceipt("s-1", [&](const PrintOutcome& o) { answered = o; });
+    services.counter().saleDocuments().printSaleReceipt("s-1", [&](const PrintOutcome& o) { answered = o; });
     ASSERT_TRUE(answered.has_value());
     const PrintOutcome out = *answered;
     EXPECT_EQ(out.status, PrintOutcome::Status::refused);
     EXPECT_EQ(out.message, SaleDocumentPrinter::kSignInRequired);
-    EXPECT_EQ(services.reprintControl().settings().maximumReprints, 0);
-    EXPECT_TRUE(services.reprintControl().history({}, {}).isEmpty());
+    EXPECT_EQ(services.counter().reprintControl().settings().maximumReprints, 0);
+    EXPECT_TRUE(services.counter().reprintControl().history({}, {}).isEmpty());
 }
 
 // Reading reprints go through reprint control too: nobody signed in is
@@ -37,11 +38,11 @@ TEST(AppServicesPrinting, ReadingReprintsAreUnderReprintControl) {
     AppServices services(catalog.db());
     const ReadingReprintRequest request{"x_reading", "x-1", "XR-2026-000001", "MAIN", "001", {}, {}};
     std::optional<ReadingReprintGate::Decision> decided;
-    services.readingReprintGate().authorise(request, [&](const ReadingReprintGate::Decision& d) { decided = d; });
+    services.counter().readingReprintGate().authorise(request, [&](const ReadingReprintGate::Decision& d) { decided = d; });
     ASSERT_TRUE(decided.has_value());
     const ReadingReprintGate::Decision decision = *decided;
     EXPECT_FALSE(decision.allowed);
     EXPECT_FALSE(decision.refusal.isEmpty());
-    services.readingReprintGate().recordPrinted(request);
-    EXPECT_TRUE(services.reprintControl().history({}, {}).isEmpty());
+    services.counter().readingReprintGate().recordPrinted(request);
+    EXPECT_TRUE(services.counter().reprintControl().history({}, {}).isEmpty());
 }

@@ -3,11 +3,21 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <atomic>
+#include "app/accounts_wiring.h"
+#include "app/sync_wiring.h"
+#include "app/compliance_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/core_wiring.h"
+#include "app/counter_wiring.h"
 #include "repositories/coffee_shop_repository.h"
+#include "services/cash_drawer_service.h"
 #include "services/module_branch_inventory_service.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
 
 #include "app/app_services.h"
+#include "app/coffee_part.h"
+#include "app/laundry_part.h"
+#include "app/queueing_part.h"
 #include "local_db/app_database.h"
 #include "models/cart_item.h"
 #include "models/cashier_shift.h"
@@ -70,30 +80,30 @@ TEST(AppServicesWiring, OneRecorderOverTheSharedHelpers) {
     {
         AppServices services(db);
         services.startBackgroundTasks();
-        services.productViewModel().loadProducts();
-        EXPECT_EQ(services.productViewModel().products().size(), 1);
+        services.backOffice().productViewModel().loadProducts();
+        EXPECT_EQ(services.backOffice().productViewModel().products().size(), 1);
 
         // Numbers come from the shared invoice service; the sale goes through the one recorder.
-        const QString invoice = services.saleRecorder().nextInvoiceNumber();
+        const QString invoice = services.counter().saleRecorder().nextInvoiceNumber();
         EXPECT_EQ(invoice, "SI-MAIN-001-0000001");
         Payment payment;
         payment.id = "pay-1";
         payment.method = "Cash";
         payment.amount = 20;
-        services.saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}}, payment,
-                                                {}, walkInSale("s-1", invoice));
+        services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
+                                                          payment, {}, walkInSale("s-1", invoice));
         QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(services.transactions().getTransactionBundle("s-1").has_value());
+        EXPECT_TRUE(services.counter().transactions().getTransactionBundle("s-1").has_value());
         EXPECT_EQ(db.rawQuery("SELECT status FROM invoice_number_logs WHERE invoice_number = ?", {invoice})
                       .value(0)
                       .value("status")
                       .toString(),
                   "used");
         // A second sale is queued, then the services go away before the loop runs.
-        const QString second = services.saleRecorder().nextInvoiceNumber();
-        services.saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
-                                                Payment{.id = "pay-2", .method = "Cash", .amount = 20}, {},
-                                                walkInSale("s-2", second));
+        const QString second = services.counter().saleRecorder().nextInvoiceNumber();
+        services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
+                                                          Payment{.id = "pay-2", .method = "Cash", .amount = 20}, {},
+                                                          walkInSale("s-2", second));
     }
     // The follow-up work of services that are gone does nothing (and does not crash).
     QCoreApplication::sendPostedEvents();
@@ -115,10 +125,10 @@ TEST(AppServicesWiring, TheLowStockCheckAfterASaleReadsTheCommittedStock) {
                    .size() == 1;
     };
     db.transaction([&] {
-        const QString invoice = services.saleRecorder().nextInvoiceNumber();
-        services.saleRecorder().saveTransaction({CartItem{.product = sugar, .quantity = 2, .unitPrice = 20}},
-                                                Payment{.id = "pay-1", .method = "Cash", .amount = 40}, {},
-                                                walkInSale("s-1", invoice));
+        const QString invoice = services.counter().saleRecorder().nextInvoiceNumber();
+        services.counter().saleRecorder().saveTransaction({CartItem{.product = sugar, .quantity = 2, .unitPrice = 20}},
+                                                          Payment{.id = "pay-1", .method = "Cash", .amount = 40}, {},
+                                                          walkInSale("s-1", invoice));
         workerPool().waitForDone();  // a check started now would read the stock before the sale
     });
     ASSERT_TRUE(test::waitFor(activeLow));
@@ -134,32 +144,57 @@ TEST(AppServicesWiring, ReadingsRunOverTheApplicationsServices) {
         "INSERT INTO users (id, name, username, password, role) VALUES ('u-own', 'Olive', 'olive', 'x', 'owner')");
     AppServices services(db);
 
-    const XReading x = services.xReadings().generate("u-own", "Olive");
+    const XReading x = services.counter().xReadings().generate("u-own", "Olive");
     EXPECT_TRUE(x.xReadingNumber.endsWith("-000001")) << x.xReadingNumber.toStdString();
-    EXPECT_EQ(services.xReadings().getHistory().size(), 1);
+    EXPECT_EQ(services.counter().xReadings().getHistory().size(), 1);
 
     // The cashier's shift, closed by the owner: first without sales, then with one.
-    const CashierShift shift = services.shiftRepository().openShift("Carla", "u-cash", std::nullopt, {}, 100);
+    const CashierShift shift = services.counter().shiftRepository().openShift("Carla", "u-cash", std::nullopt, {}, 100);
     try {
-        services.zReadings().generate("u-own", "Olive", shift.id, 100);
+        services.counter().zReadings().generate("u-own", "Olive", shift.id, 100);
         ADD_FAILURE() << "a shift without sales has nothing to lock";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), QString::fromLatin1(ZReadingService::kNoSales));
     }
-    PosTransaction sale = walkInSale("s-1", services.saleRecorder().nextInvoiceNumber());
+    PosTransaction sale = walkInSale("s-1", services.counter().saleRecorder().nextInvoiceNumber());
     sale.createdAt = isoLocal(QDateTime::currentDateTime());
-    services.saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
-                                            Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
-    ASSERT_EQ(services.zReadings().openShifts().size(), 1);
-    const int revision = services.refresh().revision();
-    const ZReading z = services.zReadings().generate("u-own", "Olive", shift.id, 120);
+    services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
+                                                      Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
+    ASSERT_EQ(services.counter().zReadings().openShifts().size(), 1);
+    const int revision = services.core().refresh().revision();
+    const ZReading z = services.counter().zReadings().generate("u-own", "Olive", shift.id, 120);
     EXPECT_EQ(z.invoiceCount, 1);
     EXPECT_EQ(z.cashierId, "u-cash");
     EXPECT_EQ(z.expectedCash, 120);
     EXPECT_EQ(db.rawQuery("SELECT z_reading_id FROM transactions WHERE id = 's-1'").value(0).value("z_reading_id"),
               z.id);
-    EXPECT_TRUE(services.zReadings().openShifts().isEmpty());
-    EXPECT_GT(services.refresh().revision(), revision);  // the shift and sales screens reload
+    EXPECT_TRUE(services.counter().zReadings().openShifts().isEmpty());
+    EXPECT_GT(services.core().refresh().revision(), revision);  // the shift and sales screens reload
+}
+
+// The Z-Reading job (on its own connection) and the window's service are one
+// composition: both count the drawer's opens of the shift they close.
+TEST(AppServicesWiring, TheZReadingJobCountsTheDrawerLikeTheWindowsService) {
+    test::CatalogFixture catalog;
+    AppDatabase& db = catalog.db();
+    const Product coke =
+        catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
+    db.execute(
+        "INSERT INTO users (id, name, username, password, role) VALUES ('u-own', 'Olive', 'olive', 'x', 'owner')");
+    AppServices services(db);
+    const CashierShift shift = services.counter().shiftRepository().openShift("Carla", "u-cash", std::nullopt, {}, 100);
+    PosTransaction sale = walkInSale("s-1", services.counter().saleRecorder().nextInvoiceNumber());
+    sale.createdAt = isoLocal(QDateTime::currentDateTime());
+    services.counter().saleRecorder().saveTransaction({CartItem{.product = coke, .quantity = 1, .unitPrice = 20}},
+                                                      Payment{.id = "pay-1", .method = "Cash", .amount = 20}, {}, sale);
+    services.counter().cashDrawer().recordEvent("manual_open", "success", "Change", "", "u-cash");
+    services.counter().cashDrawer().recordEvent("manual_open", "success", "Change", "", "u-cash");
+    const int opens = services.counter().cashDrawer().summary(std::nullopt, std::nullopt, shift.id).totalOpens;
+    ASSERT_EQ(opens, 2);
+
+    const ZReading z = services.counter().zReadingJob("u-own", "Olive", shift.id, 120)();
+    EXPECT_EQ(z.invoiceCount, 1);
+    EXPECT_EQ(z.drawerOpenCount, opens);
 }
 
 // Voids, refunds and discount overrides are approved by the chosen manager's
@@ -173,7 +208,7 @@ TEST(AppServicesWiring, ManagerApprovalChecksTheChosenManagerOnItsOwnThrottle) {
             "VALUES (?, ?, ?, 'x', 'manager', ?, 1)",
             {id, QString("Manager ") + id, id, QStringLiteral("sha256:") + CredentialHasher::sha256Hex(pin)});
     AppServices services(db);
-    ManagerApprover& approver = services.managerApprover();
+    ManagerApprover& approver = services.accounts().managerApprover();
     EXPECT_EQ(approver.approve("void", {"m-1", "1111"}, "u-cash", "Carla").id, "m-1");
     EXPECT_EQ(test::errorOf([&] {
                   approver.approve("void", {"m-1", "2222"}, "u-cash", "Carla");
@@ -190,11 +225,11 @@ TEST(AppServicesWiring, CustomerViewModelLoadsOnceAndFollowsTheRefreshRevision) 
     db.ensureCustomerLedgerSchema();
     db.execute("INSERT INTO customers (id, name, created_at) VALUES ('c-1', 'Ana', '2026-01-01T08:00:00.000')");
     AppServices services(db);
-    CustomerViewModel& customers = services.customerViewModel();
-    EXPECT_EQ(&customers, &services.customerViewModel());
+    CustomerViewModel& customers = services.backOffice().customerViewModel();
+    EXPECT_EQ(&customers, &services.backOffice().customerViewModel());
     ASSERT_EQ(customers.allCustomers().size(), 1);
     db.execute("INSERT INTO customers (id, name, created_at) VALUES ('c-2', 'Ben', '2026-01-01T08:00:00.000')");
-    services.refresh().bump();  // no screen listens: only marked stale
+    services.core().refresh().bump();  // no screen listens: only marked stale
     EXPECT_EQ(customers.allCustomers().size(), 1);
     EXPECT_TRUE(customers.isStale());
     customers.refreshIfStale();
@@ -208,22 +243,22 @@ namespace {
 // Each view model that is built asks for itself through its accessor.
 const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>>& builtViewModels() {
     static const std::vector<std::pair<std::string_view, std::function<void(AppServices&)>>> table{
-        {"AuthViewModel", [](AppServices& s) { s.auth(); }},
-        {"CashierShiftViewModel", [](AppServices& s) { s.cashierShifts(); }},
-        {"SettingsViewModel", [](AppServices& s) { s.settings(); }},
-        {"ComplianceConfigurationViewModel", [](AppServices& s) { s.compliance(); }},
-        {"ExpiryViewModel", [](AppServices& s) { s.expiryViewModel(); }},
-        {"BackendSyncViewModel", [](AppServices& s) { s.backendSync(); }},
-        {"ProductViewModel", [](AppServices& s) { s.productViewModel(); }},
-        {"CustomerViewModel", [](AppServices& s) { s.customerViewModel(); }},
-        {"InventoryViewModel", [](AppServices& s) { s.inventoryViewModel(); }},
-        {"PurchaseOrderViewModel", [](AppServices& s) { s.purchaseOrderViewModel(); }},
-        {"ReceivingViewModel", [](AppServices& s) { s.receivingViewModel(); }},
-        {"SupplierLedgerViewModel", [](AppServices& s) { s.supplierLedgerViewModel(); }},
-        {"PosViewModel", [](AppServices& s) { s.posViewModel(); }},
-        {"DashboardViewModel", [](AppServices& s) { s.dashboardViewModel(); }},
-        {"SalesViewModel", [](AppServices& s) { s.salesViewModel(); }},
-        {"CoffeeShopViewModel", [](AppServices& s) { s.coffeeShopViewModel(); }},
+        {"AuthViewModel", [](AppServices& s) { s.accounts().auth(); }},
+        {"CashierShiftViewModel", [](AppServices& s) { s.counter().cashierShifts(); }},
+        {"SettingsViewModel", [](AppServices& s) { s.core().settings(); }},
+        {"ComplianceConfigurationViewModel", [](AppServices& s) { s.compliance().complianceViewModel(); }},
+        {"ExpiryViewModel", [](AppServices& s) { s.backOffice().expiryViewModel(); }},
+        {"BackendSyncViewModel", [](AppServices& s) { s.sync().backendSync(); }},
+        {"ProductViewModel", [](AppServices& s) { s.backOffice().productViewModel(); }},
+        {"CustomerViewModel", [](AppServices& s) { s.backOffice().customerViewModel(); }},
+        {"InventoryViewModel", [](AppServices& s) { s.backOffice().inventoryViewModel(); }},
+        {"PurchaseOrderViewModel", [](AppServices& s) { s.backOffice().purchaseOrderViewModel(); }},
+        {"ReceivingViewModel", [](AppServices& s) { s.backOffice().receivingViewModel(); }},
+        {"SupplierLedgerViewModel", [](AppServices& s) { s.backOffice().supplierLedgerViewModel(); }},
+        {"PosViewModel", [](AppServices& s) { s.counter().posViewModel(); }},
+        {"DashboardViewModel", [](AppServices& s) { s.backOffice().dashboardViewModel(); }},
+        {"SalesViewModel", [](AppServices& s) { s.counter().salesViewModel(); }},
+        {"CoffeeShopViewModel", [](AppServices& s) { s.coffee().viewModel(); }},
     };
     return table;
 }
@@ -240,7 +275,7 @@ TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndOnlyOnce) {
     test::CatalogFixture catalog;
     AppServices services(catalog.db());
     EXPECT_TRUE(services.createdViewModels().isEmpty());
-    services.refresh().bump();
+    services.core().refresh().bump();
     test::drainQueuedCalls();
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(services.createdViewModels().isEmpty());
@@ -255,9 +290,9 @@ TEST(AppServicesProviderTree, ViewModelsAreMadeWhenFirstAskedAndOnlyOnce) {
     }
     // The shift view model follows the signed-in user's view model, which is made first.
     AppServices fresh(catalog.db());
-    fresh.cashierShifts();
+    fresh.counter().cashierShifts();
     EXPECT_EQ(fresh.createdViewModels(), (QStringList{"AuthViewModel", "CashierShiftViewModel"}));
-    EXPECT_EQ(&fresh.cashierShifts(), &fresh.cashierShifts());
+    EXPECT_EQ(&fresh.counter().cashierShifts(), &fresh.counter().cashierShifts());
 }
 
 // A burst of bumps reloads a made view model once, after the bumping work
@@ -267,23 +302,23 @@ TEST(AppServicesProviderTree, ABurstOfBumpsReloadsEachMadeViewModelOnce) {
     AppDatabase& db = catalog.db();
     catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
     AppServices services(db);
-    ProductViewModel& products = services.productViewModel();
+    ProductViewModel& products = services.backOffice().productViewModel();
     ASSERT_EQ(products.products().size(), 1);
 
     catalog.insertProduct(Product{.id = "p-2", .name = "Sprite", .sellingPrice = 20, .stockQty = 10});
-    services.refresh().bump();
-    services.refresh().bump();
+    services.core().refresh().bump();
+    services.core().refresh().bump();
     EXPECT_EQ(products.products().size(), 1) << "reloaded inside the bump";
     ASSERT_TRUE(test::waitFor([&] { return products.products().size() == 2 && !products.isRefreshing(); }));
     const int version = products.catalogueVersion();
 
     catalog.insertProduct(Product{.id = "p-3", .name = "Royal", .sellingPrice = 20, .stockQty = 10});
-    products.revisions().revisionArrived(services.refresh().revision());
+    products.revisions().revisionArrived(services.core().refresh().revision());
     test::drainQueuedCalls();
     EXPECT_EQ(products.catalogueVersion(), version) << "the same revision reloaded again";
     EXPECT_EQ(productCount(db), 3);
 
-    services.refresh().bump();
+    services.core().refresh().bump();
     ASSERT_TRUE(test::waitFor([&] { return products.products().size() == 3 && !products.isRefreshing(); }));
     EXPECT_EQ(products.catalogueVersion(), version + 1);
 }
@@ -293,23 +328,23 @@ TEST(AppServicesProviderTree, ABurstOfBumpsReloadsEachMadeViewModelOnce) {
 TEST(AppServicesProviderTree, ALateShiftViewModelFollowsTheSignedInUser) {
     test::CatalogFixture catalog;
     AppServices services(catalog.db());
-    services.users().saveUserLocally(test::makeUser("Joy", "joy", "cashier"), QStringLiteral("joy-pass-1"));
-    services.users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
-    ASSERT_TRUE(services.auth().login("joy", "joy-pass-1"));
-    const QString joy = services.auth().currentUser()->id;
+    services.accounts().users().saveUserLocally(test::makeUser("Joy", "joy", "cashier"), QStringLiteral("joy-pass-1"));
+    services.accounts().users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
+    ASSERT_TRUE(services.accounts().auth().login("joy", "joy-pass-1"));
+    const QString joy = services.accounts().auth().currentUser()->id;
 
-    CashierShiftViewModel& shifts = services.cashierShifts();
+    CashierShiftViewModel& shifts = services.counter().cashierShifts();
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(shifts.userId(), joy);
     EXPECT_TRUE(shifts.isLoaded());
 
-    services.auth().logout();
+    services.accounts().auth().logout();
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(shifts.userId().isEmpty());
 
-    ASSERT_TRUE(services.auth().login("mara", "mara-pass"));
+    ASSERT_TRUE(services.accounts().auth().login("mara", "mara-pass"));
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(shifts.userId(), services.auth().currentUser()->id);
+    EXPECT_EQ(shifts.userId(), services.accounts().auth().currentUser()->id);
     EXPECT_NE(shifts.userId(), joy);
 }
 
@@ -321,12 +356,12 @@ TEST(AppServicesWiring, ACheckoutReloadsTheDashboardOnce) {
     const Product coke =
         catalog.insertProduct(Product{.id = "p-1", .name = "Coke", .sellingPrice = 20, .stockQty = 10});
     AppServices services(catalog.db());
-    services.users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
-    ASSERT_TRUE(services.auth().login("mara", "mara-pass"));
-    const User mara = *services.auth().currentUser();
-    ASSERT_FALSE(services.cashierShifts().openShift({}, mara, 500).has_value());
+    services.accounts().users().saveUserLocally(test::makeUser("Mara", "mara", "manager"), QStringLiteral("mara-pass"));
+    ASSERT_TRUE(services.accounts().auth().login("mara", "mara-pass"));
+    const User mara = *services.accounts().auth().currentUser();
+    ASSERT_FALSE(services.counter().cashierShifts().openShift({}, mara, 500).has_value());
 
-    DashboardViewModel& dashboard = services.dashboardViewModel();
+    DashboardViewModel& dashboard = services.backOffice().dashboardViewModel();
     ASSERT_TRUE(test::waitFor([&] { return !dashboard.isBusy() && dashboard.metrics(); }));
     EXPECT_TRUE(dashboard.metrics()->profitWithheld);  // a manager's default grants
     std::atomic_int reads = 0;
@@ -336,7 +371,7 @@ TEST(AppServicesWiring, ACheckoutReloadsTheDashboardOnce) {
     });
     test::drainQueuedCalls();
 
-    PosViewModel& pos = services.posViewModel();
+    PosViewModel& pos = services.counter().posViewModel();
     pos.initialize();
     pos.addToCartWithQuantity(coke, 1);
     const QString sale = pos.checkout(mara.id, mara.name, {}, QStringLiteral("Cash"),
@@ -354,7 +389,7 @@ TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) 
     test::FreshDatabase fresh;
     AppDatabase& db = fresh.db();
     AppServices services(db);
-    const QString device = services.session().getOrCreateDeviceId();
+    const QString device = services.core().session().getOrCreateDeviceId();
     services.startBackgroundTasks();
     QCoreApplication::sendPostedEvents();
 
@@ -366,15 +401,16 @@ TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) 
     EXPECT_EQ(rows[0].value("assigned_invoice_series_id").toString(), "default-series");
     EXPECT_EQ(rows[0].value("status").toString(), "online");
     // The bound device still numbers its sales from the default series.
-    EXPECT_EQ(services.saleRecorder().nextInvoiceNumber(), "SI-MAIN-001-0000001");
+    EXPECT_EQ(services.counter().saleRecorder().nextInvoiceNumber(), "SI-MAIN-001-0000001");
 
     // The built-in administrator and a new cashier sign in on the bound device.
-    ASSERT_TRUE(services.users().setInitialAdminPassword("first-start-secret").isSuccess());
-    EXPECT_TRUE(services.auth().login("quorveladmin", "first-start-secret"));
-    services.auth().logout();
-    services.users().saveUserLocally(test::makeUser("Ana", "ana", "cashier", "4321"), QStringLiteral("pass1"));
-    EXPECT_TRUE(services.auth().login("ana", "pass1"));
-    services.auth().logout();
+    ASSERT_TRUE(services.accounts().users().setInitialAdminPassword("first-start-secret").isSuccess());
+    EXPECT_TRUE(services.accounts().auth().login("quorveladmin", "first-start-secret"));
+    services.accounts().auth().logout();
+    services.accounts().users().saveUserLocally(test::makeUser("Ana", "ana", "cashier", "4321"),
+                                                QStringLiteral("pass1"));
+    EXPECT_TRUE(services.accounts().auth().login("ana", "pass1"));
+    services.accounts().auth().logout();
 
     // A disabled terminal keeps that status at the next start and refuses sign-in.
     db.execute("UPDATE terminals SET status = 'disabled' WHERE device_id = ?", {device});
@@ -384,8 +420,8 @@ TEST(AppServicesWiring, StartUpBindsThisDeviceToTerminal001AndSignInStillWorks) 
     EXPECT_EQ(db.rawQuery("SELECT status FROM terminals WHERE device_id = ?", {device}).value(0).value("status"),
               "disabled");
     EXPECT_EQ(db.rawQuery("SELECT COUNT(*) AS n FROM terminals").value(0).value("n").toInt(), 1);
-    EXPECT_FALSE(restarted.auth().login("ana", "pass1"));
-    EXPECT_EQ(restarted.auth().errorMessage().value_or(QString()),
+    EXPECT_FALSE(restarted.accounts().auth().login("ana", "pass1"));
+    EXPECT_EQ(restarted.accounts().auth().errorMessage().value_or(QString()),
               "This user is not assigned to this branch or terminal.");
 }
 
@@ -400,7 +436,7 @@ TEST(AppServicesWiring, AFailingTerminalRegistrationGoesToTheCrashLogAndWritesNo
         AppServices services(db);
         services.startBackgroundTasks();
         QCoreApplication::sendPostedEvents();
-        EXPECT_TRUE(services.session().getDeviceName() == QStringLiteral("POS Device"));
+        EXPECT_TRUE(services.core().session().getDeviceName() == QStringLiteral("POS Device"));
     }
     QCoreApplication::sendPostedEvents();
     QFile log(fresh.appData().crashLogPath());
@@ -416,9 +452,9 @@ TEST(AppServicesWiring, BackendAccessFollowsTheStoresSyncSwitch) {
     AppDatabase& db = catalog.db();
     AppServices services(db);
     db.execute("UPDATE settings SET enable_backend_sync = 0");
-    EXPECT_FALSE(services.backendAccess().isBackendSyncEnabled());
+    EXPECT_FALSE(services.core().backendAccess().isBackendSyncEnabled());
     db.execute("UPDATE settings SET enable_backend_sync = 1");
-    EXPECT_TRUE(services.backendAccess().isBackendSyncEnabled());
+    EXPECT_TRUE(services.core().backendAccess().isBackendSyncEnabled());
 }
 
 // The coffee module's view model reads the application's one coffee
@@ -428,17 +464,18 @@ TEST(AppServicesWiring, BackendAccessFollowsTheStoresSyncSwitch) {
 TEST(AppServicesWiring, TheCoffeeViewModelFollowsTheCoffeeRepository) {
     test::CatalogFixture catalog;
     AppServices services(catalog.db());
-    CoffeeShopViewModel& coffee = services.coffeeShopViewModel();
-    EXPECT_EQ(&coffee, &services.coffeeShopViewModel());
+    CoffeeShopViewModel& coffee = services.coffee().viewModel();
+    EXPECT_EQ(&coffee, &services.coffee().viewModel());
     EXPECT_FALSE(coffee.report().has_value());
     ASSERT_TRUE(coffee.loadsInBackground());
     QObject screen;
     coffee.loadInBackground(std::nullopt, &screen);
     ASSERT_TRUE(test::waitFor([&] { return coffee.report().has_value(); }));
     EXPECT_TRUE(coffee.ingredients().isEmpty());
-    services.coffeeShop().saveIngredient(CoffeeIngredient{.id = "beans", .name = "Beans", .unit = "g", .stockQty = 7});
-    EXPECT_DOUBLE_EQ(services.moduleBranchInventory().currentQuantity("coffee_ingredient", "beans"), 7);
-    services.refresh().bump();
+    services.coffee().repository().saveIngredient(
+        CoffeeIngredient{.id = "beans", .name = "Beans", .unit = "g", .stockQty = 7});
+    EXPECT_DOUBLE_EQ(services.backOffice().moduleBranchInventory().currentQuantity("coffee_ingredient", "beans"), 7);
+    services.core().refresh().bump();
     ASSERT_TRUE(test::waitFor([&] { return coffee.ingredients().size() == 1; }));
     EXPECT_DOUBLE_EQ(coffee.ingredients().first().stockQty, 7);
     // Nobody is signed in: nothing may change.
@@ -457,8 +494,8 @@ TEST(AppServicesWiring, AModuleMakesNothingUntilItsFirstUse) {
 
     services.laundry();
     EXPECT_EQ(services.createdModules(), QStringList{"laundry"});
-    services.coffeeShop();
-    services.kiosk();
+    services.coffee();
+    services.queueing().kiosk();
     EXPECT_EQ(services.createdModules(), (QStringList{"laundry", "coffee", "queueing"}));
-    EXPECT_EQ(&services.laundry(), &services.laundry());
+    EXPECT_EQ(&services.laundry().repository(), &services.laundry().repository());
 }

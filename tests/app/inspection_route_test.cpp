@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/home/home_shell_screen.h"
@@ -103,7 +104,7 @@ TEST(InspectionRoute, TheTerminalCardNamesThisDevicesOwnTerminal) {
     AppServices& services = *admin.started.services;
     AppDatabase& db = services.database();
     db.ensureBranchTerminalSchema();
-    const QString device = services.session().getOrCreateDeviceId();
+    const QString device = services.core().session().getOrCreateDeviceId();
     db.execute(QStringLiteral("DELETE FROM terminals"));
     db.execute(QStringLiteral("INSERT INTO terminals (id, name, code, branch_id, device_id, status, created_at, "
                               "updated_at) VALUES ('t-host', 'Host Till', '005', 'MAIN', ?, 'online', "

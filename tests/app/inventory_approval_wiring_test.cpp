@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/accounts_wiring.h"
+#include "app/back_office_wiring.h"
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "local_db/app_database.h"
 #include "repositories/user_repository.h"
 #include "services/compliance_configuration_service.h"
@@ -20,16 +23,18 @@ TEST(InventoryApprovalWiring, FollowsTheConfigurationAndTheSignedInRole) {
     AppDatabase& db = catalog.db();
     const Product rice = catalog.insertProduct(Product{.id = "rice", .name = "Rice", .stockQty = 4});
     AppServices services(db);
-    services.users().saveUserLocally(test::makeUser("Mara", "mara", "manager", "4321"), QStringLiteral("mara-pass"));
-    services.users().saveUserLocally(test::makeUser("Sol", "sol", "admin"), QStringLiteral("sol-pass"));
-    services.users().saveUserLocally(test::makeUser("Mia", "mia", "manager", "9999"), QStringLiteral("mia-pass"));
+    services.accounts().users().saveUserLocally(test::makeUser("Mara", "mara", "manager", "4321"),
+                                                QStringLiteral("mara-pass"));
+    services.accounts().users().saveUserLocally(test::makeUser("Sol", "sol", "admin"), QStringLiteral("sol-pass"));
+    services.accounts().users().saveUserLocally(test::makeUser("Mia", "mia", "manager", "9999"),
+                                                QStringLiteral("mia-pass"));
 
-    InventoryViewModel& inventory = services.inventoryViewModel();
-    ASSERT_TRUE(services.auth().login("mia", "mia-pass"));
+    InventoryViewModel& inventory = services.backOffice().inventoryViewModel();
+    ASSERT_TRUE(services.accounts().auth().login("mia", "mia-pass"));
     EXPECT_FALSE(inventory.needsApproval());  // the preset asks for none
 
     // The preset row is stored by the first read; then the owner's switch.
-    ComplianceConfigurationService(db, services.audit()).getConfiguration();
+    ComplianceConfigurationService(db, services.core().audit()).getConfiguration();
     db.execute("UPDATE compliance_settings SET manager_override_settings = ?",
                {QStringLiteral("{\"inventory_adjustment\": true}")});
     EXPECT_TRUE(inventory.needsApproval());
@@ -39,8 +44,8 @@ TEST(InventoryApprovalWiring, FollowsTheConfigurationAndTheSignedInRole) {
     EXPECT_EQ(catalog.count("approval_logs", "action = 'inventory_adjustment' AND status = 'approved'"), 1);
     EXPECT_EQ(catalog.count("approval_logs", "action = 'inventory_adjustment' AND status = 'denied'"), 1);
 
-    services.auth().logout();
-    ASSERT_TRUE(services.auth().login("sol", "sol-pass"));
+    services.accounts().auth().logout();
+    ASSERT_TRUE(services.accounts().auth().login("sol", "sol-pass"));
     EXPECT_FALSE(inventory.needsApproval());
     EXPECT_TRUE(inventory.applyStockChange(rice, "stock_in", 1, "count"));
     EXPECT_DOUBLE_EQ(catalog.productRow("rice").value("stock_qty").toDouble(), 6);

@@ -3,7 +3,9 @@
 #include <QToolButton>
 
 #include "app/app_services.h"
+#include "app/back_office_wiring.h"
 #include "app/bootstrap.h"
+#include "app/core_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/home_shell_hooks.h"
@@ -56,7 +58,7 @@ TEST(InventoryRoutes, CatalogueScreensShownOverTheCounterFollowTheRevision) {
     ASSERT_TRUE(admin.signIn());
     Navigator& nav = admin.nav();
     AppServices& services = *admin.started.services;
-    ProductViewModel& catalog = services.productViewModel();
+    ProductViewModel& catalog = services.backOffice().productViewModel();
     nav.push("/pos");
     ASSERT_TRUE(test::waitUntil([&] { return !catalog.isLoading(); }));
     for (const char* route : {"/categories", "/brands", "/inventory", "/product-form"}) {
@@ -64,9 +66,10 @@ TEST(InventoryRoutes, CatalogueScreensShownOverTheCounterFollowTheRevision) {
         nav.push(QString::fromLatin1(route));
         ASSERT_EQ(nav.currentRoute(), QString::fromLatin1(route));
         test::drainQueuedCalls();
-        services.refresh().bump();  // another writer
+        services.core().refresh().bump();  // another writer
         test::drainQueuedCalls();
-        EXPECT_EQ(catalog.lastLoadReason(), QStringLiteral("refresh_revision_%1").arg(services.refresh().revision()));
+        EXPECT_EQ(catalog.lastLoadReason(),
+                  QStringLiteral("refresh_revision_%1").arg(services.core().refresh().revision()));
         ASSERT_TRUE(test::waitUntil([&] { return !catalog.isLoading() && !catalog.isRefreshing(); }));
         nav.pop();
     }

@@ -5,7 +5,10 @@
 #include <QTest>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
+#include "app/accounts_wiring.h"
 #include "app/bootstrap.h"
+#include "app/local_host_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/auth/device_admin_prompt.h"
@@ -13,9 +16,9 @@
 #include "presentation/screens/kiosk/kiosk_mode_page.h"
 #include "presentation/screens/kiosk/self_service_kiosk_screen.h"
 #include "presentation/shell/navigator.h"
+#include "services/branch_terminal_service.h"
 #include "support/admin_app.h"
 #include "support/event_loop.h"
-#include "services/branch_terminal_service.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_button.h"
@@ -47,7 +50,7 @@ TEST(KioskRoute, AKioskTerminalsHomeStartsTheKioskSignedOut) {
     ASSERT_TRUE(admin.signIn());
     AppServices& services = *admin.started.services;
     services.database().execute(QStringLiteral("UPDATE settings SET sync_device_role = 'Lobby Kiosk'"));
-    services.settings().loadSettings();
+    services.core().settings().loadSettings();
     QPushButton* start = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         start = admin.home() ? admin.home()->findChild<QPushButton*>(QStringLiteral("kioskStart")) : nullptr;
@@ -56,7 +59,7 @@ TEST(KioskRoute, AKioskTerminalsHomeStartsTheKioskSignedOut) {
     EXPECT_EQ(admin.home()->findChild<SelfServiceKioskScreen*>(), nullptr);
     start->click();
     ASSERT_TRUE(test::waitUntil([&] { return admin.app()->findChild<KioskModePage*>() != nullptr; }));
-    EXPECT_FALSE(services.auth().currentUser().has_value());
+    EXPECT_FALSE(services.accounts().auth().currentUser().has_value());
     EXPECT_EQ(admin.nav().routeStack(), QStringList{"/self-service-kiosk"});
     auto* kiosk = admin.app()->findChild<KioskModePage*>()->findChild<SelfServiceKioskScreen*>();
     ASSERT_NE(kiosk, nullptr);
@@ -72,7 +75,7 @@ TEST(KioskRoute, AKioskTerminalsHomeStartsTheKioskSignedOut) {
 namespace {
 
 QString terminalType(AppServices& services) {
-    return services.branchTerminals().currentTerminalDeviceType();
+    return services.localHost().branchTerminals().currentTerminalDeviceType();
 }
 
 // Types into the open administrator prompt and presses "Continue".
@@ -101,7 +104,7 @@ TEST(KioskRoute, AKioskTerminalStartsIntoTheKioskAndAnAdministratorLeavesIt) {
     AppServices& services = *admin.started.services;
     ASSERT_TRUE(test::waitUntil([&] { return admin.app()->findChild<KioskModePage*>() != nullptr; }, 5000));
     EXPECT_EQ(admin.nav().routeStack(), QStringList{"/self-service-kiosk"});
-    EXPECT_FALSE(services.auth().currentUser().has_value());
+    EXPECT_FALSE(services.accounts().auth().currentUser().has_value());
     auto* page = admin.app()->findChild<KioskModePage*>();
     // No back key leaves it.
     QTest::keyClick(page, Qt::Key_Escape);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
+#include "app/kitchen_part.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/kitchen/order_display_screen.h"
@@ -27,14 +29,14 @@ TEST(KitchenRoutes, TheRoutesAndTheHomeBodyOpenTheKitchenScreens) {
 
     services.database().execute(QStringLiteral(
         "UPDATE settings SET enable_restaurant_features = 1, enable_order_display = 1, enable_kitchen_display = 1"));
-    services.settings().loadSettings();
+    services.core().settings().loadSettings();
     admin.nav().push("/order-display");
     test::drainQueuedCalls();
     auto* screen = admin.app()->findChild<OrderDisplayScreen*>();
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(services.createdViewModels().contains("KitchenViewModel"));
-    KitchenViewModel& kitchen = services.kitchenViewModel();
-    EXPECT_EQ(&kitchen, &services.kitchenViewModel());
+    KitchenViewModel& kitchen = services.kitchen().viewModel();
+    EXPECT_EQ(&kitchen, &services.kitchen().viewModel());
     // A sale stored elsewhere in the application reaches the board with the next refresh revision.
     test::insertRow(services.database().instance(), "transactions",
                     {{"id", "k1"},
@@ -44,7 +46,7 @@ TEST(KitchenRoutes, TheRoutesAndTheHomeBodyOpenTheKitchenScreens) {
                      {"kitchen_status", "new"},
                      {"created_at", "2025-01-06T08:00:00.000"},
                      {"sync_status", "local"}});
-    services.refresh().bump();
+    services.core().refresh().bump();
     ASSERT_TRUE(test::waitUntil([&] { return kitchen.allOrders().size() == 1; }, 1500));  // before the 3 s poll
     EXPECT_EQ(kitchen.allOrders().first().transaction.id, "k1");
 }

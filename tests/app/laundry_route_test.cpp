@@ -2,7 +2,10 @@
 
 #include <QPushButton>
 
+#include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
 #include "app/app_services.h"
+#include "app/laundry_part.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -10,12 +13,12 @@
 #include "presentation/screens/laundry/laundry_screen.h"
 #include "presentation/screens/reports/reports_center_screen.h"
 #include "presentation/shell/navigator.h"
+#include "repositories/user_repository.h"
 #include "support/admin_app.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "viewmodels/laundry_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
-#include "repositories/user_repository.h"
 #include "widgets/app_text_field.h"
 #include "widgets/elided_label.h"
 
@@ -25,7 +28,7 @@ namespace {
 
 void laundryShop(AppServices& services) {
     services.database().execute(QStringLiteral("UPDATE settings SET enable_laundry_shop = 1"));
-    services.settings().loadSettings();
+    services.core().settings().loadSettings();
     services.database().execute(
         QStringLiteral("INSERT INTO laundry_services (id, name, price) VALUES ('s1', 'Wash', 50)"));
 }
@@ -40,7 +43,7 @@ TEST(LaundryRoute, TheReportsCenterCountsTheOrdersAndOpensTheShop) {
     ASSERT_TRUE(admin.signIn());
     AppServices& services = *admin.started.services;
     laundryShop(services);
-    LaundryViewModel& laundry = services.laundryViewModel();
+    LaundryViewModel& laundry = services.laundry().viewModel();
     laundry.load();
     for (int i = 1; i <= 3; ++i) {
         LaundryOrder order;
@@ -81,10 +84,10 @@ TEST(LaundryRoute, TheReportsCenterCountsTheOrdersAndOpensTheShop) {
 TEST(LaundryRoute, ALaundryUserOnHomeGetsTheLaundryBoard) {
     test::AdminApp admin;
     AppServices& services = *admin.started.services;
-    ASSERT_TRUE(test::waitUntil([&] { return services.settings().settings().has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return services.core().settings().settings().has_value(); }));
     laundryShop(services);
-    services.users().saveUserLocally(test::makeUser("Lina", "lina", "laundry_cashier", "2468"),
-                                     QStringLiteral("wash-and-fold"));
+    services.accounts().users().saveUserLocally(test::makeUser("Lina", "lina", "laundry_cashier", "2468"),
+                                                QStringLiteral("wash-and-fold"));
     ASSERT_TRUE(test::waitUntil([&] { return admin.nav().currentRoute() == "/login" &&
                                              admin.app()->findChild<LoginScreen*>(); }));
     admin.app()->findChild<AppTextField*>("loginUsernameField")->setText("lina");

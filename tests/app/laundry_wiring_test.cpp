@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
+#include "app/counter_wiring.h"
+#include "app/laundry_part.h"
 #include "local_db/app_database.h"
 #include "models/laundry_models.h"
 #include "repositories/laundry_repository.h"
@@ -18,10 +21,10 @@ TEST(LaundryWiring, APaidOrderCompletedOnTheBoardIsASaleOfTheSignedInUser) {
     test::AdminApp admin;
     ASSERT_TRUE(admin.signIn());
     AppServices& services = *admin.started.services;
-    const auto user = services.auth().currentUser();
+    const auto user = services.accounts().auth().currentUser();
     ASSERT_TRUE(user.has_value());
-    LaundryViewModel& laundry = services.laundryViewModel();
-    EXPECT_EQ(&laundry, &services.laundryViewModel());
+    LaundryViewModel& laundry = services.laundry().viewModel();
+    EXPECT_EQ(&laundry, &services.laundry().viewModel());
     EXPECT_TRUE(services.createdViewModels().contains("LaundryViewModel"));
     EXPECT_TRUE(laundry.canOperateLaundry());
 
@@ -61,15 +64,15 @@ TEST(LaundryWiring, APaidOrderIsASaleOfTheSignedInUsersOpenShift) {
     test::AdminApp admin;
     ASSERT_TRUE(admin.signIn());
     AppServices& services = *admin.started.services;
-    const auto user = services.auth().currentUser();
+    const auto user = services.accounts().auth().currentUser();
     ASSERT_TRUE(user.has_value());
-    CashierShiftViewModel& shifts = services.cashierShifts();
+    CashierShiftViewModel& shifts = services.counter().cashierShifts();
     shifts.loadForUser(*user);
     ASSERT_EQ(shifts.openShift(QString(), *user, 500), std::nullopt);
     ASSERT_TRUE(shifts.activeShift().has_value());
     const QString shiftId = shifts.activeShift()->id;
 
-    LaundryViewModel& laundry = services.laundryViewModel();
+    LaundryViewModel& laundry = services.laundry().viewModel();
     services.database().execute(
         QStringLiteral("INSERT INTO laundry_services (id, name, price) VALUES ('s1', 'Wash', 230)"));
     laundry.load();
@@ -80,7 +83,7 @@ TEST(LaundryWiring, APaidOrderIsASaleOfTheSignedInUsersOpenShift) {
     const LaundryOrder stored = laundry.createOrder(order, laundry.services().first());
     for (const char* stage : {"washing", "drying", "folding", "ready"})
         ASSERT_EQ(laundry.updateOrderStatus(stored.id, QString::fromLatin1(stage)), std::nullopt) << stage;
-    LaundryOrder paid = *services.laundry().getOrder(stored.id);
+    LaundryOrder paid = *services.laundry().repository().getOrder(stored.id);
     paid.paidAmount = paid.total;
     paid.paymentMethod = QStringLiteral("Cash");
     laundry.saveOrder(paid);

@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 
 #include "app/app_services.h"
+#include "app/back_office_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/owner/mobile_owner_screen.h"
@@ -19,7 +20,7 @@ TEST(MobileOwnerRoute, TheShellsOwnerButtonOpensTheOwnersView) {
     admin.app()->resize(1440, 900);
     ASSERT_TRUE(admin.signIn());
     test::drainQueuedCalls();
-    DashboardViewModel& dashboard = admin.started.services->dashboardViewModel();
+    DashboardViewModel& dashboard = admin.started.services->backOffice().dashboardViewModel();
     ASSERT_TRUE(test::waitFor([&] { return !dashboard.isBusy() && dashboard.metrics(); }));
     const QString reason = dashboard.lastReason();
     EXPECT_TRUE(admin.nav().hasScreen("/mobile-owner"));

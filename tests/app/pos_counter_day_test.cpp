@@ -10,8 +10,13 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
+#include "app/electronics_part.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "models/electronics_records.h"
@@ -20,6 +25,7 @@
 #include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/pos_cart_panel.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
+#include "presentation/screens/pos/pos_order_controls.h"
 #include "presentation/screens/pos/pos_screen.h"
 #include "presentation/shell/navigator.h"
 #include "repositories/electronics_repository.h"
@@ -61,12 +67,13 @@ struct CounterDay {
         // is reached with the shift still closed.
         OpenShiftPromptFlag::set(true);
         AppServices& s = services();
-        s.users().saveUserLocally(test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"),
-                                                 QStringLiteral("cashier"), QStringLiteral("1357")),
-                                  QStringLiteral("joy-pass-1"));
-        s.users().saveUserLocally(test::makeUser(QStringLiteral("Mara Cruz"), QStringLiteral("mara"),
-                                                 QStringLiteral("manager"), QString::fromLatin1(kManagerPin)),
-                                  QStringLiteral("mara-pass-1"));
+        s.accounts().users().saveUserLocally(test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"),
+                                                            QStringLiteral("cashier"), QStringLiteral("1357")),
+                                             QStringLiteral("joy-pass-1"));
+        s.accounts().users().saveUserLocally(
+            test::makeUser(QStringLiteral("Mara Cruz"), QStringLiteral("mara"), QStringLiteral("manager"),
+                           QString::fromLatin1(kManagerPin)),
+            QStringLiteral("mara-pass-1"));
         addProduct(QStringLiteral("p-rice"), QStringLiteral("Rice 1kg"), 133.75, 40);
         addProduct(QStringLiteral("p-soap"), QStringLiteral("Soap"), 25, 40);
     }
@@ -105,7 +112,8 @@ struct CounterDay {
                          {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00.000")},
                          {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00.000")}},
                         AppDatabase::Conflict::Abort);
-        services().electronics().availableSerialItemsForProduct(QStringLiteral("p-phone"), {});  // its tables
+        services().electronics().repository().availableSerialItemsForProduct(QStringLiteral("p-phone"),
+                                                                             {});  // its tables
         for (const char* serial : {"SN-1001", "SN-1002", "SN-1003"}) {
             ElectronicsSerialItem unit;
             unit.id = QStringLiteral("u-") + QString::fromLatin1(serial);
@@ -122,7 +130,7 @@ struct CounterDay {
     }
 
     void changeSettings(const std::function<void(StoreSettings&)>& change) {
-        SettingsViewModel& vm = services().settings();
+        SettingsViewModel& vm = services().core().settings();
         if (!vm.settings()) vm.loadSettings();
         ASSERT_TRUE(test::waitUntil([&] { return vm.settings().has_value() && !vm.isLoading(); }));
         StoreSettings st = *vm.settings();
@@ -142,8 +150,8 @@ struct CounterDay {
         app->findChild<AppTextField*>(QStringLiteral("loginPasswordField"))->setText(password);
         app->findChild<LoginScreen*>()->submit();
         if (!test::waitUntil([&] {
-                return nav().currentRoute() == "/home" && !services().productViewModel().isLoading() &&
-                       services().productViewModel().products().size() >= 2;
+                return nav().currentRoute() == "/home" && !services().backOffice().productViewModel().isLoading() &&
+                       services().backOffice().productViewModel().products().size() >= 2;
             }))
             return nullptr;
         test::drainQueuedCalls();
@@ -205,11 +213,11 @@ struct CounterDay {
         ASSERT_NE(open, nullptr) << "the chip's click opened nothing";
         type(open, "openShiftOpeningCashField", QStringLiteral("1000"));
         press(open, "openShiftStart");
-        ASSERT_TRUE(services().cashierShifts().hasActiveShift());
+        ASSERT_TRUE(services().counter().cashierShifts().hasActiveShift());
     }
     void addToCart(PosScreen* pos, const QString& productId, int times = 1) {
         const std::optional<Product> p = [&]() -> std::optional<Product> {
-            for (const Product& q : services().productViewModel().products())
+            for (const Product& q : services().backOffice().productViewModel().products())
                 if (q.id == productId) return q;
             return std::nullopt;
         }();
@@ -238,7 +246,7 @@ TEST(PosCounterDay, TheShiftChipOpensTheShiftAndTheSearchTakesTheFocus) {
     ASSERT_TRUE(day.app);
     PosScreen* pos = day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"));
     ASSERT_NE(pos, nullptr);
-    ASSERT_FALSE(day.services().cashierShifts().hasActiveShift());
+    ASSERT_FALSE(day.services().counter().cashierShifts().hasActiveShift());
     day.openShiftFromChip(pos);
     EXPECT_TRUE(day.searchHasFocus(pos));
     EXPECT_EQ(pos->statusBar()->items().at(0)->label(), "Shift Open");
@@ -258,7 +266,7 @@ TEST(PosCounterDay, AfterTheShellsShiftPromptTheSearchHasTheFocus) {
     ASSERT_NE(prompt, nullptr);
     CounterDay::type(prompt, "openShiftOpeningCashField", QStringLiteral("1000"));
     CounterDay::press(prompt, "openShiftStartButton");
-    ASSERT_TRUE(day.services().cashierShifts().hasActiveShift());
+    ASSERT_TRUE(day.services().counter().cashierShifts().hasActiveShift());
     EXPECT_TRUE(day.searchHasFocus(pos));
 }
 
@@ -272,7 +280,7 @@ TEST(PosCounterDay, ACashiersDiscountIsApprovedByAManagerAtTheCheckout) {
     PosScreen* pos = day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"));
     ASSERT_NE(pos, nullptr);
     day.openShiftFromChip(pos);
-    PosViewModel& vm = day.services().posViewModel();
+    PosViewModel& vm = day.services().counter().posViewModel();
     day.addToCart(pos, QStringLiteral("p-rice"));
     vm.setOrderDiscount(26.75);
     ASSERT_TRUE(vm.hasUnapprovedDiscount());
@@ -353,7 +361,7 @@ TEST(PosCounterDay, ALineDiscountAsksForTheManagerOnEnter) {
     CounterDay::type(approval, "discountManagerPinField", QString::fromLatin1(kManagerPin));
     CounterDay::press(approval, "discountApprovalApprove");
     EXPECT_TRUE(test::waitUntil([&] { return day.panel("discountApprovalPanel") == nullptr; }));
-    EXPECT_FALSE(day.services().posViewModel().hasUnapprovedDiscount());
+    EXPECT_FALSE(day.services().counter().posViewModel().hasUnapprovedDiscount());
     EXPECT_TRUE(day.searchHasFocus(pos)) << "the next scan goes to the search, not into the line's discount";
 
     PosCheckoutDialog* checkout = day.openCheckout(pos);
@@ -381,8 +389,8 @@ TEST(PosCounterDay, AManagersDiscountNeedsNoOtherApproval) {
     test::drainQueuedCalls();
     EXPECT_EQ(day.panel("discountApprovalPanel"), nullptr);
     EXPECT_TRUE(day.searchHasFocus(pos));
-    day.services().posViewModel().setOrderDiscount(20.0);
-    EXPECT_FALSE(day.services().posViewModel().hasUnapprovedDiscount());
+    day.services().counter().posViewModel().setOrderDiscount(20.0);
+    EXPECT_FALSE(day.services().counter().posViewModel().hasUnapprovedDiscount());
     PosCheckoutDialog* checkout = day.openCheckout(pos);
     ASSERT_NE(checkout, nullptr);
     CounterDay::press(checkout, "checkoutComplete");
@@ -456,10 +464,10 @@ TEST(PosCounterDay, PayLaterWithoutAShiftOpensTheShiftAndKeepsTheCart) {
     ASSERT_NE(open, nullptr);
     CounterDay::type(open, "openShiftOpeningCashField", QStringLiteral("500"));
     CounterDay::press(open, "openShiftStart");
-    ASSERT_TRUE(day.services().cashierShifts().hasActiveShift());
+    ASSERT_TRUE(day.services().counter().cashierShifts().hasActiveShift());
     EXPECT_EQ(day.count("SELECT 1 FROM transactions"), 0);
     EXPECT_EQ(day.panel("saveOpenBillDialog"), nullptr);
-    EXPECT_EQ(day.services().posViewModel().cart().size(), 1);
+    EXPECT_EQ(day.services().counter().posViewModel().cart().size(), 1);
     EXPECT_TRUE(day.searchHasFocus(pos));
 
     payLater->click();
@@ -544,5 +552,131 @@ TEST(PosCounterDay, ThePosCheckoutAsksForEachSerialAndSellsAUnitOnce) {
     CounterDay::press(capture, "serialCaptureCancel");
     EXPECT_EQ(day.count("SELECT 1 FROM transactions"), 1);
     ASSERT_NE(day.panel("posCheckoutPanel"), nullptr);
-    EXPECT_EQ(day.services().posViewModel().cart().size(), 1);
+    EXPECT_EQ(day.services().counter().posViewModel().cart().size(), 1);
+}
+
+// The next customer's order shows nothing of the last one: the band's
+// discount, table and note are empty once a sale is stored, the checkout
+// (the same dialog, shown again) shows the new cart only, and a cashier's
+// new discount asks for the manager again.
+TEST(PosCounterDay, TheNextSaleShowsNothingOfTheLast) {
+    // The cashier's discounts need the manager; the manager's restaurant
+    // counter has the table and the note (open bills are the manager's).
+    for (const bool cashier : {true, false}) {
+        SCOPED_TRACE(cashier ? "cashier" : "manager");
+        CounterDay day;
+        ASSERT_TRUE(day.app);
+        day.changeSettings([](StoreSettings& st) { st.enablePayLater = st.enableRestaurantFeatures = true; });
+        PosScreen* pos = cashier ? day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"))
+                                 : day.signIn(QStringLiteral("mara"), QStringLiteral("mara-pass-1"));
+        ASSERT_NE(pos, nullptr);
+        day.openShiftFromChip(pos);
+        pos->setShowOrderOptions(true);
+        test::drainQueuedCalls();
+        PosViewModel& vm = day.services().posViewModel();
+        PosCheckoutDialog* first = nullptr;
+        const struct {
+            const char* product;
+            const char* discount;
+            double total;
+        } sales[] = {{"p-rice", "26.75", 107.0}, {"p-soap", "5", 20.0}};
+        for (const auto& sale : sales) {
+            SCOPED_TRACE(sale.product);
+            PosOrderControls* band = pos->orderBand();
+            ASSERT_NE(band->discountField(), nullptr);
+            EXPECT_EQ(band->discountField()->text(), "");
+            day.addToCart(pos, QString::fromLatin1(sale.product));
+            QTest::keyClicks(band->discountField(), QString::fromLatin1(sale.discount));
+            if (!cashier) {
+                ASSERT_NE(band->tableField(), nullptr);
+                ASSERT_NE(band->noteField(), nullptr);
+                EXPECT_EQ(band->tableField()->text(), "");
+                EXPECT_EQ(band->noteField()->text(), "");
+                QTest::keyClicks(band->tableField(), QStringLiteral("5"));
+                QTest::keyClicks(band->noteField(), QStringLiteral("no onions"));
+                EXPECT_EQ(vm.notes(), "Table: 5 | no onions");
+            }
+            EXPECT_EQ(vm.hasUnapprovedDiscount(), cashier);
+
+            PosCheckoutDialog* checkout = day.openCheckout(pos);
+            ASSERT_NE(checkout, nullptr);
+            if (!first) first = checkout;
+            EXPECT_EQ(checkout, first);
+            EXPECT_EQ(checkout->state().total, sale.total);
+            EXPECT_EQ(checkout->amountField()->text(), QString::number(sale.total, 'f', 2));
+            CounterDay::press(checkout, "checkoutComplete");
+            if (cashier) {
+                ModalPanel* approval = day.waitPanel("discountApprovalPanel");
+                ASSERT_NE(approval, nullptr) << "nothing asked for a manager";
+                auto* approvers = approval->findChild<QComboBox*>(QStringLiteral("discountApproverBox"));
+                approvers->setCurrentIndex(approvers->findText(QStringLiteral("Mara Cruz")));
+                CounterDay::type(approval, "discountManagerPinField", QString::fromLatin1(kManagerPin));
+                CounterDay::press(approval, "discountApprovalApprove");
+            }
+            ASSERT_NE(day.waitPanel("saleSuccessPanel"), nullptr);
+            day.panel("saleSuccessPanel")->reject();
+            test::drainQueuedCalls();
+
+            band = pos->orderBand();
+            EXPECT_EQ(band->discountField()->text(), "");
+            if (!cashier) {
+                EXPECT_EQ(band->tableField()->text(), "");
+                EXPECT_EQ(band->noteField()->text(), "");
+            }
+            EXPECT_EQ(vm.orderDiscount(), 0);
+            EXPECT_EQ(vm.notes(), "");
+        }
+        const auto stored = day.db().rawQuery(
+            QStringLiteral("SELECT discount_total FROM transactions ORDER BY grand_total DESC"));
+        ASSERT_EQ(stored.size(), 2);
+        EXPECT_DOUBLE_EQ(stored.at(0).value("discount_total").toDouble(), 26.75);
+        EXPECT_DOUBLE_EQ(stored.at(1).value("discount_total").toDouble(), 5);
+        EXPECT_EQ(day.count("SELECT 1 FROM audit_logs WHERE action = 'DISCOUNT_OVERRIDE_APPROVED'"),
+                  cashier ? 2 : 0);
+    }
+}
+
+// A scanner types its digits into the search field and ends with Enter: the
+// product goes to the cart and the grid never filters for any part of the
+// code. A person's typed search filters the grid once the keys pause; text
+// the screen sets (the field emptied) filters at once.
+TEST(PosCounterDay, AScannedCodeNeverFiltersTheGridAndTypedSearchFiltersOnThePause) {
+    CounterDay day;
+    ASSERT_TRUE(day.app);
+    day.addProduct(QStringLiteral("p-milk"), QStringLiteral("Fresh Milk"), 95, 12,
+                   [](Product& p) { p.barcode = QStringLiteral("4800016000017"); });
+    day.addProduct(QStringLiteral("p-bread"), QStringLiteral("Pandesal Pack"), 60, 12,
+                   [](Product& p) { p.barcode = QStringLiteral("4800016000024"); });
+    PosScreen* pos = day.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1"));
+    ASSERT_NE(pos, nullptr);
+    day.openShiftFromChip(pos);
+    ASSERT_TRUE(day.searchHasFocus(pos));
+    ProductViewModel& catalog = day.services().productViewModel();
+    QStringList filtered;  // every search the catalogue (the grid) was given
+    QObject::connect(&catalog, &ProductViewModel::changed, pos, [&] {
+        if (!catalog.searchQuery().isEmpty() && (filtered.isEmpty() || filtered.last() != catalog.searchQuery()))
+            filtered << catalog.searchQuery();
+    });
+    const QString shownBefore = pos->catalogCountText();
+
+    int lines = 0;
+    for (const char* code : {"4800016000017", "4800016000024"}) {
+        SCOPED_TRACE(code);
+        QTest::keyClicks(pos->searchField(), QString::fromLatin1(code));
+        QTest::keyClick(pos->searchField(), Qt::Key_Return);
+        ++lines;
+        ASSERT_TRUE(test::waitUntil([&] { return day.services().posViewModel().cart().size() == lines; }));
+        test::drainQueuedCalls();
+        EXPECT_EQ(pos->searchField()->text(), "");
+        EXPECT_TRUE(filtered.isEmpty()) << filtered.join(", ").toStdString();
+        EXPECT_EQ(pos->catalogCountText(), shownBefore);
+    }
+
+    QTest::keyClicks(pos->searchField(), QStringLiteral("Soa"));
+    EXPECT_EQ(catalog.searchQuery(), "") << "not before the keys pause";
+    ASSERT_TRUE(test::waitUntil([&] { return catalog.searchQuery() == "Soa"; }));
+    EXPECT_EQ(filtered, QStringList{"Soa"}) << "once, for the whole text";
+    pos->searchField()->clear();
+    EXPECT_EQ(catalog.searchQuery(), "");
+    EXPECT_EQ(day.services().posViewModel().cart().size(), 2);
 }

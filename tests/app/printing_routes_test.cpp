@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/home/home_shell_screen.h"
 #include "presentation/screens/products/product_label_preview_screen.h"
@@ -56,7 +57,7 @@ TEST(PrintingRoutes, ANetworkTestPrintClearsPrinterMissing) {
     screen->findChild<QLineEdit*>("thermalPortInput")->setText(QString::number(printer.serverPort()));
     screen->findChild<QPushButton*>("thermalTestPrintButton")->click();
     ASSERT_TRUE(test::waitUntil([&] { return received.contains(QByteArray("\x1D\x56", 2)); }));
-    EXPECT_EQ(admin.started.services->settingsRepository().getSettings().printerConnectionType, "network");
+    EXPECT_EQ(admin.started.services->core().settingsRepository().getSettings().printerConnectionType, "network");
 
     admin.nav().pop();
     ASSERT_TRUE(test::waitUntil([&] { return shellPrinterChip(app) == "Printer Ready"; }))

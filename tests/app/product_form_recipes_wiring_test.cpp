@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
+#include "app/back_office_wiring.h"
 #include "models/store_settings.h"
 #include "support/admin_app.h"
 #include "viewmodels/product_form_recipes.h"
@@ -17,16 +19,16 @@ TEST(ProductFormRecipesWiring, TheCoffeeRecipeIsTheCoffeeModulesOnceTheStoreOffe
     AppServices& services = *admin.started.services;
     services.database().execute(QStringLiteral("INSERT INTO coffee_ingredients (id, name, unit, unit_cost, is_active) "
                                                "VALUES ('beans', 'Beans', 'g', 0.5, 1)"));
-    ProductFormRecipes& recipes = services.productRecipes();
+    ProductFormRecipes& recipes = services.backOffice().productRecipes();
     EXPECT_TRUE(recipes.activeCoffeeIngredients().isEmpty());
     recipes.saveCoffeeRecipe(QStringLiteral("latte"), {{QStringLiteral("beans"), 18, {}}});
     EXPECT_TRUE(services.database().rawQuery(QStringLiteral("SELECT id FROM coffee_recipes")).isEmpty());
     EXPECT_FALSE(services.createdViewModels().contains(QStringLiteral("CoffeeShopViewModel")));
 
-    ASSERT_TRUE(services.settings().settings().has_value());
-    StoreSettings on = *services.settings().settings();
+    ASSERT_TRUE(services.core().settings().settings().has_value());
+    StoreSettings on = *services.core().settings().settings();
     on.enableCoffeeShop = true;
-    services.settings().save(on);
+    services.core().settings().save(on);
     ASSERT_EQ(recipes.activeCoffeeIngredients().size(), 1);
     recipes.saveCoffeeRecipe(QStringLiteral("latte"), {{QStringLiteral("beans"), 18, {}}});
     const auto rows = services.database().rawQuery(

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "app/app_services.h"
+#include "app/back_office_wiring.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -35,9 +36,9 @@ TEST(PurchasingRoutes, TheAdministratorOpensEachPurchasingScreen) {
     auto* orders = app->findChild<PurchaseOrdersScreen*>();
     ASSERT_NE(orders, nullptr);
     // The orders are read on a worker: the list shows once they are in.
-    ASSERT_TRUE(test::waitUntil([&] { return started.services->purchaseOrderViewModel().hasLoaded(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return started.services->backOffice().purchaseOrderViewModel().hasLoaded(); }));
     EXPECT_EQ(orders->page()->state(), PurchasingPage::State::content);
-    EXPECT_TRUE(started.services->purchaseOrderViewModel().hasLoaded());
+    EXPECT_TRUE(started.services->backOffice().purchaseOrderViewModel().hasLoaded());
     nav.pop();
 
     home->openGuardedRoute("/receiving");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/compliance_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/queueing/queueing_system_screen.h"
@@ -20,10 +21,10 @@ TEST(QueueingRoute, AQueueingStoreOpensTheQueueingScreen) {
     ASSERT_TRUE(admin.signIn());
     test::drainQueuedCalls();
     AppServices& services = *admin.started.services;
-    services.compliance().load();
+    services.compliance().complianceViewModel().load();
     services.database().execute(QStringLiteral("UPDATE compliance_settings SET store_type = 'queueing_system'"));
-    services.compliance().load();
-    ASSERT_EQ(services.compliance().storeType(), "queueing_system");
+    services.compliance().complianceViewModel().load();
+    ASSERT_EQ(services.compliance().complianceViewModel().storeType(), "queueing_system");
     EXPECT_TRUE(admin.nav().hasScreen("/queueing-system"));
     admin.nav().push(QStringLiteral("/queueing-system"));
     test::drainQueuedCalls();

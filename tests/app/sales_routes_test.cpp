@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/accounts_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
@@ -41,7 +43,7 @@ TEST(SalesRoutes, TheAdministratorOpensTheSalesHistoryAndTheDetails) {
     EXPECT_NE(app->findChild<SalesHistoryScreen*>(), nullptr);
     EXPECT_EQ(nav.currentRoute(), "/sales-history");
     EXPECT_TRUE(started.services->createdViewModels().contains("SalesViewModel"));
-    EXPECT_TRUE(test::waitFor([&] { return !started.services->salesViewModel().isLoading(); }));
+    EXPECT_TRUE(test::waitFor([&] { return !started.services->counter().salesViewModel().isLoading(); }));
 
     nav.push("/transaction-details", QStringLiteral("no-such-sale"));
     test::drainQueuedCalls();
@@ -93,7 +95,7 @@ TEST(SalesRoutes, ACashierReachesTheSalesHistoryAndADetailsPageFromTheDrawer) {
     QuorvelPosApp* app = admin.app();
     ASSERT_TRUE(app);
     StartupResult& started = admin.started;
-    started.services->users().saveUserLocally(
+    started.services->accounts().users().saveUserLocally(
         test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"), QStringLiteral("cashier")),
         QStringLiteral("joy-pass-1"));
     app->resize(1366, 768);
@@ -103,7 +105,7 @@ TEST(SalesRoutes, ACashierReachesTheSalesHistoryAndADetailsPageFromTheDrawer) {
     app->findChild<AppTextField*>("loginPasswordField")->setText("joy-pass-1");
     app->findChild<LoginScreen*>()->submit();
     ASSERT_TRUE(test::waitFor([&] { return nav.currentRoute() == "/home" && admin.home(); }));
-    AuthViewModel& auth = started.services->auth();
+    AuthViewModel& auth = started.services->accounts().auth();
     ASSERT_TRUE(auth.isModuleEnabled("sales_history"));
     ASSERT_FALSE(auth.can("financial.view_sales"));
 
@@ -123,7 +125,7 @@ TEST(SalesRoutes, ACashierReachesTheSalesHistoryAndADetailsPageFromTheDrawer) {
     tile->click();
     ASSERT_TRUE(test::waitFor([&] { return app->findChild<SalesHistoryScreen*>() != nullptr; }));
     EXPECT_EQ(nav.currentRoute(), "/sales-history");
-    SalesViewModel& sales = started.services->salesViewModel();
+    SalesViewModel& sales = started.services->counter().salesViewModel();
     sales.loadTransactions();
     ASSERT_TRUE(test::waitFor([&] { return !sales.isLoading() && sales.totalTransactions() == 1; }));
     app->findChild<SalesHistoryScreen*>()->runAction("t1", "view");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app_services.h"
+#include "app/accounts_wiring.h"
+#include "app/compliance_wiring.h"
 #include "local_db/app_database.h"
 #include "services/invoice_number_service.h"
 #include "support/admin_app.h"
@@ -15,7 +17,7 @@ TEST(SettingsServicesWiring, InvoiceSeriesChangesGoByTheSignedInUser) {
     test::AdminApp admin;
     ASSERT_TRUE(admin.signIn());
     AppServices& services = *admin.started.services;
-    const auto user = services.auth().currentUser();
+    const auto user = services.accounts().auth().currentUser();
     ASSERT_TRUE(user.has_value());
 
     InvoiceNumberService::SeriesInput in;
@@ -23,7 +25,7 @@ TEST(SettingsServicesWiring, InvoiceSeriesChangesGoByTheSignedInUser) {
     in.terminalId = QStringLiteral("2");
     in.prefix = QStringLiteral("or");
     in.status = QStringLiteral("active");
-    const InvoiceSeries saved = services.invoiceNumbers().saveSeries(in);
+    const InvoiceSeries saved = services.compliance().invoiceNumbers().saveSeries(in);
     EXPECT_EQ(saved.branchId, "MAIN2");
     const auto log = services.database().rawQuery(
         QStringLiteral("SELECT user_id, user_name FROM invoice_series_logs WHERE series_id = ?"), {saved.id});

@@ -2,8 +2,11 @@
 #include <QAbstractButton>
 #include <QLabel>
 
+#include "app/accounts_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
+#include "app/core_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -95,7 +98,7 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
     QuorvelPosApp* app = s.app;
     ASSERT_TRUE(app);
     StartupResult& started = s.started;
-    started.services->users().saveUserLocally(
+    started.services->accounts().users().saveUserLocally(
         test::makeUser(QStringLiteral("Joy Ramos"), QStringLiteral("joy"), QStringLiteral("cashier")),
         QStringLiteral("joy-pass-1"));
     ASSERT_TRUE(s.signIn(QStringLiteral("joy"), QStringLiteral("joy-pass-1")));
@@ -106,7 +109,7 @@ TEST(ShiftScreensWiring, ACashierOpensSellsAndClosesFromTheHomeShell) {
     EXPECT_TRUE(open->findChild<QWidget*>(QStringLiteral("openShiftLogoutButton")));
     SignedInApp::type(open, "openShiftOpeningCashField", QStringLiteral("1000"));
     open->findChild<QAbstractButton*>(QStringLiteral("openShiftStartButton"))->click();
-    CashierShiftViewModel& shifts = started.services->cashierShifts();
+    CashierShiftViewModel& shifts = started.services->counter().cashierShifts();
     ASSERT_TRUE(shifts.hasActiveShift());
 
     // One cash sale of 250.50 on the shift.
@@ -146,9 +149,9 @@ TEST(ShiftScreensWiring, TheZReadingIsGeneratedOnAWorkerWhileTheScreenIsBusy) {
     ASSERT_TRUE(s.signIn(QStringLiteral("quorveladmin"), QStringLiteral("first-start-secret")));
     ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home"; }));
     AppServices& services = *s.started.services;
-    CashierShiftViewModel& shifts = services.cashierShifts();
-    shifts.loadForUser(services.auth().currentUser());
-    if (!shifts.hasActiveShift()) shifts.openShift({}, *services.auth().currentUser(), 1000);
+    CashierShiftViewModel& shifts = services.counter().cashierShifts();
+    shifts.loadForUser(services.accounts().auth().currentUser());
+    if (!shifts.hasActiveShift()) shifts.openShift({}, *services.accounts().auth().currentUser(), 1000);
     ASSERT_TRUE(shifts.hasActiveShift());
     s.started.database->execute(
         QStringLiteral(
@@ -157,13 +160,13 @@ TEST(ShiftScreensWiring, TheZReadingIsGeneratedOnAWorkerWhileTheScreenIsBusy) {
             " created_at, shift_id, device_id) VALUES ('t1', 'SI-1', ?, 'Admin', 250.5, 0, 0, 250.5, 'Cash',"
             " 250.5, 0, 'completed', 'local', ?, ?, ?)"),
         {shifts.activeShift()->cashierUserId, shifts.activeShift()->openedAt, shifts.activeShift()->id,
-         services.session().getOrCreateDeviceId()});
+         services.core().session().getOrCreateDeviceId()});
 
     s.nav().push("/z-reading");
     auto* screen = s.app->findChild<ReadingScreen*>(QStringLiteral("zReadingScreen"));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(test::waitUntil([&] { return !screen->isLoading(); }));
-    const int revision = services.refresh().revision();
+    const int revision = services.core().refresh().revision();
     screen->generate();
     ModalPanel* ask = openPanel(s.app, "actualCashPanel");
     ASSERT_TRUE(ask);
@@ -179,7 +182,7 @@ TEST(ShiftScreensWiring, TheZReadingIsGeneratedOnAWorkerWhileTheScreenIsBusy) {
         s.started.database->rawQuery(QStringLiteral("SELECT z_reading_id FROM transactions WHERE id = 't1'"));
     ASSERT_EQ(locked.size(), 1);
     EXPECT_FALSE(locked.first().value(QStringLiteral("z_reading_id")).toString().isEmpty());
-    EXPECT_GT(services.refresh().revision(), revision);
+    EXPECT_GT(services.core().refresh().revision(), revision);
     EXPECT_TRUE(s.started.database->rawQuery(QStringLiteral("SELECT 1 FROM cashier_shifts WHERE status = 'open'"))
                     .isEmpty());  // the Z closed the open shift
     openPanel(s.app, "readingDetailPanel")->reject();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <QTest>
 
+#include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/quorvel_pos_app.h"
@@ -97,7 +99,7 @@ TEST(SignInFlowTest, TheAdministratorLandsOnTheHomeShellAndLogoutCannotGoBack) {
     EXPECT_FALSE(s.nav().pop());
     QCoreApplication::processEvents();
     EXPECT_EQ(s.nav().currentRoute(), "/login");
-    EXPECT_FALSE(s.started.services->auth().currentUser().has_value());
+    EXPECT_FALSE(s.started.services->accounts().auth().currentUser().has_value());
 }
 
 TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
@@ -105,12 +107,12 @@ TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
     ASSERT_TRUE(s.app);
     AppServices& services = *s.started.services;
     User cashier = test::makeUser("Ana", "ana", "cashier", "4321");
-    services.users().saveUserLocally(cashier, QStringLiteral("pass1"));
+    services.accounts().users().saveUserLocally(cashier, QStringLiteral("pass1"));
     // Backend sync on without an endpoint: PIN sign-in is offered and stays local.
-    ASSERT_TRUE(test::waitUntil([&] { return services.settings().settings().has_value(); }));
-    StoreSettings st = *services.settings().settings();
+    ASSERT_TRUE(test::waitUntil([&] { return services.core().settings().settings().has_value(); }));
+    StoreSettings st = *services.core().settings().settings();
     st.enableBackendSync = true;
-    services.settings().save(st);
+    services.core().settings().save(st);
     s.app->show();
     ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/login" && s.login(); }));
     s.login()->setMode(LoginScreen::Mode::pin);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "platform/preference_store.h"
 #include "presentation/screens/settings/shortcut_settings_screen.h"
@@ -195,7 +196,7 @@ TEST(ShortcutSettingsRouteTest, RouteBuildsTheScreenWhileTheSettingsModuleIsOn) 
     access.signInAs(QStringLiteral("owner"));
     access.modules = {"settings"};
     QuorvelPosApp app(&services, &access);
-    services.preferences().setValue(ShortcutService::kPreferenceKey, QStringLiteral(R"({"F4":"payment"})"));
+    services.core().preferences().setValue(ShortcutService::kPreferenceKey, QStringLiteral(R"({"F4":"payment"})"));
     app.navigator()->push(QStringLiteral("/shortcut-settings"));
     QCoreApplication::processEvents();
     auto* screen = app.findChild<ShortcutSettingsScreen*>();
@@ -206,13 +207,13 @@ TEST(ShortcutSettingsRouteTest, RouteBuildsTheScreenWhileTheSettingsModuleIsOn) 
     // default, and a click stores the store setting at once.
     SwitchButton* master = screen->masterSwitch();
     ASSERT_NE(master, nullptr);
-    ASSERT_TRUE(services.settings().settings().has_value());
-    EXPECT_FALSE(services.settings().settings()->enableKeyboardShortcuts);
+    ASSERT_TRUE(services.core().settings().settings().has_value());
+    EXPECT_FALSE(services.core().settings().settings()->enableKeyboardShortcuts);
     EXPECT_FALSE(master->isChecked());
     master->click();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(services.settings().settings()->enableKeyboardShortcuts);
-    EXPECT_TRUE(services.settingsRepository().getSettings().enableKeyboardShortcuts);
+    EXPECT_TRUE(services.core().settings().settings()->enableKeyboardShortcuts);
+    EXPECT_TRUE(services.core().settingsRepository().getSettings().enableKeyboardShortcuts);
     EXPECT_TRUE(master->isChecked());
 
     access.modules.clear();

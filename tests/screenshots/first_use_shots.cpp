@@ -1,4 +1,6 @@
 #include "first_use_shots.h"
+#include "app/core_wiring.h"
+#include "app/accounts_wiring.h"
 #include "shot_support.h"
 
 #include <QCoreApplication>
@@ -29,8 +31,8 @@ void settle() {
 void grabFirstOpen(const QString& folder, const QString& suffix, bool dark) {
     test::FreshDatabase fresh;
     AppServices services(fresh.db());
-    services.settings().loadSettings();
-    QuorvelPosApp window(&services, &services.access());
+    services.core().settings().loadSettings();
+    QuorvelPosApp window(&services, &services.accounts().access());
     window.setDarkMode(dark);
     window.show();
     test::waitUntil([&] { return window.navigator()->currentRoute() == QLatin1String("/login"); }, 3000);

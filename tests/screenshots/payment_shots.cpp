@@ -1,4 +1,5 @@
 #include "payment_shots.h"
+#include "app/core_wiring.h"
 #include "shot_support.h"
 
 #include <QComboBox>
@@ -69,7 +70,7 @@ void renderPaymentShots(const QString& folder, const QString& suffix) {
 
         PaymentScreen::Dependencies deps;
         deps.pos = f.pos.get();
-        deps.settings = &f.services->settings();
+        deps.settings = &f.services->core().settings();
         deps.serialCaptureOn = [] { return true; };
         deps.serials.available = [](const CartItem&) {
             return QList<ElectronicsSerialItem>{
@@ -133,7 +134,7 @@ void renderPaymentShots(const QString& folder, const QString& suffix) {
 
         OpenBillsScreen::Dependencies bills;
         bills.loadBills = [] { return sampleBills(); };
-        bills.settings = &f.services->settings();
+        bills.settings = &f.services->core().settings();
         bills.showMessage = [](const QString&) {};
         bills.customers = deps.customers;
         auto* open = new OpenBillsScreen(bills, &host);

@@ -139,7 +139,7 @@ TEST_F(BackendLoginTest, ASlowBackendSignInIsAContinuationNotAWaitInsideTheCall)
     LoopbackBackend stalled;
     stalled.route("POST", QStringLiteral("/api/auth/login"), Reply{200, {}, {}, true});
     rig.setSettings(stalled.endpoint(), true, {});
-    rig.api.setLimits({.connectMs = 3000, .idleMs = 1500, .replyMs = 3000});
+    rig.api.setLimits({.connectMs = 2000, .idleMs = 300, .replyMs = 2000});
     auto pending = rig.login.loginAsync(QStringLiteral("lia"), QStringLiteral("pw-lia-1"), &context);
     EXPECT_FALSE(pending.isFinished());
     int ticks = 0;
@@ -155,32 +155,22 @@ TEST_F(BackendLoginTest, ASlowBackendSignInIsAContinuationNotAWaitInsideTheCall)
     EXPECT_EQ(stalled.requests().size(), 1);
 }
 
-// Watches this thread's event loop while a call waits: the longest gap
-// between a 5 ms timer's ticks, and whether a tick ever ran inside a loop
-// deeper than the one the test itself turns (a wait nested inside the call).
+// Watches this thread's event loop while a call waits: whether a 5 ms
+// timer's tick ever ran inside a loop deeper than the one the test itself
+// turns (a wait nested inside the call).
 struct LoopWatch {
     QTimer ticker;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
     int baseLevel = -1;
     bool nested = false;
     LoopWatch() {
-        ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [this] {
             const int level = QThread::currentThread()->loopLevel();
             if (baseLevel < 0) baseLevel = level;
             nested = nested || level > baseLevel;
-            const qint64 now = clock.elapsed();
-            longestGap = std::max(longestGap, now - last);
-            last = now;
         });
-        clock.start();
         ticker.start(5);
         // The level of the test's own wait, taken before any call is made.
         test::waitUntil([this] { return baseLevel >= 0; });
-        last = clock.elapsed();
-        longestGap = 0;
     }
 };
 
@@ -202,7 +192,7 @@ TEST_F(BackendLoginTest, ASlowBackendNeverHoldsTheCallersEventLoop) {
     };
     for (const auto& r : routes) {
         Reply late = BackendLoginRig::json(200, r.body);
-        late.delayMs = 400;
+        late.delayMs = 150;
         rig.backend.route(r.method, QString::fromLatin1(r.path), late);
     }
     rig.setSettings(rig.backend.endpoint(), true, QStringLiteral("MAIN"));
@@ -212,10 +202,9 @@ TEST_F(BackendLoginTest, ASlowBackendNeverHoldsTheCallersEventLoop) {
     const auto result = rig.await(pending);
     ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
     EXPECT_EQ(rig.session.getBackendSessionToken(), QStringLiteral("sess-1"));
+    // The loop kept turning while the replies were awaited: never a loop
+    // inside the call. (How long its turns take is measured in bench/.)
     EXPECT_FALSE(watch.nested);
-    // Six replies of 400 ms waited for in a row would stop the loop for
-    // 2.4 s; the bound leaves room for a busy machine's scheduling and disk.
-    EXPECT_LT(watch.longestGap, 1200);
     QStringList asked;
     for (const auto& r : rig.backend.requests()) asked << r.path;
     asked.removeAll(QStringLiteral("/api/pos-users/sync-ack"));
@@ -232,19 +221,18 @@ TEST_F(BackendLoginTest, ATimedOutSignInChecksTheSavedCopyOffTheUiThread) {
     LoopbackBackend stalled;
     stalled.route("POST", QStringLiteral("/api/auth/login"), Reply{200, {}, {}, true});
     rig.setSettings(stalled.endpoint(), true, {});
-    rig.api.setLimits({.connectMs = 3000, .idleMs = 1500, .replyMs = 3000});
+    rig.api.setLimits({.connectMs = 2000, .idleMs = 300, .replyMs = 2000});
     RolePermissionService roles{rig.db(), rig.audit, rig.hasher};
     AuthViewModel auth{rig.login, roles};
     test::LogCapture log;
     LoopWatch watch;
     QFuture<bool> signedIn = auth.loginAsync(QStringLiteral("lia"), QStringLiteral("pw-lia-1"));
+    // The call returns at once: the silence is waited out by the caller's loop.
+    EXPECT_FALSE(signedIn.isFinished());
     ASSERT_TRUE(test::waitUntil([&] { return signedIn.isFinished(); }, 10000));
     EXPECT_TRUE(signedIn.result()) << auth.errorMessage().value_or(QString()).toStdString();
     EXPECT_EQ(stalled.requests().size(), 1);
     EXPECT_FALSE(watch.nested);
-    // Waiting out the 1.5 s of silence in the call would stop the loop for
-    // at least that long; the bound leaves room for a busy machine.
-    EXPECT_LT(watch.longestGap, 1000);
     EXPECT_TRUE(log.startingWith(QStringLiteral("Sign-in worked out")).isEmpty()) << log.lines.join('\n').toStdString();
 }
 

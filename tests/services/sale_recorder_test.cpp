@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QtGlobal>
 #include <cmath>
 #include <limits>
@@ -531,8 +532,12 @@ TEST(SaleRecorderSave, StockRefusalRollsBackTheWholeSale) {
 
 namespace {
 QStringList* capturedWarnings = nullptr;
+// Only the save's own thread: an earlier case's background work may still
+// log from the pool while a later case is saving.
+QThread* capturedThread = nullptr;
 void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (capturedWarnings && type == QtWarningMsg) *capturedWarnings << text;
+    if (capturedWarnings && type == QtWarningMsg && QThread::currentThread() == capturedThread)
+        *capturedWarnings << text;
 }
 }  // namespace
 
@@ -561,6 +566,7 @@ TEST(SaleRecorderSave, InvoiceNumberIsMarkedInTheSalesOwnCommit) {
         if (c.failingSale) f.db().execute("UPDATE products SET track_expiry_date = 1 WHERE id = 'p-coke'");
         QStringList warnings;
         capturedWarnings = &warnings;
+        capturedThread = QThread::currentThread();
         const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
         const QString error = errorOf([&] { f.save(f.sale("s-1", number), f.cokeCart()); });
         qInstallMessageHandler(previous);

@@ -1,4 +1,8 @@
 #include "support/pos_flow_fixture.h"
+#include "app/accounts_wiring.h"
+#include "app/back_office_wiring.h"
+#include "app/core_wiring.h"
+#include "app/counter_wiring.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -54,16 +58,16 @@ PosFlowFixture::PosFlowFixture() {
     cashier.role = "cashier";
 
     PosViewModel::Dependencies deps;
-    deps.products = &services->products();
-    deps.settings = &services->settingsRepository();
-    deps.shifts = &services->shiftRepository();
-    deps.recorder = &services->saleRecorder();
+    deps.products = &services->backOffice().products();
+    deps.settings = &services->core().settingsRepository();
+    deps.shifts = &services->counter().shiftRepository();
+    deps.recorder = &services->counter().saleRecorder();
     deps.permissions = &rights;
-    deps.approver = &services->managerApprover();
+    deps.approver = &services->accounts().managerApprover();
     deps.clock = &clock;
     pos = std::make_unique<PosViewModel>(deps);
     pos->initialize();
-    shifts = std::make_unique<CashierShiftViewModel>(services->shiftRepository());
+    shifts = std::make_unique<CashierShiftViewModel>(services->counter().shiftRepository());
     shifts->setCurrentUser(cashier.id);
     changeSettings([](StoreSettings& s) { s.enableKeyboardShortcuts = true; });
 
@@ -81,7 +85,7 @@ PosFlowFixture::PosFlowFixture() {
 
     SaleCompletionFlow::Dependencies flowDeps;
     flowDeps.pos = pos.get();
-    flowDeps.settings = &services->settings();
+    flowDeps.settings = &services->core().settings();
     flowDeps.shifts = shifts.get();
     flowDeps.can = [this](const QString& key) { return rights.can(key); };
     flowDeps.currentUser = [this] { return std::optional<User>(cashier); };
@@ -127,11 +131,11 @@ void PosFlowFixture::unregisterThisDevice(const QString& ownerPin) {
     owner.username = QStringLiteral("olga");
     owner.role = QStringLiteral("owner");
     owner.pin = ownerPin;
-    services->users().saveUserLocally(owner, QStringLiteral("owner-password-1"));
+    services->accounts().users().saveUserLocally(owner, QStringLiteral("owner-password-1"));
 }
 
 void PosFlowFixture::changeSettings(const std::function<void(StoreSettings&)>& change) {
-    SettingsViewModel& vm = services->settings();
+    SettingsViewModel& vm = services->core().settings();
     if (!vm.settings()) vm.loadSettings();
     ASSERT_TRUE(waitFor([&] { return vm.settings().has_value() && !vm.isLoading(); }));
     StoreSettings s = *vm.settings();
@@ -148,9 +152,9 @@ PosShortcuts& PosFlowFixture::keys() {
     if (!shortcuts) {
         PosShortcuts::Dependencies deps;
         deps.pos = pos.get();
-        deps.settings = &services->settings();
+        deps.settings = &services->core().settings();
         deps.flows = flow.get();
-        deps.preferences = &services->preferences();
+        deps.preferences = &services->core().preferences();
         deps.clock = &clock;
         deps.openRoute = [this](const QString& route, const QVariant& arg) { routes.append({route, arg}); };
         deps.showMessage = [this](const QString& text) { messages << text; };

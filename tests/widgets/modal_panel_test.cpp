@@ -129,3 +129,54 @@ TEST_F(ModalPanelTest, KeysStayInsideWhileOpen) {
     panel->accept();
     EXPECT_EQ(panel->result(), int(ModalPanel::Accepted));
 }
+
+// A panel kept after closing opens again with the same content, as open()
+// opened it first; one with a frozen backdrop dims the window's last frame
+// while open and the live window once it closes or the window is resized.
+TEST_F(ModalPanelTest, AKeptPanelOpensAgainOverTheWindowsLastFrame) {
+    auto* content = twoFields();
+    auto* panel = new ModalPanel(outside, content, ModalPanel::Placement::centredDialog);
+    panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    panel->setFrozenBackdrop(true);
+    QSignalSpy finished(panel, &ModalPanel::finished);
+    QPointer<ModalPanel> kept(panel);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 0)
+            panel->open();
+        else
+            panel->reopen();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_FALSE(panel->isClosed());
+        EXPECT_EQ(panel->content(), content);
+        EXPECT_EQ(panel->geometry(), window.rect());
+        EXPECT_TRUE(panel->hasFrozenBackdrop());
+        panel->reopen();  // an open panel stays as it is
+        EXPECT_TRUE(panel->isVisible());
+        panel->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(kept) << "kept after closing";
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_FALSE(panel->hasFrozenBackdrop());
+        EXPECT_EQ(finished.count(), round + 1);
+    }
+    panel->reopen();
+    QCoreApplication::processEvents();
+    window.resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(panel->hasFrozenBackdrop()) << "the frame no longer fits";
+    EXPECT_EQ(panel->geometry(), window.rect());
+    panel->accept();
+    window.resize(800, 600);
+    delete panel;
+
+    // A panel deleted on close is never opened again.
+    auto* once = new ModalPanel(outside, twoFields(), ModalPanel::Placement::centredDialog);
+    QPointer<ModalPanel> gone(once);
+    once->open();
+    once->reject();
+    once->reopen();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(gone);
+}

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/app_services.h"
+#include "app/core_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/electronics/electronics_bundles.h"
@@ -338,7 +339,7 @@ TEST(ElectronicsRoute, TheRouteOpensTheScreenOnlyWithTheStoresSwitch) {
 
     AppServices& services = *admin.started.services;
     services.database().execute(QStringLiteral("UPDATE settings SET enable_electronics_appliances = 1"));
-    services.settings().loadSettings();
+    services.core().settings().loadSettings();
     test::drainQueuedCalls();
     admin.nav().push("/electronics");
     ASSERT_TRUE(test::waitUntil([&] {

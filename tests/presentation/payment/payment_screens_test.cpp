@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/accounts_wiring.h"
+#include "app/core_wiring.h"
 #include "app/pos_flow_wiring.h"
 #include "models/store_settings.h"
 #include "presentation/screens/open_bills/open_bills_screen.h"
@@ -35,7 +37,7 @@ protected:
     void open() {
         PaymentScreen::Dependencies deps;
         deps.pos = f.pos.get();
-        deps.settings = &f.services->settings();
+        deps.settings = &f.services->core().settings();
         deps.can = [this](const QString& key) { return f.rights.can(key); };
         deps.currentUser = [this] { return std::optional<User>(f.cashier); };
         deps.serialCaptureOn = [] { return true; };
@@ -128,7 +130,7 @@ TEST_F(PaymentScreenTest, ADiscountIsApprovedByAManagerBeforeThePayment) {
     manager.username = "mina";
     manager.role = "manager";
     manager.pin = "2468";
-    f.services->users().saveUserLocally(manager, "manager-password-1");
+    f.services->accounts().users().saveUserLocally(manager, "manager-password-1");
     f.openShift();
     f.pos->addToCartWithQuantity(f.coke, 2);
     f.pos->setOrderDiscount(5);

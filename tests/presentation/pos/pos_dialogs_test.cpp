@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include "presentation/screens/pos/open_shift_dialog.h"
+#include "app/core_wiring.h"
+#include "app/counter_wiring.h"
 #include "presentation/screens/pos/variant_selection_dialog.h"
 #include "support/event_loop.h"
 #include "support/pos_flow_fixture.h"
@@ -71,7 +73,7 @@ TEST_F(PosDialogsTest, VariantDialogClosedAddsNothingAndEscapeCancels) {
 TEST_F(PosDialogsTest, OpenShiftDialogKeepsItsInputsOnRefusal) {
     OpenShiftDialog::Dependencies deps;
     deps.shifts = f.shifts.get();
-    deps.settings = &f.services->settings();
+    deps.settings = &f.services->core().settings();
     deps.clock = &f.clock;
     deps.currentUser = [&] { return std::optional<User>(f.cashier); };
     deps.showMessage = [&](const QString& text) { f.messages << text; };
@@ -169,7 +171,7 @@ TEST(PosWiring, HomeShellOpenShiftAndTheReceiptPrinter) {
     EXPECT_EQ(closed, 1);
 
     std::optional<SaleReceiptPrinter::Outcome> outcome;
-    f.services->saleReceiptPrinter().printSaleReceipt("no-such-sale",
+    f.services->counter().saleReceiptPrinter().printSaleReceipt("no-such-sale",
                                                       [&](SaleReceiptPrinter::Outcome o) { outcome = o; });
     EXPECT_EQ(outcome, SaleReceiptPrinter::Outcome::failed);
 }

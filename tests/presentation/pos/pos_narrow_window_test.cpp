@@ -11,6 +11,7 @@
 #include <QLineEdit>
 
 #include "presentation/screens/pos/pos_cart_panel.h"
+#include "app/core_wiring.h"
 #include "presentation/screens/pos/pos_catalog_view.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "support/event_loop.h"
@@ -129,7 +130,7 @@ TEST(PosCartSheet, ASaleStoredFromTheSheetClosesIt) {
     PosScreen::Dependencies deps;
     deps.pos = f.pos.get();
     deps.catalog = &catalog;
-    deps.settings = &f.services->settings();
+    deps.settings = &f.services->core().settings();
     deps.shifts = f.shifts.get();
     deps.flows = f.flow.get();
     PosScreen screen(deps);

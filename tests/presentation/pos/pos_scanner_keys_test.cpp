@@ -4,6 +4,7 @@
 #include <QTest>
 #include <chrono>
 
+#include "app/core_wiring.h"
 #include "models/store_settings.h"
 #include "platform/preference_store.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
@@ -153,7 +154,7 @@ TEST_F(PosScannerKeysTest, NumpadKeysActOnTheEarliestLineWithoutASelection) {
 }
 
 TEST_F(PosScannerKeysTest, FunctionKeysFollowTheSavedMap) {
-    f.services->preferences().setValue(ShortcutService::kPreferenceKey, R"({"F4":"payment","F9":"none"})");
+    f.services->core().preferences().setValue(ShortcutService::kPreferenceKey, R"({"F4":"payment","F9":"none"})");
     PosShortcuts& keys = f.keys();
     EXPECT_EQ(keys.assignments().value("F4"), "payment");
     f.host->setFocus();

@@ -136,8 +136,9 @@ TEST_F(PosScreenTest, CatalogStartsWithTenAndCountsWhatItShows) {
     screen->toggleFavorite("p003");
     EXPECT_EQ(screen->catalogCountText(), "Showing 1 of 25");
     screen->setQuickFilter("All");
-    // A search that matches nothing shows "No products".
+    // A search that matches nothing shows "No products" (once the typing pauses).
     QTest::keyClicks(screen->searchField(), "zzz");
+    ASSERT_TRUE(test::waitUntil([&] { return fx.products->searchQuery() == "zzz"; }));
     EXPECT_TRUE(screen->catalogEmptyState()->isVisible());
     screen->searchField()->clear();
     EXPECT_FALSE(screen->catalogEmptyState()->isVisible());
@@ -452,6 +453,53 @@ TEST_F(PosScreenTest, CartPanelShowsTheNewestLineFirstAndEditsLines) {
     click(cart->cards().at(0)->decreaseButton());
     EXPECT_TRUE(fx.pos->cart().isEmpty());
     EXPECT_TRUE(cart->emptyState()->isVisible());
+}
+
+// The card of a line gone shows a later line (the next sale's) with nothing
+// of the line before: the new line's name, price and amount, an empty
+// discount, one card per line, newest first.
+TEST_F(PosScreenTest, TheNextLinesCardShowsNothingOfTheLineGone) {
+    fx.setProducts({test::sampleProduct("a", "Apple", 10, 5), test::sampleProduct("b", "Bread", 20, 5),
+                    test::sampleProduct("c", "Cheese", 30, 5)});
+    PosScreen* screen = fx.open({1366, 768});
+    PosCartSection* cart = screen->visibleCartSection();
+    ASSERT_TRUE(cart);
+    screen->tapProduct(screen->displayedProducts().at(0));
+    screen->tapProduct(screen->displayedProducts().at(1));
+    ASSERT_EQ(cart->cards().size(), 2);
+    for (CartLineCard* card : cart->cards()) QTest::keyClicks(card->discountField(), "3");
+    EXPECT_EQ(fx.pos->itemDiscountTotal(), 6);
+    fx.pos->clearCart();
+    test::drainQueuedCalls();
+    EXPECT_TRUE(cart->cards().isEmpty());
+    EXPECT_TRUE(cart->emptyState()->isVisible());
+
+    screen->tapProduct(screen->displayedProducts().at(2));
+    screen->tapProduct(screen->displayedProducts().at(0));
+    test::drainQueuedCalls();
+    ASSERT_EQ(cart->cards().size(), 2);
+    const struct {
+        const char* name;
+        const char* amount;
+    } shown[] = {{"Apple", "PHP 10.00"}, {"Cheese", "PHP 30.00"}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(shown[i].name);
+        CartLineCard* card = cart->cards().at(i);
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(card->findChild<QLabel*>("cartLineName")->text(), shown[i].name);
+        EXPECT_EQ(card->amountText(), shown[i].amount);
+        EXPECT_EQ(card->quantityButton()->text(), "Qty 1");
+        EXPECT_EQ(card->discountField()->text(), "");
+    }
+    EXPECT_EQ(fx.pos->itemDiscountTotal(), 0);
+    EXPECT_EQ(cart->summaryValue("Discounts"), "PHP 0.00");
+    // The cards shown are the cart's lines only.
+    int visible = 0;
+    for (CartLineCard* card : cart->findChildren<CartLineCard*>()) visible += card->isVisible() ? 1 : 0;
+    EXPECT_EQ(visible, 2);
+    // A discount typed into a kept card is the new line's.
+    QTest::keyClicks(cart->cards().at(0)->discountField(), "2");
+    EXPECT_EQ(fx.pos->itemDiscountTotal(), 2);
 }
 
 TEST_F(PosScreenTest, ClearingTheCartAsksFirst) {

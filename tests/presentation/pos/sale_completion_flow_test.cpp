@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/core_wiring.h"
 #include "models/store_settings.h"
+#include "presentation/screens/pos/cashier_components.h"
 #include "presentation/screens/pos/device_registration_panel.h"
 #include "presentation/screens/pos/pos_checkout_dialog.h"
 #include "services/session_service.h"
@@ -13,7 +16,6 @@
 #include "support/pos_flow_fixture.h"
 #include "utils/app_error.h"
 #include "viewmodels/checkout_dialog_rules.h"
-#include "presentation/screens/pos/cashier_components.h"
 #include "widgets/app_text_field.h"
 #include "widgets/glyph_combo_box.h"
 #include "widgets/modal_panel.h"
@@ -137,6 +139,123 @@ TEST_F(SaleCompletionFlowTest, TheSuccessDialogTakesTheCheckoutsPanel) {
 
     f.flow.reset();  // the flow takes its closed panels along
     EXPECT_TRUE(f.host->findChildren<ModalPanel*>().isEmpty());
+}
+
+// What a checkout dialog shows: every label, field, button and choice, in
+// the dialog's order, with whether it shows and can be used.
+QStringList lookOf(PosCheckoutDialog* dialog) {
+    QStringList look;
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            text = edit->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text() + (button->isChecked() ? QStringLiteral(" [on]") : QString());
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            text = QStringLiteral("%1 of %2").arg(combo->currentText()).arg(combo->count());
+        else
+            continue;
+        look << QStringLiteral("%1 %2 %3%4: %5")
+                    .arg(w->objectName(), w->metaObject()->className(), w->isVisibleTo(dialog) ? "shown" : "hidden",
+                         w->isEnabled() ? "" : " disabled", text);
+    }
+    return look;
+}
+
+// The checkout is built once and shown again for each sale, with nothing of
+// the sale before: whatever the last sale (or a checkout closed unfinished)
+// left typed, chosen, toggled or refused, the next one opens as the first
+// opened, the same dialog.
+TEST_F(SaleCompletionFlowTest, TheNextCheckoutIsTheSameDialogWithNothingOfTheLastSale) {
+    f.openShift();
+    f.catalog.db().execute(
+        "INSERT INTO customers (id, name, credit_enabled, credit_limit, current_balance, "
+        "available_credit, credit_status, default_due_days, created_at) "
+        "VALUES ('c-1', 'Dina', 1, 5000, 0, 5000, 'active', 15, '2025-01-01')");
+    Customer dina;
+    dina.id = "c-1";
+    dina.name = "Dina";
+    dina.defaultDueDays = 15;
+    f.pos->addToCartWithQuantity(f.coke, 2);
+    PosCheckoutDialog* first = openCheckout();
+    ASSERT_NE(first, nullptr);
+    first->setCustomerSource([dina] { return QList<Customer>{dina}; });
+    const QStringList fresh = lookOf(first);
+    const CheckoutDialogState freshState = first->state();
+    auto closeUnfinished = [&] { qobject_cast<ModalPanel*>(f.panel("posCheckoutPanel"))->reject(); };
+    auto completed = [&] {
+        ASSERT_TRUE(first->completeButton()->isEnabled());
+        first->completeButton()->click();
+        ASSERT_NE(f.panel("saleSuccessPanel"), nullptr);
+        button("saleSuccessNewSale")->click();
+        drainQueuedCalls();
+        f.pos->addToCartWithQuantity(f.coke, 2);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> lastSale;
+    } cases[] = {
+        {"GCash with its reference",
+         [&] {
+             first->tapChip("GCash");
+             typeInto(first->referenceField(), "GC-123");
+             completed();
+         }},
+        {"credit to a customer picked in the checkout",
+         [&] {
+             first->tapChip("Utang");
+             GlyphComboBox* combo = first->customerPicker()->comboBox();
+             combo->setCurrentIndex(combo->findText("Dina", Qt::MatchContains));
+             ASSERT_TRUE(f.pos->selectedCustomer().has_value());
+             first->setDueDate(QDate(2025, 3, 1));
+             completed();
+         }},
+        {"cash received, print switched",
+         [&] {
+             typeInto(first->amountField(), "100");
+             first->findChild<QAbstractButton*>("checkoutPrintReceipt")->click();
+             completed();
+         }},
+        {"closed with too little cash typed",
+         [&] {
+             typeInto(first->amountField(), "5");
+             ASSERT_EQ(first->changeLabel()->text(), "Insufficient");
+             closeUnfinished();
+         }},
+        {"closed with a reference refused",
+         [&] {
+             first->tapChip("GCash");
+             ASSERT_FALSE(first->referenceField()->errorText().isEmpty());
+             closeUnfinished();
+         }},
+        {"closed on credit without a customer",
+         [&] {
+             first->tapChip("Utang");
+             ASSERT_TRUE(first->customerPicker()->isVisibleTo(first));
+             closeUnfinished();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.lastSale();
+        ASSERT_EQ(f.pos->total(), 40);
+        EXPECT_FALSE(f.pos->selectedCustomer().has_value());
+        ASSERT_EQ(openCheckout(), first);
+        EXPECT_EQ(lookOf(first), fresh);
+        EXPECT_EQ(first->state().method, freshState.method);
+        EXPECT_EQ(first->state().amountText, freshState.amountText);
+        EXPECT_EQ(first->state().reference, "");
+        EXPECT_EQ(first->state().dueDate, freshState.dueDate);
+        EXPECT_EQ(first->state().printReceipt, freshState.printReceipt);
+        EXPECT_FALSE(first->state().completing);
+        EXPECT_TRUE(first->amountField()->lineEdit()->hasFocus());
+    }
+    EXPECT_EQ(sales(), 3);
+    EXPECT_EQ(sales("payment_reference = 'GC-123' AND payment_method = 'GCash'"), 1);
+    EXPECT_EQ(sales("payment_status = 'credit' AND customer_id = 'c-1'"), 1);
+    EXPECT_EQ(sales("cash_received = 100 AND change_amount = 60"), 1);
 }
 
 TEST_F(SaleCompletionFlowTest, SuccessDialogOpensTheReceiptByButtonOrF10) {
@@ -384,7 +503,7 @@ TEST(SaleCompletionFollowUp, AFailureAfterStoringShowsTheSaleAsDoneWithAWarning)
     f.openShift();
     SaleCompletionFlow::Dependencies deps;
     deps.pos = f.pos.get();
-    deps.settings = &f.services->settings();
+    deps.settings = &f.services->core().settings();
     deps.shifts = f.shifts.get();
     deps.currentUser = [&] { return std::optional<User>(f.cashier); };
     deps.showMessage = [&](const QString& text) { f.messages << text; };
@@ -464,7 +583,7 @@ TEST_F(SaleCompletionFlowTest, ARefusedDeviceIsRegisteredWithAnOwnersPinAndTheSa
     ASSERT_TRUE(waitFor([&] { return f.panel("saleSuccessPanel") != nullptr; }));
     EXPECT_EQ(f.panel("deviceRegistrationPanel"), nullptr);
     EXPECT_EQ(f.panel("posCheckoutPanel"), nullptr);
-    const QString deviceId = f.services->session().getOrCreateDeviceId();
+    const QString deviceId = f.services->core().session().getOrCreateDeviceId();
     EXPECT_EQ(f.count("terminals", "device_id = ? AND status = 'active' AND assigned_invoice_series_id <> ''",
                       {deviceId}),
               1);

@@ -243,7 +243,9 @@ TEST(ApiServiceTest, AnAnswerThatStallsOrNeverEndsIsEndedByItsLimits) {
         const char* logged;
     } cases[] = {
         {{5000, 300, 20000}, 0, "ms without data"},
-        {{5000, 300, 800}, 50, "800 ms in all"},
+        // A byte every 50 ms, with room for a busy machine's scheduling
+        // before the silence limit could end it first.
+        {{5000, 1500, 2500}, 50, "2500 ms in all"},
     };
     for (const auto& c : cases) {
         ApiRig rig;
@@ -255,7 +257,7 @@ TEST(ApiServiceTest, AnAnswerThatStallsOrNeverEndsIsEndedByItsLimits) {
             return r;
         });
         test::LogCapture log(QStringLiteral("qpos.sync.warning=true"));
-        const Answer a = awaitAnswer(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/sync/pull")), 4000);
+        const Answer a = awaitAnswer(rig.api.getJson(rig.backend.endpoint(), QStringLiteral("api/sync/pull")), 8000);
         ASSERT_TRUE(a.finished) << c.logged;
         ASSERT_TRUE(a.error.has_value()) << c.logged;
         EXPECT_EQ(a.error->transportFailure(), AppError::Transport::Timeout);

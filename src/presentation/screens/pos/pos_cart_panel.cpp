@@ -35,6 +35,9 @@ namespace qpos {
 
 namespace {
 
+// The cards of removed lines kept for later lines: a sale's usual count.
+constexpr int kSpareCards = 8;
+
 AppButton* qtyButton(const char* icon, const QString& tooltip, const QString& name, QWidget* parent) {
     auto* b = new AppButton(AppButton::Role::icon, name, tooltip, icon, parent);
     setDensity(b, Density::compact);
@@ -172,6 +175,10 @@ void CartLineCard::present(const CartItem& item, int cartIndex, bool highlighted
     if (quantity_->text() != qty) quantity_->setText(qty);
     amount_->setText(AppFormatters::currency(item.unitPrice * item.quantity));
     if (restyle) update();
+}
+
+void CartLineCard::clearTyped() {
+    if (!discount_->text().isEmpty()) discount_->clear();
 }
 
 QString CartLineCard::amountText() const { return amount_->text(); }
@@ -334,12 +341,23 @@ void PosCartSection::refresh() {
         const CartItem& item = cart.at(index);
         const QString key = item.lineKey();
         CartLineCard* card = byKey_.take(key);
+        if (!card && !spare_.isEmpty()) {
+            card = spare_.takeLast();
+            card->clearTyped();
+        }
         if (!card) card = new CartLineCard(context_, compact_, lines_);
         card->present(item, index, index == selected);
         kept.insert(key, card);
         order << card;
     }
-    for (CartLineCard* gone : std::as_const(byKey_)) gone->deleteLater();
+    for (CartLineCard* gone : std::as_const(byKey_)) {
+        if (spare_.size() < kSpareCards) {
+            gone->hide();
+            spare_ << gone;
+        } else {
+            gone->deleteLater();
+        }
+    }
     byKey_ = kept;
     if (order != order_) {
         for (int i = 0; i < order.size(); ++i) {

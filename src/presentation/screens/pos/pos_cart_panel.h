@@ -58,6 +58,9 @@ class CartLineCard : public QWidget {
 public:
     CartLineCard(const PosCartContext& context, bool compact, QWidget* parent = nullptr);
     void present(const CartItem& item, int cartIndex, bool highlighted);
+    // Empties what the cashier typed into the card (its discount), as a new
+    // card has it: the card of a line gone is kept to show a later line.
+    void clearTyped();
     int cartIndex() const { return cartIndex_; }
     QPushButton* decreaseButton() const { return decrease_; }
     QPushButton* increaseButton() const { return increase_; }
@@ -129,6 +132,9 @@ private:
     QWidget* empty_;
     QHash<QString, CartLineCard*> byKey_;
     QList<CartLineCard*> order_;
+    // Cards of lines gone, hidden, shown again for the next new lines (the
+    // next sale's first lines) instead of building and styling new ones.
+    QList<CartLineCard*> spare_;
     struct Row {
         QWidget* row;
         FitValueLabel* value;

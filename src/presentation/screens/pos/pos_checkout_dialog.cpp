@@ -43,34 +43,29 @@ const char* chipIcon(QuickPayChip::Kind kind, const QString& label) {
     return "cash";
 }
 
+// A fixed caption that always fits on one line: without word wrap the
+// dialog's layout reads its size once instead of measuring its text again
+// for every width it tries, each time the dialog opens.
+QLabel* oneLine(QLabel* label) {
+    label->setWordWrap(false);
+    return label;
+}
+
 }  // namespace
 
 PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* settings, bool openBillsVisible,
                                      const Clock* clock, QWidget* parent)
     : QWidget(parent), pos_(pos), settings_(settings), clock_(clock) {
     setObjectName(QStringLiteral("posCheckoutDialog"));
-    const StoreSettings* loaded = nullptr;
-    std::optional<StoreSettings> copy;
-    if (settings && settings->settings()) {
-        copy = *settings->settings();
-        loaded = &*copy;
-    }
-    const auto& customer = pos.selectedCustomer();
-    state_ = CheckoutDialogState::open(
-        {.settings = loaded,
-         .total = pos.total(),
-         .hasLines = !pos.cart().isEmpty(),
-         .hasCustomer = customer.has_value(),
-         .customerDueDays = customer ? std::optional<int>(customer->defaultDueDays) : std::nullopt,
-         .openBillsVisible = openBillsVisible});
-    state_.processing = pos.isProcessing();
+    state_ = openState(pos, settings, openBillsVisible);
+    shape_ = shapeOf(state_);
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
 
     auto* title = new QHBoxLayout;
-    title->addWidget(pos_ui::text(QStringLiteral("Checkout"), TextStyle::titleLarge, 800, false, this), 1);
+    title->addWidget(oneLine(pos_ui::text(QStringLiteral("Checkout"), TextStyle::titleLarge, 800, false, this)), 1);
     close_ =
         new AppButton(AppButton::Role::icon, QStringLiteral("checkoutClose"), QStringLiteral("Close"), "close", this);
     connect(close_, &QAbstractButton::clicked, this, &PosCheckoutDialog::closeRequested);
@@ -79,6 +74,7 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
 
     QLabel* totalName = nullptr;
     v->addWidget(pos_ui::amountRow(QStringLiteral("Total"), totalName, total_, true, this));
+    oneLine(totalName);
     total_->setObjectName(QStringLiteral("checkoutTotal"));
 
     auto* chipBox = new QWidget(this);
@@ -95,7 +91,7 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
     }
     v->addWidget(chipBox);
 
-    v->addWidget(pos_ui::text(QStringLiteral("Payment Method"), TextStyle::bodySmall, 600, true, this));
+    v->addWidget(oneLine(pos_ui::text(QStringLiteral("Payment Method"), TextStyle::bodySmall, 600, true, this)));
     method_ = new QComboBox(this);
     method_->setObjectName(QStringLiteral("checkoutPaymentMethod"));
     method_->addItems(state_.methods);
@@ -158,13 +154,15 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
     v->addWidget(pos_ui::amountRow(QStringLiteral("Payment Method"), methodName, summaryMethod_, false, this));
     v->addWidget(pos_ui::amountRow(QStringLiteral("Amount Received"), summaryAmountName_, summaryAmount_, false, this));
     changeRow_ = pos_ui::amountRow(QStringLiteral("Change"), changeName, change_, false, this);
+    for (QLabel* name : {methodName, summaryAmountName_, changeName}) oneLine(name);
     change_->setObjectName(QStringLiteral("checkoutChange"));
     summaryAmount_->setObjectName(QStringLiteral("checkoutAmountSummary"));
     v->addWidget(changeRow_);
 
     if (state_.settingsPresent) {
         auto* row = new QHBoxLayout;
-        row->addWidget(pos_ui::text(QStringLiteral("Print Receipt"), TextStyle::bodyMedium, 600, false, this), 1);
+        row->addWidget(oneLine(pos_ui::text(QStringLiteral("Print Receipt"), TextStyle::bodyMedium, 600, false, this)),
+                       1);
         print_ = new SwitchButton(this);
         print_->setObjectName(QStringLiteral("checkoutPrintReceipt"));
         print_->setChecked(state_.printReceipt);
@@ -182,11 +180,75 @@ PosCheckoutDialog::PosCheckoutDialog(PosViewModel& pos, SettingsViewModel* setti
     });
     v->addWidget(complete_);
 
-    connect(&pos_, &PosViewModel::changed, this, [this] {
+    follow();
+    refresh();
+}
+
+CheckoutDialogState PosCheckoutDialog::openState(const PosViewModel& pos, const SettingsViewModel* settings,
+                                                 bool openBillsVisible) {
+    // Read while the state is made (it keeps what it needs, not the settings).
+    const StoreSettings* loaded = settings && settings->settings() ? &*settings->settings() : nullptr;
+    const auto& customer = pos.selectedCustomer();
+    CheckoutDialogState state = CheckoutDialogState::open(
+        {.settings = loaded,
+         .total = pos.total(),
+         .hasLines = !pos.cart().isEmpty(),
+         .hasCustomer = customer.has_value(),
+         .customerDueDays = customer ? std::optional<int>(customer->defaultDueDays) : std::nullopt,
+         .openBillsVisible = openBillsVisible});
+    state.processing = pos.isProcessing();
+    return state;
+}
+
+QStringList PosCheckoutDialog::shapeOf(const CheckoutDialogState& state) {
+    QStringList shape;
+    for (const QuickPayChip& c : state.chips())
+        shape << QStringLiteral("chip:%1:%2").arg(static_cast<int>(c.kind)).arg(c.label);
+    for (const QString& m : state.methods) shape << QStringLiteral("method:") + m;
+    shape << QStringLiteral("print:%1").arg(state.settingsPresent ? 1 : 0);
+    return shape;
+}
+
+void PosCheckoutDialog::follow() {
+    if (following_) return;
+    following_ = connect(&pos_, &PosViewModel::changed, this, [this] {
         syncFromViewModel();
         refresh();
     });
+}
+
+void PosCheckoutDialog::stopFollowing() {
+    disconnect(following_);
+    following_ = {};
+}
+
+bool PosCheckoutDialog::reopen(bool openBillsVisible) {
+    CheckoutDialogState fresh = openState(pos_, settings_.data(), openBillsVisible);
+    if (shapeOf(fresh) != shape_) return false;
+    state_ = std::move(fresh);
+    // The fields as a new dialog has them: empty, without an error; the
+    // amount and the rest are filled by refresh from the new state.
+    refreshing_ = true;
+    reference_->setText(QString());
+    dueDate_->setText(QString());
+    for (AppTextField* field : {reference_, dueDate_, amount_}) {
+        if (!field->errorText().isEmpty()) field->clearError();
+        field->setEnabled(true);
+    }
+    reference_->setValidator({});
+    dueDate_->setValidator({});
+    // What refresh leaves alone while the method is not credit.
+    duePick_->setEnabled(true);
+    dueHelp_->clear();
+    customerPicker_->setEnabled(true);
+    // The picker's customers are read again when a credit method needs them.
+    if (customersShown_) customerPicker_->setCustomers({}, std::nullopt);
+    customerPicker_->hide();
+    customersShown_ = false;
+    refreshing_ = false;
+    follow();
     refresh();
+    return true;
 }
 
 void PosCheckoutDialog::focusAmount() {

@@ -38,6 +38,17 @@ public:
     const CheckoutDialogState& state() const { return state_; }
     void setCompleting(bool completing);
 
+    // Opens again for the next cart: a new working state from the cart and
+    // the settings as they stand, as a new dialog's, and every field, chip,
+    // switch, error and the customer picker as a new dialog shows them, so
+    // nothing of an earlier sale remains; it follows the view model again.
+    // False, changing nothing, when the chips, methods or print switch it
+    // would offer are not the ones it was built with (a new dialog is needed).
+    bool reopen(bool openBillsVisible);
+    // Stops following the view model (the sale is stored; the next cart is
+    // not this dialog's until it is opened again).
+    void stopFollowing();
+
     // The dialog's own edits, as the cashier makes them.
     void selectMethod(const QString& name, bool exact = true);
     void tapChip(const QString& label);
@@ -71,6 +82,12 @@ signals:
     void closeRequested();
 
 private:
+    // The working state a dialog opened now starts with.
+    static CheckoutDialogState openState(const PosViewModel& pos, const SettingsViewModel* settings,
+                                         bool openBillsVisible);
+    // What the built widgets depend on: the chips (label and kind), the methods, the print switch.
+    static QStringList shapeOf(const CheckoutDialogState& state);
+    void follow();
     void syncFromViewModel();
     void refresh();
     QDate today() const;
@@ -100,6 +117,8 @@ private:
     SwitchButton* print_ = nullptr;
     QPushButton* complete_ = nullptr;
     bool refreshing_ = false;
+    QStringList shape_;  // shapeOf the state the widgets were built for
+    QMetaObject::Connection following_;
 };
 
 }  // namespace qpos

@@ -451,6 +451,13 @@ void PosOrderControls::refreshValues() {
             selectedShown_ = selectedId;
         }
     }
+    // The discount, rider and fee fields are never refilled from the view
+    // model, but a value it no longer holds (the cart was cleared, a sale
+    // stored) leaves its field empty: nothing of the last order shows.
+    if (discount_ && pos->orderDiscount() == 0 && pos_rules::typedDiscount(discount_->text()) > 0) discount_->clear();
+    if (rider_ && pos->riderName().isEmpty() && !rider_->text().trimmed().isEmpty()) rider_->clear();
+    if (fee_ && !pos->deliveryFeeOverride())
+        if (const auto typed = pos_rules::typedDeliveryFee(fee_->text()); typed && *typed >= 0) fee_->clear();
     if (priceMode_) priceMode_->setValue(pos->wholesaleMode() ? QStringLiteral("wholesale") : QStringLiteral("retail"));
     if (orderType_) orderType_->setValue(pos->orderType());
     if (table_ && context_.tableText && table_->text() != *context_.tableText) table_->setText(*context_.tableText);
@@ -470,6 +477,13 @@ void PosOrderControls::refreshValues() {
                            QStringLiteral("   Markup ") + AppFormatters::quantity(markup) + QStringLiteral("%   Add ") +
                            AppFormatters::currency(pos->deliveryMarkupAmount()));
     }
+    refreshing_ = false;
+}
+
+void PosOrderControls::clearOrderTexts() {
+    refreshing_ = true;
+    for (QLineEdit* field : {table_, note_, discount_, rider_, fee_})
+        if (field) field->clear();
     refreshing_ = false;
 }
 

@@ -76,6 +76,9 @@ public:
     void reloadCustomers();
     // The notes from the table and note texts, sent to the view model.
     void syncOrderNotes();
+    // Empties the table, note, discount, rider and fee fields (a sale was
+    // stored: the next order starts empty). The view model is not told.
+    void clearOrderTexts();
     // The order type chosen in the selector.
     void handleOrderTypeChanged(const QString& type);
 

@@ -129,6 +129,7 @@ private:
 PosScreen::PosScreen(Dependencies deps, QWidget* parent)
     : QWidget(parent), deps_(std::move(deps)) {
     setObjectName(QStringLiteral("posScreen"));
+    if (deps_.pos) saleShown_ = deps_.pos->lastTransactionId();
     cartContext_ = cartContext();
     if (!deps_.notify) deps_.notify = [](const QString& text) { AppMessenger::showMessage(text); };
     hostSync_ = new PosHostSync(deps_.hostSync, this);
@@ -140,10 +141,31 @@ PosScreen::PosScreen(Dependencies deps, QWidget* parent)
 
     search_ = new SearchField(QStringLiteral("Search / Scan Products"), this);
     search_->setObjectName(QStringLiteral("posSearchField"));
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (deps_.catalog) deps_.catalog->setSearchQuery(text);
+    // Typed text filters the grid after a pause or at Enter, whichever comes
+    // first; text set by the screen or the scanner (a reset) filters at once.
+    searchPause_ = new QTimer(this);
+    searchPause_->setSingleShot(true);
+    searchPause_->setInterval(pos_rules::kSearchPauseMsecs);
+    connect(searchPause_, &QTimer::timeout, this, [this] { applySearch(search_->text()); });
+    connect(search_, &QLineEdit::textEdited, this, [this] {
+        searchTyped_ = true;
+        searchPause_->start();
     });
-    connect(search_, &QLineEdit::returnPressed, this, [this] { emit searchSubmitted(search_->text()); });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (std::exchange(searchTyped_, false)) return;  // typed: the pause decides
+        searchPause_->stop();
+        applySearch(text);
+    });
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        // A code the submit takes (a scan) goes to the cart and resets the
+        // field without the grid ever filtering for it; text left in the
+        // field afterwards filters the grid now.
+        const bool pending = searchPause_->isActive();
+        searchPause_->stop();
+        const QString text = search_->text();
+        emit searchSubmitted(text);
+        if (pending && search_ && search_->text() == text) applySearch(text);
+    });
 
     const auto* settings = settingsOf(deps_.settings);
     statusBar_ = new CashierStatusBar(false, false, pos_rules::isPrinterReady(settings), this);
@@ -329,6 +351,7 @@ void PosScreen::buildCatalogCard() {
     connect(categoryRow_, &ChipRow::chipClicked, this, [this](int index) {
         if (index < 0 || index >= categoryNames_.size()) return;
         const QString name = categoryNames_.at(index);
+        flushSearch();  // the typed search is the one the category narrows
         // The tiles follow the catalogue; the scanner's partial matches follow the cart's copy.
         if (deps_.catalog) deps_.catalog->setCategory(name);
         if (deps_.pos) deps_.pos->setCategory(name);
@@ -583,6 +606,14 @@ void PosScreen::refresh() {
     lastGates_ = g;
     PosViewModel* pos = deps_.pos;
     QPointer<PosScreen> self(this);
+    if (pos->lastTransactionId() != saleShown_) {
+        // A sale was stored: its table and note texts go with it.
+        saleShown_ = pos->lastTransactionId();
+        tableText_.clear();
+        noteText_.clear();
+        band_->clearOrderTexts();
+        mobileControls_->clearOrderTexts();
+    }
     // Resets the view model may need, run just after this redraw.
     if (!g.wholesale && pos->wholesaleMode())
         QTimer::singleShot(0, this, [self] {
@@ -638,7 +669,16 @@ void PosScreen::refreshCart() {
 
 void PosScreen::refreshCategories() {
     if (!deps_.catalog) return;
-    const QStringList names = pos_rules::categoryNames(deps_.catalog->products());
+    // The names follow the catalogue, read again only when it changed in a
+    // way that may move them: a patch of stock or prices keeps them.
+    QStringList names = categoryNames_;
+    const int version = deps_.catalog->catalogueVersion();
+    if (version != categoriesVersion_) {
+        const auto patch = deps_.catalog->patchToCurrent();
+        if (!(categoriesVersion_ >= 0 && patch && patch->from == categoriesVersion_ && !patch->categoriesMoved))
+            names = pos_rules::categoryNames(deps_.catalog->products());
+        categoriesVersion_ = version;
+    }
     const QString selected = deps_.catalog->selectedCategory();
     if (names == categoryNames_ && selected == selectedCategory_) return;
     const bool sameNames = names == categoryNames_;
@@ -702,6 +742,16 @@ void PosScreen::refreshCatalog() {
     }
     categoryRow_->setVisible(!categoryNames_.isEmpty() && !empty);
     if (mode_ == CashierLayoutMode::mobile) applyGridGeometry();
+}
+
+void PosScreen::applySearch(const QString& text) {
+    if (deps_.catalog) deps_.catalog->setSearchQuery(text);
+}
+
+void PosScreen::flushSearch() {
+    if (!searchPause_->isActive()) return;
+    searchPause_->stop();
+    applySearch(search_->text());
 }
 
 void PosScreen::refreshEmptyState() {

@@ -23,6 +23,7 @@ class QLabel;
 class QMenu;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -116,6 +117,11 @@ public:
     // Gives the search / scan field the focus after the next frame, or, while
     // a dialog or sheet is open over the window, once the last one closes.
     void focusSearchField(bool selectAll = false);
+    // The search / scan field. What is typed filters the grid once the keys
+    // pause (pos_rules::kSearchPauseMsecs) or at Enter, whichever comes
+    // first; text set without typing filters at once. Enter submits the
+    // text (searchSubmitted) before any filter, so a scanned code that the
+    // submit takes never filters the grid.
     SearchField* searchField() const { return search_; }
     // The desktop cart column (null in the other layouts) and the current
     // cart region, if any is shown (desktop column or an open sheet).
@@ -197,6 +203,10 @@ private:
     void applyGridGeometry();
     void showActionMenu();
     void refreshEmptyState();
+    // The search text handed to the catalogue (the grid's filter).
+    void applySearch(const QString& text);
+    // A typed search still waiting for its pause is applied now.
+    void flushSearch();
     void focusSearchWhenFree(bool selectAll);
     void askQuantityAndAdd(const Product& product, std::optional<QString> variantName, std::optional<double> addOn,
                            bool longPress);
@@ -219,10 +229,12 @@ private:
     QSet<QString> favoriteIds_;
     QString tableText_;
     QString noteText_;
+    std::optional<QString> saleShown_;  // the last stored sale the order controls were cleared for
     std::optional<QList<PromoRule>> promos_;
     QList<Product> displayed_;
     int filteredCount_ = 0;
     QStringList categoryNames_;
+    int categoriesVersion_ = -1;  // the catalogue version categoryNames_ were read from
     QString selectedCategory_ = pos_rules::kFilterAll;
     pos_rules::PosGates lastGates_;
     bool pricedWholesale_ = false;
@@ -230,6 +242,8 @@ private:
     QString longPressVariantId_;  // the variant choice asked for by a long press
     bool shiftWasOpen_ = false;
     QPointer<ModalPanel> waitingForPanel_;  // the search takes the focus once it closes
+    QTimer* searchPause_ = nullptr;         // typed text filters the grid once it runs out
+    bool searchTyped_ = false;              // the text change under way was typed
 
     PosCartContext cartContext_;
     QFrame* titleBar_ = nullptr;

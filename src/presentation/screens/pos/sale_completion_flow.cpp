@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -33,15 +35,17 @@ namespace qpos {
 
 namespace {
 
+constexpr int kCheckoutWidth = 460;
 const QString kPrinted = QStringLiteral("Receipt printed.");
 const QString kPrintFailed = QStringLiteral("Unable to print receipt. Please check your printer and try again.");
 
 // Runs `action` for a press of `key` anywhere inside `inside` while the store
-// shortcuts are on; lives as long as `inside`.
+// shortcuts are on; lives as long as `owner` (by default `inside`).
 class KeyInside : public QObject {
 public:
-    KeyInside(QWidget* inside, SettingsViewModel* settings, int key, std::function<void()> action)
-        : QObject(inside), inside_(inside), settings_(settings), key_(key), action_(std::move(action)) {
+    KeyInside(QWidget* inside, SettingsViewModel* settings, int key, std::function<void()> action,
+              QObject* owner = nullptr)
+        : QObject(owner ? owner : inside), inside_(inside), settings_(settings), key_(key), action_(std::move(action)) {
         qApp->installEventFilter(this);
     }
 
@@ -81,7 +85,14 @@ SaleCompletionFlow::SaleCompletionFlow(Dependencies deps, QObject* parent) : QOb
     connect(deps_.pos, &PosViewModel::followUpWarning, this, [this](const QString& text) { followUpWarning_ = text; });
 }
 
-SaleCompletionFlow::~SaleCompletionFlow() { dropClosedPanels(); }
+SaleCompletionFlow::~SaleCompletionFlow() {
+    dropClosedPanels();
+    if (keptPanel_) {
+        // Open now: it goes once closed, as any panel; closed: it goes now.
+        keptPanel_->setAttribute(Qt::WA_DeleteOnClose, true);
+        if (keptPanel_->isClosed()) delete keptPanel_.data();
+    }
+}
 
 void SaleCompletionFlow::keepUntilNextPanel(ModalPanel* panel) {
     if (!panel) return;
@@ -134,36 +145,76 @@ void SaleCompletionFlow::checkout(QWidget* screen, bool /*viaKeyboard*/) {
     // inside it (button or Enter) decides what a missing shift leads to.
     if (deps_.pos->cart().isEmpty() || (checkoutPanel_ && !checkoutPanel_->isClosed())) return;
     dropClosedPanels();
+    if (!reopenCheckout(screen)) buildCheckout(screen);
+    checkoutDialog_ = keptDialog_;
+    checkoutPanel_ = keptPanel_;
+    if (checkoutDialog_) checkoutDialog_->focusAmount();
+}
+
+bool SaleCompletionFlow::reopenCheckout(QWidget* screen) {
+    ModalPanel* panel = keptPanel_;
+    if (!panel) return false;
+    const bool usable = panel->isClosed() && keptDialog_ && keptScope_ && keptScreen_ == screen && screen &&
+                        panel->parentWidget() == screen->window() && keptDialog_->reopen(openBillsVisible());
+    if (!usable) {
+        // Built for another screen or other settings: a new one replaces it.
+        keptPanel_ = nullptr;
+        if (panel->isClosed())
+            delete panel;
+        else
+            panel->setAttribute(Qt::WA_DeleteOnClose, true);
+        return false;
+    }
+    // The last sale's success dialog goes; the checkout shows again in the
+    // same panel, scrolled to its top.
+    delete keptSuccess_.data();
+    keptScope_->show();
+    panel->setObjectName(QStringLiteral("posCheckoutPanel"));
+    panel->setContentWidth(kCheckoutWidth);
+    if (auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("modalPanelScroll")))
+        scroll->verticalScrollBar()->setValue(0);
+    panel->reopen();
+    return true;
+}
+
+void SaleCompletionFlow::buildCheckout(QWidget* screen) {
     auto* dialog = new PosCheckoutDialog(*deps_.pos, deps_.settings, openBillsVisible(), deps_.clock);
     if (deps_.customers) dialog->setCustomerSource(deps_.customers);
-    auto guard = std::make_shared<QPointer<ModalPanel>>();
+    QPointer<SaleCompletionFlow> self(this);
     auto* scope = new KeyboardActionScope(
         dialog, deps_.settings, [dialog] { dialog->enterPressed(); },
-        [guard] {
-            if (*guard) (*guard)->reject();
+        [self] {
+            if (self && self->keptPanel_) self->keptPanel_->reject();
         });
     // The checkout's panel holds the success dialog after the sale: a holder
-    // it can be swapped in.
+    // it can be swapped in. Panel and dialog are kept for the next sale,
+    // which opens them again (reopenCheckout) instead of building them anew.
     auto* holder = new QWidget;
     holder->setObjectName(QStringLiteral("posCheckoutHolder"));
     auto* held = new QVBoxLayout(holder);
     held->setContentsMargins(0, 0, 0, 0);
     held->setSpacing(0);
     held->addWidget(scope);
-    *guard = pos_ui::openPanel(screen, holder, QStringLiteral("posCheckoutPanel"), 460);
-    keepUntilNextPanel(*guard);
-    checkoutDialog_ = dialog;
-    checkoutPanel_ = *guard;
-    dialog->focusAmount();
+    auto* panel = new ModalPanel(screen, holder, ModalPanel::Placement::centredDialog);
+    panel->setObjectName(QStringLiteral("posCheckoutPanel"));
+    panel->setContentWidth(kCheckoutWidth);
+    panel->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Opened for every sale over the whole counter: the counter under the
+    // barrier is its last frame, not its widgets painted again.
+    panel->setFrozenBackdrop(true);
+    panel->open();
+    keptPanel_ = panel;
+    keptDialog_ = dialog;
+    keptScope_ = scope;
+    keptScreen_ = screen;
+    keptSuccess_ = nullptr;
     QPointer<QWidget> shown(screen);
-    connect(dialog, &PosCheckoutDialog::closeRequested, *guard, [guard] {
-        if (*guard) (*guard)->reject();
-    });
+    connect(dialog, &PosCheckoutDialog::closeRequested, panel, [panel] { panel->reject(); });
     connect(dialog, &PosCheckoutDialog::completeRequested, this, [this, shown](bool viaEnter) {
         if (shown) complete(shown, viaEnter);
     });
-    connect(dialog, &PosCheckoutDialog::payLaterRequested, this, [this, guard, shown] {
-        if (*guard) (*guard)->reject();
+    connect(dialog, &PosCheckoutDialog::payLaterRequested, this, [this, panel, shown] {
+        panel->reject();
         if (shown) payLater(shown);
     });
 }
@@ -344,7 +395,7 @@ void SaleCompletionFlow::completeWithSerials(QWidget* screen, bool viaEnter,
     // The success dialog takes the checkout's place on the same barrier: only
     // the dialog's own area repaints, not the whole window under the barrier.
     // The checkout, hidden from now on, no longer follows the next cart.
-    if (checkoutDialog_) QObject::disconnect(deps_.pos, nullptr, checkoutDialog_.data(), nullptr);
+    if (checkoutDialog_) checkoutDialog_->stopFollowing();
     showSaleSuccessIn(panel, shown, saleId, warning);
 }
 
@@ -423,6 +474,7 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessIn(ModalPanel* panel, QWidget* sc
         if (self && shown) self->printReceipt(shown, saleId);
     });
     QLayout* held = panel && panel->content() ? panel->content()->layout() : nullptr;
+    if (held && panel == keptPanel_) keptSuccess_ = scope;  // goes when the checkout opens again
     if (held) {
         // The checkout stays hidden in the holder until the panel goes.
         for (int i = 0; i < held->count(); ++i)
@@ -443,12 +495,19 @@ ModalPanel* SaleCompletionFlow::showSaleSuccessIn(ModalPanel* panel, QWidget* sc
     } else {
         dropClosedPanels();
         if (panel) panel->accept();
-        *guard = pos_ui::openPanel(screen, scope, QStringLiteral("saleSuccessPanel"), 440);
+        // Dimmed over the counter's last frame, as when it takes the checkout's panel.
+        auto* own = new ModalPanel(screen, scope, ModalPanel::Placement::centredDialog);
+        own->setObjectName(QStringLiteral("saleSuccessPanel"));
+        own->setContentWidth(440);
+        own->setFrozenBackdrop(true);
+        own->open();
+        *guard = own;
         keepUntilNextPanel(*guard);
     }
-    new KeyInside(*guard, deps_.settings, Qt::Key_F10, viewReceipt);
+    // Both live as long as this success dialog (its panel may be opened again).
+    new KeyInside(*guard, deps_.settings, Qt::Key_F10, viewReceipt, scope);
     // The next customer's first scan goes into the search field.
-    connect(*guard, &ModalPanel::finished, this, [self, shown] {
+    connect(*guard, &ModalPanel::finished, scope, [self, shown] {
         if (!self || !shown) return;
         if (self->deps_.focusSearch)
             self->deps_.focusSearch(shown);

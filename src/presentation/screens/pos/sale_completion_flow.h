@@ -111,9 +111,22 @@ private:
     bool can(const QString& permission) const;
     bool openBillsVisible() const;
 
+    // The checkout is built once per screen and opened again for every later
+    // cart (reset by PosCheckoutDialog::reopen): false when it must be built.
+    bool reopenCheckout(QWidget* screen);
+    void buildCheckout(QWidget* screen);
+
     Dependencies deps_;
-    QPointer<PosCheckoutDialog> checkoutDialog_;
+    QPointer<PosCheckoutDialog> checkoutDialog_;  // the open checkout's
     QPointer<ModalPanel> checkoutPanel_;
+    // The checkout kept between sales: its panel (never deleted on close),
+    // dialog, keyboard scope, the screen it was built for, and the success
+    // dialog that took its place after the last sale.
+    QPointer<ModalPanel> keptPanel_;
+    QPointer<PosCheckoutDialog> keptDialog_;
+    QPointer<QWidget> keptScope_;
+    QPointer<QWidget> keptScreen_;
+    QPointer<QWidget> keptSuccess_;
     // Closed panels stay hidden until the next checkout opens: deleting one
     // repaints the whole window under the barrier, which the new checkout's
     // panel repaints anyway.

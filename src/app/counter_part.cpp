@@ -1,0 +1,45 @@
+#include "app/counter_wiring.h"
+
+#include "platform/print_service.h"
+#include "platform/printer_link.h"
+#include "presentation/screens/pos/sale_receipt_printer.h"
+#include "repositories/cashier_shift_repository.h"
+#include "repositories/open_bill_repository.h"
+#include "repositories/reading_repository.h"
+#include "repositories/reprint_counter.h"
+#include "repositories/reprint_repository.h"
+#include "repositories/sale_stock_deduction.h"
+#include "repositories/transaction_repository.h"
+#include "services/cash_drawer_service.h"
+#include "services/correction_service.h"
+#include "services/printer_status.h"
+#include "services/reprint_control_service.h"
+#include "services/reprint_flow.h"
+#include "services/sale_document_printer.h"
+#include "services/sale_recorder.h"
+#include "services/thermal_printer_service.h"
+#include "services/x_reading_service.h"
+#include "services/z_reading_service.h"
+#include "viewmodels/cashier_shift_viewmodel.h"
+#include "viewmodels/pos_viewmodel.h"
+#include "viewmodels/reading_reprint_gate.h"
+#include "viewmodels/sales_viewmodel.h"
+
+namespace qpos {
+
+// The counter part's members, made by its setup functions and destroyed with it.
+CounterPart::CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
+                         BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies,
+                         Later later)
+    : database_(database),
+      core_(core),
+      accounts_(accounts),
+      compliance_(compliance),
+      office_(office),
+      sync_(sync),
+      host_(host),
+      proxies_(proxies),
+      later_(std::move(later)) {}
+CounterPart::~CounterPart() = default;
+
+}  // namespace qpos
