@@ -34,6 +34,7 @@
 #include <sys/resource.h>
 
 #include "local_db/app_database.h"
+#include "platform/heap_limits.h"
 #include "repositories/auth_session_store.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/transaction_repository.h"
@@ -79,6 +80,7 @@ void answer(const QByteArray& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qpos::settleHeapLimits();  // as the application starts
     QCoreApplication app(argc, argv);
     // Each request would print a debug line.
     QLoggingCategory::setFilterRules(QStringLiteral("qpos.*.debug=false"));

@@ -1,5 +1,4 @@
 #include "app/accounts_wiring.h"
-#include <QFutureWatcher>
 #include <QTimer>
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
@@ -17,6 +16,7 @@
 #include "services/session_auth_store.h"
 #include "services/session_service.h"
 #include "utils/credentials.h"
+#include "utils/worker.h"
 #include "viewmodels/access_context.h"
 #include "viewmodels/app_access_context.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -72,12 +72,7 @@ void AccountsPart::whenAdminCredentialReady(QObject* context, std::function<void
         QTimer::singleShot(0, context, std::move(then));
         return;
     }
-    auto* watcher = new QFutureWatcher<QString>(context);
-    QObject::connect(watcher, &QFutureWatcher<QString>::finished, context, [watcher, then = std::move(then)] {
-        watcher->deleteLater();
-        then();
-    });
-    watcher->setFuture(adminCredential);
+    onFinished(adminCredential, context, std::move(then));
 }
 
 AuthViewModel& AccountsPart::auth() {

@@ -6,6 +6,7 @@
 
 #include "app/bootstrap.h"
 #include "app/quorvel_application.h"
+#include "platform/heap_limits.h"
 #include "utils/app_crash_logger.h"
 #include "viewmodels/startup_problem.h"
 
@@ -33,6 +34,7 @@ bool askAfterFailedStart(const qpos::StartupResult& started) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qpos::settleHeapLimits();  // before any thread: see heap_limits.h
     qpos::QuorvelApplication app(argc, argv);
     qpos::AppCrashLogger::initialize();
     qpos::StartupResult started = qpos::bootstrap();

@@ -9,7 +9,11 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QUuid>
+#include <QHash>
+#include <QThread>
 #include <QtGlobal>
+#include <chrono>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -412,6 +416,45 @@ int AppDatabase::execute(const QString& sql, const QVariantList& args) {
     return runner_->exec(sql, args);
 }
 
+namespace {
+
+// The connections of this process waiting to begin a write transaction, by
+// file: SQLite lets a waiting writer retry only now and then, so a job that
+// begins its next transaction at once after each commit can keep it out for
+// as long as the job runs.
+std::mutex waitingWritersMutex;
+QHash<QString, int>& waitingWriters() {
+    static QHash<QString, int> byFile;
+    return byFile;
+}
+
+struct WaitingWriter {
+    explicit WaitingWriter(const QString& path) : path_(path) {
+        std::lock_guard lock(waitingWritersMutex);
+        ++waitingWriters()[path_];
+    }
+    ~WaitingWriter() {
+        std::lock_guard lock(waitingWritersMutex);
+        auto it = waitingWriters().find(path_);
+        if (it != waitingWriters().end() && --*it <= 0) waitingWriters().erase(it);
+    }
+    const QString& path_;
+};
+
+}  // namespace
+
+void AppDatabase::letWaitingWritersIn(int maxMs) {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + milliseconds(maxMs);
+    while (steady_clock::now() < until) {
+        {
+            std::lock_guard lock(waitingWritersMutex);
+            if (!waitingWriters().contains(path_)) return;
+        }
+        QThread::msleep(1);
+    }
+}
+
 BatchStatement& AppDatabase::keptStatement(const QString& sql) {
     requireOpen();
     if (!kept_) kept_ = std::make_unique<Kept>();
@@ -460,9 +503,10 @@ void AppDatabase::beginTransaction() {
         ++depth_;
         return;
     }
-    if (depth_ == 0)
+    if (depth_ == 0) {
+        const WaitingWriter waiting(path_);
         runner_->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else
+    } else
         runner_->exec(QStringLiteral("SAVEPOINT sp_%1").arg(depth_));
     ++depth_;
 }

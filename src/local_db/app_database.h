@@ -14,6 +14,10 @@
 #include "local_db/sql_runner.h"
 #include "utils/app_error.h"
 
+// Which reader first: AppDatabase::rawQuery (readTransaction around reads
+// that must agree); a long read off the window's thread a ReadConnection
+// with a ReadSnapshot; a scan comparing most cells RawRowReader.
+
 namespace qpos {
 
 class BatchStatement;
@@ -48,9 +52,39 @@ DatabaseFileProblem problemOfEngineMessage(const QString& message);
 
 // The single owner of the terminal's local SQLite database. One connection,
 // used on the UI thread; calls are synchronous.
+//
+// Writers. The window's connection writes what the counter and the screens
+// change. Only these jobs write on a worker's connection of their own
+// (openForWorker), and SQLite's one write lock puts the window's writes
+// behind the transaction they have open (a statement waits up to
+// kBusyTimeoutMs, then fails busy). At most, a transaction:
+//  - the product import: kImportRecordsPerCommit records (each its product,
+//    audit and stock rows), letting waiting writers in between two;
+//  - the Z reading: the reading with its shift close, audit rows and the
+//    lock stamped on each sale of the shift (a day's sales);
+//  - the sales push: one answered batch of sales settled (the push's batch
+//    size, a few rows a sale), the next one only after the backend answers;
+//  - the host's catalogue received on a joined terminal: kRemoteSalesPerCommit
+//    of the host's sales, letting waiting writers in between two; then the
+//    catalogue in one, all or nothing (every category, brand, product and
+//    setting row of the host);
+//  - the store snapshot import: the whole snapshot, all or nothing;
+//  - backup: its audit and log rows; restore: every restored table, all or
+//    nothing (every row of the backup).
+// A sale at the counter waits for the transaction in progress: at most
+// kSaleWaitMs behind the product import, the Z reading, the push and the
+// receiver's sales on a counter machine. Behind the all or nothing ones it
+// waits as long as they take to commit and, past kBusyTimeoutMs, is refused
+// busy (the cashier tries again). Any other job reads on its worker and
+// hands what it decided to the window's thread to write.
 class AppDatabase {
 public:
     enum class Conflict { Abort, Ignore, Replace };
+
+    // The bounds stated above.
+    static constexpr int kImportRecordsPerCommit = 50;
+    static constexpr int kRemoteSalesPerCommit = 2500;
+    static constexpr int kSaleWaitMs = 1000;
 
     // databasePath empty: the standard file under the application-data folder.
     explicit AppDatabase(QString databasePath = {});
@@ -121,6 +155,12 @@ public:
         }
     }
     bool inTransaction() const { return depth_ > 0; }
+    // For a job writing in many transactions: between two of them, lets the
+    // connections of this process waiting to write to this file begin first
+    // (waiting at most `maxMs` for them to begin), so a sale waits for one
+    // of the job's transactions, not for the job.
+    void letWaitingWritersIn(int maxMs = kLetInMaxMs);
+    static constexpr int kLetInMaxMs = 250;
 
     // Runs fn inside one read transaction (a deferred BEGIN … COMMIT): every
     // statement of fn sees the same moment of the file while other

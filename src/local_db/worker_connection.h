@@ -14,7 +14,8 @@
 
 namespace qpos {
 
-// The one way the application runs work off the UI thread.
+// runOnWorker (utils/worker.h) for work that needs the database: what the
+// job does first is open a connection of its own.
 //
 // `work(AppDatabase&)` runs on a worker thread (workerPool()) with that
 // worker's own connection to the file at `databasePath`, opened for the job
@@ -28,12 +29,11 @@ namespace qpos {
 // AppError as thrown, any other exception as a plain AppError with its text.
 // Without `failed` the failure becomes a debug line naming `name`.
 //
-// Writes stay with the UI thread's connection (`work` reads, `done` writes
-// what it decided), except a short write transaction the UI thread must not
-// wait for (a sync push settling its batch): SQLite has one writer, so the UI
-// thread's own writes wait for it under busy_timeout, and it stays a few
-// statements long. The future finishes once `work` has run; shutdown waits on
-// it through workerPool().
+// `work` reads, `done` writes what it decided on the UI thread's connection;
+// only the jobs AppDatabase names as writers write on a worker's connection,
+// within the bounds it states (the sales push settling its batch is one).
+// The future finishes once `work` has run; shutdown waits on it through
+// workerPool().
 template <typename Work, typename Done>
 QFuture<void> runOnWorkerConnection(QObject* guard, const QString& name, QString databasePath, Work work, Done done,
                                     std::function<void(const AppError&)> failed = {}) {
@@ -57,6 +57,19 @@ QFuture<void> runOnWorkerConnection(QObject* guard, const QString& name, QString
             failed(thrown->has_value() ? **thrown : AppError::plain(text));
         };
     return runOnWorker(guard, name, std::move(onWorker), std::move(done), std::move(onFailure));
+}
+
+// futureOnWorker (utils/worker.h) for work that needs the database: `work`
+// is given a connection of its own to the file at `databasePath`, opened for
+// the job and closed after it; a failure (opening included) fails the future
+// with the exception as thrown.
+template <typename Work>
+auto futureOnWorkerConnection(QString databasePath, Work work) -> QFuture<std::invoke_result_t<Work&, AppDatabase&>> {
+    return futureOnWorker([path = std::move(databasePath), work = std::move(work)]() mutable {
+        AppDatabase db(path);
+        db.openForWorker();
+        return work(db);
+    });
 }
 
 }  // namespace qpos

@@ -58,15 +58,25 @@ struct JobResult {
     QString text;
 };
 
-// Starts the job `make` builds on the job thread and waits for its answer, at
-// most `timeoutMs`, blocking without an event loop. A job that does not answer
-// in time is deleted once it finishes.
-JobResult runJob(QObject* context, const std::function<QKeychain::Job*(QObject* parent)>& make, int timeoutMs) {
-    struct Shared {
-        QSemaphore answered;
-        JobResult result;
-    };
-    auto shared = std::make_shared<Shared>();
+}  // namespace
+#endif
+
+// A job started on the job thread, and its answer once it has come.
+struct KeychainSecretStore::PendingJob {
+    QSemaphore answered;
+#ifdef QPOS_HAVE_KEYCHAIN
+    JobResult result;
+#endif
+};
+
+#ifdef QPOS_HAVE_KEYCHAIN
+namespace {
+
+using PendingJob = KeychainSecretStore::PendingJob;
+
+// Starts the job `make` builds on the job thread, without waiting for it.
+std::shared_ptr<PendingJob> startJob(QObject* context, const std::function<QKeychain::Job*(QObject* parent)>& make) {
+    auto shared = std::make_shared<PendingJob>();
     QMetaObject::invokeMethod(
         context,
         [context, make, shared] {
@@ -83,8 +93,27 @@ JobResult runJob(QObject* context, const std::function<QKeychain::Job*(QObject* 
             job->start();
         },
         Qt::QueuedConnection);
-    if (!shared->answered.tryAcquire(1, timeoutMs)) return {};
-    return shared->result;
+    return shared;
+}
+
+// The answer of a started job, waiting for it at most `timeoutMs`, blocking
+// without an event loop. A job that does not answer in time is deleted once
+// it finishes.
+JobResult awaitJob(const std::shared_ptr<PendingJob>& job, int timeoutMs) {
+    if (!job->answered.tryAcquire(1, timeoutMs)) return {};
+    job->answered.release();  // the answer stays readable
+    return job->result;
+}
+
+// Starts the job `make` builds and waits for its answer, at most `timeoutMs`.
+JobResult runJob(QObject* context, const std::function<QKeychain::Job*(QObject* parent)>& make, int timeoutMs) {
+    return awaitJob(startJob(context, make), timeoutMs);
+}
+
+QKeychain::Job* makeRead(const QString& service, const QString& key, QObject* parent) {
+    auto* job = new QKeychain::ReadPasswordJob(service, parent);
+    job->setKey(key);
+    return job;
 }
 
 }  // namespace
@@ -106,19 +135,19 @@ void KeychainSecretStore::fallBack() {
     for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
         if (it.value()) memory_.write(it.key(), *it.value());
     cache_.clear();
+    ahead_.clear();
     available_ = false;
 }
 
 KeychainSecretStore::Outcome KeychainSecretStore::runRead(const QString& key, QString* value) {
 #ifdef QPOS_HAVE_KEYCHAIN
-    const JobResult r = runJob(
-        KeychainThread::context(),
-        [service = service_, key](QObject* parent) {
-            auto* job = new QKeychain::ReadPasswordJob(service, parent);
-            job->setKey(key);
-            return job;
-        },
-        timeoutMs_);
+    const std::shared_ptr<PendingJob> started = ahead_.take(key);
+    const JobResult r =
+        started ? awaitJob(started, timeoutMs_)
+                : runJob(
+                      KeychainThread::context(),
+                      [service = service_, key](QObject* parent) { return makeRead(service, key, parent); },
+                      timeoutMs_);
     if (r.finished && r.error == QKeychain::NoError) {
         *value = r.text;
         return Outcome::Ok;
@@ -168,6 +197,20 @@ KeychainSecretStore::Outcome KeychainSecretStore::runDelete(const QString& key) 
     return Outcome::Failed;
 }
 
+void KeychainSecretStore::readAhead(const QStringList& keys) {
+#ifdef QPOS_HAVE_KEYCHAIN
+    if (!available_) return;
+    for (const QString& key : keys) {
+        if (cache_.contains(key) || ahead_.contains(key)) continue;
+        ahead_.insert(key, startJob(KeychainThread::context(), [service = service_, key](QObject* parent) {
+                          return makeRead(service, key, parent);
+                      }));
+    }
+#else
+    Q_UNUSED(keys);
+#endif
+}
+
 std::optional<QString> KeychainSecretStore::read(const QString& key) {
     if (!available_) return memory_.read(key);
     const auto cached = cache_.constFind(key);
@@ -183,6 +226,7 @@ std::optional<QString> KeychainSecretStore::read(const QString& key) {
 }
 
 void KeychainSecretStore::write(const QString& key, const QString& value) {
+    ahead_.remove(key);  // its answer would be older than this value
     if (available_ && runWrite(key, value) == Outcome::Ok) {
         cache_.insert(key, value);
         return;
@@ -192,6 +236,7 @@ void KeychainSecretStore::write(const QString& key, const QString& value) {
 }
 
 void KeychainSecretStore::remove(const QString& key) {
+    ahead_.remove(key);
     memory_.remove(key);
     if (!available_) return;
     if (runDelete(key) == Outcome::Failed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <memory>
 
 #include "platform/in_memory_secret_store.h"
 #include "platform/secret_store.h"
@@ -16,7 +17,9 @@ namespace qpos {
 // The keychain's jobs run on a thread of their own, started with the first
 // job; the caller waits for the answer (at most the time-out) without
 // running an event loop, so no timer or queued call of the caller's thread
-// runs in the middle of a read or write.
+// runs in the middle of a read or write. readAhead() starts the reads at
+// start-up: a later read() takes that answer, waiting only for what is left
+// of it (the same time-out, counted from the read()).
 class KeychainSecretStore : public SecretStore {
 public:
     explicit KeychainSecretStore(QString service = QStringLiteral("Quorvel POS"), int timeoutMs = 5000);
@@ -25,6 +28,9 @@ public:
     void write(const QString& key, const QString& value) override;
     void remove(const QString& key) override;
     bool isPersistent() const override { return available_; }
+    void readAhead(const QStringList& keys) override;
+
+    struct PendingJob;
 
 private:
     enum class Outcome { Ok, NotFound, Failed };
@@ -38,6 +44,8 @@ private:
     bool available_;
     // Values read or written in this run, so a read needs the keychain once.
     QHash<QString, std::optional<QString>> cache_;
+    // Reads started by readAhead() whose answer no read() has taken yet.
+    QHash<QString, std::shared_ptr<PendingJob>> ahead_;
     InMemorySecretStore memory_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,9 @@ public:
     virtual void remove(const QString& key) = 0;
     // False while secrets live in memory only (they are gone after this run).
     virtual bool isPersistent() const = 0;
+    // Starts reading `keys` now without waiting, so that a later read() of
+    // one finds its answer (a store that answers at once does nothing).
+    virtual void readAhead(const QStringList& keys) { (void)keys; }
 };
 
 // The store of this platform: the OS credential store when the build has one,

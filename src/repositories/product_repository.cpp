@@ -5,7 +5,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +21,7 @@
 #include "utils/clock.h"
 #include "utils/money.h"
 #include "utils/number_text.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -261,13 +261,7 @@ QFuture<Product> ProductRepository::prepareProductImages(const Product& product,
                                                          const QSet<QString>& pickedImagePaths) {
     Product p = product;
     if (p.id.trimmed().isEmpty()) p.id = newId();
-    return QtConcurrent::run(&workerPool(), [this, p, pickedImagePaths](QPromise<Product>& promise) {
-        try {
-            promise.addResult(withStoredImages(p, pickedImagePaths, true));
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-    });
+    return futureOnWorker([this, p, pickedImagePaths] { return withStoredImages(p, pickedImagePaths, true); });
 }
 
 // ---- saving -----------------------------------------------------------------

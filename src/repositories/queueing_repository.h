@@ -17,8 +17,8 @@ class Clock;
 // operation first has the database ensure the queueing tables. It keeps no
 // state of its own.
 //
-// Each change runs in one transaction with its event row (BEGIN IMMEDIATE, so
-// a second connection waits instead of interleaving), reads the rows it
+// Each change runs in one transaction with its event row (taking the write lock at
+// its start, so a second connection waits instead of interleaving), reads the rows it
 // changes inside that transaction and writes only the columns it changes: a
 // caller's older copy of a ticket or counter never overwrites what changed
 // meanwhile. Inserts are plain (a clash on a unique key fails the operation

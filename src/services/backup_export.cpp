@@ -217,11 +217,9 @@ BackupExportOutcome BackupService::writeBackup(QIODevice& out, const BackupExpor
     QSqlDatabase connection = runner.connection();
     // One read transaction: every table comes from the same moment of the
     // database, even while other connections keep writing.
-    const bool ownRead = !db_.inTransaction();
-    if (ownRead) runner.exec(QStringLiteral("BEGIN"));
     int embedded = 0;
     int missingCount = 0;
-    try {
+    db_.readTransaction([&] {
         // The referenced files first: whether any is missing decides the
         // warnings, which come before the tables in the document.
         QList<ReferencedFile> files;
@@ -462,13 +460,7 @@ BackupExportOutcome BackupService::writeBackup(QIODevice& out, const BackupExpor
         member("notes", backup::utf8(backup::notesText()));
         member("embedded_file_count", embedded, true);
         put("}");
-        if (ownRead) runner.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            if (ownRead) runner.exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {}
-        throw;
-    }
+    });
     if (encryptor) {
         encryptor->finish();
         sink.write(envelopeTail.data(), static_cast<qsizetype>(envelopeTail.size()));

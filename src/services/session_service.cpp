@@ -84,6 +84,11 @@ SessionService::SessionService(SecretStore& secrets, const QString& preferencesP
                 ? QDir(AppDatabase::getWritableAppDataPath()).filePath(QStringLiteral("device_preferences.ini"))
                 : preferencesPath),
       settings_(std::make_unique<QSettings>(path_, QSettings::IniFormat)) {
+    // The credential store may take seconds to answer: its reads start now,
+    // at start-up, so the window's first use of a token finds the answer.
+    QStringList secretKeys;
+    for (const char* s : kSecretKeys) secretKeys << key(s);
+    secrets_.readAhead(secretKeys);
     moveLegacySecretsOutOfPreferences();
     dropStoredCredentials();
     keepToOwner(path_);

@@ -21,9 +21,10 @@ enum class FailureMode {
 // every paint until it ends. At least two threads, one per core beyond that.
 QThreadPool& workerPool();
 
-// Work run off the UI thread goes through runOnWorker / runOnWorkerConnection
-// (utils/worker.h, local_db/worker_connection.h); work for later on the UI
-// thread is a queued call to an object that lives as long as what it uses.
+// Work run off the UI thread goes through runOnWorker / runOnWorkerConnection,
+// or futureOnWorker / futureOnWorkerConnection where it is chained (see
+// utils/worker.h); work for later on the UI thread is a queued call to an
+// object that lives as long as what it uses.
 
 // Runs the task now, catching any exception and handling it as `mode` says;
 // false when it failed.

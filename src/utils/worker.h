@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <functional>
@@ -13,6 +15,23 @@
 #include <utility>
 
 #include "utils/background.h"
+
+// How work leaves the UI thread, and how its answer comes back. Every job
+// runs on workerPool() (shutdown waits for it there), and its answer reaches
+// the UI thread only while a guard object of that thread lives:
+//  - runOnWorker: the answer is handed to one callback, a failure to another
+//    (or a debug line);
+//  - runOnWorkerConnection (local_db/worker_connection.h): the same, the job
+//    given a database connection of its own first;
+//  - futureOnWorker / futureOnWorkerConnection: the job's QFuture, for a
+//    service that chains it (.then(guard, …), whenAll) or a job its owner
+//    waits for; the guard is given where the answer is taken;
+//  - onResultReady / onFinished: the answer of any future (a worker's, a
+//    hasher's) handed to a callback while its guard lives.
+// The exceptions say so where they are made: a long-lived stage on a thread
+// of its own (the keychain's, the host's catalogue receiver), and memory let
+// go on the pool (workerPool().start of what only needs destroying), which
+// answers nobody.
 
 namespace qpos {
 
@@ -107,6 +126,69 @@ QFuture<void> runOnWorker(QObject* guard, const QString& name, Work work, Done d
                 });
             }
         });
+}
+
+// Runs `work` on workerPool() and gives its future, for work whose answer is
+// chained or waited for rather than handed to one callback. A failure thrown
+// by `work` fails the future with that very exception (the pool alone would
+// wrap it and lose its text), so a continuation's result() rethrows an
+// AppError as thrown. The future carries no guard: take its answer on the UI
+// thread with .then(guard, …) or onResultReady(future, guard, f).
+template <typename Work>
+auto futureOnWorker(Work work) -> QFuture<std::invoke_result_t<Work&>> {
+    using Value = std::invoke_result_t<Work&>;
+    return QtConcurrent::run(&workerPool(), [work = std::move(work)](QPromise<Value>& promise) mutable {
+        try {
+            if constexpr (std::is_void_v<Value>)
+                work();
+            else
+                promise.addResult(work());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
+}
+
+// Calls `f` with the result of `future` on `guard`'s thread once the future
+// has finished with one, while `guard` still exists (f(), for a future
+// without a value). A future that fails or is cancelled calls nothing.
+template <typename T, typename F>
+void onResultReady(const QFuture<T>& future, QObject* guard, F f) {
+    auto* watcher = new QFutureWatcher<T>(guard);
+    QObject::connect(watcher, &QFutureWatcher<T>::finished, guard, [watcher, f = std::move(f)]() mutable {
+        watcher->deleteLater();
+        const QFuture<T> finished = watcher->future();
+        if (finished.isCanceled()) return;
+        if constexpr (std::is_void_v<T>) {
+            try {
+                finished.waitForFinished();  // rethrows a stored failure
+            } catch (...) {
+                return;
+            }
+            f();
+        } else {
+            std::optional<T> value;
+            try {
+                if (finished.resultCount() > 0) value.emplace(finished.result());
+            } catch (...) {
+                return;
+            }
+            if (value) f(std::move(*value));
+        }
+    });
+    watcher->setFuture(future);
+}
+
+// Calls `f()` on `guard`'s thread once `future` has finished, whatever its
+// outcome, while `guard` still exists.
+template <typename T, typename F>
+void onFinished(const QFuture<T>& future, QObject* guard, F f) {
+    auto* watcher = new QFutureWatcher<T>(guard);
+    QObject::connect(watcher, &QFutureWatcher<T>::finished, guard, [watcher, f = std::move(f)]() mutable {
+        watcher->deleteLater();
+        f();
+    });
+    watcher->setFuture(future);
 }
 
 }  // namespace qpos

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "local_db/app_database.h"
+#include "local_db/worker_connection.h"
 #include "platform/preference_store.h"
 #include "repositories/permission_checker.h"
 #include "repositories/permission_snapshot.h"
@@ -67,14 +68,12 @@ bool BackupViewModel::start(const QString& stage,
     const Clock* clock = deps_.clock;
     auto cancel = cancel_;
     QPointer<QObject> self(this);
-    job_ = runOnWorker(
-        this, QStringLiteral("backup job"),
-        [=, work = std::move(work)] {
+    job_ = runOnWorkerConnection(
+        this, QStringLiteral("backup job"), path,
+        [=, work = std::move(work)](AppDatabase& db) {
             auto result = std::make_shared<JobResult>();
             const std::optional<QString> before = prefs->value(ShortcutService::kPreferenceKey);
             try {
-                AppDatabase db(path);
-                db.openForWorker();
                 BackupService service({db, prefs.get(), nullptr, user.get(), nullptr, clock});
                 BackupControl control;
                 control.cancel = cancel.get();
@@ -96,7 +95,14 @@ bool BackupViewModel::start(const QString& stage,
             if (after != before && after) result->shortcutText = after;
             return result;
         },
-        [this](std::shared_ptr<JobResult> result) { finish(result); });
+        [this](std::shared_ptr<JobResult> result) { finish(result); },
+        [this, cancel](const AppError& e) {
+            // The file could not be opened for the job.
+            auto result = std::make_shared<JobResult>();
+            result->error = errorText(e);
+            result->cancelled = cancel->load();
+            finish(result);
+        });
     return true;
 }
 

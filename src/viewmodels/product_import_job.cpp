@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "local_db/app_database.h"
 #include "repositories/catalog_sync_hook.h"
@@ -14,13 +13,15 @@
 #include "utils/app_error.h"
 #include "utils/background.h"
 #include "utils/shown_text.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
 namespace {
 
-// Records handled between two progress reports (and cancel checks).
-constexpr int kRecordsPerStep = 50;
+// Records handled between two progress reports (and cancel checks), each
+// step one transaction.
+constexpr int kRecordsPerStep = AppDatabase::kImportRecordsPerCommit;
 
 // What the worker's saves would push, kept to be handed to the application's
 // hook on its own thread when the run ends.
@@ -74,7 +75,7 @@ void ProductImportJob::start() {
     QPointer<ProductImportJob> self(this);
     auto work = work_;
     auto cancel = cancel_;
-    future_ = QtConcurrent::run(&workerPool(), [self, work, cancel] {
+    future_ = futureOnWorker([self, work, cancel] {
         ProductImportRun::Summary summary;
         QString failure;
         QStringList savedIds;
@@ -125,6 +126,8 @@ void ProductImportJob::start() {
                         throw;
                     }
                     report();
+                    // A sale waiting at the counter goes before the next step.
+                    db.letWaitingWritersIn();
                 }
             } catch (const std::exception& e) {
                 // The run stops at the failing record; the ones before stay saved.

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,12 +12,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <memory>
 
 #include "local_db/app_database.h"
 #include "platform/file_names.h"
 #include "utils/background.h"
+#include "utils/worker.h"
 #include "widgets/icons.h"
 #include "widgets/theme_context.h"
 
@@ -177,16 +176,12 @@ QImage ProductImageLoader::decode(const QByteArray& bytes, qint64 maxBytes, int 
 
 void ProductImageLoader::loadLocal(const QString& key, const QString& canonical) {
     const qint64 maxBytes = maxBytes_;
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
-        complete(key, watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(&workerPool(), [canonical, maxBytes]() -> QImage {
-        QFile file(canonical);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) return {};
-        return decode(file.read(maxBytes + 1), maxBytes);
-    }));
+    onResultReady(futureOnWorker([canonical, maxBytes]() -> QImage {
+                      QFile file(canonical);
+                      if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) return {};
+                      return decode(file.read(maxBytes + 1), maxBytes);
+                  }),
+                  this, [this, key](const QImage& image) { complete(key, image); });
 }
 
 void ProductImageLoader::loadRemote(const QString& key, const QUrl& url) {
@@ -236,12 +231,8 @@ void ProductImageLoader::loadRemote(const QString& key, const QUrl& url) {
 
 void ProductImageLoader::decodeAsync(const QString& key, const QByteArray& bytes) {
     const qint64 maxBytes = maxBytes_;
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
-        complete(key, watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(&workerPool(), [bytes, maxBytes] { return decode(bytes, maxBytes); }));
+    onResultReady(futureOnWorker([bytes, maxBytes] { return decode(bytes, maxBytes); }), this,
+                  [this, key](const QImage& image) { complete(key, image); });
 }
 
 void ProductImageLoader::complete(const QString& key, const QImage& image) {

@@ -573,7 +573,7 @@ TEST(PosCounterDay, TheNextSaleShowsNothingOfTheLast) {
         day.openShiftFromChip(pos);
         pos->setShowOrderOptions(true);
         test::drainQueuedCalls();
-        PosViewModel& vm = day.services().posViewModel();
+        PosViewModel& vm = day.services().counter().posViewModel();
         PosCheckoutDialog* first = nullptr;
         const struct {
             const char* product;
@@ -651,7 +651,7 @@ TEST(PosCounterDay, AScannedCodeNeverFiltersTheGridAndTypedSearchFiltersOnThePau
     ASSERT_NE(pos, nullptr);
     day.openShiftFromChip(pos);
     ASSERT_TRUE(day.searchHasFocus(pos));
-    ProductViewModel& catalog = day.services().productViewModel();
+    ProductViewModel& catalog = day.services().backOffice().productViewModel();
     QStringList filtered;  // every search the catalogue (the grid) was given
     QObject::connect(&catalog, &ProductViewModel::changed, pos, [&] {
         if (!catalog.searchQuery().isEmpty() && (filtered.isEmpty() || filtered.last() != catalog.searchQuery()))
@@ -665,7 +665,7 @@ TEST(PosCounterDay, AScannedCodeNeverFiltersTheGridAndTypedSearchFiltersOnThePau
         QTest::keyClicks(pos->searchField(), QString::fromLatin1(code));
         QTest::keyClick(pos->searchField(), Qt::Key_Return);
         ++lines;
-        ASSERT_TRUE(test::waitUntil([&] { return day.services().posViewModel().cart().size() == lines; }));
+        ASSERT_TRUE(test::waitUntil([&] { return day.services().counter().posViewModel().cart().size() == lines; }));
         test::drainQueuedCalls();
         EXPECT_EQ(pos->searchField()->text(), "");
         EXPECT_TRUE(filtered.isEmpty()) << filtered.join(", ").toStdString();
@@ -678,5 +678,5 @@ TEST(PosCounterDay, AScannedCodeNeverFiltersTheGridAndTypedSearchFiltersOnThePau
     EXPECT_EQ(filtered, QStringList{"Soa"}) << "once, for the whole text";
     pos->searchField()->clear();
     EXPECT_EQ(catalog.searchQuery(), "");
-    EXPECT_EQ(day.services().posViewModel().cart().size(), 2);
+    EXPECT_EQ(day.services().counter().posViewModel().cart().size(), 2);
 }

@@ -38,3 +38,24 @@ TEST(SecretStoreTest, KeychainStoreRoundTripsOrFallsBack) {
         s.remove(k);
     }
 }
+
+// Reads started ahead give what a plain read gives, and a value written
+// after one was started is what a later read gets.
+TEST(SecretStoreTest, KeychainReadsStartedAheadAnswerAsPlainReads) {
+    const QString service = QStringLiteral("Quorvel POS test ") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString k = QStringLiteral("backend_refresh_token");
+    KeychainSecretStore s(service, 3000);
+    s.readAhead({k});
+    EXPECT_FALSE(s.read(k).has_value());
+    s.readAhead({k});  // already answered: nothing new is asked
+    s.write(k, QStringLiteral("tok-1"));
+    EXPECT_EQ(s.read(k).value_or(""), "tok-1");
+
+    KeychainSecretStore other(service, 3000);
+    other.readAhead({k});
+    other.write(k, QStringLiteral("tok-2"));
+    EXPECT_EQ(other.read(k).value_or(""), "tok-2");
+    other.remove(k);
+    s.remove(k);
+    EXPECT_FALSE(other.read(k).has_value());
+}

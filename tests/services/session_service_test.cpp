@@ -279,3 +279,19 @@ TEST_F(SessionServiceTest, ABatchOfChangesWritesTheFileOnceAtItsEnd) {
     session.saveUserId(QStringLiteral("u3"));  // no batch is left open
     EXPECT_TRUE(fileText().contains(QStringLiteral("u3")));
 }
+
+// The session asks its secret store for every token as it is made, at
+// start-up, so the store's slow first answers are on their way before the
+// window wants a token.
+TEST(SessionServiceStartUp, StartsReadingEveryTokenWhenMade) {
+    struct AheadRecordingStore : InMemorySecretStore {
+        void readAhead(const QStringList& keys) override { asked << keys; }
+        QStringList asked;
+    };
+    test::TempAppData appData;
+    AheadRecordingStore store;
+    SessionService made(store);
+    store.asked.sort();
+    EXPECT_EQ(store.asked, (QStringList{QStringLiteral("backend_auth_token"), QStringLiteral("backend_refresh_token"),
+                                        QStringLiteral("backend_session_token")}));
+}

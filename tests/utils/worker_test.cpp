@@ -94,3 +94,65 @@ TEST(NewestAnswer, OnlyTheLatestTicketCounts) {
     answers.forget();
     EXPECT_FALSE(answers.isNewest(second));
 }
+
+// The future of a worker's job carries its answer, or its failure as thrown
+// (an AppError with its message, not the pool's wrapper of it).
+TEST(FutureOnWorker, CarriesTheAnswerOrTheFailureAsThrown) {
+    QThread* workedOn = nullptr;
+    QFuture<int> answer = futureOnWorker([&] {
+        workedOn = QThread::currentThread();
+        return 7;
+    });
+    EXPECT_EQ(answer.result(), 7);
+    EXPECT_NE(workedOn, QThread::currentThread());
+
+    QFuture<int> failing = futureOnWorker([]() -> int { throw AppError::state(QStringLiteral("Disk is full.")); });
+    QString message;
+    try {
+        failing.waitForFinished();
+    } catch (const AppError& e) {
+        message = e.message();
+    }
+    EXPECT_EQ(message, QStringLiteral("Disk is full."));
+
+    QFuture<void> nothing = futureOnWorker([] {});
+    nothing.waitForFinished();
+    EXPECT_TRUE(nothing.isFinished());
+}
+
+// onResultReady hands the result over on the guard's thread while the guard
+// lives, and nothing for a failure; onFinished calls on either outcome.
+TEST(FutureOnWorker, OnResultReadyAnswersWhileTheGuardLives) {
+    QObject guard;
+    QThread* answeredOn = nullptr;
+    int value = 0;
+    onResultReady(futureOnWorker([] { return 42; }), &guard, [&](int v) {
+        answeredOn = QThread::currentThread();
+        value = v;
+    });
+    ASSERT_TRUE(test::waitFor([&] { return value == 42; }));
+    EXPECT_EQ(answeredOn, QThread::currentThread());
+
+    bool calledForFailure = false;
+    bool finished = false;
+    QFuture<int> failing = futureOnWorker([]() -> int { throw AppError::state(QStringLiteral("No.")); });
+    onResultReady(failing, &guard, [&](int) { calledForFailure = true; });
+    onFinished(failing, &guard, [&] { finished = true; });
+    ASSERT_TRUE(test::waitFor([&] { return finished; }));
+    test::drainQueuedCalls();
+    EXPECT_FALSE(calledForFailure);
+
+    auto shortLived = std::make_unique<QObject>();
+    bool late = false;
+    QSemaphore release;
+    QFuture<int> held = futureOnWorker([&] {
+        release.acquire();
+        return 1;
+    });
+    onResultReady(held, shortLived.get(), [&](int) { late = true; });
+    shortLived.reset();
+    release.release();
+    held.waitForFinished();
+    test::drainQueuedCalls();
+    EXPECT_FALSE(late);
+}

@@ -13,7 +13,6 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 #include <utility>
 
 #include "local_db/app_database.h"
@@ -29,6 +28,7 @@
 #include "utils/background.h"
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -321,7 +321,7 @@ QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QO
     QList<QJsonObject> list = objects(products);
     QList<QFuture<QList<std::optional<QVariantMap>>>> slices;
     for (qsizetype at = 0; at < list.size(); at += kRowsPerTask)
-        slices << QtConcurrent::run(&workerPool(), [part = list.mid(at, kRowsPerTask)] {
+        slices << futureOnWorker([part = list.mid(at, kRowsPerTask)] {
                       QList<std::optional<QVariantMap>> rows;
                       rows.reserve(part.size());
                       for (const QJsonObject& p : part) {

@@ -333,6 +333,8 @@ private:
             // batch back, one holding another sale's rows is left out alone.
             const int leftOut = transactions_->saveRemoteSales(pending_, &leftOut_);
             stored_ += pending_.size() - leftOut;
+            // A sale waiting at the counter goes before the next commit.
+            db_->letWaitingWritersIn();
         } catch (...) {
             fail({}, std::current_exception());
             return false;

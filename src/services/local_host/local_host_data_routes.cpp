@@ -9,7 +9,6 @@
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -29,6 +28,7 @@
 #include "services/local_host/local_host_invoice_clash.h"
 #include "services/local_host/local_host_sales_json.h"
 #include "utils/app_error.h"
+#include "utils/app_formatters.h"
 #include "utils/background.h"
 #include "utils/clock.h"
 #include "utils/compact_json.h"
@@ -37,7 +37,7 @@
 #include "utils/lenient.h"
 #include "utils/log_categories.h"
 #include "utils/money.h"
-#include "utils/app_formatters.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -410,7 +410,7 @@ private:
         appendCompactJson(out, isoTimestamp(routes_.clock_.nowDateTime()));
         QFuture<SaleIds> ids;
         if (aheadOnWorkers()) {
-            ids = QtConcurrent::run(&workerPool(), [path = path_, scope = scope_] {
+            ids = futureOnWorker([path = path_, scope = scope_] {
                 SaleIds read;
                 try {
                     ReadConnection connection(path);
@@ -646,7 +646,7 @@ private:
             saleAt_ += slice.size();
             const Clock* clock = &routes_.clock_;
             ahead_.push_back(
-                QtConcurrent::run(&workerPool(), [connections = connections_, slice = std::move(slice), clock] {
+                futureOnWorker([connections = connections_, slice = std::move(slice), clock] {
                     try {
                         std::unique_ptr<ReadConnection> connection = connections->take();
                         Slice written{writeSaleBundlesJson(*connection, slice, clock), {}};

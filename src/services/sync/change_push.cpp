@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPromise>
 #include <QSet>
-#include <QtConcurrent>
 
 #include "local_db/app_database.h"
 #include "services/backend_push.h"
@@ -17,6 +16,7 @@
 #include "utils/app_error.h"
 #include "utils/background.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -237,7 +237,7 @@ QFuture<void> ChangePush::send(const Change& change) {
     QFuture<QByteArray> body;
     if (item->kind == Change::Kind::Product) {
         const Product product = item->product;
-        body = QtConcurrent::run(&workerPool(), [product, deviceId] {
+        body = futureOnWorker([product, deviceId] {
             return changeBody(deviceId, QStringLiteral("products"), QStringLiteral("upsert"),
                               QVariant::fromValue(ProductPayload::build(product, ProductPayload::Form::Change)));
         });

@@ -5,11 +5,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QtConcurrent>
 #include <functional>
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
+#include "local_db/worker_connection.h"
 #include "models/product.h"
 #include "models/store_settings.h"
 #include "repositories/settings_repository.h"
@@ -290,9 +290,7 @@ QFuture<int> MasterDataPush::pushLocalMasterDataToBackend(const QString& given) 
                 }
                 // Read and written on a worker over its own connection.
                 const QString path = deps_.db.databasePath();
-                QtConcurrent::run(&workerPool(), [path, settingsFields, tenantId, storeId, deviceId] {
-                    AppDatabase db(path);
-                    db.openForWorker();
+                futureOnWorkerConnection(path, [settingsFields, tenantId, storeId, deviceId](AppDatabase& db) {
                     return buildBody(db, settingsFields, tenantId, storeId, deviceId);
                 }).then(guard_.get(), [this, endpoint, token, promise, fail](QFuture<Body> built) {
                     Body body;

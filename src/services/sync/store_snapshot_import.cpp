@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QPromise>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "local_db/app_database.h"
 #include "local_db/sql_runner.h"
@@ -16,6 +15,7 @@
 #include "utils/background.h"
 #include "utils/clock.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -243,34 +243,22 @@ QFuture<bool> StoreSnapshotImport::syncBootstrapFromBackend(const QString& endpo
                 promise->finish();
                 return;
             }
-            // The failure travels back as it was thrown (the thread pool would
-            // wrap it), so callers see the database's own words.
-            QtConcurrent::run(&workerPool(),
-                              [path, body = std::move(body), cleaned, localChangesSince, now]() -> std::exception_ptr {
-                                  try {
-                                      const StoreSnapshot snapshot =
-                                          StoreSnapshot::fromTables(StoreSnapshot::unwrap(body));
-                                      AppDatabase db(path);
-                                      db.openForWorker();
-                                      importInto(db, snapshot, cleaned, localChangesSince, now);
-                                      return nullptr;
-                                  } catch (...) {
-                                      return std::current_exception();
-                                  }
-                              })
-                .then(guard, [promise](QFuture<std::exception_ptr> done) {
-                    std::exception_ptr failure;
-                    try {
-                        failure = done.result();
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                    if (failure)
-                        promise->setException(failure);
-                    else
-                        promise->addResult(true);
-                    promise->finish();
-                });
+            // The failure travels back as it was thrown, so callers see the
+            // database's own words.
+            futureOnWorker([path, body = std::move(body), cleaned, localChangesSince, now] {
+                const StoreSnapshot snapshot = StoreSnapshot::fromTables(StoreSnapshot::unwrap(body));
+                AppDatabase db(path);
+                db.openForWorker();
+                importInto(db, snapshot, cleaned, localChangesSince, now);
+            }).then(guard, [promise](QFuture<void> done) {
+                try {
+                    done.waitForFinished();  // rethrows the import's failure
+                    promise->addResult(true);
+                } catch (...) {
+                    promise->setException(std::current_exception());
+                }
+                promise->finish();
+            });
         });
     return promise->future();
 }
