@@ -110,6 +110,9 @@ private:
                 }
                 if (stop_ && n > 0) break;
                 begun_.fetch_add(1);
+                // A counter's clock moves between sales (the queue's local ids
+                // carry the time).
+                services.clock.advance(std::chrono::milliseconds(1));
                 QElapsedTimer timer;
                 timer.start();
                 QString failure;
