@@ -4,12 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
-#include <deque>
 #include <exception>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "local_db/app_database.h"
@@ -18,8 +15,10 @@
 #include "services/local_host/local_host_sales_json.h"
 #include "utils/app_error.h"
 #include "utils/background.h"
+#include "utils/bounded_stage.h"
 #include "utils/json_member_stream.h"
 #include "utils/log_categories.h"
+#include "utils/worker.h"
 
 namespace qpos {
 
@@ -214,163 +213,93 @@ ParsedSales parseSales(const QList<QByteArray>& texts) {
 namespace {
 
 // The storing of the parsed batches, in the order they were handed over, on
-// a thread of its own: the reading of the reply and the parsing of the next
+// a stage of its own: the reading of the reply and the parsing of the next
 // batches go on while a commit is written.
 class BatchStorer {
 public:
     BatchStorer(QString databasePath, int ahead, QString ownDeviceId)
         : databasePath_(std::move(databasePath)),
-          ahead_(ahead),
           ownDeviceId_(std::move(ownDeviceId)),
-          thread_([this] { loop(); }) {}
+          stage_(std::size_t(ahead), {.item = [this](QFuture<ParsedSales>& batch) { store(batch); },
+                                      .drained = [this] { commit(); },
+                                      // The connection ends on the thread that opened it.
+                                      .stopped =
+                                          [this] {
+                                              transactions_.reset();
+                                              db_.reset();
+                                          }}) {}
     ~BatchStorer() { abandon(); }
     BatchStorer(const BatchStorer&) = delete;
     BatchStorer& operator=(const BatchStorer&) = delete;
 
     // Hands over a batch being parsed, waiting while `ahead` wait to be
     // stored. False once storing has stopped on a failure.
-    bool push(QFuture<ParsedSales> batch) {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return failed_ || int(waiting_.size()) < ahead_; });
-        if (failed_) return false;
-        waiting_.push_back(std::move(batch));
-        wake_.notify_one();
-        return true;
-    }
+    bool push(QFuture<ParsedSales> batch) { return stage_.push(std::move(batch)); }
     // No more batches: stores the rest and commits it. Throws what stopped
     // the storing: a ReplyTextError for a text that is not a sale, the
     // database's failure as it came.
     qsizetype finish() {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        wake_.notify_one();
-        join();
-        rethrow();
+        stage_.close();
         return stored_;
     }
     // Why each sale left out was (known once the storing has ended).
     const QStringList& leftOut() const { return leftOut_; }
     // Stops without committing what waits (the reply failed).
     void abandon() {
-        {
-            std::lock_guard lock(mutex_);
-            abandoned_ = true;
-        }
-        wake_.notify_one();
-        join();
-        for (QFuture<ParsedSales>& batch : waiting_) batch.waitForFinished();
+        for (QFuture<ParsedSales>& batch : stage_.cancel()) batch.waitForFinished();
     }
-    void rethrow() const {
-        std::lock_guard lock(mutex_);
-        if (!textError_.isEmpty()) throw ReplyTextError{textError_};
-        if (storeError_) std::rethrow_exception(storeError_);
-    }
+    void rethrow() const { stage_.rethrow(); }
     // Whether the storing wrote to the file (known once it has ended).
     bool wrote() const { return wrote_; }
 
 private:
-    void join() {
-        if (thread_.joinable()) thread_.join();
+    void store(QFuture<ParsedSales>& batch) {
+        ParsedSales parsed = batch.takeResult();
+        if (!parsed.error.isEmpty()) throw ReplyTextError{parsed.error};
+        pending_.append(std::move(parsed.sales));
+        if (pending_.size() >= LocalHostCatalogReceiver::kSalesPerCommit) commit();
     }
 
-    void loop() {
-        run();
-        // The connection ends on the thread that opened it.
-        transactions_.reset();
-        db_.reset();
-    }
-
-    void run() {
-        for (;;) {
-            QFuture<ParsedSales> next;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return abandoned_ || closed_ || !waiting_.empty(); });
-                if (abandoned_) return;
-                if (waiting_.empty()) break;
-                next = std::move(waiting_.front());
-                waiting_.pop_front();
-            }
-            room_.notify_one();
-            ParsedSales parsed = next.takeResult();
-            if (!parsed.error.isEmpty()) {
-                fail(parsed.error, nullptr);
-                return;
-            }
-            pending_.append(std::move(parsed.sales));
-            if (pending_.size() >= LocalHostCatalogReceiver::kSalesPerCommit && !commit()) return;
+    // Throws the database's failure as it came: it stops the stage.
+    void commit() {
+        if (pending_.isEmpty()) return;
+        if (!db_) {
+            db_ = std::make_unique<AppDatabase>(databasePath_);
+            db_->openForWorker();
+            wrote_ = true;
+            // The log is copied into the file once, after the last
+            // commit, and only that copy waits for the disk: a sale whose
+            // commit a power cut takes back is stored again by the next
+            // import.
+            db_->rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+            db_->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            db_->execute(QStringLiteral("PRAGMA cache_size = %1").arg(LocalHostCatalogReceiver::kCacheKiB * -1));
+            // What a statement may have to take back stays in memory:
+            // storing a sale touches a page of every index of the sales
+            // table, more than SQLite keeps in memory before it writes
+            // that journal to a file of its own, page by page, for every
+            // sale.
+            db_->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+            transactions_ = std::make_unique<TransactionRepository>(
+                TransactionRepository::Dependencies{.db = *db_, .ownDeviceId = [own = ownDeviceId_] { return own; }});
         }
-        commit();
-    }
-
-    bool commit() {
-        if (pending_.isEmpty()) return true;
-        try {
-            if (!db_) {
-                db_ = std::make_unique<AppDatabase>(databasePath_);
-                db_->openForWorker();
-                wrote_ = true;
-                // The log is copied into the file once, after the last
-                // commit, and only that copy waits for the disk: a sale whose
-                // commit a power cut takes back is stored again by the next
-                // import.
-                db_->rawQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
-                db_->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
-                db_->execute(
-                    QStringLiteral("PRAGMA cache_size = %1").arg(LocalHostCatalogReceiver::kCacheKiB * -1));
-                // What a statement may have to take back stays in memory:
-                // storing a sale touches a page of every index of the sales
-                // table, more than SQLite keeps in memory before it writes
-                // that journal to a file of its own, page by page, for every
-                // sale.
-                db_->execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
-                transactions_ = std::make_unique<TransactionRepository>(TransactionRepository::Dependencies{
-                    .db = *db_, .ownDeviceId = [own = ownDeviceId_] { return own; }});
-            }
-            // One commit per batch; a sale that cannot be stored takes its
-            // batch back, one holding another sale's rows is left out alone.
-            const int leftOut = transactions_->saveRemoteSales(pending_, &leftOut_);
-            stored_ += pending_.size() - leftOut;
-            // A sale waiting at the counter goes before the next commit.
-            db_->letWaitingWritersIn();
-        } catch (...) {
-            fail({}, std::current_exception());
-            return false;
-        }
+        // One commit per batch; a sale that cannot be stored takes its
+        // batch back, one holding another sale's rows is left out alone.
+        const int leftOut = transactions_->saveRemoteSales(pending_, &leftOut_);
+        stored_ += pending_.size() - leftOut;
+        // A sale waiting at the counter goes before the next commit.
+        db_->letWaitingWritersIn();
         // Freed on the pool, ahead of the parsing waiting there (behind it
         // the stored batches would pile up): the thread goes on with the next
         // batch.
         workerPool().start([done = std::move(pending_)]() mutable { done = {}; }, 1);
         pending_ = {};
-        return true;
-    }
-
-    void fail(const QString& text, std::exception_ptr error) {
-        {
-            std::lock_guard lock(mutex_);
-            textError_ = text;
-            storeError_ = std::move(error);
-            failed_ = true;
-        }
-        room_.notify_all();
     }
 
     const QString databasePath_;
-    const int ahead_;
     const QString ownDeviceId_;
     QStringList leftOut_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;  // a batch, the end, or abandon
-    std::condition_variable room_;  // a batch taken, or a failure
-    std::deque<QFuture<ParsedSales>> waiting_;
-    bool closed_ = false;
-    bool abandoned_ = false;
-    bool failed_ = false;
-    QString textError_;
-    std::exception_ptr storeError_;
-    // The thread's own, until it is joined.
+    // The stage's own, until it has stopped.
     std::unique_ptr<AppDatabase> db_;
     std::unique_ptr<TransactionRepository> transactions_;
     // The parsed sales wait here until a commit's worth has come: a commit
@@ -379,7 +308,7 @@ private:
     QList<TransactionRepository::PreparedRemoteSale> pending_;
     qsizetype stored_ = 0;
     bool wrote_ = false;
-    std::thread thread_;
+    BoundedStage<QFuture<ParsedSales>> stage_;  // last: started once the rest is made
 };
 
 }  // namespace
@@ -393,8 +322,7 @@ void LocalHostCatalogReceiver::run() {
     const auto parseBatch = [&] {
         if (texts.isEmpty()) return;
         if (!storer) storer.emplace(databasePath_, kBatchesAhead, ownDeviceId_);
-        if (!storer->push(QtConcurrent::run(&workerPool(), [batch = std::move(texts)] { return parseSales(batch); })))
-            storer->rethrow();
+        if (!storer->push(futureOnWorker([batch = std::move(texts)] { return parseSales(batch); }))) storer->rethrow();
         texts = {};
     };
     // The other members are parsed on the pool too, beside the sales: the
@@ -412,7 +340,7 @@ void LocalHostCatalogReceiver::run() {
     JsonMemberStream stream(
         {QStringLiteral("transactions")},
         [&](const QString& key, const QByteArray& text) {
-            members.emplace_back(key, QtConcurrent::run(&workerPool(), [text] {
+            members.emplace_back(key, futureOnWorker([text] {
                                      ParsedMember out;
                                      try {
                                          out.value = parsedValue(text);
@@ -494,7 +422,7 @@ void LocalHostCatalogReceiver::run() {
             std::lock_guard lock(gate->mutex_);
             gate->holding_ = true;
         }
-        (void)QtConcurrent::run(&workerPool(), [path = databasePath_, gate] {
+        (void)futureOnWorker([path = databasePath_, gate] {
             if (gate) gate->waitOpen(kLogCopyWaitMs);
             try {
                 AppDatabase copy(path);
