@@ -58,7 +58,7 @@ CompliancePart::~CompliancePart() = default;
 // The compliance configuration, the invoice numbers and the offline queue,
 // the taxpayer profile and the report pack's runner.
 void CompliancePart::setupCompliance() {
-    const auto deviceId = later_.deviceIdReader;
+    const auto deviceId = core_.deviceIdReader();
     complianceService = std::make_unique<ComplianceConfigurationService>(database_, *core_.audit_);
     complianceService->setAuthority(core_.permissionChecker.get(), accounts_.pinVerifier.get(),
                                                  core_.throttle.get());

@@ -9,10 +9,9 @@ namespace qpos {
 
 // The compliance configuration, invoice numbering, the offline queue and the BIR tools.
 struct CompliancePart {
-    // What it reads from parts made after it and from view models made on
-    // first use: read only when used, never while the parts are made.
+    // What it reads from parts made after it: read only when used, never
+    // while the parts are made.
     struct Later {
-        std::function<QString()> deviceIdReader;
         std::function<CounterPart&()> counter;
     };
     CompliancePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, ProxyEntries& proxies, Later later);

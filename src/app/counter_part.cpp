@@ -29,8 +29,7 @@ namespace qpos {
 
 // The counter part's members, made by its setup functions and destroyed with it.
 CounterPart::CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                         BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies,
-                         Later later)
+                         BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       accounts_(accounts),
@@ -38,8 +37,7 @@ CounterPart::CounterPart(AppDatabase& database, CorePart& core, AccountsPart& ac
       office_(office),
       sync_(sync),
       host_(host),
-      proxies_(proxies),
-      later_(std::move(later)) {}
+      proxies_(proxies) {}
 CounterPart::~CounterPart() = default;
 
 }  // namespace qpos
