@@ -45,8 +45,7 @@ AppServices::AppServices(AppDatabase& database)
           AccountsPart::Later{.compliance = [this]() -> CompliancePart& { return *compliance_; },
                               .host = [this]() -> LocalHostPart& { return *host_; }})),
       compliance_(std::make_unique<CompliancePart>(
-          database, *core_, *accounts_, proxies_,
-          CompliancePart::Later{.counter = [this]() -> CounterPart& { return *counter_; }})),
+          database, *core_, *accounts_, proxies_)),
       office_(std::make_unique<BackOfficePart>(
           database, *core_, *accounts_, *compliance_, *sync_, proxies_,
           BackOfficePart::Later{.coffee = [this]() -> CoffeePart& { return coffee(); },

@@ -34,6 +34,8 @@ struct CounterPart {
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts();
     PosViewModel& posViewModel();
+    // E-invoice exports of the recorded sales and their local queue.
+    EInvoiceExportQueue& eInvoiceExports();
     // Reprint control (authorise before a reprint, record after it), for
     // every kind of document.
     ReprintControlService& reprintControl();
@@ -105,6 +107,8 @@ struct CounterPart {
     std::unique_ptr<XReadingService> xReadings_;
     std::unique_ptr<ZReadingService> zReadings_;
     std::unique_ptr<ReadingReprintGate> readingReprintGate_;
+    std::unique_ptr<EInvoiceDocumentService> eInvoiceDocuments;
+    std::unique_ptr<EInvoiceExportQueue> eInvoiceExports_;
 };
 
 }  // namespace qpos
