@@ -99,7 +99,7 @@ AuthViewModel& AccountsPart::auth() {
 
 AccessContext& AccountsPart::access() {
     if (!access_)
-        access_ = std::make_unique<AppAccessContext>(auth(), later_.settings(), later_.compliance().complianceViewModel());
+        access_ = std::make_unique<AppAccessContext>(auth(), core_.settings(), later_.compliance().complianceViewModel());
     return *access_;
 }
 

@@ -11,10 +11,9 @@ namespace qpos {
 
 // The users and their sign-in, roles and approvals.
 struct AccountsPart {
-    // What it reads from parts made after it and from view models made on
-    // first use: read only when used, never while the parts are made.
+    // What it reads from parts made after it: read only when used, never
+    // while the parts are made.
     struct Later {
-        std::function<SettingsViewModel&()> settings;
         std::function<CompliancePart&()> compliance;
         std::function<LocalHostPart&()> host;
     };

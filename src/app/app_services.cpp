@@ -42,34 +42,19 @@ AppServices::AppServices(AppDatabase& database)
                           .host = [this]() -> LocalHostPart& { return *host_; }})),
       accounts_(std::make_unique<AccountsPart>(
           database, *core_, proxies_,
-          AccountsPart::Later{.settings = [this]() -> SettingsViewModel& { return core_->settings(); },
-                              .compliance = [this]() -> CompliancePart& { return *compliance_; },
+          AccountsPart::Later{.compliance = [this]() -> CompliancePart& { return *compliance_; },
                               .host = [this]() -> LocalHostPart& { return *host_; }})),
       compliance_(std::make_unique<CompliancePart>(
-          database, *core_, *accounts_, proxies_,
-          CompliancePart::Later{.deviceIdReader = deviceIdReader(),
-                                .counter = [this]() -> CounterPart& { return *counter_; }})),
+          database, *core_, *accounts_, proxies_)),
       office_(std::make_unique<BackOfficePart>(
           database, *core_, *accounts_, *compliance_, *sync_, proxies_,
-          BackOfficePart::Later{.access = [this]() -> AccessContext& { return accounts_->access(); },
-                                .auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
-                                .settings = [this]() -> SettingsViewModel& { return core_->settings(); },
-                                .coffee = [this]() -> CoffeePart& { return coffee(); },
-                                .laundry = [this]() -> LaundryPart& { return laundry(); },
-                                .deviceIdReader = deviceIdReader(),
-                                .lowStockCheck = lowStockCheck()})),
+          BackOfficePart::Later{.coffee = [this]() -> CoffeePart& { return coffee(); },
+                                .laundry = [this]() -> LaundryPart& { return laundry(); }})),
       host_(std::make_unique<LocalHostPart>(
           database, *core_, *accounts_, *compliance_, proxies_,
-          LocalHostPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
-                               .settings = [this]() -> SettingsViewModel& { return core_->settings(); },
-                               .counter = [this]() -> CounterPart& { return *counter_; }})),
+          LocalHostPart::Later{.counter = [this]() -> CounterPart& { return *counter_; }})),
       counter_(std::make_unique<CounterPart>(
-          database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_,
-          CounterPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
-                             .settings = [this]() -> SettingsViewModel& { return core_->settings(); },
-                             .productViewModel = [this]() -> ProductViewModel& { return office_->productViewModel(); },
-                             .deviceId = deviceIdReader(),
-                             .lowStockCheck = lowStockCheck()})) {
+          database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_)) {
     core_->setupCore();
     sync_->setupSyncTransport();
     accounts_->setupAccounts();

@@ -163,8 +163,9 @@ class QueueingPart;
 // the screens; a short table of contents of the parts. One part per area
 // (core, sync, accounts, compliance, back office, local host, counter), each
 // in app/<area>_wiring.h, made over the parts made before it; what it reads
-// from a part made after it, or from a view model made on first use, comes
-// through its `Later` (read only when used, never while the parts are made).
+// from a part made after it comes through its `Later` (read only when used,
+// never while the parts are made); a view model made on first use in an
+// earlier part it reads through that part.
 // The constructor runs the parts' setups in start-up order (the sync transport
 // before the accounts, the sales records before the sync exchange). The
 // modules' parts (laundry, coffee, electronics, kitchen, queueing and kiosk,
@@ -217,11 +218,6 @@ public:
     void startBackgroundTasks();
 
 private:
-    // What several parts hand their services: this device's id, and the
-    // low-stock check of the products a stock change touched.
-    std::function<QString()> deviceIdReader();
-    std::function<void(const QStringList&, const QString&)> lowStockCheck();
-
     AppDatabase& database_;
     ProxyEntries proxies_;
     // Destroyed in the reverse order of their making (see the destructor).

@@ -66,8 +66,8 @@ ProductImageStore& sharedImageStore() {
 
 // The catalogue, customers, stock, purchasing, the dashboard and backups.
 void BackOfficePart::setupBackOffice() {
-    const auto deviceId = later_.deviceIdReader;
-    const auto stockAlertCheck = later_.lowStockCheck;
+    const auto deviceId = core_.deviceIdReader();
+    const auto stockAlertCheck = core_.lowStockCheck();
     ProductRepository::Dependencies productDeps{database_, *core_.audit_, sharedImageStore()};
     productDeps.user = core_.permissionChecker.get();
     productDeps.deviceId = deviceId;
@@ -113,11 +113,11 @@ void BackOfficePart::setupBackOffice() {
     // a module's part is asked for only while the module is offered.
     productRecipes_ = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
         .coffee = [this]() -> ProductFormRecipes::Coffee {
-            if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), later_.access()) != Refusal::None) return {};
+            if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), accounts_.access()) != Refusal::None) return {};
             return {&later_.coffee().repository(), &later_.coffee().viewModel()};
         },
         .laundry = [this]() -> ProductFormRecipes::Laundry {
-            if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), later_.access()) != Refusal::None) return {};
+            if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), accounts_.access()) != Refusal::None) return {};
             return {&later_.laundry().repository(), &later_.laundry().viewModel()};
         }});
     BackupService::Dependencies backupDeps{database_};
@@ -185,7 +185,7 @@ ProductViewModel& BackOfficePart::productViewModel() {
             return ProductViewModel::Catalogue{repository.getProducts(), repository.getCategories(),
                                                repository.getBrands()};
         });
-        QObject::connect(&later_.auth(), &AuthViewModel::changed, productViewModel_.get(),
+        QObject::connect(&accounts_.auth(), &AuthViewModel::changed, productViewModel_.get(),
                          &ProductViewModel::userChanged);
         proxies_.made("ProductViewModel");
         if (catalogueInBackground_)
@@ -216,7 +216,7 @@ CustomerViewModel& BackOfficePart::customerViewModel() {
 DashboardViewModel& BackOfficePart::dashboardViewModel() {
     if (!dashboardViewModel_) {
         // The figures handed out follow the signed-in user's profit and cost rights.
-        AuthViewModel& signedIn = later_.auth();
+        AuthViewModel& signedIn = accounts_.auth();
         dashboardViewModel_ = std::make_unique<DashboardViewModel>(*dashboardRepository_);
         dashboardViewModel_->setViewerRights([&signedIn](const QString& key) { return signedIn.can(key); });
         QObject::connect(&signedIn, &AuthViewModel::changed, dashboardViewModel_.get(),
@@ -240,13 +240,13 @@ InventoryViewModel& BackOfficePart::inventoryViewModel() {
         // Owners and administrators are the approvers themselves; everyone
         // else needs a manager's PIN while the configuration asks for one.
         deps.approvalRequired = [this] {
-            const auto& user = later_.auth().currentUser();
+            const auto& user = accounts_.auth().currentUser();
             if (user && isOwnerOrAdminRole(user->role)) return false;
             return compliance_.complianceService->getConfiguration().managerPinRequired(
                 QStringLiteral("inventory_adjustment"));
         };
         deps.approve = [this](const QString& pin, const QString& reason) {
-            const auto& user = later_.auth().currentUser();
+            const auto& user = accounts_.auth().currentUser();
             return user &&
                    accounts_.rolePermissions_->approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
         };

@@ -12,16 +12,11 @@ namespace qpos {
 
 // The back office: catalogue, customers, stock, purchasing, dashboard and backups.
 struct BackOfficePart {
-    // What it reads from parts made after it and from view models made on
-    // first use: read only when used, never while the parts are made.
+    // What it reads from the modules' parts, made on first use after it:
+    // read only when used, never while the parts are made.
     struct Later {
-        std::function<AccessContext&()> access;
-        std::function<AuthViewModel&()> auth;
-        std::function<SettingsViewModel&()> settings;
         std::function<CoffeePart&()> coffee;
         std::function<LaundryPart&()> laundry;
-        std::function<QString()> deviceIdReader;
-        std::function<void(const QStringList&, const QString&)> lowStockCheck;
     };
     BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncPart& sync, ProxyEntries& proxies, Later later);
     ~BackOfficePart();

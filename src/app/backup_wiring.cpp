@@ -112,8 +112,8 @@ DataResetService& BackOfficePart::dataReset() {
             service.exportToFile(file, {});
             return file;
         };
-        deps.clearSalesData = [this] { later_.settings().clearOperationalData(); };
-        deps.clearLocalData = [this] { later_.settings().clearLocalData(); };
+        deps.clearSalesData = [this] { core_.settings().clearOperationalData(); };
+        deps.clearLocalData = [this] { core_.settings().clearLocalData(); };
         dataReset_ = std::make_unique<DataResetService>(std::move(deps));
     }
     return *dataReset_;

@@ -26,7 +26,6 @@
 #include "services/bir_profile_service.h"
 #include "services/compliance_command_center_service.h"
 #include "services/compliance_configuration_service.h"
-#include "services/einvoice_export_queue.h"
 #include "services/failed_attempt_throttle.h"
 #include "services/inspection_mode_service.h"
 #include "services/invoice_number_service.h"
@@ -47,18 +46,17 @@
 
 namespace qpos {
 
-CompliancePart::CompliancePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, ProxyEntries& proxies, Later later)
+CompliancePart::CompliancePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       accounts_(accounts),
-      proxies_(proxies),
-      later_(std::move(later)) {}
+      proxies_(proxies) {}
 CompliancePart::~CompliancePart() = default;
 
 // The compliance configuration, the invoice numbers and the offline queue,
 // the taxpayer profile and the report pack's runner.
 void CompliancePart::setupCompliance() {
-    const auto deviceId = later_.deviceIdReader;
+    const auto deviceId = core_.deviceIdReader();
     complianceService = std::make_unique<ComplianceConfigurationService>(database_, *core_.audit_);
     complianceService->setAuthority(core_.permissionChecker.get(), accounts_.pinVerifier.get(),
                                                  core_.throttle.get());
@@ -90,19 +88,6 @@ ComplianceConfigurationViewModel& CompliancePart::complianceViewModel() {
 
 std::function<settings_invoice::SeriesPanelRead()> CompliancePart::seriesPanelReader() const {
     return settings_invoice::workerSeriesPanelReader(database_.databasePath());
-}
-
-EInvoiceExportQueue& CompliancePart::eInvoiceExports() {
-    if (!eInvoiceExports_) {
-        eInvoiceDocuments =
-            std::make_unique<EInvoiceDocumentService>(database_, *later_.counter().transactions_, *birProfiles_);
-        eInvoiceExports_ = std::make_unique<EInvoiceExportQueue>(
-            EInvoiceExportQueue::Dependencies{.db = database_,
-                                              .documents = *eInvoiceDocuments,
-                                              .audit = *core_.audit_,
-                                              .signedIn = core_.permissionChecker.get()});
-    }
-    return *eInvoiceExports_;
 }
 
 InspectionModeService& CompliancePart::inspectionMode() {
@@ -145,7 +130,7 @@ void QuorvelPosApp::registerComplianceScreens() {
         return path;
     };
     navigator_->setScreenFactory(routes::eInvoiceCenter, [this, saveFileChooser](const QVariant&) -> QWidget* {
-        return EInvoiceCenterScreen::create(services_->compliance().eInvoiceExports(), saveFileChooser);
+        return EInvoiceCenterScreen::create(services_->counter().eInvoiceExports(), saveFileChooser);
     });
     navigator_->setScreenFactory(routes::inspectionMode, [this, saveFileChooser](const QVariant&) -> QWidget* {
         return InspectionModeScreen::create(

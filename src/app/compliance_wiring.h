@@ -9,13 +9,7 @@ namespace qpos {
 
 // The compliance configuration, invoice numbering, the offline queue and the BIR tools.
 struct CompliancePart {
-    // What it reads from parts made after it and from view models made on
-    // first use: read only when used, never while the parts are made.
-    struct Later {
-        std::function<QString()> deviceIdReader;
-        std::function<CounterPart&()> counter;
-    };
-    CompliancePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, ProxyEntries& proxies, Later later);
+    CompliancePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, ProxyEntries& proxies);
     ~CompliancePart();
 
     // Its setup, run by AppServices in start-up order.
@@ -25,8 +19,7 @@ struct CompliancePart {
     ComplianceConfigurationViewModel& complianceViewModel();
     // Reads the settings' invoice series panel on a worker's own connection.
     std::function<settings_invoice::SeriesPanelRead()> seriesPanelReader() const;
-    // E-invoice exports and their local queue; the inspection and demo environment.
-    EInvoiceExportQueue& eInvoiceExports();
+    // The inspection and demo environment.
     InspectionModeService& inspectionMode();
 
     // ---- built at start --------------------------------------------------
@@ -41,7 +34,6 @@ struct CompliancePart {
     CorePart& core_;
     AccountsPart& accounts_;
     ProxyEntries& proxies_;
-    Later later_;
 
     std::unique_ptr<ComplianceConfigurationService> complianceService;
     std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel_;
@@ -49,8 +41,6 @@ struct CompliancePart {
     std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
     std::unique_ptr<BirProfileService> birProfiles_;
     std::unique_ptr<ComplianceReportRunner> complianceReports_;
-    std::unique_ptr<EInvoiceDocumentService> eInvoiceDocuments;
-    std::unique_ptr<EInvoiceExportQueue> eInvoiceExports_;
     std::unique_ptr<InspectionModeService> inspectionMode_;
 };
 

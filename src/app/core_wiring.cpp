@@ -77,8 +77,8 @@ void CorePart::setupCore() {
     auditExports_ = std::make_unique<AuditExportService>(*audit_, permissionChecker.get());
 }
 
-std::function<QString()> AppServices::deviceIdReader() {
-    return [this] { return core_->session_->getOrCreateDeviceId(); };
+std::function<QString()> CorePart::deviceIdReader() {
+    return [this] { return session_->getOrCreateDeviceId(); };
 }
 
 namespace {
@@ -107,9 +107,9 @@ void startLowStockCheck(AppDatabase& db, QObject* guard, InventoryAlertService& 
 
 }  // namespace
 
-std::function<void(const QStringList&, const QString&)> AppServices::lowStockCheck() {
+std::function<void(const QStringList&, const QString&)> CorePart::lowStockCheck() {
     return [this](const QStringList& ids, const QString& source) {
-        startLowStockCheck(database_, core_->refresh_.get(), *core_->inventoryAlerts_, ids, source);
+        startLowStockCheck(database_, refresh_.get(), *inventoryAlerts_, ids, source);
     };
 }
 

@@ -9,8 +9,8 @@ namespace qpos {
 
 // The services every area builds on, made first.
 struct CorePart {
-    // What it reads from parts made after it and from view models made on
-    // first use: read only when used, never while the parts are made.
+    // What it reads from parts made after it: read only when used, never
+    // while the parts are made.
     struct Later {
         std::function<AccountsPart&()> accounts;
         std::function<LocalHostPart&()> host;
@@ -25,6 +25,11 @@ struct CorePart {
     // The signed-in user's rights, for services that check them.
     const PermissionChecker& signedInUser() const;
     SettingsViewModel& settings();
+
+    // What several parts hand their services: this device's id, and the
+    // low-stock check of the products a stock change touched.
+    std::function<QString()> deviceIdReader();
+    std::function<void(const QStringList&, const QString&)> lowStockCheck();
 
     // ---- built at start --------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "app/counter_wiring.h"
 
+#include "app/compliance_wiring.h"
+#include "app/core_wiring.h"
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
 #include "presentation/screens/pos/sale_receipt_printer.h"
@@ -10,8 +12,10 @@
 #include "repositories/reprint_repository.h"
 #include "repositories/sale_stock_deduction.h"
 #include "repositories/transaction_repository.h"
+#include "services/audit_trail_service.h"
 #include "services/cash_drawer_service.h"
 #include "services/correction_service.h"
+#include "services/einvoice_export_queue.h"
 #include "services/printer_status.h"
 #include "services/reprint_control_service.h"
 #include "services/reprint_flow.h"
@@ -29,8 +33,7 @@ namespace qpos {
 
 // The counter part's members, made by its setup functions and destroyed with it.
 CounterPart::CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                         BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies,
-                         Later later)
+                         BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       accounts_(accounts),
@@ -38,8 +41,20 @@ CounterPart::CounterPart(AppDatabase& database, CorePart& core, AccountsPart& ac
       office_(office),
       sync_(sync),
       host_(host),
-      proxies_(proxies),
-      later_(std::move(later)) {}
+      proxies_(proxies) {}
 CounterPart::~CounterPart() = default;
+
+EInvoiceExportQueue& CounterPart::eInvoiceExports() {
+    if (!eInvoiceExports_) {
+        eInvoiceDocuments =
+            std::make_unique<EInvoiceDocumentService>(database_, *transactions_, *compliance_.birProfiles_);
+        eInvoiceExports_ = std::make_unique<EInvoiceExportQueue>(
+            EInvoiceExportQueue::Dependencies{.db = database_,
+                                              .documents = *eInvoiceDocuments,
+                                              .audit = *core_.audit_,
+                                              .signedIn = core_.permissionChecker.get()});
+    }
+    return *eInvoiceExports_;
+}
 
 }  // namespace qpos

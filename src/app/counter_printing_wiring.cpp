@@ -102,8 +102,8 @@ SaleDocumentPrinter& CounterPart::saleDocuments() {
         reprints = std::make_unique<ReprintRepository>(database_);
         SaleDocumentPrinter::Dependencies deps{reprintControl(), *reprints, *printService_};
         deps.loadSale = [this](const QString& id) { return transactions_->getTransactionBundle(id); };
-        deps.currentUser = [this] { return later_.auth().currentUser(); };
-        deps.settings = [this] { return later_.settings().settings(); };
+        deps.currentUser = [this] { return accounts_.auth().currentUser(); };
+        deps.settings = [this] { return core_.settings().settings(); };
         deps.invoiceDocument = [this](const TransactionBundle& sale, const QString& type, const StoreSettings& s) {
             const InvoiceRenderer renderer;
             const InvoiceService invoices(database_, renderer);

@@ -215,7 +215,7 @@ std::function<ZReading()> CounterPart::zReadingJob(const QString& userId, const 
     const QString deviceId = inputs.deviceId();
     const QString deviceName = inputs.deviceName();
     const ComplianceConfiguration configuration = inputs.configuration();
-    const QString signedIn = later_.auth().currentUser() ? later_.auth().currentUser()->id : QString();
+    const QString signedIn = accounts_.auth().currentUser() ? accounts_.auth().currentUser()->id : QString();
     return [=, path = database_.databasePath()] {
         AppDatabase db(path);
         db.openForWorker();
@@ -238,7 +238,7 @@ ReadingReprintGate& CounterPart::readingReprintGate() {
     if (!readingReprintGate_)
         readingReprintGate_ = std::make_unique<ControlledReadingReprintGate>(
             reprintControl(), [this] { return reprintAuthorizer_.get(); },
-            [this] { return later_.auth().currentUser(); });
+            [this] { return accounts_.auth().currentUser(); });
     return *readingReprintGate_;
 }
 

@@ -57,7 +57,7 @@ namespace qpos {
 
 // The stored sales and the stock a sale takes, needed by the sync exchange.
 void CounterPart::setupSalesRecords() {
-    const auto deviceId = later_.deviceId;
+    const auto deviceId = core_.deviceIdReader();
     transactions_ = std::make_unique<TransactionRepository>(
         TransactionRepository::Dependencies{.db = database_, .ownDeviceId = deviceId});
     stockDeduction = std::make_unique<SaleStockDeduction>(
@@ -69,8 +69,8 @@ void CounterPart::setupSalesRecords() {
 
 // The counter: the sale recorder, the drawer, shifts and the printers.
 void CounterPart::setupCounter() {
-    const auto deviceId = later_.deviceId;
-    const auto stockAlertCheck = later_.lowStockCheck;
+    const auto deviceId = core_.deviceIdReader();
+    const auto stockAlertCheck = core_.lowStockCheck();
     // After the commit of a sale with automatic sync on, the sale and the
     // stock movements are pushed in the background.
     saleRecorder_ = std::make_unique<SaleRecorder>(
@@ -86,7 +86,7 @@ void CounterPart::setupCounter() {
                                    .shifts = [this] { return shiftRepository_.get(); }});
     cashDrawer_ = std::make_unique<CashDrawerService>(
         CashDrawerService::Dependencies{database_, *core_.audit_, deviceId,
-                                        [this] { return later_.auth().currentUser() ? later_.auth().currentUser()->id : QString(); },
+                                        [this] { return accounts_.auth().currentUser() ? accounts_.auth().currentUser()->id : QString(); },
                                         newUuidV4, systemNow, core_.permissionChecker.get()});
     CashierShiftRepository::Dependencies shiftDeps{database_, *core_.audit_, deviceId,
                                                    [this] { return core_.session_->getDeviceName(); }};
@@ -115,9 +115,9 @@ CashierShiftViewModel& CounterPart::cashierShifts() {
         // and again whenever the signed-in user changes.
         const auto update = [this] {
             QTimer::singleShot(0, cashierShifts_.get(),
-                               [this] { cashierShifts_->loadForUser(later_.auth().currentUser()); });
+                               [this] { cashierShifts_->loadForUser(accounts_.auth().currentUser()); });
         };
-        QObject::connect(&later_.auth(), &AuthViewModel::changed, cashierShifts_.get(), update);
+        QObject::connect(&accounts_.auth(), &AuthViewModel::changed, cashierShifts_.get(), update);
         cashierShifts_->revisions().follow(core_.refresh_.get());
         cashierShifts_->readRevisionsOnWorker(database_.databasePath());
         proxies_.made("CashierShiftViewModel");
@@ -130,7 +130,7 @@ PosViewModel& CounterPart::posViewModel() {
     if (!posViewModel_) {
         PosViewModel::Dependencies deps;
         deps.products = office_.products_.get();
-        deps.catalog = &later_.productViewModel();
+        deps.catalog = &office_.productViewModel();
         deps.settings = core_.settingsRepository_.get();
         deps.shifts = shiftRepository_.get();
         deps.recorder = saleRecorder_.get();
@@ -148,7 +148,7 @@ PosViewModel& CounterPart::posViewModel() {
         // burst of revisions; its catalogue is the product view model's.
         posViewModel_ = std::make_unique<PosViewModel>(deps);
         PosViewModel* pos = posViewModel_.get();
-        AuthViewModel* signedIn = &later_.auth();
+        AuthViewModel* signedIn = &accounts_.auth();
         const auto follow = [pos, signedIn] {
             const auto user = signedIn->currentUser();
             pos->followSessionUser(user ? user->id : QString());

@@ -13,19 +13,10 @@ namespace qpos {
 // Made empty over its inputs; AppServices runs its two setups in start-up
 // order (the sales records before the sync exchange, the rest after it). The
 // local host part is set up after it and read only when a sale or a reading
-// needs it; the view models made on first use elsewhere come as `Later`.
+// needs it. Every part it reads is made before it, so it takes no `Later`.
 struct CounterPart {
-    // What it reads from parts made after it and from view models made on
-    // first use: read only when used, never while the parts are made.
-    struct Later {
-        std::function<AuthViewModel&()> auth;
-        std::function<SettingsViewModel&()> settings;
-        std::function<ProductViewModel&()> productViewModel;
-        std::function<QString()> deviceId;
-        std::function<void(const QStringList&, const QString&)> lowStockCheck;
-    };
     CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies, Later later);
+                BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies);
     ~CounterPart();
 
     // The stored sales and the stock a sale takes, needed by the sync exchange.
@@ -43,6 +34,8 @@ struct CounterPart {
     // The signed-in user's shift on this device; follows the user and reloads once per refresh revision.
     CashierShiftViewModel& cashierShifts();
     PosViewModel& posViewModel();
+    // E-invoice exports of the recorded sales and their local queue.
+    EInvoiceExportQueue& eInvoiceExports();
     // Reprint control (authorise before a reprint, record after it), for
     // every kind of document.
     ReprintControlService& reprintControl();
@@ -88,7 +81,6 @@ struct CounterPart {
     SyncPart& sync_;
     LocalHostPart& host_;
     ProxyEntries& proxies_;
-    Later later_;
 
     std::unique_ptr<TransactionRepository> transactions_;
     std::unique_ptr<SalesViewModel> salesViewModel_;
@@ -115,6 +107,8 @@ struct CounterPart {
     std::unique_ptr<XReadingService> xReadings_;
     std::unique_ptr<ZReadingService> zReadings_;
     std::unique_ptr<ReadingReprintGate> readingReprintGate_;
+    std::unique_ptr<EInvoiceDocumentService> eInvoiceDocuments;
+    std::unique_ptr<EInvoiceExportQueue> eInvoiceExports_;
 };
 
 }  // namespace qpos

@@ -129,7 +129,7 @@ void LocalHostPart::tellSignInLeftOut() {
 LocalHostJoinViewModel& LocalHostPart::localHostJoin() {
     if (!localHostJoin_)
         localHostJoin_ = std::make_unique<LocalHostJoinViewModel>(LocalHostJoinViewModel::Dependencies{
-            localNetwork_->client(), later_.settings(), *core_.session_, [this] { later_.auth().logout(); }});
+            localNetwork_->client(), core_.settings(), *core_.session_, [this] { accounts_.auth().logout(); }});
     return *localHostJoin_;
 }
 

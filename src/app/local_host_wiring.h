@@ -9,11 +9,9 @@ namespace qpos {
 
 // The local host, sign-in through a joined host and this terminal as a device.
 struct LocalHostPart {
-    // What it reads from parts made after it and from view models made on
-    // first use: read only when used, never while the parts are made.
+    // What it reads from parts made after it: read only when used, never
+    // while the parts are made.
     struct Later {
-        std::function<AuthViewModel&()> auth;
-        std::function<SettingsViewModel&()> settings;
         std::function<CounterPart&()> counter;
     };
     LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, ProxyEntries& proxies, Later later);

@@ -9,8 +9,8 @@ namespace qpos {
 
 // The backend synchronisation: pushes, pulls, the backend sign-in and the sync cycle.
 struct SyncPart {
-    // What it reads from parts made after it and from view models made on
-    // first use: read only when used, never while the parts are made.
+    // What it reads from parts made after it: read only when used, never
+    // while the parts are made.
     struct Later {
         std::function<AuthViewModel&()> auth;
         std::function<AccountsPart&()> accounts;
