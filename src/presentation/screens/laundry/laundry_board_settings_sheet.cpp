@@ -13,6 +13,7 @@
 #include "utils/app_error.h"
 #include "viewmodels/laundry_board_rules.h"
 #include "viewmodels/laundry_viewmodel.h"
+#include "utils/log_categories.h"
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/app_text_field.h"
@@ -77,7 +78,8 @@ ModalPanel* openLaundryBoardSettings(const LaundryToolContext& context) {
                              if (store) store(settings.copyWith(changes));
                          } catch (const std::exception& e) {
                              const AppError* app = dynamic_cast<const AppError*>(&e);
-                             AppMessenger::showMessage(app ? app->message() : QString::fromUtf8(e.what()), true);
+                             if (!app) qCWarning(lcUi).noquote() << QStringLiteral("The laundry board settings were not saved") << e.what();
+                             AppMessenger::showMessage(app ? app->message() : QStringLiteral("The laundry board settings were not saved. Try again; if it keeps failing, the log says why."), true);
                              return;
                          }
                          panel->accept();

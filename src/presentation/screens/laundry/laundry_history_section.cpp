@@ -17,6 +17,7 @@
 #include "utils/app_theme.h"
 #include "viewmodels/laundry_history_list.h"
 #include "viewmodels/laundry_order_rules.h"
+#include "utils/log_categories.h"
 #include "widgets/app_button.h"
 #include "widgets/app_messenger.h"
 #include "widgets/text_style.h"
@@ -174,7 +175,8 @@ void LaundryHistorySection::loadMore() {
         model_->loadMore();
     } catch (const std::exception& e) {
         const auto* app = dynamic_cast<const AppError*>(&e);
-        AppMessenger::showMessage(app ? app->message() : QString::fromUtf8(e.what()), true);
+        if (!app) qCWarning(lcUi).noquote() << QStringLiteral("More laundry history could not be loaded") << e.what();
+        AppMessenger::showMessage(app ? app->message() : QStringLiteral("More laundry history could not be loaded. Try again; if it keeps failing, the log says why."), true);
     }
     refresh();
 }
