@@ -3,8 +3,10 @@
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "app/local_host_wiring.h"
+#include "repositories/permission_checker.h"
 #include "repositories/settings_repository.h"
 #include "repositories/user_repository.h"
+#include "services/audit_export_service.h"
 #include "services/audit_trail_service.h"
 #include "services/branch_terminal_service.h"
 #include "services/device_admin_check.h"
@@ -32,7 +34,25 @@ AccountsPart::AccountsPart(AppDatabase& database, CorePart& core, ProxyEntries& 
       later_(std::move(later)) {}
 AccountsPart::~AccountsPart() = default;
 
-// The users, their sign-in, roles and the PIN checks of approvals.
+namespace {
+// The catalogue's view of the signed-in user.
+class AuthPermissionChecker : public PermissionChecker {
+public:
+    // Asks for the view model only when a right is checked, so making the
+    // services does not make it.
+    explicit AuthPermissionChecker(std::function<AuthViewModel&()> auth) : auth_(std::move(auth)) {}
+    bool can(const QString& key) const override { return auth_().can(key); }
+    QString currentUserId() const override { return auth_().currentUser() ? auth_().currentUser()->id : QString(); }
+    QString currentUserName() const override { return auth_().currentUser() ? auth_().currentUser()->name : QString(); }
+    QString currentUserRole() const override { return auth_().role(); }
+
+private:
+    std::function<AuthViewModel&()> auth_;
+};
+}  // namespace
+
+// The users, their sign-in, roles and the PIN checks of approvals, the
+// signed-in user's rights and the audit trail's guarded exports over them.
 void AccountsPart::setupAccounts() {
     {
         UserRepository::Options userOptions;
@@ -65,6 +85,8 @@ void AccountsPart::setupAccounts() {
         std::make_unique<FailedAttemptThrottle>(database_, QStringLiteral("manager_approval"));
     managerApprover_ = std::make_unique<ManagerApprover>(
         ManagerApprover::Dependencies{*pinVerifier, *core_.audit_, approvalThrottle.get()});
+    permissionChecker = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return auth(); });
+    auditExports_ = std::make_unique<AuditExportService>(*core_.audit_, permissionChecker.get());
 }
 
 void AccountsPart::whenAdminCredentialReady(QObject* context, std::function<void()> then) {

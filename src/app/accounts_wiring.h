@@ -31,9 +31,13 @@ struct AccountsPart {
     void whenAdminCredentialReady(QObject* context, std::function<void()> then);
     AuthViewModel& auth();
     AccessContext& access();
+    // The signed-in user's rights, for services that check them.
+    const PermissionChecker& signedInUser() const { return *permissionChecker; }
 
     // ---- built at start --------------------------------------------------
 
+    // The audit trail's guarded reads, exports and retention choice.
+    AuditExportService& auditExports() { return *auditExports_; }
     // The check in front of pairing, joining or leaving a network and the
     // data-clearing actions: the administrator password or an owner/admin PIN.
     DeviceAdminCheck& deviceAdminCheck() { return *deviceAdminCheck_; }
@@ -60,6 +64,8 @@ struct AccountsPart {
     QFuture<QString> adminCredential;
     QString adminCredentialFor;
     std::unique_ptr<DeviceAdminCheck> deviceAdminCheck_;
+    std::unique_ptr<PermissionChecker> permissionChecker;
+    std::unique_ptr<AuditExportService> auditExports_;
 };
 
 }  // namespace qpos

@@ -28,10 +28,7 @@ namespace qpos {
 // later area makes. The modules' parts are made on first use.
 AppServices::AppServices(AppDatabase& database)
     : database_(database),
-      core_(std::make_unique<CorePart>(
-          database, proxies_,
-          CorePart::Later{.accounts = [this]() -> AccountsPart& { return *accounts_; },
-                          .host = [this]() -> LocalHostPart& { return *host_; }})),
+      core_(std::make_unique<CorePart>(database, proxies_)),
       sync_(std::make_unique<SyncPart>(
           database, *core_, proxies_,
           SyncPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
@@ -87,7 +84,8 @@ AppServices::~AppServices() {
 
 // The modules' parts, made on first use.
 LaundryPart& AppServices::laundry() {
-    if (!laundryPart_) laundryPart_ = std::make_unique<LaundryPart>(database_, *core_, *office_, *counter_, proxies_);
+    if (!laundryPart_)
+        laundryPart_ = std::make_unique<LaundryPart>(database_, *core_, *accounts_, *office_, *counter_, proxies_);
     return *laundryPart_;
 }
 
@@ -101,8 +99,7 @@ CoffeePart& AppServices::coffee() {
 ElectronicsPart& AppServices::electronics() {
     if (!electronicsPart_)
         electronicsPart_ = std::make_unique<ElectronicsPart>(
-            database_, *core_, *counter_, [this]() -> AuthViewModel& { return accounts_->auth(); },
-            [this]() -> SettingsViewModel& { return core_->settings(); });
+            database_, *core_, *accounts_, *counter_, [this]() -> SettingsViewModel& { return core_->settings(); });
     return *electronicsPart_;
 }
 

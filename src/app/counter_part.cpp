@@ -1,5 +1,6 @@
 #include "app/counter_wiring.h"
 
+#include "app/accounts_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "platform/print_service.h"
@@ -52,7 +53,7 @@ EInvoiceExportQueue& CounterPart::eInvoiceExports() {
             EInvoiceExportQueue::Dependencies{.db = database_,
                                               .documents = *eInvoiceDocuments,
                                               .audit = *core_.audit_,
-                                              .signedIn = core_.permissionChecker.get()});
+                                              .signedIn = accounts_.permissionChecker.get()});
     }
     return *eInvoiceExports_;
 }

@@ -87,7 +87,7 @@ void CounterPart::setupCounter() {
     cashDrawer_ = std::make_unique<CashDrawerService>(
         CashDrawerService::Dependencies{database_, *core_.audit_, deviceId,
                                         [this] { return accounts_.auth().currentUser() ? accounts_.auth().currentUser()->id : QString(); },
-                                        newUuidV4, systemNow, core_.permissionChecker.get()});
+                                        newUuidV4, systemNow, accounts_.permissionChecker.get()});
     CashierShiftRepository::Dependencies shiftDeps{database_, *core_.audit_, deviceId,
                                                    [this] { return core_.session_->getDeviceName(); }};
     shiftDeps.configuration = [this] { return compliance_.complianceService->getConfiguration(); };
@@ -134,7 +134,7 @@ PosViewModel& CounterPart::posViewModel() {
         deps.settings = core_.settingsRepository_.get();
         deps.shifts = shiftRepository_.get();
         deps.recorder = saleRecorder_.get();
-        deps.permissions = core_.permissionChecker.get();
+        deps.permissions = accounts_.permissionChecker.get();
         deps.refresh = core_.refresh_.get();
         deps.activePromos = [this] { return core_.session_->getActivePromos(); };
         deps.loyaltySettings = [this] { return core_.session_->getLoyaltySettings(); };
@@ -198,7 +198,7 @@ SalesViewModel& CounterPart::salesViewModel() {
 OpenBillRepository& CounterPart::openBills() {
     if (!openBills_) {
         OpenBillRepository::Dependencies deps{database_, *core_.audit_, *stockDeduction};
-        deps.user = core_.permissionChecker.get();
+        deps.user = accounts_.permissionChecker.get();
         deps.postCreditSale = [this](const PosTransaction& sale, const Payment& payment) {
             office_.customerLedger_->createCreditSaleEntry(SaleRecorder::creditSaleOf(sale, payment));
         };

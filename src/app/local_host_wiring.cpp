@@ -63,6 +63,7 @@ void LocalHostPart::setupLocalHost() {
                                                  .session = core_.session_.get()});
         localNetwork_ = localNetwork.get();
         localHost = std::move(localNetwork);
+        core_.setLocalHostControl(*localHost);
         localHostSignIn = std::make_unique<LocalHostSignIn>(
             LocalHostSignIn::Dependencies{database_, *accounts_.users_, *core_.session_, *localHostHttp,
                                           [this](const QJsonObject& o) {
