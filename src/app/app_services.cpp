@@ -38,9 +38,7 @@ AppServices::AppServices(AppDatabase& database)
                           .counter = [this]() -> CounterPart& { return *counter_; },
                           .host = [this]() -> LocalHostPart& { return *host_; }})),
       accounts_(std::make_unique<AccountsPart>(
-          database, *core_, proxies_,
-          AccountsPart::Later{.compliance = [this]() -> CompliancePart& { return *compliance_; },
-                              .host = [this]() -> LocalHostPart& { return *host_; }})),
+          database, *core_, proxies_)),
       compliance_(std::make_unique<CompliancePart>(
           database, *core_, *accounts_, proxies_)),
       office_(std::make_unique<BackOfficePart>(
@@ -92,7 +90,7 @@ LaundryPart& AppServices::laundry() {
 CoffeePart& AppServices::coffee() {
     if (!coffeePart_)
         coffeePart_ = std::make_unique<CoffeePart>(
-            database_, *core_, *office_, *sync_, [this]() -> AccessContext& { return accounts_->access(); }, proxies_);
+            database_, *core_, *office_, *sync_, [this]() -> AccessContext& { return compliance_->access(); }, proxies_);
     return *coffeePart_;
 }
 
@@ -149,8 +147,8 @@ void AppServices::startBackgroundTasks() {
             runGuarded(
                 QStringLiteral("terminal registration"),
                 [this] {
-                    host_->branchTerminals_->ensureCurrentDeviceRegistration();
-                    host_->branchTerminals_->heartbeatCurrentDevice();
+                    accounts_->branchTerminals_->ensureCurrentDeviceRegistration();
+                    accounts_->branchTerminals_->heartbeatCurrentDevice();
                     host_->localHost->applySettings(core_->settingsRepository_->getSettings());
                 },
                 FailureMode::CrashLog);

@@ -113,11 +113,11 @@ void BackOfficePart::setupBackOffice() {
     // a module's part is asked for only while the module is offered.
     productRecipes_ = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
         .coffee = [this]() -> ProductFormRecipes::Coffee {
-            if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), accounts_.access()) != Refusal::None) return {};
+            if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), compliance_.access()) != Refusal::None) return {};
             return {&later_.coffee().repository(), &later_.coffee().viewModel()};
         },
         .laundry = [this]() -> ProductFormRecipes::Laundry {
-            if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), accounts_.access()) != Refusal::None) return {};
+            if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), compliance_.access()) != Refusal::None) return {};
             return {&later_.laundry().repository(), &later_.laundry().viewModel()};
         }});
     BackupService::Dependencies backupDeps{database_};

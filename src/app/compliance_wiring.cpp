@@ -24,6 +24,7 @@
 #include "services/audit_export_service.h"
 #include "services/audit_trail_service.h"
 #include "services/bir_profile_service.h"
+#include "services/branch_terminal_service.h"
 #include "services/compliance_command_center_service.h"
 #include "services/compliance_configuration_service.h"
 #include "services/failed_attempt_throttle.h"
@@ -34,6 +35,7 @@
 #include "services/session_service.h"
 #include "utils/clock.h"
 #include "utils/doc_layout/doc_layout.h"
+#include "viewmodels/app_access_context.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
@@ -62,6 +64,7 @@ void CompliancePart::setupCompliance() {
                                                  core_.throttle.get());
     offlineCompliance_ =
         std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
+    accounts_.branchTerminals_->setSyncQueue(offlineCompliance_.get());
     invoiceNumbers_ = std::make_unique<InvoiceNumberService>(
         InvoiceNumberService::Dependencies{.db = database_,
                                            .audit = core_.audit_.get(),
@@ -84,6 +87,12 @@ ComplianceConfigurationViewModel& CompliancePart::complianceViewModel() {
         complianceViewModel_->load();
     }
     return *complianceViewModel_;
+}
+
+AccessContext& CompliancePart::access() {
+    if (!access_)
+        access_ = std::make_unique<AppAccessContext>(accounts_.auth(), core_.settings(), complianceViewModel());
+    return *access_;
 }
 
 std::function<settings_invoice::SeriesPanelRead()> CompliancePart::seriesPanelReader() const {

@@ -8,7 +8,6 @@
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
 #include "services/branch_terminal_service.h"
-#include "services/failed_attempt_throttle.h"
 #include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_address.h"
 #include "services/local_host/local_host_catalog_import.h"
@@ -18,7 +17,6 @@
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/offline_compliance_service.h"
-#include "services/privileged_pin_verifier.h"
 #include "services/role_permission_service.h"
 #include "services/session_service.h"
 #include "utils/app_error.h"
@@ -42,7 +40,7 @@ LocalHostPart::LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart
 LocalHostPart::~LocalHostPart() = default;
 
 // This terminal in the shop's network: the local host and sign-in through a
-// joined host, its catalogue and sale exchange, and this device's terminal.
+// joined host, its catalogue and sale exchange.
 void LocalHostPart::setupLocalHost() {
     {
         localHostHttp = std::make_unique<LocalHostHttp>();
@@ -74,8 +72,7 @@ void LocalHostPart::setupLocalHost() {
                                               return localHostCatalog_->receiver();
                                           },
                                           [this](const QString& branch, const QString& code) {
-                                              if (branchTerminals_)
-                                                  branchTerminals_->registerAssignedTerminal(branch, code);
+                                              accounts_.branchTerminals_->registerAssignedTerminal(branch, code);
                                           },
                                           [this](const QJsonObject& o, QObject* guard) {
                                               if (!localHostCatalog_) return QtFuture::makeReadyFuture();
@@ -90,16 +87,6 @@ void LocalHostPart::setupLocalHost() {
     // Each sale stored on a client terminal goes to its local host at once.
     localHostSales = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
         *later_.counter().transactions_, localNetwork_->client(), [this] { return accounts_.users_->localSettings(); }});
-    // Branches and terminals: changes by a settings manager, or at checkout
-    // approved by an owner's PIN (throttled with the other PIN checks).
-    {
-        BranchTerminalService::Dependencies terminalDeps{database_, *core_.session_, *core_.audit_,
-                                                         *accounts_.rolePermissions_};
-        terminalDeps.pins = accounts_.pinVerifier.get();
-        terminalDeps.throttle = core_.throttle.get();
-        terminalDeps.syncQueue = compliance_.offlineCompliance_.get();
-        branchTerminals_ = std::make_unique<BranchTerminalService>(terminalDeps);
-    }
     {
         LocalHostDataAccess hostData;
         hostData.db = &database_;

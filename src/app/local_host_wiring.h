@@ -7,7 +7,7 @@
 
 namespace qpos {
 
-// The local host, sign-in through a joined host and this terminal as a device.
+// The local host and sign-in through a joined host.
 struct LocalHostPart {
     // What it reads from parts made after it: read only when used, never
     // while the parts are made.
@@ -28,8 +28,6 @@ struct LocalHostPart {
 
     // ---- built at start --------------------------------------------------
 
-    // This device's terminal: registration, heartbeat and the sign-in rules it sets.
-    BranchTerminalService& branchTerminals() { return *branchTerminals_; }
     // A joined terminal's copy of its host's catalogue and sales.
     LocalHostCatalogImport& localHostCatalog() { return *localHostCatalog_; }
     // This terminal's part in the shop's local network (host and join checks).
@@ -43,7 +41,6 @@ struct LocalHostPart {
     Later later_;
 
     std::unique_ptr<LocalHostControl> localHost;
-    std::unique_ptr<BranchTerminalService> branchTerminals_;
     std::unique_ptr<LocalHostHttp> localHostHttp;
     std::unique_ptr<LocalHostSignIn> localHostSignIn;
     LocalHostNetwork* localNetwork_ = nullptr;

@@ -181,7 +181,7 @@ BackendSyncViewModel& SyncPart::backendSync() {
                 .syncBootstrapFromBackend(endpoint, cycleStart)
                 .then(core_.refresh_.get(), [this](bool imported) {
                     try {
-                        if (imported && later_.host().branchTerminals_) later_.host().branchTerminals_->adoptListedTerminalCode();
+                        if (imported && later_.accounts().branchTerminals_) later_.accounts().branchTerminals_->adoptListedTerminalCode();
                     } catch (const std::exception& e) {
                         qCWarning(lcSync).noquote() << "The backend's terminal code was not taken:" << errorText(e);
                     }
