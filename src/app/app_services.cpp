@@ -45,11 +45,9 @@ AppServices::AppServices(AppDatabase& database)
           database, *core_, *accounts_, *compliance_, *sync_, proxies_,
           BackOfficePart::Later{.coffee = [this]() -> CoffeePart& { return coffee(); },
                                 .laundry = [this]() -> LaundryPart& { return laundry(); }})),
-      host_(std::make_unique<LocalHostPart>(
-          database, *core_, *accounts_, *compliance_, proxies_,
-          LocalHostPart::Later{.counter = [this]() -> CounterPart& { return *counter_; }})),
       counter_(std::make_unique<CounterPart>(
-          database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_)) {
+          database, *core_, *accounts_, *compliance_, *office_, *sync_, proxies_)),
+      host_(std::make_unique<LocalHostPart>(database, *core_, *accounts_, *compliance_, *counter_, proxies_)) {
     core_->setupCore();
     sync_->setupSyncTransport();
     accounts_->setupAccounts();

@@ -193,8 +193,8 @@ public:
     AccountsPart& accounts() { return *accounts_; }
     CompliancePart& compliance() { return *compliance_; }
     BackOfficePart& backOffice() { return *office_; }
-    LocalHostPart& localHost() { return *host_; }
     CounterPart& counter() { return *counter_; }
+    LocalHostPart& localHost() { return *host_; }
 
     // ---- the modules, each made on its first use -----------------------------
     // A shop without the module makes none of it (app/<module>_part.h).
@@ -226,8 +226,8 @@ private:
     std::unique_ptr<AccountsPart> accounts_;
     std::unique_ptr<CompliancePart> compliance_;
     std::unique_ptr<BackOfficePart> office_;
-    std::unique_ptr<LocalHostPart> host_;
     std::unique_ptr<CounterPart> counter_;
+    std::unique_ptr<LocalHostPart> host_;
     std::unique_ptr<LaundryPart> laundryPart_;
     std::unique_ptr<CoffeePart> coffeePart_;
     std::unique_ptr<ElectronicsPart> electronicsPart_;

@@ -34,14 +34,13 @@ namespace qpos {
 
 // The counter part's members, made by its setup functions and destroyed with it.
 CounterPart::CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                         BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies)
+                         BackOfficePart& office, SyncPart& sync, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       accounts_(accounts),
       compliance_(compliance),
       office_(office),
       sync_(sync),
-      host_(host),
       proxies_(proxies) {}
 CounterPart::~CounterPart() = default;
 

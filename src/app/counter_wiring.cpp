@@ -11,7 +11,6 @@
 #include "app/back_office_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
-#include "app/local_host_wiring.h"
 #include "app/sync_wiring.h"
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
@@ -143,7 +142,7 @@ PosViewModel& CounterPart::posViewModel() {
             return compliance_.complianceService->getConfiguration().managerPinRequired(QStringLiteral("discount"));
         };
         deps.audit = core_.audit_.get();
-        deps.submitToLocalHost = [this](const QString& saleId) { host_.localHostSales->submitInBackground(saleId); };
+        deps.submitToLocalHost = [this](const QString& saleId) { localHostSales_->submitInBackground(saleId); };
         // Settings and tax changes made elsewhere reach the counter once per
         // burst of revisions; its catalogue is the product view model's.
         posViewModel_ = std::make_unique<PosViewModel>(deps);

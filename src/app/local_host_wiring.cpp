@@ -30,13 +30,14 @@
 
 namespace qpos {
 
-LocalHostPart::LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, ProxyEntries& proxies, Later later)
+LocalHostPart::LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
+                             CounterPart& counter, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       accounts_(accounts),
       compliance_(compliance),
-      proxies_(proxies),
-      later_(std::move(later)) {}
+      counter_(counter),
+      proxies_(proxies) {}
 LocalHostPart::~LocalHostPart() = default;
 
 // This terminal in the shop's network: the local host and sign-in through a
@@ -82,16 +83,17 @@ void LocalHostPart::setupLocalHost() {
         accounts_.login_->setLocalHostClient(localHostSignIn.get());
     }
     localHostCatalog_ = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
-        database_, *later_.counter().transactions_, *core_.session_, *localHostHttp,
+        database_, *counter_.transactions_, *core_.session_, *localHostHttp,
         [this] { return LocalHostAddress::clientTarget(accounts_.users_->localSettings()); }});
     // Each sale stored on a client terminal goes to its local host at once.
     localHostSales = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
-        *later_.counter().transactions_, localNetwork_->client(), [this] { return accounts_.users_->localSettings(); }});
+        *counter_.transactions_, localNetwork_->client(), [this] { return accounts_.users_->localSettings(); }});
+    counter_.setLocalHostSales(*localHostSales);
     {
         LocalHostDataAccess hostData;
         hostData.db = &database_;
-        hostData.transactions = later_.counter().transactions_.get();
-        hostData.shifts = later_.counter().shiftRepository_.get();
+        hostData.transactions = counter_.transactions_.get();
+        hostData.shifts = counter_.shiftRepository_.get();
         hostData.refresh = core_.refresh_.get();
         hostData.may = [this](const QString& userId, const QString&, const QString& permission) {
             return accounts_.rolePermissions_->userCan(userId, permission);
