@@ -11,7 +11,8 @@
 #include "app/laundry_part.h"
 #include "app/local_host_wiring.h"
 #include "app/queueing_part.h"
-#include "app/sync_wiring.h"
+#include "app/sync_exchange_part.h"
+#include "app/sync_transport_part.h"
 #include "local_db/worker_connection.h"
 #include "repositories/settings_repository.h"
 #include "services/branch_terminal_service.h"
@@ -32,14 +33,7 @@ AppServices::AppServices(AppDatabase& database)
           database, proxies_,
           CorePart::Later{.accounts = [this]() -> AccountsPart& { return *accounts_; },
                           .host = [this]() -> LocalHostPart& { return *host_; }})),
-      sync_(std::make_unique<SyncPart>(
-          database, *core_, proxies_,
-          SyncPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
-                          .accounts = [this]() -> AccountsPart& { return *accounts_; },
-                          .compliance = [this]() -> CompliancePart& { return *compliance_; },
-                          .office = [this]() -> BackOfficePart& { return *office_; },
-                          .counter = [this]() -> CounterPart& { return *counter_; },
-                          .host = [this]() -> LocalHostPart& { return *host_; }})),
+      sync_(std::make_unique<SyncTransportPart>(database, *core_)),
       accounts_(std::make_unique<AccountsPart>(
           database, *core_, proxies_,
           AccountsPart::Later{.compliance = [this]() -> CompliancePart& { return *compliance_; },
@@ -54,14 +48,16 @@ AppServices::AppServices(AppDatabase& database)
           database, *core_, *accounts_, *compliance_, proxies_,
           LocalHostPart::Later{.counter = [this]() -> CounterPart& { return *counter_; }})),
       counter_(std::make_unique<CounterPart>(
-          database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_)) {
+          database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_)),
+      syncExchange_(std::make_unique<SyncExchangePart>(
+          database, *core_, *sync_, *accounts_, *compliance_, *office_, *counter_, *host_, proxies_)) {
     core_->setupCore();
     sync_->setupSyncTransport();
     accounts_->setupAccounts();
     compliance_->setupCompliance();
     office_->setupBackOffice();
     counter_->setupSalesRecords();
-    sync_->setupSyncExchange();
+    syncExchange_->setupSyncExchange();
     counter_->setupCounter();
     host_->setupLocalHost();
 }
@@ -76,6 +72,7 @@ AppServices::~AppServices() {
     electronicsPart_.reset();
     coffeePart_.reset();
     laundryPart_.reset();
+    syncExchange_.reset();
     host_.reset();
     counter_.reset();
     office_.reset();

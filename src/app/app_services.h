@@ -148,7 +148,8 @@ class KitchenViewModel;
 // app/<area>_wiring.h/.cpp).
 struct CorePart;
 struct AccountsPart;
-struct SyncPart;
+class SyncTransportPart;
+class SyncExchangePart;
 struct CompliancePart;
 struct BackOfficePart;
 struct CounterPart;
@@ -189,7 +190,7 @@ public:
 
     AppDatabase& database() { return database_; }
     CorePart& core() { return *core_; }
-    SyncPart& sync() { return *sync_; }
+    SyncExchangePart& sync() { return *syncExchange_; }
     AccountsPart& accounts() { return *accounts_; }
     CompliancePart& compliance() { return *compliance_; }
     BackOfficePart& backOffice() { return *office_; }
@@ -222,12 +223,13 @@ private:
     ProxyEntries proxies_;
     // Destroyed in the reverse order of their making (see the destructor).
     std::unique_ptr<CorePart> core_;
-    std::unique_ptr<SyncPart> sync_;
+    std::unique_ptr<SyncTransportPart> sync_;
     std::unique_ptr<AccountsPart> accounts_;
     std::unique_ptr<CompliancePart> compliance_;
     std::unique_ptr<BackOfficePart> office_;
     std::unique_ptr<LocalHostPart> host_;
     std::unique_ptr<CounterPart> counter_;
+    std::unique_ptr<SyncExchangePart> syncExchange_;
     std::unique_ptr<LaundryPart> laundryPart_;
     std::unique_ptr<CoffeePart> coffeePart_;
     std::unique_ptr<ElectronicsPart> electronicsPart_;

@@ -29,7 +29,7 @@
 namespace qpos {
 
 // The back office part's members, made by its setup functions and destroyed with it.
-BackOfficePart::BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncPart& sync, ProxyEntries& proxies, Later later)
+BackOfficePart::BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncTransportPart& sync, ProxyEntries& proxies, Later later)
     : database_(database),
       core_(core),
       accounts_(accounts),

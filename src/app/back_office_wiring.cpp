@@ -8,7 +8,7 @@
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "app/laundry_part.h"
-#include "app/sync_wiring.h"
+#include "app/sync_transport_part.h"
 #include "platform/preference_store.h"
 #include "platform/secret_store.h"
 #include "repositories/coffee_shop_repository.h"
@@ -72,7 +72,7 @@ void BackOfficePart::setupBackOffice() {
     productDeps.user = core_.permissionChecker.get();
     productDeps.deviceId = deviceId;
     productDeps.stockAlertCheck = stockAlertCheck;
-    productDeps.sync = sync_.changePush_.get();
+    productDeps.sync = &sync_.changePush();
     products_ = std::make_unique<ProductRepository>(productDeps);
     dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
     customerLedger_ =
@@ -82,11 +82,11 @@ void BackOfficePart::setupBackOffice() {
                                                                               .audit = *core_.audit_,
                                                                               .ledger = *customerLedger_,
                                                                               .user = core_.permissionChecker.get(),
-                                                                              .sync = sync_.changePush_.get()});
+                                                                              .sync = &sync_.changePush()});
     inventory_ =
         std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{.db = database_,
                                                                                 .user = core_.permissionChecker.get(),
-                                                                                .sync = sync_.stockSync_.get(),
+                                                                                .sync = &sync_.stockSync(),
                                                                                 .stockAlertCheck = stockAlertCheck});
     expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
         .db = database_, .audit = core_.audit_.get(), .user = core_.permissionChecker.get()});
@@ -105,10 +105,10 @@ void BackOfficePart::setupBackOffice() {
     stockTransfers_ = std::make_unique<StockTransferRepository>(
         StockTransferRepository::Dependencies{.db = database_, .user = core_.permissionChecker.get()});
     stockTransferSync_ =
-        std::make_unique<StockTransferSync>(*stockTransfers_, sync_.backendPush.get());
+        std::make_unique<StockTransferSync>(*stockTransfers_, &sync_.backendPush());
     moduleBranchInventory_ =
         std::make_unique<ModuleBranchInventoryService>(ModuleBranchInventoryService::Dependencies{
-            .db = database_, .deviceId = deviceId, .push = sync_.backendPush.get()});
+            .db = database_, .deviceId = deviceId, .push = &sync_.backendPush()});
     // The product form's recipes are the coffee and laundry modules' own;
     // a module's part is asked for only while the module is offered.
     productRecipes_ = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{

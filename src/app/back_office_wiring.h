@@ -18,7 +18,7 @@ struct BackOfficePart {
         std::function<CoffeePart&()> coffee;
         std::function<LaundryPart&()> laundry;
     };
-    BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncPart& sync, ProxyEntries& proxies, Later later);
+    BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncTransportPart& sync, ProxyEntries& proxies, Later later);
     ~BackOfficePart();
 
     // Its setup, run by AppServices in start-up order.
@@ -83,7 +83,7 @@ struct BackOfficePart {
     CorePart& core_;
     AccountsPart& accounts_;
     CompliancePart& compliance_;
-    SyncPart& sync_;
+    SyncTransportPart& sync_;
     ProxyEntries& proxies_;
     Later later_;
     bool catalogueInBackground_ = false;
