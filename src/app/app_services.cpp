@@ -20,6 +20,9 @@
 #include "services/local_host_control.h"
 #include "utils/background.h"
 #include "utils/log_categories.h"
+#include "viewmodels/product_form_recipes.h"
+#include "viewmodels/route_catalog.h"
+#include "viewmodels/route_gates.h"
 
 namespace qpos {
 
@@ -40,10 +43,7 @@ AppServices::AppServices(AppDatabase& database)
                               .host = [this]() -> LocalHostPart& { return *host_; }})),
       compliance_(std::make_unique<CompliancePart>(
           database, *core_, *accounts_, proxies_)),
-      office_(std::make_unique<BackOfficePart>(
-          database, *core_, *accounts_, *compliance_, *sync_, proxies_,
-          BackOfficePart::Later{.coffee = [this]() -> CoffeePart& { return coffee(); },
-                                .laundry = [this]() -> LaundryPart& { return laundry(); }})),
+      office_(std::make_unique<BackOfficePart>(database, *core_, *accounts_, *compliance_, *sync_, proxies_)),
       host_(std::make_unique<LocalHostPart>(
           database, *core_, *accounts_, *compliance_, proxies_,
           LocalHostPart::Later{.counter = [this]() -> CounterPart& { return *counter_; }})),
@@ -67,6 +67,7 @@ AppServices::~AppServices() {
     if (office_->scheduledBackup.isValid()) office_->scheduledBackup.waitForFinished();
     if (accounts_->adminCredential.isValid()) accounts_->adminCredential.waitForFinished();
     // The modules first, then the parts in the reverse order of their making.
+    productRecipes_.reset();
     queueingPart_.reset();
     kitchenPart_.reset();
     electronicsPart_.reset();
@@ -111,6 +112,22 @@ KitchenPart& AppServices::kitchen() {
 QueueingPart& AppServices::queueing() {
     if (!queueingPart_) queueingPart_ = std::make_unique<QueueingPart>(database_);
     return *queueingPart_;
+}
+
+ProductFormRecipes& AppServices::productRecipes() {
+    if (!productRecipes_)
+        productRecipes_ = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
+            .coffee = [this]() -> ProductFormRecipes::Coffee {
+                if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), accounts_->access()) != Refusal::None)
+                    return {};
+                return {&coffee().repository(), &coffee().viewModel()};
+            },
+            .laundry = [this]() -> ProductFormRecipes::Laundry {
+                if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), accounts_->access()) != Refusal::None)
+                    return {};
+                return {&laundry().repository(), &laundry().viewModel()};
+            }});
+    return *productRecipes_;
 }
 
 QStringList AppServices::createdModules() const {

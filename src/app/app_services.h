@@ -205,6 +205,10 @@ public:
     ElectronicsPart& electronics();
     KitchenPart& kitchen();
     QueueingPart& queueing();
+    // The product form's coffee and laundry recipes, which are those modules'
+    // own: a module's part is asked for (and so made) only while the module
+    // is offered to the signed-in user.
+    ProductFormRecipes& productRecipes();
 
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
@@ -235,6 +239,7 @@ private:
     std::unique_ptr<ElectronicsPart> electronicsPart_;
     std::unique_ptr<KitchenPart> kitchenPart_;
     std::unique_ptr<QueueingPart> queueingPart_;
+    std::unique_ptr<ProductFormRecipes> productRecipes_;
 };
 
 }  // namespace qpos
