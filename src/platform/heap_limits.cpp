@@ -10,10 +10,16 @@ void settleHeapLimits() {
 #ifdef __GLIBC__
     // Setting either limit stops glibc moving both; the mapping limit is the
     // largest it would have grown to by itself.
-    constexpr int kKeptAtTopBytes = 4 * 1024 * 1024;
-    constexpr int kMappedFromBytes = 32 * 1024 * 1024;
-    mallopt(M_TRIM_THRESHOLD, kKeptAtTopBytes);
-    mallopt(M_MMAP_THRESHOLD, kMappedFromBytes);
+    mallopt(M_TRIM_THRESHOLD, kHeapTopKeptBytes);
+    mallopt(M_MMAP_THRESHOLD, kHeapMappedFromBytes);
+    // No fast bins: a small block freed joins its free neighbours at once.
+    mallopt(M_MXFAST, 0);
+#endif
+}
+
+void returnFreeHeap() {
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "local_db/app_database.h"
+#include "platform/heap_limits.h"
 #include "repositories/transaction_repository.h"
 #include "services/local_host/local_host_catalog_import.h"
 #include "services/local_host/local_host_sales_json.h"
@@ -433,6 +434,10 @@ void LocalHostCatalogReceiver::run() {
             } catch (const std::exception& e) {
                 qCDebug(lcSync).noquote() << "LocalHost catalog: the log was not copied yet:" << errorText(e);
             }
+            // This copy usually ends after the import's own return of the
+            // free heap; what it and the import's last steps freed since
+            // would stay resident.
+            returnFreeHeap();
         });
     }
     {

@@ -3,12 +3,10 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QUuid>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "local_db/app_database.h"
 #include "models/module_permissions.h"
+#include "platform/heap_limits.h"
 #include "repositories/user_repository.h"
 #include "services/local_host/local_host_protocol.h"
 #include "services/login_service.h"
@@ -365,11 +363,9 @@ namespace {
 // have let their copies of the catalogue go, and is done on the pool behind
 // the work queued there.
 Result<void> releasingFreeHeap(Result<void> result) {
-#ifdef __GLIBC__
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [] { workerPool().start([] { malloc_trim(0); }, -1); }, Qt::QueuedConnection);
-#endif
+            app, [] { workerPool().start([] { returnFreeHeap(); }, -1); }, Qt::QueuedConnection);
     return result;
 }
 
