@@ -319,53 +319,80 @@ QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QO
     // quarter of a second with ten thousand products. The rest is listed here.
     const QJsonValue products = snapshot.value(QLatin1String("products"));
     QList<QJsonObject> list = objects(products);
-    QList<QFuture<QList<std::optional<QVariantMap>>>> slices;
+    using RowSlice = QList<std::optional<QVariantMap>>;
+    // The slices are counted in on the guard's thread, and the last one in
+    // lists the media. Their rows are read, never taken: taking a result
+    // marks its future unfinished again (Qt 6.4), and the slice's promise,
+    // let go on the pool after its answer came, then cancels the future and
+    // runs what is chained to it once more. Combined by whenAll, that crashed
+    // the listing now and then.
+    struct Listing {
+        QList<QFuture<RowSlice>> slices;
+        qsizetype left = 0;
+        std::function<void(const QList<QFuture<RowSlice>>&)> whenMade;
+    };
+    auto listing = std::make_shared<Listing>();
     for (qsizetype at = 0; at < list.size(); at += kRowsPerTask)
-        slices << futureOnWorker([part = list.mid(at, kRowsPerTask)] {
-                      QList<std::optional<QVariantMap>> rows;
-                      rows.reserve(part.size());
-                      for (const QJsonObject& p : part) {
-                          try {
-                              rows << productRowWithoutMedia(p);
-                          } catch (const std::exception&) {
-                              rows << std::nullopt;  // made again below, where its fault is met
-                          }
-                      }
-                      return rows;
-                  });
-    return QtFuture::whenAll(slices.begin(), slices.end())
-        .then(guard,
-              [this, snapshot, products, list = std::move(list),
-               guard](QList<QFuture<QList<std::optional<QVariantMap>>>> made) {
-                  auto queue = std::make_shared<QList<MediaFetch>>();
-                  // The same steps as store()'s before it writes, asking
-                  // nobody: what they would fetch is listed.
-                  listing_ = queue.get();
-                  try {
-                      const QList<QJsonObject> settings = objects(snapshot.value(QLatin1String("store_settings")));
-                      if (!settings.isEmpty())
-                          cachePromotionMedia(
-                              readText(settings.first().toVariantMap().value(QStringLiteral("order_display_media"))));
-                      QList<QVariantMap> rows;
-                      rows.reserve(list.size());
-                      for (QFuture<QList<std::optional<QVariantMap>>>& slice : made)
-                          for (std::optional<QVariantMap>& row : slice.takeResult())
-                              rows << (row ? std::move(*row) : productRow(list.at(rows.size())));
-                      if (queue->isEmpty()) {
-                          listedProducts_ = products;
-                          listedRows_ = std::move(rows);
-                      }
-                  } catch (const std::exception&) {
-                      // store() meets the same fault and refuses the snapshot with it.
-                  }
-                  listing_ = nullptr;
-                  auto done = std::make_shared<QPromise<void>>();
-                  done->start();
-                  QFuture<void> finished = done->future();
-                  fetchFrom(queue, 0, guard, done);
-                  return finished;
-              })
-        .unwrap();
+        listing->slices << futureOnWorker([part = list.mid(at, kRowsPerTask)] {
+            RowSlice rows;
+            rows.reserve(part.size());
+            for (const QJsonObject& p : part) {
+                try {
+                    rows << productRowWithoutMedia(p);
+                } catch (const std::exception&) {
+                    rows << std::nullopt;  // made again below, where its fault is met
+                }
+            }
+            return rows;
+        });
+    // Finishes once every download has ended; cancelled when the guard goes
+    // first, as the listing and the downloads then let it go unfinished.
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> finished = done->future();
+    listing->whenMade = [this, snapshot, products, list = std::move(list), guard,
+                         done](const QList<QFuture<RowSlice>>& made) {
+        auto queue = std::make_shared<QList<MediaFetch>>();
+        // The same steps as store()'s before it writes, asking
+        // nobody: what they would fetch is listed.
+        listing_ = queue.get();
+        try {
+            const QList<QJsonObject> settings = objects(snapshot.value(QLatin1String("store_settings")));
+            if (!settings.isEmpty())
+                cachePromotionMedia(
+                    readText(settings.first().toVariantMap().value(QStringLiteral("order_display_media"))));
+            QList<QVariantMap> rows;
+            rows.reserve(list.size());
+            for (const QFuture<RowSlice>& slice : made)
+                for (const std::optional<QVariantMap>& row : slice.result())
+                    rows << (row ? *row : productRow(list.at(rows.size())));
+            if (queue->isEmpty()) {
+                listedProducts_ = products;
+                listedRows_ = std::move(rows);
+            }
+        } catch (const std::exception&) {
+            // store() meets the same fault and refuses the snapshot with it.
+        } catch (...) {
+            listing_ = nullptr;
+            done->setException(std::current_exception());
+            done->finish();
+            return;
+        }
+        listing_ = nullptr;
+        fetchFrom(queue, 0, guard, done);
+    };
+    listing->left = listing->slices.size();
+    if (listing->slices.isEmpty()) {
+        std::exchange(listing->whenMade, {})({});
+        return finished;
+    }
+    for (const QFuture<RowSlice>& slice : std::as_const(listing->slices))
+        onFinished(slice, guard, [listing] {
+            if (--listing->left > 0) return;
+            const QList<QFuture<RowSlice>> made = std::exchange(listing->slices, {});
+            std::exchange(listing->whenMade, {})(made);
+        });
+    return finished;
 }
 
 void LocalHostCatalogImport::fetchFrom(const std::shared_ptr<QList<MediaFetch>>& queue, qsizetype next,
