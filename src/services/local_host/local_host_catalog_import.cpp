@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <utility>
+#include <vector>
 
 #include "local_db/app_database.h"
 #include "local_db/batch_statement.h"
@@ -320,21 +321,25 @@ QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QO
     const QJsonValue products = snapshot.value(QLatin1String("products"));
     QList<QJsonObject> list = objects(products);
     using RowSlice = QList<std::optional<QVariantMap>>;
-    // The slices are counted in on the guard's thread, and the last one in
-    // lists the media. Their rows are read, never taken: taking a result
-    // marks its future unfinished again (Qt 6.4), and the slice's promise,
-    // let go on the pool after its answer came, then cancels the future and
-    // runs what is chained to it once more. Combined by whenAll, that crashed
-    // the listing now and then.
+    // The slices are counted in on the guard's thread by futures that carry
+    // no rows: each job leaves its rows in its own place of `made`, and the
+    // last slice in lists the media and moves the rows out of there. A
+    // slice's result is never taken from its future: in Qt 6.4 that marks
+    // the future unfinished, and the job's promise, let go on the pool a
+    // moment later, then cancels it and runs what is chained to it once more
+    // (whenAll's step, which crashed the listing now and then). Rows read
+    // from a future instead would stay shared with it, and be freed on this
+    // thread rather than on the pool after store().
     struct Listing {
-        QList<QFuture<RowSlice>> slices;
+        QList<QFuture<void>> slices;
         qsizetype left = 0;
-        std::function<void(const QList<QFuture<RowSlice>>&)> whenMade;
+        std::function<void(const QList<QFuture<void>>&)> whenMade;
     };
     auto listing = std::make_shared<Listing>();
+    auto made = std::make_shared<std::vector<RowSlice>>(size_t((list.size() + kRowsPerTask - 1) / kRowsPerTask));
     for (qsizetype at = 0; at < list.size(); at += kRowsPerTask)
-        listing->slices << futureOnWorker([part = list.mid(at, kRowsPerTask)] {
-            RowSlice rows;
+        listing->slices << futureOnWorker([part = list.mid(at, kRowsPerTask), made, slice = at / kRowsPerTask] {
+            RowSlice& rows = made->at(size_t(slice));
             rows.reserve(part.size());
             for (const QJsonObject& p : part) {
                 try {
@@ -343,15 +348,14 @@ QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QO
                     rows << std::nullopt;  // made again below, where its fault is met
                 }
             }
-            return rows;
         });
     // Finishes once every download has ended; cancelled when the guard goes
     // first, as the listing and the downloads then let it go unfinished.
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> finished = done->future();
-    listing->whenMade = [this, snapshot, products, list = std::move(list), guard,
-                         done](const QList<QFuture<RowSlice>>& made) {
+    listing->whenMade = [this, snapshot, products, list = std::move(list), guard, done,
+                         made](const QList<QFuture<void>>& slices) {
         auto queue = std::make_shared<QList<MediaFetch>>();
         // The same steps as store()'s before it writes, asking
         // nobody: what they would fetch is listed.
@@ -363,9 +367,11 @@ QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QO
                     readText(settings.first().toVariantMap().value(QStringLiteral("order_display_media"))));
             QList<QVariantMap> rows;
             rows.reserve(list.size());
-            for (const QFuture<RowSlice>& slice : made)
-                for (const std::optional<QVariantMap>& row : slice.result())
-                    rows << (row ? *row : productRow(list.at(rows.size())));
+            for (qsizetype at = 0; at < slices.size(); ++at) {
+                QFuture<void>(slices.at(at)).waitForFinished();  // rethrows what stopped its job
+                for (std::optional<QVariantMap>& row : made->at(size_t(at)))
+                    rows << (row ? std::move(*row) : productRow(list.at(rows.size())));
+            }
             if (queue->isEmpty()) {
                 listedProducts_ = products;
                 listedRows_ = std::move(rows);
@@ -386,11 +392,11 @@ QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QO
         std::exchange(listing->whenMade, {})({});
         return finished;
     }
-    for (const QFuture<RowSlice>& slice : std::as_const(listing->slices))
+    for (const QFuture<void>& slice : std::as_const(listing->slices))
         onFinished(slice, guard, [listing] {
             if (--listing->left > 0) return;
-            const QList<QFuture<RowSlice>> made = std::exchange(listing->slices, {});
-            std::exchange(listing->whenMade, {})(made);
+            const QList<QFuture<void>> slices = std::exchange(listing->slices, {});
+            std::exchange(listing->whenMade, {})(slices);
         });
     return finished;
 }
