@@ -11,7 +11,8 @@
 #include "app/laundry_part.h"
 #include "app/local_host_wiring.h"
 #include "app/queueing_part.h"
-#include "app/sync_wiring.h"
+#include "app/sync_exchange_part.h"
+#include "app/sync_transport_part.h"
 #include "local_db/worker_connection.h"
 #include "repositories/settings_repository.h"
 #include "services/branch_terminal_service.h"
@@ -19,6 +20,9 @@
 #include "services/local_host_control.h"
 #include "utils/background.h"
 #include "utils/log_categories.h"
+#include "viewmodels/product_form_recipes.h"
+#include "viewmodels/route_catalog.h"
+#include "viewmodels/route_gates.h"
 
 namespace qpos {
 
@@ -32,36 +36,28 @@ AppServices::AppServices(AppDatabase& database)
           database, proxies_,
           CorePart::Later{.accounts = [this]() -> AccountsPart& { return *accounts_; },
                           .host = [this]() -> LocalHostPart& { return *host_; }})),
-      sync_(std::make_unique<SyncPart>(
-          database, *core_, proxies_,
-          SyncPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
-                          .accounts = [this]() -> AccountsPart& { return *accounts_; },
-                          .compliance = [this]() -> CompliancePart& { return *compliance_; },
-                          .office = [this]() -> BackOfficePart& { return *office_; },
-                          .counter = [this]() -> CounterPart& { return *counter_; },
-                          .host = [this]() -> LocalHostPart& { return *host_; }})),
+      sync_(std::make_unique<SyncTransportPart>(database, *core_)),
       accounts_(std::make_unique<AccountsPart>(
           database, *core_, proxies_,
           AccountsPart::Later{.compliance = [this]() -> CompliancePart& { return *compliance_; },
                               .host = [this]() -> LocalHostPart& { return *host_; }})),
       compliance_(std::make_unique<CompliancePart>(
           database, *core_, *accounts_, proxies_)),
-      office_(std::make_unique<BackOfficePart>(
-          database, *core_, *accounts_, *compliance_, *sync_, proxies_,
-          BackOfficePart::Later{.coffee = [this]() -> CoffeePart& { return coffee(); },
-                                .laundry = [this]() -> LaundryPart& { return laundry(); }})),
+      office_(std::make_unique<BackOfficePart>(database, *core_, *accounts_, *compliance_, *sync_, proxies_)),
       host_(std::make_unique<LocalHostPart>(
           database, *core_, *accounts_, *compliance_, proxies_,
           LocalHostPart::Later{.counter = [this]() -> CounterPart& { return *counter_; }})),
       counter_(std::make_unique<CounterPart>(
-          database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_)) {
+          database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_)),
+      syncExchange_(std::make_unique<SyncExchangePart>(
+          database, *core_, *sync_, *accounts_, *compliance_, *office_, *counter_, *host_, proxies_)) {
     core_->setupCore();
     sync_->setupSyncTransport();
     accounts_->setupAccounts();
     compliance_->setupCompliance();
     office_->setupBackOffice();
     counter_->setupSalesRecords();
-    sync_->setupSyncExchange();
+    syncExchange_->setupSyncExchange();
     counter_->setupCounter();
     host_->setupLocalHost();
 }
@@ -71,11 +67,13 @@ AppServices::~AppServices() {
     if (office_->scheduledBackup.isValid()) office_->scheduledBackup.waitForFinished();
     if (accounts_->adminCredential.isValid()) accounts_->adminCredential.waitForFinished();
     // The modules first, then the parts in the reverse order of their making.
+    productRecipes_.reset();
     queueingPart_.reset();
     kitchenPart_.reset();
     electronicsPart_.reset();
     coffeePart_.reset();
     laundryPart_.reset();
+    syncExchange_.reset();
     host_.reset();
     counter_.reset();
     office_.reset();
@@ -114,6 +112,22 @@ KitchenPart& AppServices::kitchen() {
 QueueingPart& AppServices::queueing() {
     if (!queueingPart_) queueingPart_ = std::make_unique<QueueingPart>(database_);
     return *queueingPart_;
+}
+
+ProductFormRecipes& AppServices::productRecipes() {
+    if (!productRecipes_)
+        productRecipes_ = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
+            .coffee = [this]() -> ProductFormRecipes::Coffee {
+                if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), accounts_->access()) != Refusal::None)
+                    return {};
+                return {&coffee().repository(), &coffee().viewModel()};
+            },
+            .laundry = [this]() -> ProductFormRecipes::Laundry {
+                if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), accounts_->access()) != Refusal::None)
+                    return {};
+                return {&laundry().repository(), &laundry().viewModel()};
+            }});
+    return *productRecipes_;
 }
 
 QStringList AppServices::createdModules() const {

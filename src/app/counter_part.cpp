@@ -21,6 +21,7 @@
 #include "services/reprint_flow.h"
 #include "services/sale_document_printer.h"
 #include "services/sale_recorder.h"
+#include "services/sync/sales_sync_service.h"
 #include "services/thermal_printer_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
@@ -33,7 +34,7 @@ namespace qpos {
 
 // The counter part's members, made by its setup functions and destroyed with it.
 CounterPart::CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                         BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies)
+                         BackOfficePart& office, SyncTransportPart& sync, LocalHostPart& host, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       accounts_(accounts),

@@ -12,7 +12,7 @@
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "app/local_host_wiring.h"
-#include "app/sync_wiring.h"
+#include "app/sync_transport_part.h"
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
 #include "platform/widgets/dialog_print_service.h"
@@ -55,7 +55,8 @@
 
 namespace qpos {
 
-// The stored sales and the stock a sale takes, needed by the sync exchange.
+// The stored sales, the stock a sale takes and the sales' push to the
+// backend, needed by the sync exchange.
 void CounterPart::setupSalesRecords() {
     const auto deviceId = core_.deviceIdReader();
     transactions_ = std::make_unique<TransactionRepository>(
@@ -65,6 +66,13 @@ void CounterPart::setupSalesRecords() {
                                          .expiry = *office_.expiry_,
                                          .offline = *compliance_.offlineCompliance_,
                                          .deviceId = deviceId});
+    salesSync_ = std::make_unique<SalesSyncService>(SalesSyncService::Dependencies{.db = database_,
+                                                                                   .sales = *transactions_,
+                                                                                   .offline = *compliance_.offlineCompliance_,
+                                                                                   .api = *core_.api_,
+                                                                                   .contexts = sync_.syncContexts(),
+                                                                                   .audit = core_.audit_.get(),
+                                                                                   .stock = &sync_.stockSync()});
 }
 
 // The counter: the sale recorder, the drawer, shifts and the printers.
@@ -81,7 +89,7 @@ void CounterPart::setupCounter() {
                                    .deduction = *stockDeduction,
                                    .ledger = *office_.customerLedger_,
                                    .audit = *core_.audit_,
-                                   .sync = sync_.salesSync_.get(),
+                                   .sync = salesSync_.get(),
                                    .stockAlertCheck = stockAlertCheck,
                                    .shifts = [this] { return shiftRepository_.get(); }});
     cashDrawer_ = std::make_unique<CashDrawerService>(
@@ -95,7 +103,7 @@ void CounterPart::setupCounter() {
                                      const QString& shiftId) {
         return cashDrawer_->summary(from, to, shiftId);
     };
-    shiftDeps.sync = sync_.shiftSync_.get();
+    shiftDeps.sync = &sync_.shiftSync();
     shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
     // Links open no device until a printer is connected.
     bluetoothLink = createBluetoothPrinterLink();
@@ -206,7 +214,7 @@ OpenBillRepository& CounterPart::openBills() {
             compliance_.invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
                                                                   sale.cashierName);
         };
-        deps.paid = [this](const QString& saleId) { sync_.salesSync_->syncTransactionInBackground(saleId); };
+        deps.paid = [this](const QString& saleId) { salesSync_->syncTransactionInBackground(saleId); };
         openBills_ = std::make_unique<OpenBillRepository>(deps);
     }
     return *openBills_;
@@ -225,7 +233,7 @@ CorrectionService& CounterPart::corrections() {
             compliance_.invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
                                                                   sale.cashierName);
         };
-        deps.sync = sync_.salesSync_.get();
+        deps.sync = salesSync_.get();
         corrections_ = std::make_unique<CorrectionService>(deps);
     }
     return *corrections_;

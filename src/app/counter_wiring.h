@@ -16,10 +16,11 @@ namespace qpos {
 // needs it. Every part it reads is made before it, so it takes no `Later`.
 struct CounterPart {
     CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies);
+                BackOfficePart& office, SyncTransportPart& sync, LocalHostPart& host, ProxyEntries& proxies);
     ~CounterPart();
 
-    // The stored sales and the stock a sale takes, needed by the sync exchange.
+    // The stored sales, the stock a sale takes and the sales' push to the
+    // backend, needed by the sync exchange.
     void setupSalesRecords();
     void setupCounter();
 
@@ -72,17 +73,20 @@ struct CounterPart {
     // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
     BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
     TransactionRepository& transactions() { return *transactions_; }
+    // The sales' push to the backend (after a sale, an open bill paid, a correction).
+    SalesSyncService& salesSync() { return *salesSync_; }
 
     AppDatabase& database_;
     CorePart& core_;
     AccountsPart& accounts_;
     CompliancePart& compliance_;
     BackOfficePart& office_;
-    SyncPart& sync_;
+    SyncTransportPart& sync_;
     LocalHostPart& host_;
     ProxyEntries& proxies_;
 
     std::unique_ptr<TransactionRepository> transactions_;
+    std::unique_ptr<SalesSyncService> salesSync_;
     std::unique_ptr<SalesViewModel> salesViewModel_;
     std::unique_ptr<SaleStockDeduction> stockDeduction;
     std::unique_ptr<SaleRecorder> saleRecorder_;

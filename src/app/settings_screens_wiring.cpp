@@ -2,7 +2,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/accounts_wiring.h"
-#include "app/sync_wiring.h"
+#include "app/sync_exchange_part.h"
 #include "app/back_office_wiring.h"
 #include "app/app_services.h"
 #include "app/compliance_wiring.h"
