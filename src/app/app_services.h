@@ -163,10 +163,10 @@ class QueueingPart;
 // The composition root: owns every long-lived object and hands references to
 // the screens; a short table of contents of the parts. One part per area
 // (core, sync, accounts, compliance, back office, local host, counter), each
-// in app/<area>_wiring.h, made over the parts made before it; what it reads
-// from a part made after it comes through its `Later` (read only when used,
-// never while the parts are made); a view model made on first use in an
-// earlier part it reads through that part.
+// in app/<area>_wiring.h, made over the parts made before it and only those,
+// so a cycle between parts does not compile; what an earlier part's service
+// calls in a later one at run time is handed to it by the later part's setup;
+// a view model made on first use in an earlier part it reads through that part.
 // The constructor runs the parts' setups in start-up order (the sync transport
 // before the accounts, the sales records before the sync exchange). The
 // modules' parts (laundry, coffee, electronics, kitchen, queueing and kiosk,
@@ -194,8 +194,8 @@ public:
     AccountsPart& accounts() { return *accounts_; }
     CompliancePart& compliance() { return *compliance_; }
     BackOfficePart& backOffice() { return *office_; }
-    LocalHostPart& localHost() { return *host_; }
     CounterPart& counter() { return *counter_; }
+    LocalHostPart& localHost() { return *host_; }
 
     // ---- the modules, each made on its first use -----------------------------
     // A shop without the module makes none of it (app/<module>_part.h).
@@ -231,8 +231,8 @@ private:
     std::unique_ptr<AccountsPart> accounts_;
     std::unique_ptr<CompliancePart> compliance_;
     std::unique_ptr<BackOfficePart> office_;
-    std::unique_ptr<LocalHostPart> host_;
     std::unique_ptr<CounterPart> counter_;
+    std::unique_ptr<LocalHostPart> host_;
     std::unique_ptr<SyncExchangePart> syncExchange_;
     std::unique_ptr<LaundryPart> laundryPart_;
     std::unique_ptr<CoffeePart> coffeePart_;

@@ -56,7 +56,7 @@ void BackOfficePart::setupBackOffice() {
     const auto deviceId = core_.deviceIdReader();
     const auto stockAlertCheck = core_.lowStockCheck();
     ProductRepository::Dependencies productDeps{database_, *core_.audit_, sharedImageStore()};
-    productDeps.user = core_.permissionChecker.get();
+    productDeps.user = accounts_.permissionChecker.get();
     productDeps.deviceId = deviceId;
     productDeps.stockAlertCheck = stockAlertCheck;
     productDeps.sync = &sync_.changePush();
@@ -68,29 +68,29 @@ void BackOfficePart::setupBackOffice() {
         std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{.db = database_,
                                                                               .audit = *core_.audit_,
                                                                               .ledger = *customerLedger_,
-                                                                              .user = core_.permissionChecker.get(),
+                                                                              .user = accounts_.permissionChecker.get(),
                                                                               .sync = &sync_.changePush()});
     inventory_ =
         std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{.db = database_,
-                                                                                .user = core_.permissionChecker.get(),
+                                                                                .user = accounts_.permissionChecker.get(),
                                                                                 .sync = &sync_.stockSync(),
                                                                                 .stockAlertCheck = stockAlertCheck});
     expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
-        .db = database_, .audit = core_.audit_.get(), .user = core_.permissionChecker.get()});
+        .db = database_, .audit = core_.audit_.get(), .user = accounts_.permissionChecker.get()});
     purchaseOrders_ = std::make_unique<PurchaseOrderRepository>(PurchaseOrderRepository::Dependencies{
-        .db = database_, .audit = *core_.audit_, .user = core_.permissionChecker.get()});
+        .db = database_, .audit = *core_.audit_, .user = accounts_.permissionChecker.get()});
     supplierLedger_ = std::make_unique<SupplierLedgerRepository>(SupplierLedgerRepository::Dependencies{
-        .db = database_, .audit = *core_.audit_, .user = core_.permissionChecker.get()});
+        .db = database_, .audit = *core_.audit_, .user = accounts_.permissionChecker.get()});
     receiving_ =
         std::make_unique<ReceivingRepository>(ReceivingRepository::Dependencies{.db = database_,
                                                                                 .audit = *core_.audit_,
                                                                                 .ledger = *supplierLedger_,
                                                                                 .expiry = *expiry_,
                                                                                 .inventory = *inventory_,
-                                                                                .user = core_.permissionChecker.get(),
+                                                                                .user = accounts_.permissionChecker.get(),
                                                                                 .stockAlertCheck = stockAlertCheck});
     stockTransfers_ = std::make_unique<StockTransferRepository>(
-        StockTransferRepository::Dependencies{.db = database_, .user = core_.permissionChecker.get()});
+        StockTransferRepository::Dependencies{.db = database_, .user = accounts_.permissionChecker.get()});
     stockTransferSync_ =
         std::make_unique<StockTransferSync>(*stockTransfers_, &sync_.backendPush());
     moduleBranchInventory_ =
@@ -99,7 +99,7 @@ void BackOfficePart::setupBackOffice() {
     BackupService::Dependencies backupDeps{database_};
     backupDeps.preferences = core_.preferences_.get();
     backupDeps.secrets = core_.secrets.get();
-    backupDeps.user = core_.permissionChecker.get();
+    backupDeps.user = accounts_.permissionChecker.get();
     backup_ = std::make_unique<BackupService>(backupDeps);
     qaTestData_ = std::make_unique<QaTestDataService>();
 }
@@ -149,7 +149,7 @@ SupplierLedgerViewModel& BackOfficePart::supplierLedgerViewModel() {
 ProductViewModel& BackOfficePart::productViewModel() {
     if (!productViewModel_) {
         productViewModel_ =
-            std::make_unique<ProductViewModel>(*products_, core_.permissionChecker.get());
+            std::make_unique<ProductViewModel>(*products_, accounts_.permissionChecker.get());
         productViewModel_->revisions().follow(core_.refresh_.get());
         // Reloads after another writer's change read on a worker's own connection.
         productViewModel_->setBackgroundReader([path = database_.databasePath()] {
@@ -181,7 +181,7 @@ void BackOfficePart::loadCatalogueInBackground() {
 CustomerViewModel& BackOfficePart::customerViewModel() {
     if (!customerViewModel_) {
         customerViewModel_ = std::make_unique<CustomerViewModel>(CustomerViewModel::Dependencies{
-            .repository = *customers_, .user = core_.permissionChecker.get()});
+            .repository = *customers_, .user = accounts_.permissionChecker.get()});
         customerViewModel_->revisions().follow(core_.refresh_.get());
         proxies_.made("CustomerViewModel");
         customerViewModel_->loadCustomers();

@@ -30,7 +30,7 @@ BackupViewModel& BackOfficePart::backupViewModel() {
         BackupViewModel::Dependencies deps{database_};
         deps.preferences = core_.preferences_.get();
         deps.secrets = core_.secrets.get();
-        deps.user = core_.permissionChecker.get();
+        deps.user = accounts_.permissionChecker.get();
         deps.refresh = core_.refresh_.get();
         backupViewModel_ = std::make_unique<BackupViewModel>(deps);
     }

@@ -70,7 +70,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
         auto& products = services_->backOffice().productViewModel();
         if (products.products().isEmpty() && !products.isLoading())
             products.loadProductsInBackground(QStringLiteral("products"));
-        return showing(new ProductListScreen(products, services_->backOffice().products(), &services_->core().signedInUser(),
+        return showing(new ProductListScreen(products, services_->backOffice().products(), &services_->accounts().signedInUser(),
                                              catalogHooks()),
                        {&products.revisions()});
     });

@@ -1,5 +1,6 @@
 #include "app/counter_wiring.h"
 
+#include "app/accounts_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "platform/print_service.h"
@@ -34,14 +35,13 @@ namespace qpos {
 
 // The counter part's members, made by its setup functions and destroyed with it.
 CounterPart::CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                         BackOfficePart& office, SyncTransportPart& sync, LocalHostPart& host, ProxyEntries& proxies)
+                         BackOfficePart& office, SyncTransportPart& sync, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       accounts_(accounts),
       compliance_(compliance),
       office_(office),
       sync_(sync),
-      host_(host),
       proxies_(proxies) {}
 CounterPart::~CounterPart() = default;
 
@@ -53,7 +53,7 @@ EInvoiceExportQueue& CounterPart::eInvoiceExports() {
             EInvoiceExportQueue::Dependencies{.db = database_,
                                               .documents = *eInvoiceDocuments,
                                               .audit = *core_.audit_,
-                                              .signedIn = core_.permissionChecker.get()});
+                                              .signedIn = accounts_.permissionChecker.get()});
     }
     return *eInvoiceExports_;
 }

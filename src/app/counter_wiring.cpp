@@ -11,7 +11,6 @@
 #include "app/back_office_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
-#include "app/local_host_wiring.h"
 #include "app/sync_transport_part.h"
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
@@ -95,7 +94,7 @@ void CounterPart::setupCounter() {
     cashDrawer_ = std::make_unique<CashDrawerService>(
         CashDrawerService::Dependencies{database_, *core_.audit_, deviceId,
                                         [this] { return accounts_.auth().currentUser() ? accounts_.auth().currentUser()->id : QString(); },
-                                        newUuidV4, systemNow, core_.permissionChecker.get()});
+                                        newUuidV4, systemNow, accounts_.permissionChecker.get()});
     CashierShiftRepository::Dependencies shiftDeps{database_, *core_.audit_, deviceId,
                                                    [this] { return core_.session_->getDeviceName(); }};
     shiftDeps.configuration = [this] { return compliance_.complianceService->getConfiguration(); };
@@ -142,7 +141,7 @@ PosViewModel& CounterPart::posViewModel() {
         deps.settings = core_.settingsRepository_.get();
         deps.shifts = shiftRepository_.get();
         deps.recorder = saleRecorder_.get();
-        deps.permissions = core_.permissionChecker.get();
+        deps.permissions = accounts_.permissionChecker.get();
         deps.refresh = core_.refresh_.get();
         deps.activePromos = [this] { return core_.session_->getActivePromos(); };
         deps.loyaltySettings = [this] { return core_.session_->getLoyaltySettings(); };
@@ -151,7 +150,7 @@ PosViewModel& CounterPart::posViewModel() {
             return compliance_.complianceService->getConfiguration().managerPinRequired(QStringLiteral("discount"));
         };
         deps.audit = core_.audit_.get();
-        deps.submitToLocalHost = [this](const QString& saleId) { host_.localHostSales->submitInBackground(saleId); };
+        deps.submitToLocalHost = [this](const QString& saleId) { localHostSales_->submitInBackground(saleId); };
         // Settings and tax changes made elsewhere reach the counter once per
         // burst of revisions; its catalogue is the product view model's.
         posViewModel_ = std::make_unique<PosViewModel>(deps);
@@ -206,7 +205,7 @@ SalesViewModel& CounterPart::salesViewModel() {
 OpenBillRepository& CounterPart::openBills() {
     if (!openBills_) {
         OpenBillRepository::Dependencies deps{database_, *core_.audit_, *stockDeduction};
-        deps.user = core_.permissionChecker.get();
+        deps.user = accounts_.permissionChecker.get();
         deps.postCreditSale = [this](const PosTransaction& sale, const Payment& payment) {
             office_.customerLedger_->createCreditSaleEntry(SaleRecorder::creditSaleOf(sale, payment));
         };

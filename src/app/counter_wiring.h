@@ -11,18 +11,19 @@ namespace qpos {
 
 // The counter: sales, shifts, the drawer, printing, reprints and readings.
 // Made empty over its inputs; AppServices runs its two setups in start-up
-// order (the sales records before the sync exchange, the rest after it). The
-// local host part is set up after it and read only when a sale or a reading
-// needs it. Every part it reads is made before it, so it takes no `Later`.
+// order (the sales records before the sync exchange, the rest after it).
 struct CounterPart {
     CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                BackOfficePart& office, SyncTransportPart& sync, LocalHostPart& host, ProxyEntries& proxies);
+                BackOfficePart& office, SyncTransportPart& sync, ProxyEntries& proxies);
     ~CounterPart();
 
     // The stored sales, the stock a sale takes and the sales' push to the
     // backend, needed by the sync exchange.
     void setupSalesRecords();
     void setupCounter();
+    // Where each sale stored at the counter goes to this terminal's local host,
+    // set by the local host part's setup (made after this part).
+    void setLocalHostSales(LocalHostSaleSubmission& sales) { localHostSales_ = &sales; }
 
     // ---- built on first use ----------------------------------------------
     // Who asks the user for a reprint's reason and approval (the window's dialog).
@@ -82,8 +83,8 @@ struct CounterPart {
     CompliancePart& compliance_;
     BackOfficePart& office_;
     SyncTransportPart& sync_;
-    LocalHostPart& host_;
     ProxyEntries& proxies_;
+    LocalHostSaleSubmission* localHostSales_ = nullptr;
 
     std::unique_ptr<TransactionRepository> transactions_;
     std::unique_ptr<SalesSyncService> salesSync_;

@@ -7,7 +7,6 @@
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
-#include "app/local_host_wiring.h"
 #include "app/sync_transport_part.h"
 #include "repositories/settings_repository.h"
 #include "repositories/transaction_repository.h"
@@ -42,7 +41,7 @@ namespace qpos {
 
 SyncExchangePart::SyncExchangePart(AppDatabase& database, CorePart& core, SyncTransportPart& transport,
                                    AccountsPart& accounts, CompliancePart& compliance, BackOfficePart& office,
-                                   CounterPart& counter, LocalHostPart& host, ProxyEntries& proxies)
+                                   CounterPart& counter, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       transport_(transport),
@@ -50,7 +49,6 @@ SyncExchangePart::SyncExchangePart(AppDatabase& database, CorePart& core, SyncTr
       compliance_(compliance),
       office_(office),
       counter_(counter),
-      host_(host),
       proxies_(proxies) {}
 SyncExchangePart::~SyncExchangePart() = default;
 
@@ -137,7 +135,7 @@ BackendSyncViewModel& SyncExchangePart::backendSync() {
                 .syncBootstrapFromBackend(endpoint, cycleStart)
                 .then(&core_.refresh(), [this](bool imported) {
                     try {
-                        if (imported && host_.branchTerminals_) host_.branchTerminals_->adoptListedTerminalCode();
+                        if (imported && accounts_.branchTerminals_) accounts_.branchTerminals_->adoptListedTerminalCode();
                     } catch (const std::exception& e) {
                         qCWarning(lcSync).noquote() << "The backend's terminal code was not taken:" << errorText(e);
                     }

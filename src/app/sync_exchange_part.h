@@ -10,7 +10,6 @@ struct BackOfficePart;
 struct CompliancePart;
 struct CorePart;
 struct CounterPart;
-struct LocalHostPart;
 class SyncTransportPart;
 class BackendLoginService;
 class BackendSyncViewModel;
@@ -29,8 +28,7 @@ class StoreSnapshotImport;
 class SyncExchangePart {
 public:
     SyncExchangePart(AppDatabase& database, CorePart& core, SyncTransportPart& transport, AccountsPart& accounts,
-                     CompliancePart& compliance, BackOfficePart& office, CounterPart& counter, LocalHostPart& host,
-                     ProxyEntries& proxies);
+                     CompliancePart& compliance, BackOfficePart& office, CounterPart& counter, ProxyEntries& proxies);
     ~SyncExchangePart();
 
     // Its setup, run by AppServices in start-up order (after the counter's
@@ -61,7 +59,6 @@ private:
     CompliancePart& compliance_;
     BackOfficePart& office_;
     CounterPart& counter_;
-    LocalHostPart& host_;
     ProxyEntries& proxies_;
 
     std::unique_ptr<BackendSyncViewModel> backendSync_;
