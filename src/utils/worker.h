@@ -24,8 +24,8 @@
 //  - runOnWorkerConnection (local_db/worker_connection.h): the same, the job
 //    given a database connection of its own first;
 //  - futureOnWorker / futureOnWorkerConnection: the job's QFuture, for a
-//    service that chains it (.then(guard, …), whenAll) or a job its owner
-//    waits for; the guard is given where the answer is taken;
+//    service that chains it (.then(guard, …), onFinished per job) or a job
+//    its owner waits for; the guard is given where the answer is taken;
 //  - onResultReady / onFinished: the answer of any future (a worker's, a
 //    hasher's) handed to a callback while its guard lives.
 // The exceptions say so where they are made: a long-lived stage on a thread
@@ -133,7 +133,11 @@ QFuture<void> runOnWorker(QObject* guard, const QString& name, Work work, Done d
 // by `work` fails the future with that very exception (the pool alone would
 // wrap it and lose its text), so a continuation's result() rethrows an
 // AppError as thrown. The future carries no guard: take its answer on the UI
-// thread with .then(guard, …) or onResultReady(future, guard, f).
+// thread with .then(guard, …) or onResultReady(future, guard, f). Read the
+// answer of a future that anything is chained to with result(), never
+// takeResult(): in Qt 6.4 taking it marks the future unfinished, and the
+// job's promise, let go on the pool a moment later, then cancels the future
+// and runs the chained step a second time (QtFuture::whenAll's crashed so).
 template <typename Work>
 auto futureOnWorker(Work work) -> QFuture<std::invoke_result_t<Work&>> {
     using Value = std::invoke_result_t<Work&>;

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <utility>
+#include <vector>
 
 #include "local_db/app_database.h"
 #include "local_db/batch_statement.h"
@@ -319,53 +320,85 @@ QFuture<void> LocalHostCatalogImport::fetchMedia(const QJsonObject& snapshot, QO
     // quarter of a second with ten thousand products. The rest is listed here.
     const QJsonValue products = snapshot.value(QLatin1String("products"));
     QList<QJsonObject> list = objects(products);
-    QList<QFuture<QList<std::optional<QVariantMap>>>> slices;
+    using RowSlice = QList<std::optional<QVariantMap>>;
+    // The slices are counted in on the guard's thread by futures that carry
+    // no rows: each job leaves its rows in its own place of `made`, and the
+    // last slice in lists the media and moves the rows out of there. A
+    // slice's result is never taken from its future: in Qt 6.4 that marks
+    // the future unfinished, and the job's promise, let go on the pool a
+    // moment later, then cancels it and runs what is chained to it once more
+    // (whenAll's step, which crashed the listing now and then). Rows read
+    // from a future instead would stay shared with it, and be freed on this
+    // thread rather than on the pool after store().
+    struct Listing {
+        QList<QFuture<void>> slices;
+        qsizetype left = 0;
+        std::function<void(const QList<QFuture<void>>&)> whenMade;
+    };
+    auto listing = std::make_shared<Listing>();
+    auto made = std::make_shared<std::vector<RowSlice>>(size_t((list.size() + kRowsPerTask - 1) / kRowsPerTask));
     for (qsizetype at = 0; at < list.size(); at += kRowsPerTask)
-        slices << futureOnWorker([part = list.mid(at, kRowsPerTask)] {
-                      QList<std::optional<QVariantMap>> rows;
-                      rows.reserve(part.size());
-                      for (const QJsonObject& p : part) {
-                          try {
-                              rows << productRowWithoutMedia(p);
-                          } catch (const std::exception&) {
-                              rows << std::nullopt;  // made again below, where its fault is met
-                          }
-                      }
-                      return rows;
-                  });
-    return QtFuture::whenAll(slices.begin(), slices.end())
-        .then(guard,
-              [this, snapshot, products, list = std::move(list),
-               guard](QList<QFuture<QList<std::optional<QVariantMap>>>> made) {
-                  auto queue = std::make_shared<QList<MediaFetch>>();
-                  // The same steps as store()'s before it writes, asking
-                  // nobody: what they would fetch is listed.
-                  listing_ = queue.get();
-                  try {
-                      const QList<QJsonObject> settings = objects(snapshot.value(QLatin1String("store_settings")));
-                      if (!settings.isEmpty())
-                          cachePromotionMedia(
-                              readText(settings.first().toVariantMap().value(QStringLiteral("order_display_media"))));
-                      QList<QVariantMap> rows;
-                      rows.reserve(list.size());
-                      for (QFuture<QList<std::optional<QVariantMap>>>& slice : made)
-                          for (std::optional<QVariantMap>& row : slice.takeResult())
-                              rows << (row ? std::move(*row) : productRow(list.at(rows.size())));
-                      if (queue->isEmpty()) {
-                          listedProducts_ = products;
-                          listedRows_ = std::move(rows);
-                      }
-                  } catch (const std::exception&) {
-                      // store() meets the same fault and refuses the snapshot with it.
-                  }
-                  listing_ = nullptr;
-                  auto done = std::make_shared<QPromise<void>>();
-                  done->start();
-                  QFuture<void> finished = done->future();
-                  fetchFrom(queue, 0, guard, done);
-                  return finished;
-              })
-        .unwrap();
+        listing->slices << futureOnWorker([part = list.mid(at, kRowsPerTask), made, slice = at / kRowsPerTask] {
+            RowSlice& rows = made->at(size_t(slice));
+            rows.reserve(part.size());
+            for (const QJsonObject& p : part) {
+                try {
+                    rows << productRowWithoutMedia(p);
+                } catch (const std::exception&) {
+                    rows << std::nullopt;  // made again below, where its fault is met
+                }
+            }
+        });
+    // Finishes once every download has ended; cancelled when the guard goes
+    // first, as the listing and the downloads then let it go unfinished.
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> finished = done->future();
+    listing->whenMade = [this, snapshot, products, list = std::move(list), guard, done,
+                         made](const QList<QFuture<void>>& slices) {
+        auto queue = std::make_shared<QList<MediaFetch>>();
+        // The same steps as store()'s before it writes, asking
+        // nobody: what they would fetch is listed.
+        listing_ = queue.get();
+        try {
+            const QList<QJsonObject> settings = objects(snapshot.value(QLatin1String("store_settings")));
+            if (!settings.isEmpty())
+                cachePromotionMedia(
+                    readText(settings.first().toVariantMap().value(QStringLiteral("order_display_media"))));
+            QList<QVariantMap> rows;
+            rows.reserve(list.size());
+            for (qsizetype at = 0; at < slices.size(); ++at) {
+                QFuture<void>(slices.at(at)).waitForFinished();  // rethrows what stopped its job
+                for (std::optional<QVariantMap>& row : made->at(size_t(at)))
+                    rows << (row ? std::move(*row) : productRow(list.at(rows.size())));
+            }
+            if (queue->isEmpty()) {
+                listedProducts_ = products;
+                listedRows_ = std::move(rows);
+            }
+        } catch (const std::exception&) {
+            // store() meets the same fault and refuses the snapshot with it.
+        } catch (...) {
+            listing_ = nullptr;
+            done->setException(std::current_exception());
+            done->finish();
+            return;
+        }
+        listing_ = nullptr;
+        fetchFrom(queue, 0, guard, done);
+    };
+    listing->left = listing->slices.size();
+    if (listing->slices.isEmpty()) {
+        std::exchange(listing->whenMade, {})({});
+        return finished;
+    }
+    for (const QFuture<void>& slice : std::as_const(listing->slices))
+        onFinished(slice, guard, [listing] {
+            if (--listing->left > 0) return;
+            const QList<QFuture<void>> slices = std::exchange(listing->slices, {});
+            std::exchange(listing->whenMade, {})(slices);
+        });
+    return finished;
 }
 
 void LocalHostCatalogImport::fetchFrom(const std::shared_ptr<QList<MediaFetch>>& queue, qsizetype next,
