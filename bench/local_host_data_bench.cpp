@@ -82,6 +82,7 @@
 
 #ifdef __linux__
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -574,9 +575,13 @@ class BusyCores {
 public:
     explicit BusyCores(int count) {
 #ifdef __linux__
+        const pid_t parent = getpid();
         for (int i = 0; i < count; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
+                // A run killed or crashed must not leave its spinners behind.
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (getppid() != parent) _exit(0);
                 for (;;) asm volatile("");
             }
             if (pid > 0) children_.push_back(pid);

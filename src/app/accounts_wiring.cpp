@@ -1,10 +1,10 @@
 #include "app/accounts_wiring.h"
 #include <QTimer>
-#include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
-#include "app/local_host_wiring.h"
+#include "repositories/permission_checker.h"
 #include "repositories/settings_repository.h"
 #include "repositories/user_repository.h"
+#include "services/audit_export_service.h"
 #include "services/audit_trail_service.h"
 #include "services/branch_terminal_service.h"
 #include "services/device_admin_check.h"
@@ -17,22 +17,34 @@
 #include "services/session_service.h"
 #include "utils/credentials.h"
 #include "utils/worker.h"
-#include "viewmodels/access_context.h"
-#include "viewmodels/app_access_context.h"
 #include "viewmodels/auth_viewmodel.h"
-#include "viewmodels/compliance_configuration_viewmodel.h"
-#include "viewmodels/settings_viewmodel.h"
 
 namespace qpos {
 
-AccountsPart::AccountsPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies, Later later)
-    : database_(database),
-      core_(core),
-      proxies_(proxies),
-      later_(std::move(later)) {}
+AccountsPart::AccountsPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies)
+    : database_(database), core_(core), proxies_(proxies) {}
 AccountsPart::~AccountsPart() = default;
 
-// The users, their sign-in, roles and the PIN checks of approvals.
+namespace {
+// The catalogue's view of the signed-in user.
+class AuthPermissionChecker : public PermissionChecker {
+public:
+    // Asks for the view model only when a right is checked, so making the
+    // services does not make it.
+    explicit AuthPermissionChecker(std::function<AuthViewModel&()> auth) : auth_(std::move(auth)) {}
+    bool can(const QString& key) const override { return auth_().can(key); }
+    QString currentUserId() const override { return auth_().currentUser() ? auth_().currentUser()->id : QString(); }
+    QString currentUserName() const override { return auth_().currentUser() ? auth_().currentUser()->name : QString(); }
+    QString currentUserRole() const override { return auth_().role(); }
+
+private:
+    std::function<AuthViewModel&()> auth_;
+};
+}  // namespace
+
+// The users, their sign-in, roles and the PIN checks of approvals, this
+// device's terminal whose rules sign-in takes, the signed-in user's rights and
+// the audit trail's guarded exports over them.
 void AccountsPart::setupAccounts() {
     {
         UserRepository::Options userOptions;
@@ -61,10 +73,21 @@ void AccountsPart::setupAccounts() {
     pinVerifier = std::make_unique<UserPinVerifier>(*users_);
     deviceAdminCheck_ = std::make_unique<DeviceAdminCheck>(
         DeviceAdminCheck::Dependencies{*users_, *pinVerifier, core_.throttle.get()});
+    // Branches and terminals: changes by a settings manager, or at checkout
+    // approved by an owner's PIN (throttled with the other PIN checks).
+    {
+        BranchTerminalService::Dependencies terminalDeps{database_, *core_.session_, *core_.audit_,
+                                                         *rolePermissions_};
+        terminalDeps.pins = pinVerifier.get();
+        terminalDeps.throttle = core_.throttle.get();
+        branchTerminals_ = std::make_unique<BranchTerminalService>(terminalDeps);
+    }
     approvalThrottle =
         std::make_unique<FailedAttemptThrottle>(database_, QStringLiteral("manager_approval"));
     managerApprover_ = std::make_unique<ManagerApprover>(
         ManagerApprover::Dependencies{*pinVerifier, *core_.audit_, approvalThrottle.get()});
+    permissionChecker = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return auth(); });
+    auditExports_ = std::make_unique<AuditExportService>(*core_.audit_, permissionChecker.get());
 }
 
 void AccountsPart::whenAdminCredentialReady(QObject* context, std::function<void()> then) {
@@ -88,19 +111,12 @@ AuthViewModel& AccountsPart::auth() {
             if (authorised != QLatin1String("false") && authorised != QLatin1String("0")) return std::nullopt;
             return core_.session_->value(QLatin1String(SessionKeys::kDeviceStatus)).value_or(QString());
         };
-        auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_,
-                                                          later_.host().branchTerminals_.get(), authOptions);
+        auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, branchTerminals_.get(), authOptions);
         // The session is restored by the first screen (the splash), not here.
         auth_->revisions().follow(core_.refresh_.get());
         proxies_.made("AuthViewModel");
     }
     return *auth_;
-}
-
-AccessContext& AccountsPart::access() {
-    if (!access_)
-        access_ = std::make_unique<AppAccessContext>(auth(), core_.settings(), later_.compliance().complianceViewModel());
-    return *access_;
 }
 
 }  // namespace qpos

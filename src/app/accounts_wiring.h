@@ -11,13 +11,7 @@ namespace qpos {
 
 // The users and their sign-in, roles and approvals.
 struct AccountsPart {
-    // What it reads from parts made after it: read only when used, never
-    // while the parts are made.
-    struct Later {
-        std::function<CompliancePart&()> compliance;
-        std::function<LocalHostPart&()> host;
-    };
-    AccountsPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies, Later later);
+    AccountsPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies);
     ~AccountsPart();
 
     // Its setup, run by AppServices in start-up order.
@@ -30,10 +24,17 @@ struct AccountsPart {
     // whether the administrator exists waits here instead of blocking.
     void whenAdminCredentialReady(QObject* context, std::function<void()> then);
     AuthViewModel& auth();
-    AccessContext& access();
+    // The signed-in user's rights, for services that check them.
+    const PermissionChecker& signedInUser() const { return *permissionChecker; }
 
     // ---- built at start --------------------------------------------------
 
+    // The audit trail's guarded reads, exports and retention choice.
+    AuditExportService& auditExports() { return *auditExports_; }
+    // This device's terminal: registration, heartbeat and the sign-in rules it
+    // sets. Changed terminals are queued for sync once the compliance part's
+    // setup has handed it the offline queue.
+    BranchTerminalService& branchTerminals() { return *branchTerminals_; }
     // The check in front of pairing, joining or leaving a network and the
     // data-clearing actions: the administrator password or an owner/admin PIN.
     DeviceAdminCheck& deviceAdminCheck() { return *deviceAdminCheck_; }
@@ -47,19 +48,20 @@ struct AccountsPart {
     AppDatabase& database_;
     CorePart& core_;
     ProxyEntries& proxies_;
-    Later later_;
 
     std::unique_ptr<UserRepository> users_;
     std::unique_ptr<LoginService> login_;
     std::unique_ptr<RolePermissionService> rolePermissions_;
-    std::unique_ptr<AuthViewModel> auth_;
-    std::unique_ptr<AccessContext> access_;
     std::unique_ptr<PrivilegedPinVerifier> pinVerifier;
+    std::unique_ptr<BranchTerminalService> branchTerminals_;
+    std::unique_ptr<AuthViewModel> auth_;
     std::unique_ptr<FailedAttemptThrottle> approvalThrottle;
     std::unique_ptr<ManagerApprover> managerApprover_;
     QFuture<QString> adminCredential;
     QString adminCredentialFor;
     std::unique_ptr<DeviceAdminCheck> deviceAdminCheck_;
+    std::unique_ptr<PermissionChecker> permissionChecker;
+    std::unique_ptr<AuditExportService> auditExports_;
 };
 
 }  // namespace qpos

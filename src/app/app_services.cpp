@@ -11,7 +11,8 @@
 #include "app/laundry_part.h"
 #include "app/local_host_wiring.h"
 #include "app/queueing_part.h"
-#include "app/sync_wiring.h"
+#include "app/sync_exchange_part.h"
+#include "app/sync_transport_part.h"
 #include "local_db/worker_connection.h"
 #include "repositories/settings_repository.h"
 #include "services/branch_terminal_service.h"
@@ -19,49 +20,36 @@
 #include "services/local_host_control.h"
 #include "utils/background.h"
 #include "utils/log_categories.h"
+#include "viewmodels/product_form_recipes.h"
+#include "viewmodels/route_catalog.h"
+#include "viewmodels/route_gates.h"
 
 namespace qpos {
 
-// The parts in dependency order: each is made over the parts above it, and
-// what it reads from a part below it comes through its `Later`. Then their
-// setups in start-up order; a part comes in two steps where it needs what a
-// later area makes. The modules' parts are made on first use.
+// The parts in dependency order: each is made over the parts above it only.
+// Then their setups in start-up order; a part comes in two steps where it
+// needs what a later area makes. The modules' parts are made on first use.
 AppServices::AppServices(AppDatabase& database)
     : database_(database),
-      core_(std::make_unique<CorePart>(
-          database, proxies_,
-          CorePart::Later{.accounts = [this]() -> AccountsPart& { return *accounts_; },
-                          .host = [this]() -> LocalHostPart& { return *host_; }})),
-      sync_(std::make_unique<SyncPart>(
-          database, *core_, proxies_,
-          SyncPart::Later{.auth = [this]() -> AuthViewModel& { return accounts_->auth(); },
-                          .accounts = [this]() -> AccountsPart& { return *accounts_; },
-                          .compliance = [this]() -> CompliancePart& { return *compliance_; },
-                          .office = [this]() -> BackOfficePart& { return *office_; },
-                          .counter = [this]() -> CounterPart& { return *counter_; },
-                          .host = [this]() -> LocalHostPart& { return *host_; }})),
+      core_(std::make_unique<CorePart>(database, proxies_)),
+      sync_(std::make_unique<SyncTransportPart>(database, *core_)),
       accounts_(std::make_unique<AccountsPart>(
-          database, *core_, proxies_,
-          AccountsPart::Later{.compliance = [this]() -> CompliancePart& { return *compliance_; },
-                              .host = [this]() -> LocalHostPart& { return *host_; }})),
+          database, *core_, proxies_)),
       compliance_(std::make_unique<CompliancePart>(
           database, *core_, *accounts_, proxies_)),
-      office_(std::make_unique<BackOfficePart>(
-          database, *core_, *accounts_, *compliance_, *sync_, proxies_,
-          BackOfficePart::Later{.coffee = [this]() -> CoffeePart& { return coffee(); },
-                                .laundry = [this]() -> LaundryPart& { return laundry(); }})),
-      host_(std::make_unique<LocalHostPart>(
-          database, *core_, *accounts_, *compliance_, proxies_,
-          LocalHostPart::Later{.counter = [this]() -> CounterPart& { return *counter_; }})),
+      office_(std::make_unique<BackOfficePart>(database, *core_, *accounts_, *compliance_, *sync_, proxies_)),
       counter_(std::make_unique<CounterPart>(
-          database, *core_, *accounts_, *compliance_, *office_, *sync_, *host_, proxies_)) {
+          database, *core_, *accounts_, *compliance_, *office_, *sync_, proxies_)),
+      host_(std::make_unique<LocalHostPart>(database, *core_, *accounts_, *compliance_, *counter_, proxies_)),
+      syncExchange_(std::make_unique<SyncExchangePart>(
+          database, *core_, *sync_, *accounts_, *compliance_, *office_, *counter_, proxies_)) {
     core_->setupCore();
     sync_->setupSyncTransport();
     accounts_->setupAccounts();
     compliance_->setupCompliance();
     office_->setupBackOffice();
     counter_->setupSalesRecords();
-    sync_->setupSyncExchange();
+    syncExchange_->setupSyncExchange();
     counter_->setupCounter();
     host_->setupLocalHost();
 }
@@ -71,11 +59,13 @@ AppServices::~AppServices() {
     if (office_->scheduledBackup.isValid()) office_->scheduledBackup.waitForFinished();
     if (accounts_->adminCredential.isValid()) accounts_->adminCredential.waitForFinished();
     // The modules first, then the parts in the reverse order of their making.
+    productRecipes_.reset();
     queueingPart_.reset();
     kitchenPart_.reset();
     electronicsPart_.reset();
     coffeePart_.reset();
     laundryPart_.reset();
+    syncExchange_.reset();
     host_.reset();
     counter_.reset();
     office_.reset();
@@ -87,22 +77,23 @@ AppServices::~AppServices() {
 
 // The modules' parts, made on first use.
 LaundryPart& AppServices::laundry() {
-    if (!laundryPart_) laundryPart_ = std::make_unique<LaundryPart>(database_, *core_, *office_, *counter_, proxies_);
+    if (!laundryPart_)
+        laundryPart_ = std::make_unique<LaundryPart>(database_, *core_, *accounts_, *office_, *counter_, proxies_);
     return *laundryPart_;
 }
 
 CoffeePart& AppServices::coffee() {
     if (!coffeePart_)
         coffeePart_ = std::make_unique<CoffeePart>(
-            database_, *core_, *office_, *sync_, [this]() -> AccessContext& { return accounts_->access(); }, proxies_);
+            database_, *core_, *office_, *sync_, [this]() -> AccessContext& { return compliance_->access(); },
+            proxies_);
     return *coffeePart_;
 }
 
 ElectronicsPart& AppServices::electronics() {
     if (!electronicsPart_)
         electronicsPart_ = std::make_unique<ElectronicsPart>(
-            database_, *core_, *counter_, [this]() -> AuthViewModel& { return accounts_->auth(); },
-            [this]() -> SettingsViewModel& { return core_->settings(); });
+            database_, *core_, *accounts_, *counter_, [this]() -> SettingsViewModel& { return core_->settings(); });
     return *electronicsPart_;
 }
 
@@ -114,6 +105,22 @@ KitchenPart& AppServices::kitchen() {
 QueueingPart& AppServices::queueing() {
     if (!queueingPart_) queueingPart_ = std::make_unique<QueueingPart>(database_);
     return *queueingPart_;
+}
+
+ProductFormRecipes& AppServices::productRecipes() {
+    if (!productRecipes_)
+        productRecipes_ = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
+            .coffee = [this]() -> ProductFormRecipes::Coffee {
+                if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), compliance_->access()) != Refusal::None)
+                    return {};
+                return {&coffee().repository(), &coffee().viewModel()};
+            },
+            .laundry = [this]() -> ProductFormRecipes::Laundry {
+                if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), compliance_->access()) != Refusal::None)
+                    return {};
+                return {&laundry().repository(), &laundry().viewModel()};
+            }});
+    return *productRecipes_;
 }
 
 QStringList AppServices::createdModules() const {
@@ -152,8 +159,8 @@ void AppServices::startBackgroundTasks() {
             runGuarded(
                 QStringLiteral("terminal registration"),
                 [this] {
-                    host_->branchTerminals_->ensureCurrentDeviceRegistration();
-                    host_->branchTerminals_->heartbeatCurrentDevice();
+                    accounts_->branchTerminals_->ensureCurrentDeviceRegistration();
+                    accounts_->branchTerminals_->heartbeatCurrentDevice();
                     host_->localHost->applySettings(core_->settingsRepository_->getSettings());
                 },
                 FailureMode::CrashLog);

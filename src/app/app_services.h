@@ -148,7 +148,8 @@ class KitchenViewModel;
 // app/<area>_wiring.h/.cpp).
 struct CorePart;
 struct AccountsPart;
-struct SyncPart;
+class SyncTransportPart;
+class SyncExchangePart;
 struct CompliancePart;
 struct BackOfficePart;
 struct CounterPart;
@@ -162,10 +163,10 @@ class QueueingPart;
 // The composition root: owns every long-lived object and hands references to
 // the screens; a short table of contents of the parts. One part per area
 // (core, sync, accounts, compliance, back office, local host, counter), each
-// in app/<area>_wiring.h, made over the parts made before it; what it reads
-// from a part made after it comes through its `Later` (read only when used,
-// never while the parts are made); a view model made on first use in an
-// earlier part it reads through that part.
+// in app/<area>_wiring.h, made over the parts made before it and only those,
+// so a cycle between parts does not compile; what an earlier part's service
+// calls in a later one at run time is handed to it by the later part's setup;
+// a view model made on first use in an earlier part it reads through that part.
 // The constructor runs the parts' setups in start-up order (the sync transport
 // before the accounts, the sales records before the sync exchange). The
 // modules' parts (laundry, coffee, electronics, kitchen, queueing and kiosk,
@@ -189,12 +190,12 @@ public:
 
     AppDatabase& database() { return database_; }
     CorePart& core() { return *core_; }
-    SyncPart& sync() { return *sync_; }
+    SyncExchangePart& sync() { return *syncExchange_; }
     AccountsPart& accounts() { return *accounts_; }
     CompliancePart& compliance() { return *compliance_; }
     BackOfficePart& backOffice() { return *office_; }
-    LocalHostPart& localHost() { return *host_; }
     CounterPart& counter() { return *counter_; }
+    LocalHostPart& localHost() { return *host_; }
 
     // ---- the modules, each made on its first use -----------------------------
     // A shop without the module makes none of it (app/<module>_part.h).
@@ -204,6 +205,10 @@ public:
     ElectronicsPart& electronics();
     KitchenPart& kitchen();
     QueueingPart& queueing();
+    // The product form's coffee and laundry recipes, which are those modules'
+    // own: a module's part is asked for (and so made) only while the module
+    // is offered to the signed-in user.
+    ProductFormRecipes& productRecipes();
 
     // The view models made so far, in the order they were first asked for.
     QStringList createdViewModels() const { return proxies_.madeTypes(); }
@@ -222,17 +227,19 @@ private:
     ProxyEntries proxies_;
     // Destroyed in the reverse order of their making (see the destructor).
     std::unique_ptr<CorePart> core_;
-    std::unique_ptr<SyncPart> sync_;
+    std::unique_ptr<SyncTransportPart> sync_;
     std::unique_ptr<AccountsPart> accounts_;
     std::unique_ptr<CompliancePart> compliance_;
     std::unique_ptr<BackOfficePart> office_;
-    std::unique_ptr<LocalHostPart> host_;
     std::unique_ptr<CounterPart> counter_;
+    std::unique_ptr<LocalHostPart> host_;
+    std::unique_ptr<SyncExchangePart> syncExchange_;
     std::unique_ptr<LaundryPart> laundryPart_;
     std::unique_ptr<CoffeePart> coffeePart_;
     std::unique_ptr<ElectronicsPart> electronicsPart_;
     std::unique_ptr<KitchenPart> kitchenPart_;
     std::unique_ptr<QueueingPart> queueingPart_;
+    std::unique_ptr<ProductFormRecipes> productRecipes_;
 };
 
 }  // namespace qpos

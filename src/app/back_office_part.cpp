@@ -20,7 +20,6 @@
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
-#include "viewmodels/product_form_recipes.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
 #include "viewmodels/receiving_viewmodel.h"
@@ -29,14 +28,13 @@
 namespace qpos {
 
 // The back office part's members, made by its setup functions and destroyed with it.
-BackOfficePart::BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncPart& sync, ProxyEntries& proxies, Later later)
+BackOfficePart::BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncTransportPart& sync, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       accounts_(accounts),
       compliance_(compliance),
       sync_(sync),
-      proxies_(proxies),
-      later_(std::move(later)) {}
+      proxies_(proxies) {}
 BackOfficePart::~BackOfficePart() = default;
 
 }  // namespace qpos

@@ -4,20 +4,15 @@
 #include <QTimer>
 #include "app/accounts_wiring.h"
 #include "app/app_services.h"
-#include "app/coffee_part.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
-#include "app/laundry_part.h"
-#include "app/sync_wiring.h"
+#include "app/sync_transport_part.h"
 #include "platform/preference_store.h"
 #include "platform/secret_store.h"
-#include "repositories/coffee_shop_repository.h"
 #include "repositories/customer_repository.h"
 #include "repositories/dashboard_repository.h"
-#include "repositories/electronics_repository.h"
 #include "repositories/expiry_repository.h"
 #include "repositories/inventory_repository.h"
-#include "repositories/laundry_repository.h"
 #include "repositories/permission_checker.h"
 #include "repositories/product_image_store.h"
 #include "repositories/product_repository.h"
@@ -28,7 +23,6 @@
 #include "services/audit_trail_service.h"
 #include "services/backend_push.h"
 #include "services/backup_service.h"
-#include "services/coffee_shop_sync.h"
 #include "services/compliance_configuration_service.h"
 #include "services/customer_ledger_service.h"
 #include "services/module_branch_inventory_service.h"
@@ -38,21 +32,14 @@
 #include "services/stock_transfer_sync.h"
 #include "services/sync/change_push.h"
 #include "services/sync/stock_movement_sync.h"
-#include "viewmodels/access_context.h"
 #include "viewmodels/auth_viewmodel.h"
-#include "viewmodels/coffee_shop_viewmodel.h"
 #include "viewmodels/customer_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/expiry_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
-#include "viewmodels/kitchen_viewmodel.h"
-#include "viewmodels/laundry_viewmodel.h"
-#include "viewmodels/product_form_recipes.h"
 #include "viewmodels/product_viewmodel.h"
 #include "viewmodels/purchase_order_viewmodel.h"
 #include "viewmodels/receiving_viewmodel.h"
-#include "viewmodels/route_catalog.h"
-#include "viewmodels/route_gates.h"
 #include "viewmodels/supplier_ledger_viewmodel.h"
 
 namespace qpos {
@@ -69,10 +56,10 @@ void BackOfficePart::setupBackOffice() {
     const auto deviceId = core_.deviceIdReader();
     const auto stockAlertCheck = core_.lowStockCheck();
     ProductRepository::Dependencies productDeps{database_, *core_.audit_, sharedImageStore()};
-    productDeps.user = core_.permissionChecker.get();
+    productDeps.user = accounts_.permissionChecker.get();
     productDeps.deviceId = deviceId;
     productDeps.stockAlertCheck = stockAlertCheck;
-    productDeps.sync = sync_.changePush_.get();
+    productDeps.sync = &sync_.changePush();
     products_ = std::make_unique<ProductRepository>(productDeps);
     dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
     customerLedger_ =
@@ -81,49 +68,38 @@ void BackOfficePart::setupBackOffice() {
         std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{.db = database_,
                                                                               .audit = *core_.audit_,
                                                                               .ledger = *customerLedger_,
-                                                                              .user = core_.permissionChecker.get(),
-                                                                              .sync = sync_.changePush_.get()});
+                                                                              .user = accounts_.permissionChecker.get(),
+                                                                              .sync = &sync_.changePush()});
     inventory_ =
         std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{.db = database_,
-                                                                                .user = core_.permissionChecker.get(),
-                                                                                .sync = sync_.stockSync_.get(),
+                                                                                .user = accounts_.permissionChecker.get(),
+                                                                                .sync = &sync_.stockSync(),
                                                                                 .stockAlertCheck = stockAlertCheck});
     expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
-        .db = database_, .audit = core_.audit_.get(), .user = core_.permissionChecker.get()});
+        .db = database_, .audit = core_.audit_.get(), .user = accounts_.permissionChecker.get()});
     purchaseOrders_ = std::make_unique<PurchaseOrderRepository>(PurchaseOrderRepository::Dependencies{
-        .db = database_, .audit = *core_.audit_, .user = core_.permissionChecker.get()});
+        .db = database_, .audit = *core_.audit_, .user = accounts_.permissionChecker.get()});
     supplierLedger_ = std::make_unique<SupplierLedgerRepository>(SupplierLedgerRepository::Dependencies{
-        .db = database_, .audit = *core_.audit_, .user = core_.permissionChecker.get()});
+        .db = database_, .audit = *core_.audit_, .user = accounts_.permissionChecker.get()});
     receiving_ =
         std::make_unique<ReceivingRepository>(ReceivingRepository::Dependencies{.db = database_,
                                                                                 .audit = *core_.audit_,
                                                                                 .ledger = *supplierLedger_,
                                                                                 .expiry = *expiry_,
                                                                                 .inventory = *inventory_,
-                                                                                .user = core_.permissionChecker.get(),
+                                                                                .user = accounts_.permissionChecker.get(),
                                                                                 .stockAlertCheck = stockAlertCheck});
     stockTransfers_ = std::make_unique<StockTransferRepository>(
-        StockTransferRepository::Dependencies{.db = database_, .user = core_.permissionChecker.get()});
+        StockTransferRepository::Dependencies{.db = database_, .user = accounts_.permissionChecker.get()});
     stockTransferSync_ =
-        std::make_unique<StockTransferSync>(*stockTransfers_, sync_.backendPush.get());
+        std::make_unique<StockTransferSync>(*stockTransfers_, &sync_.backendPush());
     moduleBranchInventory_ =
         std::make_unique<ModuleBranchInventoryService>(ModuleBranchInventoryService::Dependencies{
-            .db = database_, .deviceId = deviceId, .push = sync_.backendPush.get()});
-    // The product form's recipes are the coffee and laundry modules' own;
-    // a module's part is asked for only while the module is offered.
-    productRecipes_ = std::make_unique<ProductFormRecipes>(ProductFormRecipes::Modules{
-        .coffee = [this]() -> ProductFormRecipes::Coffee {
-            if (decideGate(RouteGate::featureRoute(FeatureRoute::coffee), accounts_.access()) != Refusal::None) return {};
-            return {&later_.coffee().repository(), &later_.coffee().viewModel()};
-        },
-        .laundry = [this]() -> ProductFormRecipes::Laundry {
-            if (decideGate(RouteGate::featureRoute(FeatureRoute::laundry), accounts_.access()) != Refusal::None) return {};
-            return {&later_.laundry().repository(), &later_.laundry().viewModel()};
-        }});
+            .db = database_, .deviceId = deviceId, .push = &sync_.backendPush()});
     BackupService::Dependencies backupDeps{database_};
     backupDeps.preferences = core_.preferences_.get();
     backupDeps.secrets = core_.secrets.get();
-    backupDeps.user = core_.permissionChecker.get();
+    backupDeps.user = accounts_.permissionChecker.get();
     backup_ = std::make_unique<BackupService>(backupDeps);
     qaTestData_ = std::make_unique<QaTestDataService>();
 }
@@ -173,7 +149,7 @@ SupplierLedgerViewModel& BackOfficePart::supplierLedgerViewModel() {
 ProductViewModel& BackOfficePart::productViewModel() {
     if (!productViewModel_) {
         productViewModel_ =
-            std::make_unique<ProductViewModel>(*products_, core_.permissionChecker.get());
+            std::make_unique<ProductViewModel>(*products_, accounts_.permissionChecker.get());
         productViewModel_->revisions().follow(core_.refresh_.get());
         // Reloads after another writer's change read on a worker's own connection.
         productViewModel_->setBackgroundReader([path = database_.databasePath()] {
@@ -205,7 +181,7 @@ void BackOfficePart::loadCatalogueInBackground() {
 CustomerViewModel& BackOfficePart::customerViewModel() {
     if (!customerViewModel_) {
         customerViewModel_ = std::make_unique<CustomerViewModel>(CustomerViewModel::Dependencies{
-            .repository = *customers_, .user = core_.permissionChecker.get()});
+            .repository = *customers_, .user = accounts_.permissionChecker.get()});
         customerViewModel_->revisions().follow(core_.refresh_.get());
         proxies_.made("CustomerViewModel");
         customerViewModel_->loadCustomers();

@@ -12,13 +12,7 @@ namespace qpos {
 
 // The back office: catalogue, customers, stock, purchasing, dashboard and backups.
 struct BackOfficePart {
-    // What it reads from the modules' parts, made on first use after it:
-    // read only when used, never while the parts are made.
-    struct Later {
-        std::function<CoffeePart&()> coffee;
-        std::function<LaundryPart&()> laundry;
-    };
-    BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncPart& sync, ProxyEntries& proxies, Later later);
+    BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncTransportPart& sync, ProxyEntries& proxies);
     ~BackOfficePart();
 
     // Its setup, run by AppServices in start-up order.
@@ -65,8 +59,6 @@ struct BackOfficePart {
     // The per-branch stock of coffee ingredients and laundry supplies, with
     // this terminal's current branch (the one the sale path deducts from).
     ModuleBranchInventoryService& moduleBranchInventory() { return *moduleBranchInventory_; }
-    // The coffee and laundry recipes of the product form.
-    ProductFormRecipes& productRecipes() { return *productRecipes_; }
     ProductRepository& products() { return *products_; }
     // Purchasing: purchase orders, receiving and returns, the supplier ledger.
     PurchaseOrderRepository& purchaseOrders() { return *purchaseOrders_; }
@@ -83,14 +75,12 @@ struct BackOfficePart {
     CorePart& core_;
     AccountsPart& accounts_;
     CompliancePart& compliance_;
-    SyncPart& sync_;
+    SyncTransportPart& sync_;
     ProxyEntries& proxies_;
-    Later later_;
     bool catalogueInBackground_ = false;
 
     std::unique_ptr<ProductRepository> products_;
     std::unique_ptr<ProductViewModel> productViewModel_;
-    std::unique_ptr<ProductFormRecipes> productRecipes_;
     std::unique_ptr<CustomerLedgerService> customerLedger_;
     std::unique_ptr<CustomerRepository> customers_;
     std::unique_ptr<CustomerViewModel> customerViewModel_;

@@ -5,6 +5,7 @@
 #include "app/app_services.h"
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
+#include "local_db/worker_connection.h"
 #include "platform/in_memory_secret_store.h"
 #include "platform/preference_store.h"
 #include "platform/secret_store.h"
@@ -19,7 +20,6 @@
 #include "utils/background.h"
 #include "utils/doc_layout/doc_layout.h"
 #include "utils/iso_time.h"
-#include "utils/worker.h"
 #include "viewmodels/backup_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 
@@ -30,7 +30,7 @@ BackupViewModel& BackOfficePart::backupViewModel() {
         BackupViewModel::Dependencies deps{database_};
         deps.preferences = core_.preferences_.get();
         deps.secrets = core_.secrets.get();
-        deps.user = core_.permissionChecker.get();
+        deps.user = accounts_.permissionChecker.get();
         deps.refresh = core_.refresh_.get();
         backupViewModel_ = std::make_unique<BackupViewModel>(deps);
     }
@@ -77,11 +77,9 @@ void BackOfficePart::startScheduledBackup() {
         return;  // no schedule table yet: nothing can be due
     }
     auto cancel = scheduledBackupCancel;
-    scheduledBackup = runOnWorker(
-        core_.refresh_.get(), QStringLiteral("scheduled backup"),
-        [path, prefs, secrets, cancel] {
-            AppDatabase db(path);
-            db.openForWorker();
+    scheduledBackup = runOnWorkerConnection(
+        core_.refresh_.get(), QStringLiteral("scheduled backup"), path,
+        [prefs, secrets, cancel](AppDatabase& db) {
             BackupService::Dependencies deps{db};
             deps.preferences = prefs.get();
             deps.secrets = secrets.get();
@@ -90,7 +88,7 @@ void BackOfficePart::startScheduledBackup() {
             control.cancel = cancel.get();
             service.runDueScheduledBackup(control);
         },
-        [] {}, [](const QString& error) { AppCrashLogger::logZoneError(error); });
+        [] {}, [](const AppError& error) { AppCrashLogger::logZoneError(error.message()); });
 }
 
 DataResetService& BackOfficePart::dataReset() {

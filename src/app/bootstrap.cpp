@@ -197,7 +197,7 @@ StartupResult bootstrap(const StartupHooks& hooks) {
         }
 
         enter(StartupStep::BuildWindow);
-        result.window = std::make_unique<QuorvelPosApp>(services.get(), &services->accounts().access());
+        result.window = std::make_unique<QuorvelPosApp>(services.get(), &services->compliance().access());
         result.services = std::move(services);
     } catch (const DatabaseOpenError& e) {
         failed = true;

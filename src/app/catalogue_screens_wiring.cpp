@@ -36,7 +36,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
         if (services_->backOffice().productViewModel().products().isEmpty()) services_->backOffice().productViewModel().loadProducts();
         ProductFormScreen::Dependencies deps;
         deps.form =
-            new ProductFormViewModel(services_->backOffice().productViewModel(), &services_->backOffice().productRecipes(), edited);
+            new ProductFormViewModel(services_->backOffice().productViewModel(), &services_->productRecipes(), edited);
         deps.auth = &services_->accounts().auth();
         deps.settings = &services_->core().settings();
         deps.close = [this] { navigator_->pop(); };
@@ -70,7 +70,7 @@ void QuorvelPosApp::registerCatalogueScreens() {
         auto& products = services_->backOffice().productViewModel();
         if (products.products().isEmpty() && !products.isLoading())
             products.loadProductsInBackground(QStringLiteral("products"));
-        return showing(new ProductListScreen(products, services_->backOffice().products(), &services_->core().signedInUser(),
+        return showing(new ProductListScreen(products, services_->backOffice().products(), &services_->accounts().signedInUser(),
                                              catalogHooks()),
                        {&products.revisions()});
     });

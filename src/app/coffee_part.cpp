@@ -3,7 +3,7 @@
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
 #include "app/provider_tree.h"
-#include "app/sync_wiring.h"
+#include "app/sync_transport_part.h"
 #include "local_db/app_database.h"
 #include "repositories/coffee_shop_repository.h"
 #include "services/app_refresh_controller.h"
@@ -16,11 +16,11 @@
 
 namespace qpos {
 
-CoffeePart::CoffeePart(AppDatabase& database, CorePart& core, BackOfficePart& office, SyncPart& sync,
+CoffeePart::CoffeePart(AppDatabase& database, CorePart& core, BackOfficePart& office, SyncTransportPart& sync,
                        std::function<AccessContext&()> access, ProxyEntries& proxies)
     : database_(database), core_(core), access_(std::move(access)), proxies_(proxies) {
     branchStock_ = std::make_unique<CoffeeBranchStockService>(*office.moduleBranchInventory_);
-    sync_ = std::make_unique<CoffeeShopSync>(sync.backendPush.get());
+    sync_ = std::make_unique<CoffeeShopSync>(&sync.backendPush());
     repository_ = std::make_unique<CoffeeShopRepository>(
         CoffeeShopRepository::Dependencies{.db = database_, .branches = *branchStock_, .sync = sync_.get()});
 }

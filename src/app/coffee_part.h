@@ -8,7 +8,7 @@ namespace qpos {
 class AppDatabase;
 struct BackOfficePart;
 struct CorePart;
-struct SyncPart;
+class SyncTransportPart;
 class AccessContext;
 class CoffeeBranchStockService;
 class CoffeeShopRepository;
@@ -23,7 +23,7 @@ class ProxyEntries;
 // signal. The access context is read when the view model is made.
 class CoffeePart {
 public:
-    CoffeePart(AppDatabase& database, CorePart& core, BackOfficePart& office, SyncPart& sync,
+    CoffeePart(AppDatabase& database, CorePart& core, BackOfficePart& office, SyncTransportPart& sync,
                std::function<AccessContext&()> access, ProxyEntries& proxies);
     ~CoffeePart();
 

@@ -24,6 +24,7 @@
 #include "services/audit_export_service.h"
 #include "services/audit_trail_service.h"
 #include "services/bir_profile_service.h"
+#include "services/branch_terminal_service.h"
 #include "services/compliance_command_center_service.h"
 #include "services/compliance_configuration_service.h"
 #include "services/failed_attempt_throttle.h"
@@ -34,6 +35,7 @@
 #include "services/session_service.h"
 #include "utils/clock.h"
 #include "utils/doc_layout/doc_layout.h"
+#include "viewmodels/app_access_context.h"
 #include "viewmodels/coffee_shop_viewmodel.h"
 #include "viewmodels/compliance_configuration_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
@@ -58,18 +60,19 @@ CompliancePart::~CompliancePart() = default;
 void CompliancePart::setupCompliance() {
     const auto deviceId = core_.deviceIdReader();
     complianceService = std::make_unique<ComplianceConfigurationService>(database_, *core_.audit_);
-    complianceService->setAuthority(core_.permissionChecker.get(), accounts_.pinVerifier.get(),
+    complianceService->setAuthority(accounts_.permissionChecker.get(), accounts_.pinVerifier.get(),
                                                  core_.throttle.get());
     offlineCompliance_ =
         std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
+    accounts_.branchTerminals_->setSyncQueue(offlineCompliance_.get());
     invoiceNumbers_ = std::make_unique<InvoiceNumberService>(
         InvoiceNumberService::Dependencies{.db = database_,
                                            .audit = core_.audit_.get(),
                                            .deviceId = deviceId,
-                                           .signedIn = core_.permissionChecker.get()});
+                                           .signedIn = accounts_.permissionChecker.get()});
     BirProfileService::Dependencies birDeps{database_, *core_.audit_};
     birDeps.pins = accounts_.pinVerifier.get();
-    birDeps.signedIn = core_.permissionChecker.get();
+    birDeps.signedIn = accounts_.permissionChecker.get();
     birDeps.throttle = core_.throttle.get();
     birProfiles_ = std::make_unique<BirProfileService>(birDeps);
     complianceReports_ = std::make_unique<ThreadedComplianceReportRunner>(database_.databasePath());
@@ -86,6 +89,12 @@ ComplianceConfigurationViewModel& CompliancePart::complianceViewModel() {
     return *complianceViewModel_;
 }
 
+AccessContext& CompliancePart::access() {
+    if (!access_)
+        access_ = std::make_unique<AppAccessContext>(accounts_.auth(), core_.settings(), complianceViewModel());
+    return *access_;
+}
+
 std::function<settings_invoice::SeriesPanelRead()> CompliancePart::seriesPanelReader() const {
     return settings_invoice::workerSeriesPanelReader(database_.databasePath());
 }
@@ -93,7 +102,7 @@ std::function<settings_invoice::SeriesPanelRead()> CompliancePart::seriesPanelRe
 InspectionModeService& CompliancePart::inspectionMode() {
     if (!inspectionMode_)
         inspectionMode_ = std::make_unique<InspectionModeService>(InspectionModeService::Dependencies{
-            .db = database_, .audit = *core_.audit_, .signedIn = core_.permissionChecker.get(), .deviceId = [this] {
+            .db = database_, .audit = *core_.audit_, .signedIn = accounts_.permissionChecker.get(), .deviceId = [this] {
                 return core_.session_->getOrCreateDeviceId();
             }});
     return *inspectionMode_;
@@ -139,16 +148,16 @@ void QuorvelPosApp::registerComplianceScreens() {
     });
     navigator_->setScreenFactory(routes::auditTrail, [this](const QVariant&) -> QWidget* {
         AuditTrailScreen::Dependencies deps;
-        deps.service = &services_->core().auditExports();
+        deps.service = &services_->accounts().auditExports();
         // A year of entries takes long to read: on a worker, as the user who opened the screen.
         deps.databasePath = services_->database().databasePath();
         deps.searchOn = [user = std::make_shared<PermissionSnapshot>(
-                             &services_->core().signedInUser(), QStringList{AuditExportService::kPermission})](
+                             &services_->accounts().signedInUser(), QStringList{AuditExportService::kPermission})](
                             AppDatabase& db, const AuditLogFilter& filter) {
             AuditTrailService audit(db);
             return AuditExportService(audit, user.get()).search(filter);
         };
-        deps.role = [this] { return services_->core().signedInUser().currentUserRole(); };
+        deps.role = [this] { return services_->accounts().signedInUser().currentUserRole(); };
         deps.chooseSavePath = [this](const QString& suggested, const QString& format) {
             return QFileDialog::getSaveFileName(this, QStringLiteral("Export Audit Trail"), suggested,
                                                 QStringLiteral("*.%1").arg(format));
@@ -159,7 +168,7 @@ void QuorvelPosApp::registerComplianceScreens() {
     navigator_->setScreenFactory(routes::complianceCommandCenter, [this](const QVariant&) -> QWidget* {
         // Each snapshot is read on a worker with its own connection (a year of
         // logs takes long to count), as the user who opened the screen.
-        auto user = std::make_shared<PermissionSnapshot>(&services_->core().signedInUser(),
+        auto user = std::make_shared<PermissionSnapshot>(&services_->accounts().signedInUser(),
                                                          QStringList{ComplianceCommandCenterService::kPermission});
         ComplianceCommandCenterScreen::Dependencies deps;
         deps.snapshot = [path = services_->database().databasePath(), user] {
@@ -167,7 +176,7 @@ void QuorvelPosApp::registerComplianceScreens() {
             db.openForWorker();
             return ComplianceCommandCenterService(db, Clock::system(), user.get()).snapshot();
         };
-        deps.role = [this] { return services_->core().signedInUser().currentUserRole(); };
+        deps.role = [this] { return services_->accounts().signedInUser().currentUserRole(); };
         deps.open = [this](const QString& route, const QVariant& argument) { navigator_->push(route, argument); };
         deps.chooseSavePath = [this](const QString& suggested) {
             const QString ext = suggested.section(QLatin1Char('.'), -1);

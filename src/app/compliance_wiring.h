@@ -17,6 +17,9 @@ struct CompliancePart {
 
     // ---- built on first use ----------------------------------------------
     ComplianceConfigurationViewModel& complianceViewModel();
+    // What the signed-in user may reach: the user's rights, the store's
+    // switches and this configuration; re-decided on any of their changes.
+    AccessContext& access();
     // Reads the settings' invoice series panel on a worker's own connection.
     std::function<settings_invoice::SeriesPanelRead()> seriesPanelReader() const;
     // The inspection and demo environment.
@@ -37,6 +40,7 @@ struct CompliancePart {
 
     std::unique_ptr<ComplianceConfigurationService> complianceService;
     std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel_;
+    std::unique_ptr<AccessContext> access_;
     std::unique_ptr<OfflineComplianceService> offlineCompliance_;
     std::unique_ptr<InvoiceNumberService> invoiceNumbers_;
     std::unique_ptr<BirProfileService> birProfiles_;

@@ -1,16 +1,12 @@
 #include "app/core_wiring.h"
 
-#include "app/accounts_wiring.h"
 #include <QNetworkAccessManager>
-#include "app/local_host_wiring.h"
 #include "local_db/worker_connection.h"
 #include "platform/secret_store.h"
 #include "platform/settings_preference_store.h"
 #include "platform/widgets/tray_system_notifier.h"
-#include "repositories/permission_checker.h"
 #include "repositories/product_repository.h"
 #include "repositories/settings_repository.h"
-#include "services/audit_export_service.h"
 #include "services/audit_trail_service.h"
 #include "services/customer_ux_preferences.h"
 #include "services/failed_attempt_throttle.h"
@@ -22,37 +18,16 @@
 #include "services/sync/backend_access.h"
 #include "utils/credentials.h"
 #include "utils/log_categories.h"
-#include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/settings_viewmodel.h"
 #include "widgets/app_messenger.h"
 
 namespace qpos {
 
-CorePart::CorePart(AppDatabase& database, ProxyEntries& proxies, Later later)
-    : database_(database),
-      proxies_(proxies),
-      later_(std::move(later)) {}
+CorePart::CorePart(AppDatabase& database, ProxyEntries& proxies) : database_(database), proxies_(proxies) {}
 CorePart::~CorePart() = default;
 
-namespace {
-// The catalogue's view of the signed-in user.
-class AuthPermissionChecker : public PermissionChecker {
-public:
-    // Asks for the view model only when a right is checked, so making the
-    // services does not make it.
-    explicit AuthPermissionChecker(std::function<AuthViewModel&()> auth) : auth_(std::move(auth)) {}
-    bool can(const QString& key) const override { return auth_().can(key); }
-    QString currentUserId() const override { return auth_().currentUser() ? auth_().currentUser()->id : QString(); }
-    QString currentUserName() const override { return auth_().currentUser() ? auth_().currentUser()->name : QString(); }
-    QString currentUserRole() const override { return auth_().role(); }
-
-private:
-    std::function<AuthViewModel&()> auth_;
-};
-}  // namespace
-
 // The store-wide services every area builds on: the session and its stores,
-// the audit trail, the settings, the network envelope and the signed-in user.
+// the audit trail, the settings and the network envelope.
 void CorePart::setupCore() {
     refresh_ = std::make_unique<AppRefreshController>();
     secrets = createPlatformSecretStore();
@@ -73,8 +48,6 @@ void CorePart::setupCore() {
     backendAccess_ = std::make_unique<BackendAccess>(
         BackendAccess::Dependencies{*api_, *session_,
                                     [this] { return settingsRepository_->getSettings().enableBackendSync; }});
-    permissionChecker = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return later_.accounts().auth(); });
-    auditExports_ = std::make_unique<AuditExportService>(*audit_, permissionChecker.get());
 }
 
 std::function<QString()> CorePart::deviceIdReader() {
@@ -115,7 +88,7 @@ std::function<void(const QStringList&, const QString&)> CorePart::lowStockCheck(
 
 SettingsViewModel& CorePart::settings() {
     if (!settingsViewModel) {
-        settingsViewModel = std::make_unique<SettingsViewModel>(*settingsRepository_, *later_.host().localHost);
+        settingsViewModel = std::make_unique<SettingsViewModel>(*settingsRepository_, *localHostControl_);
         settingsViewModel->revisions().follow(refresh_.get());
         settingsViewModel->readRevisionsOnWorker(database_.databasePath());
         proxies_.made("SettingsViewModel");
@@ -123,7 +96,5 @@ SettingsViewModel& CorePart::settings() {
     }
     return *settingsViewModel;
 }
-
-const PermissionChecker& CorePart::signedInUser() const { return *permissionChecker; }
 
 }  // namespace qpos

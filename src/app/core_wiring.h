@@ -9,21 +9,16 @@ namespace qpos {
 
 // The services every area builds on, made first.
 struct CorePart {
-    // What it reads from parts made after it: read only when used, never
-    // while the parts are made.
-    struct Later {
-        std::function<AccountsPart&()> accounts;
-        std::function<LocalHostPart&()> host;
-    };
-    CorePart(AppDatabase& database, ProxyEntries& proxies, Later later);
+    CorePart(AppDatabase& database, ProxyEntries& proxies);
     ~CorePart();
 
     // Makes the services built at start; AppServices calls the setups in start-up order.
     void setupCore();
+    // The local host the settings start or stop, set by the local host part's
+    // setup (made after this part); the settings view model is made over it.
+    void setLocalHostControl(LocalHostControl& control) { localHostControl_ = &control; }
 
     // ---- built on first use ----------------------------------------------
-    // The signed-in user's rights, for services that check them.
-    const PermissionChecker& signedInUser() const;
     SettingsViewModel& settings();
 
     // What several parts hand their services: this device's id, and the
@@ -35,8 +30,6 @@ struct CorePart {
 
     ApiService& api() { return *api_; }
     AuditTrailService& audit() { return *audit_; }
-    // The audit trail's guarded reads, exports and retention choice.
-    AuditExportService& auditExports() { return *auditExports_; }
     BackendAccess& backendAccess() { return *backendAccess_; }
     InventoryAlertService& inventoryAlerts() { return *inventoryAlerts_; }
     // The application's one network access manager, and the envelope of
@@ -51,7 +44,7 @@ struct CorePart {
 
     AppDatabase& database_;
     ProxyEntries& proxies_;
-    Later later_;
+    LocalHostControl* localHostControl_ = nullptr;
 
     std::unique_ptr<AppRefreshController> refresh_;
     std::unique_ptr<SecretStore> secrets;
@@ -69,8 +62,6 @@ struct CorePart {
     std::unique_ptr<ApiService> api_;
     std::unique_ptr<BackendAccess> backendAccess_;
     std::unique_ptr<SettingsViewModel> settingsViewModel;
-    std::unique_ptr<PermissionChecker> permissionChecker;
-    std::unique_ptr<AuditExportService> auditExports_;
 };
 
 }  // namespace qpos

@@ -1,5 +1,6 @@
 #include "app/counter_wiring.h"
 
+#include "app/accounts_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "platform/print_service.h"
@@ -21,6 +22,7 @@
 #include "services/reprint_flow.h"
 #include "services/sale_document_printer.h"
 #include "services/sale_recorder.h"
+#include "services/sync/sales_sync_service.h"
 #include "services/thermal_printer_service.h"
 #include "services/x_reading_service.h"
 #include "services/z_reading_service.h"
@@ -33,14 +35,13 @@ namespace qpos {
 
 // The counter part's members, made by its setup functions and destroyed with it.
 CounterPart::CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                         BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies)
+                         BackOfficePart& office, SyncTransportPart& sync, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       accounts_(accounts),
       compliance_(compliance),
       office_(office),
       sync_(sync),
-      host_(host),
       proxies_(proxies) {}
 CounterPart::~CounterPart() = default;
 
@@ -52,7 +53,7 @@ EInvoiceExportQueue& CounterPart::eInvoiceExports() {
             EInvoiceExportQueue::Dependencies{.db = database_,
                                               .documents = *eInvoiceDocuments,
                                               .audit = *core_.audit_,
-                                              .signedIn = core_.permissionChecker.get()});
+                                              .signedIn = accounts_.permissionChecker.get()});
     }
     return *eInvoiceExports_;
 }

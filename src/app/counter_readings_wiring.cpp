@@ -10,7 +10,6 @@
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
-#include "app/local_host_wiring.h"
 #include "models/bir_profile.h"
 #include "repositories/cashier_shift_repository.h"
 #include "repositories/coffee_shop_repository.h"
@@ -137,10 +136,9 @@ ReadingInputs liveReadingInputs(RolePermissionService& permissions, UserReposito
     return in;
 }
 
-ReadingInputs liveReadingInputs(CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                                LocalHostPart& host) {
+ReadingInputs liveReadingInputs(CorePart& core, AccountsPart& accounts, CompliancePart& compliance) {
     return liveReadingInputs(*accounts.rolePermissions_, *accounts.users_, *compliance.complianceService,
-                             *compliance.birProfiles_, *core.session_, *host.branchTerminals_);
+                             *compliance.birProfiles_, *core.session_, *accounts.branchTerminals_);
 }
 
 // The inputs of a Z-Reading by `userId`, read now, for a job on another thread.
@@ -188,7 +186,7 @@ XReadingService& CounterPart::xReadings() {
         }
         ReadingServiceDependencies deps =
             readingDependencies(database_, *readings, *shiftRepository_, *core_.audit_,
-                                *cashDrawer_, liveReadingInputs(core_, accounts_, compliance_, host_));
+                                *cashDrawer_, liveReadingInputs(core_, accounts_, compliance_));
         deps.changed = [this] { core_.refresh_->bump(); };
         xReadings_ = std::make_unique<XReadingService>(deps);
     }
@@ -200,7 +198,7 @@ ZReadingService& CounterPart::zReadings() {
         xReadings();  // builds the shared repository
         ReadingServiceDependencies deps =
             readingDependencies(database_, *readings, *shiftRepository_, *core_.audit_,
-                                *cashDrawer_, liveReadingInputs(core_, accounts_, compliance_, host_));
+                                *cashDrawer_, liveReadingInputs(core_, accounts_, compliance_));
         deps.changed = [this] { core_.refresh_->bump(); };
         zReadings_ = std::make_unique<ZReadingService>(deps);
     }
@@ -211,7 +209,7 @@ std::function<ZReading()> CounterPart::zReadingJob(const QString& userId, const 
                                                    const QString& shiftId, double countedCash) {
     // What the service reads through the interface's objects, taken here.
     const ReadingInputs inputs =
-        zReadingInputsTakenNow(liveReadingInputs(core_, accounts_, compliance_, host_), userId);
+        zReadingInputsTakenNow(liveReadingInputs(core_, accounts_, compliance_), userId);
     const QString deviceId = inputs.deviceId();
     const QString deviceName = inputs.deviceName();
     const ComplianceConfiguration configuration = inputs.configuration();

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 #include "app/app_services.h"
-#include "app/sync_wiring.h"
+#include "app/sync_exchange_part.h"
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"

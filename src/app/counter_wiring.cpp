@@ -11,8 +11,7 @@
 #include "app/back_office_wiring.h"
 #include "app/compliance_wiring.h"
 #include "app/core_wiring.h"
-#include "app/local_host_wiring.h"
-#include "app/sync_wiring.h"
+#include "app/sync_transport_part.h"
 #include "platform/print_service.h"
 #include "platform/printer_link.h"
 #include "platform/widgets/dialog_print_service.h"
@@ -55,7 +54,8 @@
 
 namespace qpos {
 
-// The stored sales and the stock a sale takes, needed by the sync exchange.
+// The stored sales, the stock a sale takes and the sales' push to the
+// backend, needed by the sync exchange.
 void CounterPart::setupSalesRecords() {
     const auto deviceId = core_.deviceIdReader();
     transactions_ = std::make_unique<TransactionRepository>(
@@ -65,6 +65,13 @@ void CounterPart::setupSalesRecords() {
                                          .expiry = *office_.expiry_,
                                          .offline = *compliance_.offlineCompliance_,
                                          .deviceId = deviceId});
+    salesSync_ = std::make_unique<SalesSyncService>(SalesSyncService::Dependencies{.db = database_,
+                                                                                   .sales = *transactions_,
+                                                                                   .offline = *compliance_.offlineCompliance_,
+                                                                                   .api = *core_.api_,
+                                                                                   .contexts = sync_.syncContexts(),
+                                                                                   .audit = core_.audit_.get(),
+                                                                                   .stock = &sync_.stockSync()});
 }
 
 // The counter: the sale recorder, the drawer, shifts and the printers.
@@ -81,13 +88,13 @@ void CounterPart::setupCounter() {
                                    .deduction = *stockDeduction,
                                    .ledger = *office_.customerLedger_,
                                    .audit = *core_.audit_,
-                                   .sync = sync_.salesSync_.get(),
+                                   .sync = salesSync_.get(),
                                    .stockAlertCheck = stockAlertCheck,
                                    .shifts = [this] { return shiftRepository_.get(); }});
     cashDrawer_ = std::make_unique<CashDrawerService>(
         CashDrawerService::Dependencies{database_, *core_.audit_, deviceId,
                                         [this] { return accounts_.auth().currentUser() ? accounts_.auth().currentUser()->id : QString(); },
-                                        newUuidV4, systemNow, core_.permissionChecker.get()});
+                                        newUuidV4, systemNow, accounts_.permissionChecker.get()});
     CashierShiftRepository::Dependencies shiftDeps{database_, *core_.audit_, deviceId,
                                                    [this] { return core_.session_->getDeviceName(); }};
     shiftDeps.configuration = [this] { return compliance_.complianceService->getConfiguration(); };
@@ -95,7 +102,7 @@ void CounterPart::setupCounter() {
                                      const QString& shiftId) {
         return cashDrawer_->summary(from, to, shiftId);
     };
-    shiftDeps.sync = sync_.shiftSync_.get();
+    shiftDeps.sync = &sync_.shiftSync();
     shiftRepository_ = std::make_unique<CashierShiftRepository>(shiftDeps);
     // Links open no device until a printer is connected.
     bluetoothLink = createBluetoothPrinterLink();
@@ -134,7 +141,7 @@ PosViewModel& CounterPart::posViewModel() {
         deps.settings = core_.settingsRepository_.get();
         deps.shifts = shiftRepository_.get();
         deps.recorder = saleRecorder_.get();
-        deps.permissions = core_.permissionChecker.get();
+        deps.permissions = accounts_.permissionChecker.get();
         deps.refresh = core_.refresh_.get();
         deps.activePromos = [this] { return core_.session_->getActivePromos(); };
         deps.loyaltySettings = [this] { return core_.session_->getLoyaltySettings(); };
@@ -143,7 +150,7 @@ PosViewModel& CounterPart::posViewModel() {
             return compliance_.complianceService->getConfiguration().managerPinRequired(QStringLiteral("discount"));
         };
         deps.audit = core_.audit_.get();
-        deps.submitToLocalHost = [this](const QString& saleId) { host_.localHostSales->submitInBackground(saleId); };
+        deps.submitToLocalHost = [this](const QString& saleId) { localHostSales_->submitInBackground(saleId); };
         // Settings and tax changes made elsewhere reach the counter once per
         // burst of revisions; its catalogue is the product view model's.
         posViewModel_ = std::make_unique<PosViewModel>(deps);
@@ -198,7 +205,7 @@ SalesViewModel& CounterPart::salesViewModel() {
 OpenBillRepository& CounterPart::openBills() {
     if (!openBills_) {
         OpenBillRepository::Dependencies deps{database_, *core_.audit_, *stockDeduction};
-        deps.user = core_.permissionChecker.get();
+        deps.user = accounts_.permissionChecker.get();
         deps.postCreditSale = [this](const PosTransaction& sale, const Payment& payment) {
             office_.customerLedger_->createCreditSaleEntry(SaleRecorder::creditSaleOf(sale, payment));
         };
@@ -206,7 +213,7 @@ OpenBillRepository& CounterPart::openBills() {
             compliance_.invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
                                                                   sale.cashierName);
         };
-        deps.paid = [this](const QString& saleId) { sync_.salesSync_->syncTransactionInBackground(saleId); };
+        deps.paid = [this](const QString& saleId) { salesSync_->syncTransactionInBackground(saleId); };
         openBills_ = std::make_unique<OpenBillRepository>(deps);
     }
     return *openBills_;
@@ -225,7 +232,7 @@ CorrectionService& CounterPart::corrections() {
             compliance_.invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
                                                                   sale.cashierName);
         };
-        deps.sync = sync_.salesSync_.get();
+        deps.sync = salesSync_.get();
         corrections_ = std::make_unique<CorrectionService>(deps);
     }
     return *corrections_;

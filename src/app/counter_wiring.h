@@ -11,17 +11,19 @@ namespace qpos {
 
 // The counter: sales, shifts, the drawer, printing, reprints and readings.
 // Made empty over its inputs; AppServices runs its two setups in start-up
-// order (the sales records before the sync exchange, the rest after it). The
-// local host part is set up after it and read only when a sale or a reading
-// needs it. Every part it reads is made before it, so it takes no `Later`.
+// order (the sales records before the sync exchange, the rest after it).
 struct CounterPart {
     CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
-                BackOfficePart& office, SyncPart& sync, LocalHostPart& host, ProxyEntries& proxies);
+                BackOfficePart& office, SyncTransportPart& sync, ProxyEntries& proxies);
     ~CounterPart();
 
-    // The stored sales and the stock a sale takes, needed by the sync exchange.
+    // The stored sales, the stock a sale takes and the sales' push to the
+    // backend, needed by the sync exchange.
     void setupSalesRecords();
     void setupCounter();
+    // Where each sale stored at the counter goes to this terminal's local host,
+    // set by the local host part's setup (made after this part).
+    void setLocalHostSales(LocalHostSaleSubmission& sales) { localHostSales_ = &sales; }
 
     // ---- built on first use ----------------------------------------------
     // Who asks the user for a reprint's reason and approval (the window's dialog).
@@ -72,17 +74,20 @@ struct CounterPart {
     // The thermal printer (ESC/POS over Bluetooth or the network) and the office print dialog.
     BluetoothPrinterService& thermalPrinter() { return *thermalPrinter_; }
     TransactionRepository& transactions() { return *transactions_; }
+    // The sales' push to the backend (after a sale, an open bill paid, a correction).
+    SalesSyncService& salesSync() { return *salesSync_; }
 
     AppDatabase& database_;
     CorePart& core_;
     AccountsPart& accounts_;
     CompliancePart& compliance_;
     BackOfficePart& office_;
-    SyncPart& sync_;
-    LocalHostPart& host_;
+    SyncTransportPart& sync_;
     ProxyEntries& proxies_;
+    LocalHostSaleSubmission* localHostSales_ = nullptr;
 
     std::unique_ptr<TransactionRepository> transactions_;
+    std::unique_ptr<SalesSyncService> salesSync_;
     std::unique_ptr<SalesViewModel> salesViewModel_;
     std::unique_ptr<SaleStockDeduction> stockDeduction;
     std::unique_ptr<SaleRecorder> saleRecorder_;

@@ -1,5 +1,6 @@
 #include "app/electronics_part.h"
 
+#include "app/accounts_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
 #include "local_db/app_database.h"
@@ -17,14 +18,14 @@
 
 namespace qpos {
 
-ElectronicsPart::ElectronicsPart(AppDatabase& database, CorePart& core, CounterPart& counter,
-                                 std::function<AuthViewModel&()> auth, std::function<SettingsViewModel&()> settings)
-    : database_(database), core_(core), counter_(counter), auth_(std::move(auth)), settings_(std::move(settings)) {}
+ElectronicsPart::ElectronicsPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CounterPart& counter,
+                                 std::function<SettingsViewModel&()> settings)
+    : database_(database), core_(core), accounts_(accounts), counter_(counter), settings_(std::move(settings)) {}
 ElectronicsPart::~ElectronicsPart() = default;
 
 bool ElectronicsPart::moduleEnabled() const {
     const ModuleFlags flags = ModuleFlags::of(core_.settingsRepository_->getSettings());
-    return ModuleVisibility::electronics(auth_().isModuleEnabled(QStringLiteral("electronics_appliances")), &flags);
+    return ModuleVisibility::electronics(accounts_.auth().isModuleEnabled(QStringLiteral("electronics_appliances")), &flags);
 }
 
 ElectronicsRepository& ElectronicsPart::repository() {
@@ -39,7 +40,7 @@ ElectronicsRepository& ElectronicsPart::repository() {
             }});
         ElectronicsRepository::Dependencies deps{database_};
         deps.backend = backend_.get();
-        deps.user = core_.permissionChecker.get();
+        deps.user = accounts_.permissionChecker.get();
         deps.moduleEnabled = [this] { return moduleEnabled(); };
         deps.changed = [this] { core_.refresh_->bump(); };
         repository_ = std::make_unique<ElectronicsRepository>(std::move(deps));
@@ -53,7 +54,7 @@ ElectronicsViewModel* ElectronicsPart::makeViewModel(QObject* parent) {
     deps.workerDatabase = database_.databasePath();
     deps.storeSettings = [this] { return settings_().settings(); };
     deps.print = counter_.printService_.get();
-    deps.user = core_.permissionChecker.get();
+    deps.user = accounts_.permissionChecker.get();
     deps.moduleEnabled = [this] { return moduleEnabled(); };
     return new ElectronicsViewModel(std::move(deps), parent);
 }

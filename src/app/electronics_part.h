@@ -8,9 +8,9 @@ class QObject;
 namespace qpos {
 
 class AppDatabase;
+struct AccountsPart;
 struct CorePart;
 struct CounterPart;
-class AuthViewModel;
 class ElectronicsBackendLink;
 class ElectronicsRepository;
 class ElectronicsViewModel;
@@ -22,7 +22,7 @@ class SettingsViewModel;
 // the part is made.
 class ElectronicsPart {
 public:
-    ElectronicsPart(AppDatabase& database, CorePart& core, CounterPart& counter, std::function<AuthViewModel&()> auth,
+    ElectronicsPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CounterPart& counter,
                     std::function<SettingsViewModel&()> settings);
     ~ElectronicsPart();
 
@@ -37,8 +37,8 @@ private:
 
     AppDatabase& database_;
     CorePart& core_;
+    AccountsPart& accounts_;
     CounterPart& counter_;
-    std::function<AuthViewModel&()> auth_;
     std::function<SettingsViewModel&()> settings_;
     std::unique_ptr<ElectronicsBackendLink> backend_;
     std::unique_ptr<ElectronicsRepository> repository_;

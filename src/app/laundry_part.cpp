@@ -1,5 +1,6 @@
 #include "app/laundry_part.h"
 
+#include "app/accounts_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"
 #include "app/counter_wiring.h"
@@ -17,9 +18,9 @@
 
 namespace qpos {
 
-LaundryPart::LaundryPart(AppDatabase& database, CorePart& core, BackOfficePart& office, CounterPart& counter,
-                         ProxyEntries& proxies)
-    : database_(database), core_(core), proxies_(proxies) {
+LaundryPart::LaundryPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, BackOfficePart& office,
+                         CounterPart& counter, ProxyEntries& proxies)
+    : database_(database), core_(core), accounts_(accounts), proxies_(proxies) {
     sales_ = std::make_unique<LaundrySaleRecorder>(
         LaundrySaleRecorder::Dependencies{*counter.saleRecorder_, *counter.shiftRepository_,
                                           [this] { return core_.settingsRepository_->getSettings(); }});
@@ -35,7 +36,7 @@ LaundryPart::~LaundryPart() = default;
 
 LaundryViewModel& LaundryPart::viewModel() {
     if (!viewModel_) {
-        viewModel_ = std::make_unique<LaundryViewModel>(*repository_, core_.permissionChecker.get());
+        viewModel_ = std::make_unique<LaundryViewModel>(*repository_, accounts_.permissionChecker.get());
         viewModel_->revisions().follow(core_.refresh_.get());
         // A year of orders is read on a worker's own connection.
         viewModel_->setWorkerDatabase(database_.databasePath());

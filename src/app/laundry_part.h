@@ -5,6 +5,7 @@
 namespace qpos {
 
 class AppDatabase;
+struct AccountsPart;
 struct BackOfficePart;
 struct CorePart;
 struct CounterPart;
@@ -21,8 +22,8 @@ class ProxyEntries;
 // signal).
 class LaundryPart {
 public:
-    LaundryPart(AppDatabase& database, CorePart& core, BackOfficePart& office, CounterPart& counter,
-                ProxyEntries& proxies);
+    LaundryPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, BackOfficePart& office,
+                CounterPart& counter, ProxyEntries& proxies);
     ~LaundryPart();
 
     LaundryRepository& repository() { return *repository_; }
@@ -35,6 +36,7 @@ public:
 private:
     AppDatabase& database_;
     CorePart& core_;
+    AccountsPart& accounts_;
     ProxyEntries& proxies_;
     std::unique_ptr<LaundrySaleRecorder> sales_;
     std::unique_ptr<LaundryBranchStockService> branchStock_;

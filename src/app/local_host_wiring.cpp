@@ -8,7 +8,6 @@
 #include "repositories/user_repository.h"
 #include "services/audit_trail_service.h"
 #include "services/branch_terminal_service.h"
-#include "services/failed_attempt_throttle.h"
 #include "services/local_host/local_host_network.h"
 #include "services/local_host/local_host_address.h"
 #include "services/local_host/local_host_catalog_import.h"
@@ -18,7 +17,6 @@
 #include "services/local_host_control.h"
 #include "services/login_service.h"
 #include "services/offline_compliance_service.h"
-#include "services/privileged_pin_verifier.h"
 #include "services/role_permission_service.h"
 #include "services/session_service.h"
 #include "utils/app_error.h"
@@ -32,17 +30,18 @@
 
 namespace qpos {
 
-LocalHostPart::LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, ProxyEntries& proxies, Later later)
+LocalHostPart::LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
+                             CounterPart& counter, ProxyEntries& proxies)
     : database_(database),
       core_(core),
       accounts_(accounts),
       compliance_(compliance),
-      proxies_(proxies),
-      later_(std::move(later)) {}
+      counter_(counter),
+      proxies_(proxies) {}
 LocalHostPart::~LocalHostPart() = default;
 
 // This terminal in the shop's network: the local host and sign-in through a
-// joined host, its catalogue and sale exchange, and this device's terminal.
+// joined host, its catalogue and sale exchange.
 void LocalHostPart::setupLocalHost() {
     {
         localHostHttp = std::make_unique<LocalHostHttp>();
@@ -63,6 +62,7 @@ void LocalHostPart::setupLocalHost() {
                                                  .session = core_.session_.get()});
         localNetwork_ = localNetwork.get();
         localHost = std::move(localNetwork);
+        core_.setLocalHostControl(*localHost);
         localHostSignIn = std::make_unique<LocalHostSignIn>(
             LocalHostSignIn::Dependencies{database_, *accounts_.users_, *core_.session_, *localHostHttp,
                                           [this](const QJsonObject& o) {
@@ -73,8 +73,7 @@ void LocalHostPart::setupLocalHost() {
                                               return localHostCatalog_->receiver();
                                           },
                                           [this](const QString& branch, const QString& code) {
-                                              if (branchTerminals_)
-                                                  branchTerminals_->registerAssignedTerminal(branch, code);
+                                              accounts_.branchTerminals_->registerAssignedTerminal(branch, code);
                                           },
                                           [this](const QJsonObject& o, QObject* guard) {
                                               if (!localHostCatalog_) return QtFuture::makeReadyFuture();
@@ -84,26 +83,17 @@ void LocalHostPart::setupLocalHost() {
         accounts_.login_->setLocalHostClient(localHostSignIn.get());
     }
     localHostCatalog_ = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
-        database_, *later_.counter().transactions_, *core_.session_, *localHostHttp,
+        database_, *counter_.transactions_, *core_.session_, *localHostHttp,
         [this] { return LocalHostAddress::clientTarget(accounts_.users_->localSettings()); }});
     // Each sale stored on a client terminal goes to its local host at once.
     localHostSales = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
-        *later_.counter().transactions_, localNetwork_->client(), [this] { return accounts_.users_->localSettings(); }});
-    // Branches and terminals: changes by a settings manager, or at checkout
-    // approved by an owner's PIN (throttled with the other PIN checks).
-    {
-        BranchTerminalService::Dependencies terminalDeps{database_, *core_.session_, *core_.audit_,
-                                                         *accounts_.rolePermissions_};
-        terminalDeps.pins = accounts_.pinVerifier.get();
-        terminalDeps.throttle = core_.throttle.get();
-        terminalDeps.syncQueue = compliance_.offlineCompliance_.get();
-        branchTerminals_ = std::make_unique<BranchTerminalService>(terminalDeps);
-    }
+        *counter_.transactions_, localNetwork_->client(), [this] { return accounts_.users_->localSettings(); }});
+    counter_.setLocalHostSales(*localHostSales);
     {
         LocalHostDataAccess hostData;
         hostData.db = &database_;
-        hostData.transactions = later_.counter().transactions_.get();
-        hostData.shifts = later_.counter().shiftRepository_.get();
+        hostData.transactions = counter_.transactions_.get();
+        hostData.shifts = counter_.shiftRepository_.get();
         hostData.refresh = core_.refresh_.get();
         hostData.may = [this](const QString& userId, const QString&, const QString& permission) {
             return accounts_.rolePermissions_->userCan(userId, permission);

@@ -7,14 +7,13 @@
 
 namespace qpos {
 
-// The local host, sign-in through a joined host and this terminal as a device.
+// The local host and sign-in through a joined host, made after the counter
+// whose stored sales and shifts it serves and sends. Its setup hands the core
+// part the host that the settings start or stop, and the counter part the
+// submission of each stored sale.
 struct LocalHostPart {
-    // What it reads from parts made after it: read only when used, never
-    // while the parts are made.
-    struct Later {
-        std::function<CounterPart&()> counter;
-    };
-    LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, ProxyEntries& proxies, Later later);
+    LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
+                  CounterPart& counter, ProxyEntries& proxies);
     ~LocalHostPart();
 
     // Its setup, run by AppServices in start-up order.
@@ -28,8 +27,6 @@ struct LocalHostPart {
 
     // ---- built at start --------------------------------------------------
 
-    // This device's terminal: registration, heartbeat and the sign-in rules it sets.
-    BranchTerminalService& branchTerminals() { return *branchTerminals_; }
     // A joined terminal's copy of its host's catalogue and sales.
     LocalHostCatalogImport& localHostCatalog() { return *localHostCatalog_; }
     // This terminal's part in the shop's local network (host and join checks).
@@ -39,11 +36,10 @@ struct LocalHostPart {
     CorePart& core_;
     AccountsPart& accounts_;
     CompliancePart& compliance_;
+    CounterPart& counter_;
     ProxyEntries& proxies_;
-    Later later_;
 
     std::unique_ptr<LocalHostControl> localHost;
-    std::unique_ptr<BranchTerminalService> branchTerminals_;
     std::unique_ptr<LocalHostHttp> localHostHttp;
     std::unique_ptr<LocalHostSignIn> localHostSignIn;
     LocalHostNetwork* localNetwork_ = nullptr;

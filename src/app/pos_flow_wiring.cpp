@@ -123,7 +123,7 @@ std::function<QVariantMap(const QString& pin)> checkoutDeviceRegistration(AppSer
     return [s](const QString& pin) {
         TerminalRegistrationOptions options;
         options.actor = s->accounts().auth().currentUser();
-        return s->localHost().branchTerminals().registerCurrentDeviceWithPin(options, pin);
+        return s->accounts().branchTerminals().registerCurrentDeviceWithPin(options, pin);
     };
 }
 

@@ -1,5 +1,4 @@
 #include "app/accounts_wiring.h"
-#include "app/local_host_wiring.h"
 #include "app/queueing_part.h"
 
 #include "app/app_services.h"
@@ -58,7 +57,7 @@ void QuorvelPosApp::openKioskMode() {
             [this, guard](const PrivilegedApprover& approver) {
                 if (!guard) return;
                 const bool kioskType =
-                    isKioskTerminal(services_->localHost().branchTerminals().currentTerminalDeviceType(), {});
+                    isKioskTerminal(services_->accounts().branchTerminals().currentTerminalDeviceType(), {});
                 LeaveKioskPanel::ask(guard, kioskType, [this, approver](bool resetType) {
                     if (resetType) {
                         User actor;
@@ -66,7 +65,7 @@ void QuorvelPosApp::openKioskMode() {
                         actor.name = approver.name;
                         actor.role = approver.role;
                         try {
-                            services_->localHost().branchTerminals().setCurrentTerminalDeviceType(
+                            services_->accounts().branchTerminals().setCurrentTerminalDeviceType(
                                 actor, QStringLiteral("cashier_pos"));
                         } catch (const std::exception& e) {
                             qCWarning(lcUi).noquote() << "Kiosk exit could not set the terminal type: " + errorText(e);

@@ -1,5 +1,5 @@
 #include "app/quorvel_pos_app.h"
-#include "app/sync_wiring.h"
+#include "app/sync_exchange_part.h"
 #include "app/compliance_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/core_wiring.h"

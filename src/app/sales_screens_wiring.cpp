@@ -12,6 +12,7 @@
 #include "app/counter_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "app/window_wiring.h"
+#include "local_db/worker_connection.h"
 #include "models/role_registry.h"
 #include "platform/print_service.h"
 #include "presentation/screens/sales/sales_history_screen.h"
@@ -26,7 +27,6 @@
 #include "services/manager_approver.h"
 #include "services/thermal_printer_service.h"
 #include "utils/log_categories.h"
-#include "utils/worker.h"
 #include "viewmodels/auth_viewmodel.h"
 #include "viewmodels/dashboard_viewmodel.h"
 #include "viewmodels/inventory_viewmodel.h"
@@ -97,18 +97,16 @@ void QuorvelPosApp::registerSalesScreens() {
         deps.buildProfitReport = [this, path = services_->database().databasePath()](
                                      const SalesHistoryQuery& query,
                                      std::function<void(Result<FinancialReport>)> done) {
-            runOnWorker(
-                this, QStringLiteral("sales and profit report"),
-                [path, query] {
-                    AppDatabase db(path);
-                    db.openForWorker();
+            runOnWorkerConnection(
+                this, QStringLiteral("sales and profit report"), path,
+                [query](AppDatabase& db) {
                     TransactionRepository sales(TransactionRepository::Dependencies{db});
                     return FinancialReportService(sales).buildReport(query);
                 },
                 [done](FinancialReport report) { done(Result<FinancialReport>::success(std::move(report))); },
-                [done](const QString& error) {
-                    qCWarning(lcUi).noquote() << "Sales and profit report failed:" << error;
-                    done(Result<FinancialReport>::failure(error));
+                [done](const AppError& error) {
+                    qCWarning(lcUi).noquote() << "Sales and profit report failed:" << error.message();
+                    done(Result<FinancialReport>::failure(error.message()));
                 });
         };
         deps.storeName = [this] {

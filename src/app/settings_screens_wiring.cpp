@@ -2,7 +2,7 @@
 #include <QFileDialog>
 #include <QTimer>
 #include "app/accounts_wiring.h"
-#include "app/sync_wiring.h"
+#include "app/sync_exchange_part.h"
 #include "app/back_office_wiring.h"
 #include "app/app_services.h"
 #include "app/compliance_wiring.h"
@@ -60,7 +60,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         deps.online = [this] { return services_->sync().backendSync().isOnline(); };
         deps.printerStatus = &services_->counter().printerStatus();
         deps.openRoute = [this](const QString& route) { navigator_->push(route); };
-        deps.links = settingsEntryRoutes(services_->accounts().access(),
+        deps.links = settingsEntryRoutes(services_->compliance().access(),
                                          [this](const QString& route) { return navigator_->hasScreen(route); });
         deps.pickLogo = [this] {
             return QFileDialog::getOpenFileName(this, QStringLiteral("Upload Logo"), {},
@@ -125,7 +125,7 @@ void QuorvelPosApp::registerSettingsScreens() {
         AuthViewModel* auth = &services_->accounts().auth();
         auth->loadUsers();
         BranchTerminalScreen::Dependencies deps;
-        deps.service = &services_->localHost().branchTerminals();
+        deps.service = &services_->accounts().branchTerminals();
         deps.actor = [auth] { return auth->currentUser(); };
         deps.users = [auth] { return auth->users(); };
         return new BranchTerminalScreen(std::move(deps));

@@ -122,6 +122,9 @@ public:
     // The record type and source table of a terminal queued for sync.
     static constexpr const char* kSyncRecordType = "terminal";
     explicit BranchTerminalService(Dependencies deps);
+    // Where changed terminals are queued for sync from now on (the
+    // application makes the queue after this service); none: not queued.
+    void setSyncQueue(OfflineRecordQueue* queue) { deps_.syncQueue = queue; }
 
     // The device types a terminal may have, in the editor's order.
     static const QStringList& deviceTypes();

@@ -76,9 +76,9 @@ void postWhileAlive(const QPointer<QObject>& guard, Call call) {
 // thread) still exists: once the guard is destroyed the answer is dropped,
 // so `done` may capture the guard. A failure thrown by `work` reaches
 // `failed` with its text (an AppError's message) instead (none given: a debug line naming `name`);
-// a failure thrown by `done` becomes that debug line. Work that needs the
-// database opens its own connection inside `work`
-// (AppDatabase::openForWorker). The future finishes when `work` has run
+// a failure thrown by `done` becomes that debug line. Work that opens a
+// database first goes through runOnWorkerConnection
+// (local_db/worker_connection.h) instead. The future finishes when `work` has run
 // (its answer may still wait on the event loop): shutdown waits on it.
 template <typename Work, typename Done>
 QFuture<void> runOnWorker(QObject* guard, const QString& name, Work work, Done done,

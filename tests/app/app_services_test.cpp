@@ -4,7 +4,7 @@
 #include <QFile>
 #include <atomic>
 #include "app/accounts_wiring.h"
-#include "app/sync_wiring.h"
+#include "app/sync_exchange_part.h"
 #include "app/compliance_wiring.h"
 #include "app/back_office_wiring.h"
 #include "app/core_wiring.h"

@@ -8,7 +8,6 @@
 #include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
 #include "app/bootstrap.h"
-#include "app/local_host_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/auth/device_admin_prompt.h"
@@ -75,7 +74,7 @@ TEST(KioskRoute, AKioskTerminalsHomeStartsTheKioskSignedOut) {
 namespace {
 
 QString terminalType(AppServices& services) {
-    return services.localHost().branchTerminals().currentTerminalDeviceType();
+    return services.accounts().branchTerminals().currentTerminalDeviceType();
 }
 
 // Types into the open administrator prompt and presses "Continue".

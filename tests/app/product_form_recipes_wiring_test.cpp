@@ -19,7 +19,7 @@ TEST(ProductFormRecipesWiring, TheCoffeeRecipeIsTheCoffeeModulesOnceTheStoreOffe
     AppServices& services = *admin.started.services;
     services.database().execute(QStringLiteral("INSERT INTO coffee_ingredients (id, name, unit, unit_cost, is_active) "
                                                "VALUES ('beans', 'Beans', 'g', 0.5, 1)"));
-    ProductFormRecipes& recipes = services.backOffice().productRecipes();
+    ProductFormRecipes& recipes = services.productRecipes();
     EXPECT_TRUE(recipes.activeCoffeeIngredients().isEmpty());
     recipes.saveCoffeeRecipe(QStringLiteral("latte"), {{QStringLiteral("beans"), 18, {}}});
     EXPECT_TRUE(services.database().rawQuery(QStringLiteral("SELECT id FROM coffee_recipes")).isEmpty());

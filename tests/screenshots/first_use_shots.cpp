@@ -1,6 +1,7 @@
 #include "first_use_shots.h"
 #include "app/core_wiring.h"
 #include "app/accounts_wiring.h"
+#include "app/compliance_wiring.h"
 #include "shot_support.h"
 
 #include <QCoreApplication>
@@ -32,7 +33,7 @@ void grabFirstOpen(const QString& folder, const QString& suffix, bool dark) {
     test::FreshDatabase fresh;
     AppServices services(fresh.db());
     services.core().settings().loadSettings();
-    QuorvelPosApp window(&services, &services.accounts().access());
+    QuorvelPosApp window(&services, &services.compliance().access());
     window.setDarkMode(dark);
     window.show();
     test::waitUntil([&] { return window.navigator()->currentRoute() == QLatin1String("/login"); }, 3000);
