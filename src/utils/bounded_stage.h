@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -14,10 +15,17 @@ namespace qpos {
 // One stage of a pipeline: items handed over with push() wait in a queue of
 // at most `bound`, and a thread of the stage's own takes them in the order
 // they came. A long-lived stage keeps its thread (the pool's threads are for
-// jobs; the work a stage waits on runs there).
-//  - push() blocks while `bound` items wait; false once the stage stopped.
+// jobs; the work a stage waits on runs there). The bound counts items, or
+// what `weight` says each takes (bytes, for a stage of byte arrays); the one
+// being handled is not counted.
+//  - push() blocks while the bound is reached; false once the stage stopped.
+//  - offer() never blocks, for a producer that must not wait (a socket read
+//    on the window's thread): it takes the item even past the bound and
+//    says how much room is left. Such a producer asks room() first and
+//    keeps to it.
 //  - close(): no more items; the thread handles what waits, calls
 //    `drained`, ends; close() then throws what stopped the stage, as thrown.
+//    end() is the same without the wait: a failure stays for rethrow().
 //  - cancel(): the thread ends once the item it holds is handled; what
 //    still waits is given back, unhandled.
 //  - A failure thrown by `item` or `drained` stops the stage: push() answers
@@ -31,6 +39,9 @@ public:
         std::function<void(T&)> item;
         std::function<void()> drained = {};
         std::function<void()> stopped = {};
+        // How much of the bound an item takes; 1 when not given. An item's
+        // weight does not change while it waits.
+        std::function<std::size_t(const T&)> weight = {};
     };
 
     BoundedStage(std::size_t bound, Handlers handlers)
@@ -41,19 +52,42 @@ public:
 
     bool push(T item) {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return stopped() || waiting_.size() < bound_; });
+        room_.wait(lock, [&] { return stopped() || load_ < bound_; });
         if (stopped() || closed_) return false;
+        load_ += weight(item);
         waiting_.push_back(std::move(item));
         wake_.notify_one();
         return true;
     }
 
-    void close() {
+    // The room left once the item waits (0 at or past the bound); nothing,
+    // and the item dropped, once the stage takes no more (stopped, closed).
+    std::optional<std::size_t> offer(T item) {
+        std::lock_guard lock(mutex_);
+        if (stopped() || closed_) return std::nullopt;
+        load_ += weight(item);
+        waiting_.push_back(std::move(item));
+        wake_.notify_one();
+        return roomLeft();
+    }
+
+    // The room left now; nothing once the stage takes no more.
+    std::optional<std::size_t> room() const {
+        std::lock_guard lock(mutex_);
+        if (stopped() || closed_) return std::nullopt;
+        return roomLeft();
+    }
+
+    void end() {
         {
             std::lock_guard lock(mutex_);
             closed_ = true;
         }
         wake_.notify_one();
+    }
+
+    void close() {
+        end();
         join();
         rethrow();
     }
@@ -67,6 +101,7 @@ public:
         room_.notify_all();
         join();
         std::lock_guard lock(mutex_);
+        load_ = 0;
         return std::exchange(waiting_, {});
     }
 
@@ -86,6 +121,8 @@ public:
 
 private:
     bool stopped() const { return cancelled_ || bool(error_); }
+    std::size_t roomLeft() const { return load_ < bound_ ? bound_ - load_ : 0; }
+    std::size_t weight(const T& item) const { return handlers_.weight ? handlers_.weight(item) : 1; }
 
     void join() {
         std::lock_guard lock(joinMutex_);
@@ -115,6 +152,7 @@ private:
                 if (waiting_.empty()) break;
                 next = std::move(waiting_.front());
                 waiting_.pop_front();
+                load_ -= weight(next);
             }
             room_.notify_one();
             handlers_.item(next);
@@ -129,6 +167,7 @@ private:
     std::condition_variable wake_;  // an item, the close, or the cancel
     std::condition_variable room_;  // an item taken, a failure, or the cancel
     std::deque<T> waiting_;
+    std::size_t load_ = 0;  // the weight of what waits
     bool closed_ = false;
     bool cancelled_ = false;
     std::exception_ptr error_;

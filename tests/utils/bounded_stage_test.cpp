@@ -4,6 +4,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -151,4 +152,109 @@ TEST(BoundedStage, CancellingStopsTheThreadAndGivesBackWhatWaits) {
     EXPECT_FALSE(stage.push(3));
     EXPECT_NO_THROW(stage.close());
     EXPECT_TRUE(stage.cancel().empty());
+}
+
+// offer() never waits: it takes an item even past the bound and says the
+// room left. The bound counts what `weight` says (items without one), the
+// item being handled not counted, and the room comes back as items are taken.
+TEST(BoundedStage, AnOfferNeverWaitsAndSaysTheRoomLeft) {
+    struct Row {
+        const char* name;
+        std::size_t bound;
+        bool weighed;  // by the string's size
+        std::vector<std::string> offered;
+        std::vector<std::size_t> room;  // after each offer
+    };
+    const std::vector<Row> rows = {
+        {"bytes within the bound", 10, true, {"ab", "cde"}, {8, 5}},
+        {"bytes to the bound", 10, true, {"abcde", "fghij"}, {5, 0}},
+        {"bytes past the bound", 4, true, {"abc", "defgh", "i"}, {1, 0, 0}},
+        {"items", 2, false, {"abc", "d", "e"}, {1, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QSemaphore started;
+        QSemaphore release;
+        QSemaphore handledOne;
+        std::vector<std::string> handled;
+        BoundedStage<std::string> stage(
+            row.bound, {.item =
+                            [&](std::string& item) {
+                                started.release();
+                                release.acquire();
+                                handled.push_back(item);
+                                handledOne.release();
+                            },
+                        .weight = row.weighed ? std::function<std::size_t(const std::string&)>(
+                                                    [](const std::string& item) { return item.size(); })
+                                              : nullptr});
+        ASSERT_TRUE(stage.offer("held").has_value());
+        started.acquire();  // the stage holds it: not counted
+        EXPECT_EQ(stage.room(), std::optional(row.bound));
+        for (std::size_t i = 0; i < row.offered.size(); ++i) {
+            EXPECT_EQ(stage.offer(row.offered[i]), std::optional(row.room[i])) << i;
+            EXPECT_EQ(stage.room(), std::optional(row.room[i])) << i;
+        }
+        const int all = int(row.offered.size()) + 1;
+        release.release(all);
+        handledOne.acquire(all);
+        EXPECT_EQ(stage.room(), std::optional(row.bound));
+        stage.close();
+        std::vector<std::string> expected{"held"};
+        expected.insert(expected.end(), row.offered.begin(), row.offered.end());
+        EXPECT_EQ(handled, expected);
+        EXPECT_EQ(stage.room(), std::nullopt);
+        EXPECT_EQ(stage.offer("late"), std::nullopt);
+    }
+}
+
+// end() is close() without the wait: it returns while the thread still
+// works, the stage takes no more, and the thread handles what waits and
+// ends on its own; what stopped it stays for rethrow() and close().
+TEST(BoundedStage, EndingReturnsAtOnceAndTheThreadFinishesOnItsOwn) {
+    struct Row {
+        const char* name;
+        int failOn;
+        std::vector<int> handled;
+        bool drained;
+        const char* error;  // what close() throws afterwards, or nullptr
+    };
+    const std::vector<Row> rows = {
+        {"whole", -1, {1, 2, 3}, true, nullptr},
+        {"an item fails", 2, {1}, false, "item 2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Seen seen;
+        QSemaphore release;
+        QSemaphore ended;
+        BoundedStage<int>::Handlers handlers = recording(seen, row.failOn);
+        handlers.item = [&release, item = handlers.item](int& next) {
+            release.acquire();
+            item(next);
+        };
+        handlers.stopped = [&ended, stopped = handlers.stopped] {
+            stopped();
+            ended.release();
+        };
+        BoundedStage<int> stage(4, std::move(handlers));
+        for (int i = 1; i <= 3; ++i) ASSERT_TRUE(stage.push(i));
+        stage.end();  // item 1 is still held
+        EXPECT_FALSE(stage.push(4));
+        EXPECT_EQ(stage.offer(4), std::nullopt);
+        EXPECT_EQ(stage.room(), std::nullopt);
+        release.release(3);
+        ended.acquire();
+        EXPECT_EQ(seen.items, row.handled);
+        EXPECT_EQ(seen.drained, row.drained);
+        EXPECT_TRUE(seen.stopped);
+        EXPECT_EQ(stage.failed(), row.error != nullptr);
+        std::string error;
+        try {
+            stage.close();
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, row.error ? row.error : "");
+    }
 }

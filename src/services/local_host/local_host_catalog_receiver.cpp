@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QThread>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -57,62 +56,21 @@ struct ParsedMember {
 }  // namespace
 
 void LocalHostCatalogReceiver::LogCopyGate::open() {
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-    }
-    opened_.notify_all();
+    std::call_once(once_, [this] { open_.set_value(); });
 }
 
-bool LocalHostCatalogReceiver::LogCopyGate::holding() const {
-    std::lock_guard lock(mutex_);
-    return holding_;
-}
+bool LocalHostCatalogReceiver::LogCopyGate::holding() const { return holding_; }
 
 bool LocalHostCatalogReceiver::LogCopyGate::waitOpen(int ms) {
-    std::unique_lock lock(mutex_);
-    return opened_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return open_; });
-}
-
-LocalHostCatalogReceiver::LocalHostCatalogReceiver(QString databasePath, std::shared_ptr<LogCopyGate> gate,
-                                                   QString ownDeviceId, std::shared_ptr<QStringList> leftOut)
-    : databasePath_(std::move(databasePath)),
-      gate_(std::move(gate)),
-      ownDeviceId_(std::move(ownDeviceId)),
-      leftOut_(std::move(leftOut)) {
-    done_.start();
-    finished_ = done_.future();
-    thread_ = QThread::create([this] {
-        run();
-        bool stopped = false;
-        {
-            std::lock_guard lock(mutex_);
-            stopped = stop_;
-        }
-        // A receiver going away has no outcome to tell.
-        if (stopped)
-            done_.future().cancel();
-        else
-            done_.addResult(outcome_);
-        done_.finish();
-    });
-    thread_->start();
-}
-
-LocalHostCatalogReceiver::~LocalHostCatalogReceiver() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    thread_->wait();
-    delete thread_;
+    return opened_.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
 }
 
 qint64 LocalHostCatalogReceiver::room() {
-    std::lock_guard lock(mutex_);
-    if (refused_) return -1;
-    return std::max<qint64>(0, kQueueBytes - queued_);
+    {
+        std::lock_guard lock(mutex_);
+        if (refused_) return -1;
+    }
+    return qint64(stage_.room().value_or(0));
 }
 
 void LocalHostCatalogReceiver::write(const char* data, qint64 size) {
@@ -121,10 +79,8 @@ void LocalHostCatalogReceiver::write(const char* data, qint64 size) {
         if (refused_ || ended_) return;
         if (kept_.size() < kKeptBytes) kept_.append(data, std::min(size, kKeptBytes - kept_.size()));
         total_ += size;
-        queue_.emplace_back(data, size);
-        queued_ += size;
     }
-    wake_.notify_one();
+    (void)stage_.offer(QByteArray(data, size));
 }
 
 void LocalHostCatalogReceiver::finish(bool whole) {
@@ -134,7 +90,7 @@ void LocalHostCatalogReceiver::finish(bool whole) {
         ended_ = true;
         whole_ = whole;
     }
-    wake_.notify_one();
+    stage_.end();
 }
 
 QByteArray LocalHostCatalogReceiver::head() const {
@@ -314,151 +270,226 @@ private:
 
 }  // namespace
 
-void LocalHostCatalogReceiver::run() {
-    Outcome out;
-    // Sales are parsed a batch per task on the worker pool, a few batches
-    // ahead, and stored by the storer in the order they came.
-    std::optional<BatchStorer> storer;
-    QList<QByteArray> texts;
-    const auto parseBatch = [&] {
-        if (texts.isEmpty()) return;
-        if (!storer) storer.emplace(databasePath_, kBatchesAhead, ownDeviceId_);
-        if (!storer->push(futureOnWorker([batch = std::move(texts)] { return parseSales(batch); }))) storer->rethrow();
-        texts = {};
-    };
-    // The other members are parsed on the pool too, beside the sales: the
-    // products of a large catalogue held the reading, and with it the first
-    // sales, back for as long as they took. A member that is not JSON fails
-    // the reply once it is found, and at the latest at its end.
-    std::vector<std::pair<QString, QFuture<ParsedMember>>> members;
-    const auto checkMembers = [&](bool wait) {
-        for (auto& [key, parsed] : members) {
+// The reading of the reply, a piece at a time in the order it came. Sales
+// are parsed a batch per task on the worker pool, a few batches ahead, and
+// stored by the storer in the order they came. The other members are parsed
+// on the pool too, beside the sales: the products of a large catalogue held
+// the reading, and with it the first sales, back for as long as they took. A
+// member that is not JSON fails the reply once it is found, and at the
+// latest at its end.
+class LocalHostCatalogReceiver::Reader {
+public:
+    explicit Reader(LocalHostCatalogReceiver& receiver)
+        : receiver_(receiver),
+          stream_(
+              {QStringLiteral("transactions")},
+              [this](const QString& key, const QByteArray& text) {
+                  members_.emplace_back(key, futureOnWorker([text] {
+                                            ParsedMember out;
+                                            try {
+                                                out.value = parsedValue(text);
+                                            } catch (const ReplyTextError& e) {
+                                                out.error = e.message;
+                                            }
+                                            return out;
+                                        }));
+              },
+              [this](const QString&, const QByteArray& text) {
+                  texts_ << text;
+                  if (texts_.size() >= kSalesPerParse) {
+                      checkMembers(false);
+                      parseBatch();
+                  }
+              }) {}
+
+    // Whether the outcome is told (then the pieces left are dropped).
+    bool told() const { return told_; }
+
+    void take(const QByteArray& piece) {
+        if (told_) return;
+        if (textFailed_) return tellOnceDescribable();
+        step(false, [&] {
+            if (!stream_.feed(piece.constData(), piece.size())) throw ReplyTextError{stream_.error()};
+        });
+    }
+
+    // The download ended (finish()).
+    void end() {
+        if (told_) return;
+        if (textFailed_) return tellOnceDescribable();
+        bool whole = false;
+        {
+            std::lock_guard lock(receiver_.mutex_);
+            whole = receiver_.whole_;
+        }
+        const bool stepped = step(whole, [&] {
+            if (!whole) {
+                out_.message = QStringLiteral("The catalog reply was cut off.");
+            } else if (stream_.blank()) {
+                out_.ok = true;  // an empty body: nothing to store
+            } else if (!stream_.finish()) {
+                throw ReplyTextError{stream_.error()};
+            } else {
+                checkMembers(true);
+                for (const auto& [key, parsed] : members_) out_.rest.insert(key, parsed.result().value);
+                parseBatch();
+                if (storer_) {
+                    out_.salesStored = storer_->finish();
+                    out_.salesLeftOut = storer_->leftOut();
+                }
+                out_.ok = true;
+            }
+        });
+        if (stepped) tell(whole);
+    }
+
+private:
+    void parseBatch() {
+        if (texts_.isEmpty()) return;
+        if (!storer_) storer_.emplace(receiver_.databasePath_, kBatchesAhead, receiver_.ownDeviceId_);
+        if (!storer_->push(futureOnWorker([batch = std::move(texts_)] { return parseSales(batch); })))
+            storer_->rethrow();
+        texts_ = {};
+    }
+
+    void checkMembers(bool wait) {
+        for (auto& [key, parsed] : members_) {
             if (!wait && !parsed.isFinished()) continue;
             const QString error = parsed.result().error;
             if (!error.isEmpty()) throw ReplyTextError{error};
         }
-    };
-    JsonMemberStream stream(
-        {QStringLiteral("transactions")},
-        [&](const QString& key, const QByteArray& text) {
-            members.emplace_back(key, futureOnWorker([text] {
-                                     ParsedMember out;
-                                     try {
-                                         out.value = parsedValue(text);
-                                     } catch (const ReplyTextError& e) {
-                                         out.error = e.message;
-                                     }
-                                     return out;
-                                 }));
-        },
-        [&](const QString&, const QByteArray& text) {
-            texts << text;
-            if (texts.size() >= kSalesPerParse) {
-                checkMembers(false);
-                parseBatch();
-            }
-        });
+    }
 
-    bool whole = false;
-    try {
-        for (;;) {
-            QByteArray piece;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [&] { return stop_ || ended_ || !queue_.empty(); });
-                if (stop_) return;
-                if (queue_.empty()) {
-                    whole = whole_;
-                    break;
+    // Runs a step of the reading; true when it threw nothing. A failure of
+    // the reply's text is told once the reply can be described; one of the
+    // storing at once.
+    template <typename Step>
+    bool step(bool whole, Step&& run) {
+        try {
+            run();
+            return true;
+        } catch (const ReplyTextError& e) {
+            if (storer_) storer_->abandon();
+            out_.message = e.message;
+            textFailed_ = true;
+            tellOnceDescribable();
+        } catch (const std::exception& e) {
+            if (storer_) storer_->abandon();
+            out_.message = storeFailureText(e);
+            out_.storeFailed = true;
+            tell(whole);
+        }
+        return false;
+    }
+
+    // A small reply is taken to its end, to be described by tell().
+    void tellOnceDescribable() {
+        bool whole = false;
+        {
+            std::lock_guard lock(receiver_.mutex_);
+            if (!receiver_.ended_ && receiver_.total_ <= kKeptBytes) return;
+            whole = receiver_.ended_ && receiver_.whole_;
+        }
+        tell(whole);
+    }
+
+    void tell(bool whole) {
+        Outcome out = std::move(out_);
+        bool wrote = false;
+        if (storer_) {
+            storer_->abandon();  // nothing left after finish(); a failed reply's batches are dropped
+            wrote = storer_->wrote();
+            storer_.reset();
+        }
+        // The log is copied into the file on the pool, once the catalogue is
+        // stored after a whole reply (the gate), never in the way of a
+        // writer: a PASSIVE copy blocks none. The log is then emptied only if
+        // no writer or reader holds it at that moment; otherwise later
+        // commits copy what is left.
+        if (wrote) {
+            const std::shared_ptr<LogCopyGate> gate = out.ok ? receiver_.gate_ : nullptr;
+            if (gate) gate->holding_ = true;
+            (void)futureOnWorker([path = receiver_.databasePath_, gate] {
+                if (gate) gate->waitOpen(kLogCopyWaitMs);
+                try {
+                    AppDatabase copy(path);
+                    copy.openForWorker();
+                    copy.rawQuery(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                    copy.rawQuery(QStringLiteral("PRAGMA busy_timeout = 0"));
+                    copy.rawQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                } catch (const std::exception& e) {
+                    qCDebug(lcSync).noquote() << "LocalHost catalog: the log was not copied yet:" << errorText(e);
                 }
-                piece = std::move(queue_.front());
-                queue_.pop_front();
-                queued_ -= piece.size();
+                // This copy usually ends after the import's own return of the
+                // free heap; what it and the import's last steps freed since
+                // would stay resident.
+                returnFreeHeap();
+            });
+        }
+        {
+            std::lock_guard lock(receiver_.mutex_);
+            if (!out.ok) receiver_.refused_ = true;
+            // A small reply is described by the parser's own words, as a
+            // whole reply would be.
+            if (!out.ok && !out.storeFailed && whole && receiver_.total_ <= kKeptBytes) {
+                QJsonParseError parse{};
+                const QJsonDocument doc = QJsonDocument::fromJson(receiver_.kept_, &parse);
+                if (parse.error != QJsonParseError::NoError)
+                    out.message = parse.errorString();
+                else if (!doc.isObject())
+                    out.notObject = true;
             }
-            if (!stream.feed(piece.constData(), piece.size())) throw ReplyTextError{stream.error()};
         }
-        if (!whole) {
-            out.message = QStringLiteral("The catalog reply was cut off.");
-        } else if (stream.blank()) {
-            out.ok = true;  // an empty body: nothing to store
-        } else if (!stream.finish()) {
-            throw ReplyTextError{stream.error()};
-        } else {
-            checkMembers(true);
-            for (const auto& [key, parsed] : members) out.rest.insert(key, parsed.result().value);
-            parseBatch();
-            if (storer) {
-                out.salesStored = storer->finish();
-                out.salesLeftOut = storer->leftOut();
-            }
-            out.ok = true;
-        }
-    } catch (const ReplyTextError& e) {
-        if (storer) storer->abandon();
-        out.message = e.message;
-        // A small reply is taken to its end, to be described below.
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || ended_ || total_ > kKeptBytes; });
-        if (stop_) return;
-        whole = ended_ && whole_;
-    } catch (const std::exception& e) {
-        if (storer) storer->abandon();
-        out.message = storeFailureText(e);
-        out.storeFailed = true;
+        if (!out.ok) out.rest = {};
+        if (receiver_.leftOut_) *receiver_.leftOut_ = out.salesLeftOut;
+        // A receiver going away has no outcome to tell.
+        if (receiver_.stop_)
+            receiver_.done_.future().cancel();
+        else
+            receiver_.done_.addResult(std::move(out));
+        receiver_.done_.finish();
+        told_ = true;
     }
-    bool wrote = false;
-    if (storer) {
-        storer->abandon();  // nothing left after finish(); a failed reply's batches are dropped
-        wrote = storer->wrote();
-        storer.reset();
-    }
-    // The log is copied into the file on the pool, once the catalogue is
-    // stored after a whole reply (the gate), never in the way of a writer: a
-    // PASSIVE copy blocks none. The log is then emptied only if no writer or
-    // reader holds it at that moment; otherwise later commits copy what is
-    // left.
-    if (wrote) {
-        const std::shared_ptr<LogCopyGate> gate = out.ok ? gate_ : nullptr;
-        if (gate) {
-            std::lock_guard lock(gate->mutex_);
-            gate->holding_ = true;
-        }
-        (void)futureOnWorker([path = databasePath_, gate] {
-            if (gate) gate->waitOpen(kLogCopyWaitMs);
-            try {
-                AppDatabase copy(path);
-                copy.openForWorker();
-                copy.rawQuery(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-                copy.rawQuery(QStringLiteral("PRAGMA busy_timeout = 0"));
-                copy.rawQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-            } catch (const std::exception& e) {
-                qCDebug(lcSync).noquote() << "LocalHost catalog: the log was not copied yet:" << errorText(e);
-            }
-            // This copy usually ends after the import's own return of the
-            // free heap; what it and the import's last steps freed since
-            // would stay resident.
-            returnFreeHeap();
-        });
-    }
-    {
-        std::lock_guard lock(mutex_);
-        if (!out.ok) refused_ = true;
-        // A small reply is described by the parser's own words, as a whole
-        // reply would be.
-        if (!out.ok && !out.storeFailed && whole && total_ <= kKeptBytes) {
-            QJsonParseError parse{};
-            const QJsonDocument doc = QJsonDocument::fromJson(kept_, &parse);
-            if (parse.error != QJsonParseError::NoError)
-                out.message = parse.errorString();
-            else if (!doc.isObject())
-                out.notObject = true;
-        }
-        queue_.clear();
-        queued_ = 0;
-    }
-    if (!out.ok) out.rest = {};
-    if (leftOut_) *leftOut_ = out.salesLeftOut;
-    outcome_ = std::move(out);
+
+    LocalHostCatalogReceiver& receiver_;
+    Outcome out_;
+    std::optional<BatchStorer> storer_;
+    QList<QByteArray> texts_;
+    std::vector<std::pair<QString, QFuture<ParsedMember>>> members_;
+    JsonMemberStream stream_;
+    bool textFailed_ = false;  // told once the reply can be described
+    bool told_ = false;
+};
+
+LocalHostCatalogReceiver::LocalHostCatalogReceiver(QString databasePath, std::shared_ptr<LogCopyGate> gate,
+                                                   QString ownDeviceId, std::shared_ptr<QStringList> leftOut)
+    : databasePath_(std::move(databasePath)),
+      gate_(std::move(gate)),
+      ownDeviceId_(std::move(ownDeviceId)),
+      leftOut_(std::move(leftOut)),
+      finished_([this] {
+          done_.start();
+          return done_.future();
+      }()),
+      reader_(std::make_unique<Reader>(*this)),
+      stage_(std::size_t(kQueueBytes), {.item = [this](QByteArray& piece) { reader_->take(piece); },
+                                        .drained = [this] { reader_->end(); },
+                                        .stopped = [this] { stopped(); },
+                                        .weight = [](const QByteArray& piece) { return std::size_t(piece.size()); }}) {}
+
+LocalHostCatalogReceiver::~LocalHostCatalogReceiver() {
+    stop_ = true;
+    (void)stage_.cancel();
+}
+
+// Last on the stage's thread: the storer and its connection end there, and a
+// receiver going away before its outcome was told tells none.
+void LocalHostCatalogReceiver::stopped() {
+    const bool told = reader_->told();
+    reader_.reset();
+    if (told) return;
+    done_.future().cancel();
+    done_.finish();
 }
 
 }  // namespace qpos

@@ -6,18 +6,17 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
-#include <condition_variable>
-#include <deque>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <mutex>
 
 #include "services/local_host/local_host_http.h"
-
-class QThread;
+#include "utils/bounded_stage.h"
 
 namespace qpos {
 
-// Takes a host's catalogue reply as it arrives. A thread of its own splits
+// Takes a host's catalogue reply as it arrives. A stage of its own splits
 // it member by member, and a second one stores the sales, a batch per
 // commit, on its own connection to the terminal's database file (the
 // batches parsed ahead on the worker pool, each sale read from its text
@@ -26,10 +25,11 @@ namespace qpos {
 // the pool as well, is kept for LocalHostCatalogImport::store, which caches their media and writes them
 // once the reply is whole. So neither the reply nor a tree of it is ever held
 // whole, and the counter stays responsive while a year of sales comes in.
-// The bytes waiting for the thread are bounded: a full queue holds the
-// download back. A cut or malformed reply stores no catalogue; the sales of
-// the batches already committed stay (each a complete copy of the host's,
-// stored again unchanged by the next import). The log the sales were
+// The bytes waiting for the first stage are bounded (kQueueBytes): a full
+// stage holds the download back, and the download never waits on it. A cut
+// or malformed reply stores no catalogue; the sales of the batches already
+// committed stay (each a complete copy of the host's, stored again
+// unchanged by the next import). The log the sales were
 // written to is copied into the file on the pool afterwards (see LogCopyGate).
 class LocalHostCatalogReceiver : public LocalHostBodySink {
 public:
@@ -46,10 +46,10 @@ public:
 
     private:
         friend class LocalHostCatalogReceiver;
-        mutable std::mutex mutex_;
-        std::condition_variable opened_;
-        bool open_ = false;
-        bool holding_ = false;
+        std::once_flag once_;
+        std::promise<void> open_;
+        const std::shared_future<void> opened_ = open_.get_future().share();
+        std::atomic<bool> holding_{false};
     };
     static constexpr int kLogCopyWaitMs = 3000;
 
@@ -93,36 +93,36 @@ public:
         // by another sale, a row of another sale): one text each.
         QStringList salesLeftOut;
     };
-    // What the thread made of the body, once it has ended and the thread
-    // is done. The future finishes on the receiver's thread: continue from
-    // it with a guard object (QFuture::then(guard, ...)), and let that
-    // continuation hold no reference to the receiver, which must never be
-    // released on its own thread.
+    // What the stage made of the body, once it has ended. The future
+    // finishes on the stage's thread: continue from it with a guard object
+    // (QFuture::then(guard, ...)), and let that continuation hold no
+    // reference to the receiver, which must never be released on that
+    // thread.
     QFuture<Outcome> outcome() const { return finished_; }
     // The reply's first bytes (at most kKeptBytes).
     QByteArray head() const;
 
 private:
-    void run();
+    // The reading of the reply, on the stage's thread.
+    class Reader;
+    void stopped();
 
     const QString databasePath_;
     const std::shared_ptr<LogCopyGate> gate_;
     const QString ownDeviceId_;
     const std::shared_ptr<QStringList> leftOut_;
+    // What the download told so far, read by the stage as well.
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<QByteArray> queue_;
-    qint64 queued_ = 0;
     qint64 total_ = 0;
     bool ended_ = false;
     bool whole_ = false;
-    bool refused_ = false;  // the thread stopped taking bytes
-    bool stop_ = false;     // the receiver is going away
+    bool refused_ = false;  // the stage stopped taking bytes
     QByteArray kept_;
-    Outcome outcome_;
+    std::atomic<bool> stop_{false};  // the receiver is going away
     QPromise<Outcome> done_;
     QFuture<Outcome> finished_;
-    QThread* thread_ = nullptr;
+    std::unique_ptr<Reader> reader_;  // the stage's own
+    BoundedStage<QByteArray> stage_;  // last: started once the rest is made
 };
 
 }  // namespace qpos

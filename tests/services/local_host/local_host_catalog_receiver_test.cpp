@@ -122,6 +122,30 @@ TEST(LocalHostCatalogReceiver, TheMembersBesideTheSalesAreKeptOrFailTheReply) {
     }
 }
 
+// The download never waits on the receiver: a piece past the room is taken
+// at once, the room is at most kQueueBytes, and once a reply whose text
+// broke is past what is kept to describe it, the room is -1 and the
+// download stops there.
+TEST(LocalHostCatalogReceiver, TheRoomHoldsTheDownloadBackAndARefusedReplyStopsIt) {
+    test::FreshDatabase client;
+    LocalHostCatalogReceiver receiver(client.db().databasePath());
+    EXPECT_EQ(receiver.room(), LocalHostCatalogReceiver::kQueueBytes);
+    const QByteArray blank(LocalHostCatalogReceiver::kQueueBytes + 1, ' ');
+    receiver.write(blank.constData(), blank.size());
+    const qint64 room = receiver.room();
+    EXPECT_GE(room, 0);
+    EXPECT_LE(room, LocalHostCatalogReceiver::kQueueBytes);
+    const QByteArray broken = R"([{"success":true}])";
+    receiver.write(broken.constData(), broken.size());
+    ASSERT_TRUE(test::waitUntil([&] { return receiver.room() < 0; }));
+    receiver.finish(false);
+    const auto outcome = test::resultOf(receiver.outcome());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_FALSE(outcome.storeFailed);
+    EXPECT_FALSE(outcome.message.isEmpty());
+    EXPECT_EQ(receiver.head().size(), LocalHostCatalogReceiver::kKeptBytes);
+}
+
 // The log the import wrote is copied into the file after the outcome is
 // told, on the worker pool, and emptied; with a gate, once it opens.
 TEST(LocalHostCatalogReceiver, TheLogIsCopiedIntoTheFileAfterTheOutcome) {
