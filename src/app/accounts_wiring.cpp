@@ -59,35 +59,34 @@ void AccountsPart::setupAccounts() {
         const QString supplied = qEnvironmentVariable(UserRepository::kInitialAdminPasswordVariable);
         if (!supplied.trimmed().isEmpty()) userOptions.initialAdminPassword = [supplied] { return supplied; };
         users_ =
-            std::make_unique<UserRepository>(database_, *core_.audit_, *core_.authStore, *core_.hasher, userOptions);
+            std::make_unique<UserRepository>(database_, core_.audit(), core_.authStore(), core_.hasher(), userOptions);
         if (!supplied.trimmed().isEmpty() && database_.isOpen() && !users_->adminHasCredential()) {
             adminCredentialFor = supplied;
-            adminCredential = core_.hasher->hashPasswordAsync(supplied);
+            adminCredential = core_.hasher().hashPasswordAsync(supplied);
         }
     }
     login_ = std::make_unique<LoginService>(*users_);
-    rolePermissions_ = std::make_unique<RolePermissionService>(database_, *core_.audit_, *core_.hasher);
-    rolePermissions_->setThrottle(core_.throttle.get());
+    rolePermissions_ = std::make_unique<RolePermissionService>(database_, core_.audit(), core_.hasher());
+    rolePermissions_->setThrottle(&core_.throttle());
     // Compliance switches change only for a signed-in owner or admin; the
     // service verifies the owner PIN itself for a change that weakens them.
-    pinVerifier = std::make_unique<UserPinVerifier>(*users_);
-    deviceAdminCheck_ = std::make_unique<DeviceAdminCheck>(
-        DeviceAdminCheck::Dependencies{*users_, *pinVerifier, core_.throttle.get()});
+    pinVerifier_ = std::make_unique<UserPinVerifier>(*users_);
+    deviceAdminCheck_ =
+        std::make_unique<DeviceAdminCheck>(DeviceAdminCheck::Dependencies{*users_, *pinVerifier_, &core_.throttle()});
     // Branches and terminals: changes by a settings manager, or at checkout
     // approved by an owner's PIN (throttled with the other PIN checks).
     {
-        BranchTerminalService::Dependencies terminalDeps{database_, *core_.session_, *core_.audit_,
-                                                         *rolePermissions_};
-        terminalDeps.pins = pinVerifier.get();
-        terminalDeps.throttle = core_.throttle.get();
+        BranchTerminalService::Dependencies terminalDeps{database_, core_.session(), core_.audit(), *rolePermissions_};
+        terminalDeps.pins = pinVerifier_.get();
+        terminalDeps.throttle = &core_.throttle();
         branchTerminals_ = std::make_unique<BranchTerminalService>(terminalDeps);
     }
     approvalThrottle =
         std::make_unique<FailedAttemptThrottle>(database_, QStringLiteral("manager_approval"));
     managerApprover_ = std::make_unique<ManagerApprover>(
-        ManagerApprover::Dependencies{*pinVerifier, *core_.audit_, approvalThrottle.get()});
+        ManagerApprover::Dependencies{*pinVerifier_, core_.audit(), approvalThrottle.get()});
     permissionChecker = std::make_unique<AuthPermissionChecker>([this]() -> AuthViewModel& { return auth(); });
-    auditExports_ = std::make_unique<AuditExportService>(*core_.audit_, permissionChecker.get());
+    auditExports_ = std::make_unique<AuditExportService>(core_.audit(), permissionChecker.get());
 }
 
 void AccountsPart::whenAdminCredentialReady(QObject* context, std::function<void()> then) {
@@ -98,22 +97,31 @@ void AccountsPart::whenAdminCredentialReady(QObject* context, std::function<void
     onFinished(adminCredential, context, std::move(then));
 }
 
+void AccountsPart::waitForAdminCredential() {
+    if (adminCredential.isValid()) adminCredential.waitForFinished();
+}
+
+void AccountsPart::signOutIfSignedIn() {
+    if (auth_ && auth_->currentUser()) auth_->logout();
+}
+
 AuthViewModel& AccountsPart::auth() {
     if (!auth_) {
         AuthViewModel::Options authOptions;
-        authOptions.throttle = core_.throttle.get();
-        authOptions.deviceRole = [this] { return core_.settingsRepository_->getSettings().syncDeviceRole; };
+        authOptions.throttle = &core_.throttle();
+        authOptions.deviceRole = [this] { return core_.settingsRepository().getSettings().syncDeviceRole; };
         authOptions.withdrawnDeviceStatus = [this]() -> std::optional<QString> {
-            const QString authorised = core_.session_->value(QLatin1String(SessionKeys::kDeviceAuthorized))
+            const QString authorised = core_.session()
+                                           .value(QLatin1String(SessionKeys::kDeviceAuthorized))
                                            .value_or(QString())
                                            .trimmed()
                                            .toLower();
             if (authorised != QLatin1String("false") && authorised != QLatin1String("0")) return std::nullopt;
-            return core_.session_->value(QLatin1String(SessionKeys::kDeviceStatus)).value_or(QString());
+            return core_.session().value(QLatin1String(SessionKeys::kDeviceStatus)).value_or(QString());
         };
         auth_ = std::make_unique<AuthViewModel>(*login_, *rolePermissions_, branchTerminals_.get(), authOptions);
         // The session is restored by the first screen (the splash), not here.
-        auth_->revisions().follow(core_.refresh_.get());
+        auth_->revisions().follow(&core_.refresh());
         proxies_.made("AuthViewModel");
     }
     return *auth_;

@@ -10,12 +10,16 @@
 namespace qpos {
 
 // The users and their sign-in, roles and approvals.
-struct AccountsPart {
+class AccountsPart {
+public:
     AccountsPart(AppDatabase& database, CorePart& core, ProxyEntries& proxies);
     ~AccountsPart();
 
     // Its setup, run by AppServices in start-up order.
     void setupAccounts();
+    // Waits for the first start's administrator credential still being
+    // derived, when there is one; AppServices calls it before its parts go.
+    void waitForAdminCredential();
 
     // ---- built on first use ----------------------------------------------
     // Runs `then` on the event loop once the first start's administrator
@@ -26,6 +30,9 @@ struct AccountsPart {
     AuthViewModel& auth();
     // The signed-in user's rights, for services that check them.
     const PermissionChecker& signedInUser() const { return *permissionChecker; }
+    // Signs the signed-in user out; nothing when nobody is signed in (the
+    // sign-in's view model is not made for it).
+    void signOutIfSignedIn();
 
     // ---- built at start --------------------------------------------------
 
@@ -42,9 +49,12 @@ struct AccountsPart {
     // Approves voids, refunds and discount overrides by the chosen manager's
     // PIN, throttled apart from sign-in.
     ManagerApprover& managerApprover() { return *managerApprover_; }
+    // The owner/admin PIN check the compliance and BIR profile services run themselves.
+    PrivilegedPinVerifier& pinVerifier() { return *pinVerifier_; }
     RolePermissionService& rolePermissions() { return *rolePermissions_; }
     UserRepository& users() { return *users_; }
 
+private:
     AppDatabase& database_;
     CorePart& core_;
     ProxyEntries& proxies_;
@@ -52,7 +62,7 @@ struct AccountsPart {
     std::unique_ptr<UserRepository> users_;
     std::unique_ptr<LoginService> login_;
     std::unique_ptr<RolePermissionService> rolePermissions_;
-    std::unique_ptr<PrivilegedPinVerifier> pinVerifier;
+    std::unique_ptr<PrivilegedPinVerifier> pinVerifier_;
     std::unique_ptr<BranchTerminalService> branchTerminals_;
     std::unique_ptr<AuthViewModel> auth_;
     std::unique_ptr<FailedAttemptThrottle> approvalThrottle;

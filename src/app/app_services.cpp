@@ -17,7 +17,7 @@
 #include "repositories/settings_repository.h"
 #include "services/branch_terminal_service.h"
 #include "services/inventory_alert_service.h"
-#include "services/local_host_control.h"
+#include "services/local_host/local_host_network.h"
 #include "utils/background.h"
 #include "utils/log_categories.h"
 #include "viewmodels/product_form_recipes.h"
@@ -55,9 +55,8 @@ AppServices::AppServices(AppDatabase& database)
 }
 
 AppServices::~AppServices() {
-    office_->scheduledBackupCancel->store(true);
-    if (office_->scheduledBackup.isValid()) office_->scheduledBackup.waitForFinished();
-    if (accounts_->adminCredential.isValid()) accounts_->adminCredential.waitForFinished();
+    office_->stopScheduledBackup();
+    accounts_->waitForAdminCredential();
     // The modules first, then the parts in the reverse order of their making.
     productRecipes_.reset();
     queueingPart_.reset();
@@ -138,11 +137,11 @@ void AppServices::startBackgroundTasks() {
     // Tasks are queued on the refresh controller, which lives exactly as long as the
     // services: a task still waiting when they are destroyed is dropped with it.
     runOnWorkerConnection(
-        core_->refresh_.get(), QStringLiteral("low-stock check"), database_.databasePath(),
+        &core_->refresh(), QStringLiteral("low-stock check"), database_.databasePath(),
         [](AppDatabase& db) { return InventoryAlertService::readAllCurrentStock(db); },
         [this](const InventoryAlertService::StockReading& reading) {
-            core_->inventoryAlerts_->initialize();
-            core_->inventoryAlerts_->apply(reading);
+            core_->inventoryAlerts().initialize();
+            core_->inventoryAlerts().apply(reading);
         },
         [](const AppError& e) {
             qCDebug(lcDb).noquote() << "Inventory summary alert check failed (app_start): " << e.message();
@@ -154,14 +153,14 @@ void AppServices::startBackgroundTasks() {
     // These write on the UI thread's connection and start servers there: a
     // queued call, not a worker.
     QMetaObject::invokeMethod(
-        core_->refresh_.get(),
+        &core_->refresh(),
         [this] {
             runGuarded(
                 QStringLiteral("terminal registration"),
                 [this] {
-                    accounts_->branchTerminals_->ensureCurrentDeviceRegistration();
-                    accounts_->branchTerminals_->heartbeatCurrentDevice();
-                    host_->localHost->applySettings(core_->settingsRepository_->getSettings());
+                    accounts_->branchTerminals().ensureCurrentDeviceRegistration();
+                    accounts_->branchTerminals().heartbeatCurrentDevice();
+                    host_->localNetwork().applySettings(core_->settingsRepository().getSettings());
                 },
                 FailureMode::CrashLog);
         },

@@ -146,14 +146,14 @@ class KitchenViewModel;
 
 // The parts, one per area, each in its own files (app/<area>_part.h/.cpp or
 // app/<area>_wiring.h/.cpp).
-struct CorePart;
-struct AccountsPart;
+class CorePart;
+class AccountsPart;
 class SyncTransportPart;
 class SyncExchangePart;
-struct CompliancePart;
-struct BackOfficePart;
-struct CounterPart;
-struct LocalHostPart;
+class CompliancePart;
+class BackOfficePart;
+class CounterPart;
+class LocalHostPart;
 class LaundryPart;
 class CoffeePart;
 class ElectronicsPart;

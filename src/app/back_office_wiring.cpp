@@ -55,51 +55,51 @@ ProductImageStore& sharedImageStore() {
 void BackOfficePart::setupBackOffice() {
     const auto deviceId = core_.deviceIdReader();
     const auto stockAlertCheck = core_.lowStockCheck();
-    ProductRepository::Dependencies productDeps{database_, *core_.audit_, sharedImageStore()};
-    productDeps.user = accounts_.permissionChecker.get();
+    ProductRepository::Dependencies productDeps{database_, core_.audit(), sharedImageStore()};
+    productDeps.user = &accounts_.signedInUser();
     productDeps.deviceId = deviceId;
     productDeps.stockAlertCheck = stockAlertCheck;
     productDeps.sync = &sync_.changePush();
     products_ = std::make_unique<ProductRepository>(productDeps);
     dashboardRepository_ = std::make_unique<DashboardRepository>(database_);
     customerLedger_ =
-        std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, *core_.audit_});
+        std::make_unique<CustomerLedgerService>(CustomerLedgerService::Dependencies{database_, core_.audit()});
     customers_ =
         std::make_unique<CustomerRepository>(CustomerRepository::Dependencies{.db = database_,
-                                                                              .audit = *core_.audit_,
+                                                                              .audit = core_.audit(),
                                                                               .ledger = *customerLedger_,
-                                                                              .user = accounts_.permissionChecker.get(),
+                                                                              .user = &accounts_.signedInUser(),
                                                                               .sync = &sync_.changePush()});
     inventory_ =
         std::make_unique<InventoryRepository>(InventoryRepository::Dependencies{.db = database_,
-                                                                                .user = accounts_.permissionChecker.get(),
+                                                                                .user = &accounts_.signedInUser(),
                                                                                 .sync = &sync_.stockSync(),
                                                                                 .stockAlertCheck = stockAlertCheck});
-    expiry_ = std::make_unique<ExpiryRepository>(ExpiryRepository::Dependencies{
-        .db = database_, .audit = core_.audit_.get(), .user = accounts_.permissionChecker.get()});
+    expiry_ = std::make_unique<ExpiryRepository>(
+        ExpiryRepository::Dependencies{.db = database_, .audit = &core_.audit(), .user = &accounts_.signedInUser()});
     purchaseOrders_ = std::make_unique<PurchaseOrderRepository>(PurchaseOrderRepository::Dependencies{
-        .db = database_, .audit = *core_.audit_, .user = accounts_.permissionChecker.get()});
+        .db = database_, .audit = core_.audit(), .user = &accounts_.signedInUser()});
     supplierLedger_ = std::make_unique<SupplierLedgerRepository>(SupplierLedgerRepository::Dependencies{
-        .db = database_, .audit = *core_.audit_, .user = accounts_.permissionChecker.get()});
+        .db = database_, .audit = core_.audit(), .user = &accounts_.signedInUser()});
     receiving_ =
         std::make_unique<ReceivingRepository>(ReceivingRepository::Dependencies{.db = database_,
-                                                                                .audit = *core_.audit_,
+                                                                                .audit = core_.audit(),
                                                                                 .ledger = *supplierLedger_,
                                                                                 .expiry = *expiry_,
                                                                                 .inventory = *inventory_,
-                                                                                .user = accounts_.permissionChecker.get(),
+                                                                                .user = &accounts_.signedInUser(),
                                                                                 .stockAlertCheck = stockAlertCheck});
     stockTransfers_ = std::make_unique<StockTransferRepository>(
-        StockTransferRepository::Dependencies{.db = database_, .user = accounts_.permissionChecker.get()});
+        StockTransferRepository::Dependencies{.db = database_, .user = &accounts_.signedInUser()});
     stockTransferSync_ =
         std::make_unique<StockTransferSync>(*stockTransfers_, &sync_.backendPush());
     moduleBranchInventory_ =
         std::make_unique<ModuleBranchInventoryService>(ModuleBranchInventoryService::Dependencies{
             .db = database_, .deviceId = deviceId, .push = &sync_.backendPush()});
     BackupService::Dependencies backupDeps{database_};
-    backupDeps.preferences = core_.preferences_.get();
-    backupDeps.secrets = core_.secrets.get();
-    backupDeps.user = accounts_.permissionChecker.get();
+    backupDeps.preferences = &core_.preferences();
+    backupDeps.secrets = &core_.secrets();
+    backupDeps.user = &accounts_.signedInUser();
     backup_ = std::make_unique<BackupService>(backupDeps);
     qaTestData_ = std::make_unique<QaTestDataService>();
 }
@@ -118,7 +118,7 @@ ViewModel& purchasingViewModel(std::unique_ptr<ViewModel>& slot, Repository& rep
 
 PurchaseOrderViewModel& BackOfficePart::purchaseOrderViewModel() {
     if (!purchaseOrderViewModel_) {
-        purchasingViewModel(purchaseOrderViewModel_, *purchaseOrders_, *core_.refresh_);
+        purchasingViewModel(purchaseOrderViewModel_, *purchaseOrders_, core_.refresh());
         // Thousands of orders with their lines take long to read: on a worker's own connection.
         purchaseOrderViewModel_->setBackgroundReader([path = database_.databasePath()] {
             AppDatabase db(path);
@@ -133,14 +133,14 @@ PurchaseOrderViewModel& BackOfficePart::purchaseOrderViewModel() {
 }
 ReceivingViewModel& BackOfficePart::receivingViewModel() {
     if (!receivingViewModel_) {
-        purchasingViewModel(receivingViewModel_, *receiving_, *core_.refresh_);
+        purchasingViewModel(receivingViewModel_, *receiving_, core_.refresh());
         proxies_.made("ReceivingViewModel");
     }
     return *receivingViewModel_;
 }
 SupplierLedgerViewModel& BackOfficePart::supplierLedgerViewModel() {
     if (!supplierLedgerViewModel_) {
-        purchasingViewModel(supplierLedgerViewModel_, *supplierLedger_, *core_.refresh_);
+        purchasingViewModel(supplierLedgerViewModel_, *supplierLedger_, core_.refresh());
         proxies_.made("SupplierLedgerViewModel");
     }
     return *supplierLedgerViewModel_;
@@ -148,9 +148,8 @@ SupplierLedgerViewModel& BackOfficePart::supplierLedgerViewModel() {
 
 ProductViewModel& BackOfficePart::productViewModel() {
     if (!productViewModel_) {
-        productViewModel_ =
-            std::make_unique<ProductViewModel>(*products_, accounts_.permissionChecker.get());
-        productViewModel_->revisions().follow(core_.refresh_.get());
+        productViewModel_ = std::make_unique<ProductViewModel>(*products_, &accounts_.signedInUser());
+        productViewModel_->revisions().follow(&core_.refresh());
         // Reloads after another writer's change read on a worker's own connection.
         productViewModel_->setBackgroundReader([path = database_.databasePath()] {
             AppDatabase db(path);
@@ -180,9 +179,9 @@ void BackOfficePart::loadCatalogueInBackground() {
 
 CustomerViewModel& BackOfficePart::customerViewModel() {
     if (!customerViewModel_) {
-        customerViewModel_ = std::make_unique<CustomerViewModel>(CustomerViewModel::Dependencies{
-            .repository = *customers_, .user = accounts_.permissionChecker.get()});
-        customerViewModel_->revisions().follow(core_.refresh_.get());
+        customerViewModel_ = std::make_unique<CustomerViewModel>(
+            CustomerViewModel::Dependencies{.repository = *customers_, .user = &accounts_.signedInUser()});
+        customerViewModel_->revisions().follow(&core_.refresh());
         proxies_.made("CustomerViewModel");
         customerViewModel_->loadCustomers();
     }
@@ -203,7 +202,7 @@ DashboardViewModel& BackOfficePart::dashboardViewModel() {
             db.openForWorker();
             return DashboardRepository(db).getMetrics(period);
         });
-        dashboardViewModel_->revisions().follow(core_.refresh_.get());
+        dashboardViewModel_->revisions().follow(&core_.refresh());
         proxies_.made("DashboardViewModel");
         dashboardViewModel_->load();
     }
@@ -218,19 +217,19 @@ InventoryViewModel& BackOfficePart::inventoryViewModel() {
         deps.approvalRequired = [this] {
             const auto& user = accounts_.auth().currentUser();
             if (user && isOwnerOrAdminRole(user->role)) return false;
-            return compliance_.complianceService->getConfiguration().managerPinRequired(
+            return compliance_.configuration().getConfiguration().managerPinRequired(
                 QStringLiteral("inventory_adjustment"));
         };
         deps.approve = [this](const QString& pin, const QString& reason) {
             const auto& user = accounts_.auth().currentUser();
             return user &&
-                   accounts_.rolePermissions_->approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
+                   accounts_.rolePermissions().approve(QStringLiteral("inventory_adjustment"), pin, reason, *user);
         };
         deps.prepareApproval = [this](QObject* guard, const QString& pin, std::function<void()> then) {
-            accounts_.rolePermissions_->whenPreparedForManagerPin(guard, pin, std::move(then));
+            accounts_.rolePermissions().whenPreparedForManagerPin(guard, pin, std::move(then));
         };
         inventoryViewModel_ = std::make_unique<InventoryViewModel>(deps);
-        inventoryViewModel_->revisions().follow(core_.refresh_.get());
+        inventoryViewModel_->revisions().follow(&core_.refresh());
         proxies_.made("InventoryViewModel");
         inventoryViewModel_->load();
     }
@@ -240,7 +239,7 @@ InventoryViewModel& BackOfficePart::inventoryViewModel() {
 ExpiryViewModel& BackOfficePart::expiryViewModel() {
     if (!expiryViewModel_) {
         expiryViewModel_ = std::make_unique<ExpiryViewModel>(*expiry_);
-        expiryViewModel_->revisions().follow(core_.refresh_.get());
+        expiryViewModel_->revisions().follow(&core_.refresh());
         proxies_.made("ExpiryViewModel");
     }
     return *expiryViewModel_;

@@ -11,7 +11,8 @@
 namespace qpos {
 
 // The back office: catalogue, customers, stock, purchasing, dashboard and backups.
-struct BackOfficePart {
+class BackOfficePart {
+public:
     BackOfficePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance, SyncTransportPart& sync, ProxyEntries& proxies);
     ~BackOfficePart();
 
@@ -19,6 +20,9 @@ struct BackOfficePart {
     void setupBackOffice();
     void startBackupTasks();
     void startScheduledBackup();
+    // Cancels the scheduled backup of this run and waits for its worker;
+    // AppServices calls it before its parts go.
+    void stopScheduledBackup();
 
     // ---- built on first use ----------------------------------------------
     ProductViewModel& productViewModel();
@@ -71,6 +75,7 @@ struct BackOfficePart {
     StockTransferRepository& stockTransfers() { return *stockTransfers_; }
     SupplierLedgerRepository& supplierLedger() { return *supplierLedger_; }
 
+private:
     AppDatabase& database_;
     CorePart& core_;
     AccountsPart& accounts_;

@@ -28,10 +28,10 @@ namespace qpos {
 BackupViewModel& BackOfficePart::backupViewModel() {
     if (!backupViewModel_) {
         BackupViewModel::Dependencies deps{database_};
-        deps.preferences = core_.preferences_.get();
-        deps.secrets = core_.secrets.get();
-        deps.user = accounts_.permissionChecker.get();
-        deps.refresh = core_.refresh_.get();
+        deps.preferences = &core_.preferences();
+        deps.secrets = &core_.secrets();
+        deps.user = &accounts_.signedInUser();
+        deps.refresh = &core_.refresh();
         backupViewModel_ = std::make_unique<BackupViewModel>(deps);
     }
     return *backupViewModel_;
@@ -59,7 +59,7 @@ void BackOfficePart::startScheduledBackup() {
     if (!database_.isOpen() || scheduledBackup.isValid()) return;
     const QString path = database_.databasePath();
     auto prefs = std::make_shared<InMemoryPreferenceStore>();
-    if (auto text = core_.preferences_->value(ShortcutService::kPreferenceKey))
+    if (auto text = core_.preferences().value(ShortcutService::kPreferenceKey))
         prefs->setValue(ShortcutService::kPreferenceKey, *text);
     auto secrets = std::make_shared<InMemorySecretStore>();
     try {
@@ -70,7 +70,7 @@ void BackOfficePart::startScheduledBackup() {
         const QDateTime next = parseTimestamp(due.first().value(QStringLiteral("next_run_at")).toString());
         if (next.isValid() && next > QDateTime::currentDateTime()) return;
         if (due.first().value(QStringLiteral("encryption_enabled")).toInt() == 1) {
-            if (auto password = core_.secrets->read(BackupService::kSchedulePasswordSecretKey))
+            if (auto password = core_.secrets().read(BackupService::kSchedulePasswordSecretKey))
                 secrets->write(BackupService::kSchedulePasswordSecretKey, *password);
         }
     } catch (...) {
@@ -78,7 +78,7 @@ void BackOfficePart::startScheduledBackup() {
     }
     auto cancel = scheduledBackupCancel;
     scheduledBackup = runOnWorkerConnection(
-        core_.refresh_.get(), QStringLiteral("scheduled backup"), path,
+        &core_.refresh(), QStringLiteral("scheduled backup"), path,
         [prefs, secrets, cancel](AppDatabase& db) {
             BackupService::Dependencies deps{db};
             deps.preferences = prefs.get();
@@ -91,9 +91,14 @@ void BackOfficePart::startScheduledBackup() {
         [] {}, [](const AppError& error) { AppCrashLogger::logZoneError(error.message()); });
 }
 
+void BackOfficePart::stopScheduledBackup() {
+    scheduledBackupCancel->store(true);
+    if (scheduledBackup.isValid()) scheduledBackup.waitForFinished();
+}
+
 DataResetService& BackOfficePart::dataReset() {
     if (!dataReset_) {
-        DataResetService::Dependencies deps{database_, *accounts_.deviceAdminCheck_, *core_.audit_};
+        DataResetService::Dependencies deps{database_, accounts_.deviceAdminCheck(), core_.audit()};
         // The full safety backup, on the worker's own connection, into the
         // folder of the safety backups that a restore writes too.
         deps.writeSafetyBackup = [path = database_.databasePath()](DataResetService::Kind kind) {

@@ -19,7 +19,7 @@ namespace qpos {
 CoffeePart::CoffeePart(AppDatabase& database, CorePart& core, BackOfficePart& office, SyncTransportPart& sync,
                        std::function<AccessContext&()> access, ProxyEntries& proxies)
     : database_(database), core_(core), access_(std::move(access)), proxies_(proxies) {
-    branchStock_ = std::make_unique<CoffeeBranchStockService>(*office.moduleBranchInventory_);
+    branchStock_ = std::make_unique<CoffeeBranchStockService>(office.moduleBranchInventory());
     sync_ = std::make_unique<CoffeeShopSync>(&sync.backendPush());
     repository_ = std::make_unique<CoffeeShopRepository>(
         CoffeeShopRepository::Dependencies{.db = database_, .branches = *branchStock_, .sync = sync_.get()});
@@ -30,7 +30,7 @@ CoffeeShopViewModel& CoffeePart::viewModel() {
     if (!viewModel_) {
         viewModel_ = std::make_unique<CoffeeShopViewModel>(
             CoffeeShopViewModel::Dependencies{.repository = *repository_, .access = &access_()});
-        viewModel_->revisions().follow(core_.refresh_.get());
+        viewModel_->revisions().follow(&core_.refresh());
         proxies_.made("CoffeeShopViewModel");
         // The usage report reads a long log: on a worker's own connection,
         // once the screen is shown.

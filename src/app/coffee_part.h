@@ -6,8 +6,8 @@
 namespace qpos {
 
 class AppDatabase;
-struct BackOfficePart;
-struct CorePart;
+class BackOfficePart;
+class CorePart;
 class SyncTransportPart;
 class AccessContext;
 class CoffeeBranchStockService;

@@ -59,30 +59,25 @@ CompliancePart::~CompliancePart() = default;
 // the taxpayer profile and the report pack's runner.
 void CompliancePart::setupCompliance() {
     const auto deviceId = core_.deviceIdReader();
-    complianceService = std::make_unique<ComplianceConfigurationService>(database_, *core_.audit_);
-    complianceService->setAuthority(accounts_.permissionChecker.get(), accounts_.pinVerifier.get(),
-                                                 core_.throttle.get());
+    complianceService_ = std::make_unique<ComplianceConfigurationService>(database_, core_.audit());
+    complianceService_->setAuthority(&accounts_.signedInUser(), &accounts_.pinVerifier(), &core_.throttle());
     offlineCompliance_ =
         std::make_unique<OfflineComplianceService>(OfflineComplianceService::Dependencies{database_});
-    accounts_.branchTerminals_->setSyncQueue(offlineCompliance_.get());
-    invoiceNumbers_ = std::make_unique<InvoiceNumberService>(
-        InvoiceNumberService::Dependencies{.db = database_,
-                                           .audit = core_.audit_.get(),
-                                           .deviceId = deviceId,
-                                           .signedIn = accounts_.permissionChecker.get()});
-    BirProfileService::Dependencies birDeps{database_, *core_.audit_};
-    birDeps.pins = accounts_.pinVerifier.get();
-    birDeps.signedIn = accounts_.permissionChecker.get();
-    birDeps.throttle = core_.throttle.get();
+    accounts_.branchTerminals().setSyncQueue(offlineCompliance_.get());
+    invoiceNumbers_ = std::make_unique<InvoiceNumberService>(InvoiceNumberService::Dependencies{
+        .db = database_, .audit = &core_.audit(), .deviceId = deviceId, .signedIn = &accounts_.signedInUser()});
+    BirProfileService::Dependencies birDeps{database_, core_.audit()};
+    birDeps.pins = &accounts_.pinVerifier();
+    birDeps.signedIn = &accounts_.signedInUser();
+    birDeps.throttle = &core_.throttle();
     birProfiles_ = std::make_unique<BirProfileService>(birDeps);
     complianceReports_ = std::make_unique<ThreadedComplianceReportRunner>(database_.databasePath());
 }
 
 ComplianceConfigurationViewModel& CompliancePart::complianceViewModel() {
     if (!complianceViewModel_) {
-        complianceViewModel_ =
-            std::make_unique<ComplianceConfigurationViewModel>(*complianceService);
-        complianceViewModel_->revisions().follow(core_.refresh_.get());
+        complianceViewModel_ = std::make_unique<ComplianceConfigurationViewModel>(*complianceService_);
+        complianceViewModel_->revisions().follow(&core_.refresh());
         proxies_.made("ComplianceConfigurationViewModel");
         complianceViewModel_->load();
     }
@@ -102,8 +97,8 @@ std::function<settings_invoice::SeriesPanelRead()> CompliancePart::seriesPanelRe
 InspectionModeService& CompliancePart::inspectionMode() {
     if (!inspectionMode_)
         inspectionMode_ = std::make_unique<InspectionModeService>(InspectionModeService::Dependencies{
-            .db = database_, .audit = *core_.audit_, .signedIn = accounts_.permissionChecker.get(), .deviceId = [this] {
-                return core_.session_->getOrCreateDeviceId();
+            .db = database_, .audit = core_.audit(), .signedIn = &accounts_.signedInUser(), .deviceId = [this] {
+                return core_.session().getOrCreateDeviceId();
             }});
     return *inspectionMode_;
 }

@@ -8,7 +8,8 @@
 namespace qpos {
 
 // The compliance configuration, invoice numbering, the offline queue and the BIR tools.
-struct CompliancePart {
+class CompliancePart {
+public:
     CompliancePart(AppDatabase& database, CorePart& core, AccountsPart& accounts, ProxyEntries& proxies);
     ~CompliancePart();
 
@@ -28,17 +29,21 @@ struct CompliancePart {
     // ---- built at start --------------------------------------------------
 
     BirProfileService& birProfiles() { return *birProfiles_; }
+    // The compliance configuration's reads and guarded changes (the view
+    // model above shows it).
+    ComplianceConfigurationService& configuration() { return *complianceService_; }
     // Runs the report pack's reports on worker threads, each with its own connection.
     ComplianceReportRunner& complianceReports() { return *complianceReports_; }
     InvoiceNumberService& invoiceNumbers() { return *invoiceNumbers_; }
     OfflineComplianceService& offlineCompliance() { return *offlineCompliance_; }
 
+private:
     AppDatabase& database_;
     CorePart& core_;
     AccountsPart& accounts_;
     ProxyEntries& proxies_;
 
-    std::unique_ptr<ComplianceConfigurationService> complianceService;
+    std::unique_ptr<ComplianceConfigurationService> complianceService_;
     std::unique_ptr<ComplianceConfigurationViewModel> complianceViewModel_;
     std::unique_ptr<AccessContext> access_;
     std::unique_ptr<OfflineComplianceService> offlineCompliance_;

@@ -30,9 +30,9 @@ CorePart::~CorePart() = default;
 // the audit trail, the settings and the network envelope.
 void CorePart::setupCore() {
     refresh_ = std::make_unique<AppRefreshController>();
-    secrets = createPlatformSecretStore();
-    session_ = std::make_unique<SessionService>(*secrets);
-    authStore = std::make_unique<SessionAuthStore>(*session_);
+    secrets_ = createPlatformSecretStore();
+    session_ = std::make_unique<SessionService>(*secrets_);
+    authStore_ = std::make_unique<SessionAuthStore>(*session_);
     preferences_ = std::make_unique<SettingsPreferenceStore>(session_->preferencesPath());
     uxPreferences_ = std::make_unique<CustomerUxPreferences>(preferences_.get());
     audit_ = std::make_unique<AuditTrailService>(database_);
@@ -40,8 +40,8 @@ void CorePart::setupCore() {
     InventoryAlertService::Dependencies alertDeps{database_, notifier.get()};
     alertDeps.showInAppAlert = [](const QString& text) { AppMessenger::showToast(text); };
     inventoryAlerts_ = std::make_unique<InventoryAlertService>(alertDeps);
-    hasher = std::make_unique<CredentialHasher>(CredentialHasher::applicationIterations());
-    throttle = std::make_unique<FailedAttemptThrottle>(database_);
+    hasher_ = std::make_unique<CredentialHasher>(CredentialHasher::applicationIterations());
+    throttle_ = std::make_unique<FailedAttemptThrottle>(database_);
     settingsRepository_ = std::make_unique<SettingsRepository>(database_, *session_, *audit_);
     network_ = std::make_unique<QNetworkAccessManager>();
     api_ = std::make_unique<ApiService>(*network_);

@@ -48,12 +48,12 @@ CounterPart::~CounterPart() = default;
 EInvoiceExportQueue& CounterPart::eInvoiceExports() {
     if (!eInvoiceExports_) {
         eInvoiceDocuments =
-            std::make_unique<EInvoiceDocumentService>(database_, *transactions_, *compliance_.birProfiles_);
+            std::make_unique<EInvoiceDocumentService>(database_, *transactions_, compliance_.birProfiles());
         eInvoiceExports_ = std::make_unique<EInvoiceExportQueue>(
             EInvoiceExportQueue::Dependencies{.db = database_,
                                               .documents = *eInvoiceDocuments,
-                                              .audit = *core_.audit_,
-                                              .signedIn = accounts_.permissionChecker.get()});
+                                              .audit = core_.audit(),
+                                              .signedIn = &accounts_.signedInUser()});
     }
     return *eInvoiceExports_;
 }

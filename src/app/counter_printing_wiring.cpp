@@ -81,12 +81,12 @@ SaleReceiptPrinter& CounterPart::saleReceiptPrinter() {
 
 ReprintControlService& CounterPart::reprintControl() {
     if (!reprintControl_) {
-        ReprintControlService::Dependencies deps{database_, *core_.audit_, *compliance_.complianceService};
+        ReprintControlService::Dependencies deps{database_, core_.audit(), compliance_.configuration()};
         deps.userCan = [this](const QString& userId, const QString& key) {
-            return accounts_.rolePermissions_->userCan(userId, key);
+            return accounts_.rolePermissions().userCan(userId, key);
         };
-        deps.users = accounts_.users_.get();
-        deps.throttle = core_.throttle.get();
+        deps.users = &accounts_.users();
+        deps.throttle = &core_.throttle();
         reprintControl_ = std::make_unique<ReprintControlService>(deps);
     }
     return *reprintControl_;
@@ -108,11 +108,11 @@ SaleDocumentPrinter& CounterPart::saleDocuments() {
             const InvoiceRenderer renderer;
             const InvoiceService invoices(database_, renderer);
             const InvoiceData data =
-                invoices.invoiceData(sale, type, s, taxpayerHeaderOf(compliance_.birProfiles_->getProfile()));
+                invoices.invoiceData(sale, type, s, taxpayerHeaderOf(compliance_.birProfiles().getProfile()));
             return renderer.invoiceDocument(s.invoiceTitle, data, s.printerPaperSize);
         };
         deps.authorizer = reprintAuthorizer_.get();
-        deps.recorded = [this] { core_.refresh_->bump(); };
+        deps.recorded = [this] { core_.refresh().bump(); };
         saleDocuments_ = std::make_unique<SaleDocumentPrinter>(deps);
     }
     return *saleDocuments_;

@@ -137,8 +137,8 @@ ReadingInputs liveReadingInputs(RolePermissionService& permissions, UserReposito
 }
 
 ReadingInputs liveReadingInputs(CorePart& core, AccountsPart& accounts, CompliancePart& compliance) {
-    return liveReadingInputs(*accounts.rolePermissions_, *accounts.users_, *compliance.complianceService,
-                             *compliance.birProfiles_, *core.session_, *accounts.branchTerminals_);
+    return liveReadingInputs(accounts.rolePermissions(), accounts.users(), compliance.configuration(),
+                             compliance.birProfiles(), core.session(), accounts.branchTerminals());
 }
 
 // The inputs of a Z-Reading by `userId`, read now, for a job on another thread.
@@ -185,9 +185,9 @@ XReadingService& CounterPart::xReadings() {
             readings = std::make_unique<ReadingRepository>(database_, reprintCounter.get());
         }
         ReadingServiceDependencies deps =
-            readingDependencies(database_, *readings, *shiftRepository_, *core_.audit_,
-                                *cashDrawer_, liveReadingInputs(core_, accounts_, compliance_));
-        deps.changed = [this] { core_.refresh_->bump(); };
+            readingDependencies(database_, *readings, *shiftRepository_, core_.audit(), *cashDrawer_,
+                                liveReadingInputs(core_, accounts_, compliance_));
+        deps.changed = [this] { core_.refresh().bump(); };
         xReadings_ = std::make_unique<XReadingService>(deps);
     }
     return *xReadings_;
@@ -197,9 +197,9 @@ ZReadingService& CounterPart::zReadings() {
     if (!zReadings_) {
         xReadings();  // builds the shared repository
         ReadingServiceDependencies deps =
-            readingDependencies(database_, *readings, *shiftRepository_, *core_.audit_,
-                                *cashDrawer_, liveReadingInputs(core_, accounts_, compliance_));
-        deps.changed = [this] { core_.refresh_->bump(); };
+            readingDependencies(database_, *readings, *shiftRepository_, core_.audit(), *cashDrawer_,
+                                liveReadingInputs(core_, accounts_, compliance_));
+        deps.changed = [this] { core_.refresh().bump(); };
         zReadings_ = std::make_unique<ZReadingService>(deps);
     }
     return *zReadings_;

@@ -60,18 +60,16 @@ void CounterPart::setupSalesRecords() {
     const auto deviceId = core_.deviceIdReader();
     transactions_ = std::make_unique<TransactionRepository>(
         TransactionRepository::Dependencies{.db = database_, .ownDeviceId = deviceId});
-    stockDeduction = std::make_unique<SaleStockDeduction>(
-        SaleStockDeduction::Dependencies{.db = database_,
-                                         .expiry = *office_.expiry_,
-                                         .offline = *compliance_.offlineCompliance_,
-                                         .deviceId = deviceId});
-    salesSync_ = std::make_unique<SalesSyncService>(SalesSyncService::Dependencies{.db = database_,
-                                                                                   .sales = *transactions_,
-                                                                                   .offline = *compliance_.offlineCompliance_,
-                                                                                   .api = *core_.api_,
-                                                                                   .contexts = sync_.syncContexts(),
-                                                                                   .audit = core_.audit_.get(),
-                                                                                   .stock = &sync_.stockSync()});
+    stockDeduction = std::make_unique<SaleStockDeduction>(SaleStockDeduction::Dependencies{
+        .db = database_, .expiry = office_.expiry(), .offline = compliance_.offlineCompliance(), .deviceId = deviceId});
+    salesSync_ =
+        std::make_unique<SalesSyncService>(SalesSyncService::Dependencies{.db = database_,
+                                                                          .sales = *transactions_,
+                                                                          .offline = compliance_.offlineCompliance(),
+                                                                          .api = core_.api(),
+                                                                          .contexts = sync_.syncContexts(),
+                                                                          .audit = &core_.audit(),
+                                                                          .stock = &sync_.stockSync()});
 }
 
 // The counter: the sale recorder, the drawer, shifts and the printers.
@@ -80,24 +78,24 @@ void CounterPart::setupCounter() {
     const auto stockAlertCheck = core_.lowStockCheck();
     // After the commit of a sale with automatic sync on, the sale and the
     // stock movements are pushed in the background.
-    saleRecorder_ = std::make_unique<SaleRecorder>(
-        SaleRecorder::Dependencies{.db = database_,
-                                   .sales = *transactions_,
-                                   .invoiceNumbers = *compliance_.invoiceNumbers_,
-                                   .offline = *compliance_.offlineCompliance_,
-                                   .deduction = *stockDeduction,
-                                   .ledger = *office_.customerLedger_,
-                                   .audit = *core_.audit_,
-                                   .sync = salesSync_.get(),
-                                   .stockAlertCheck = stockAlertCheck,
-                                   .shifts = [this] { return shiftRepository_.get(); }});
-    cashDrawer_ = std::make_unique<CashDrawerService>(
-        CashDrawerService::Dependencies{database_, *core_.audit_, deviceId,
-                                        [this] { return accounts_.auth().currentUser() ? accounts_.auth().currentUser()->id : QString(); },
-                                        newUuidV4, systemNow, accounts_.permissionChecker.get()});
-    CashierShiftRepository::Dependencies shiftDeps{database_, *core_.audit_, deviceId,
-                                                   [this] { return core_.session_->getDeviceName(); }};
-    shiftDeps.configuration = [this] { return compliance_.complianceService->getConfiguration(); };
+    saleRecorder_ =
+        std::make_unique<SaleRecorder>(SaleRecorder::Dependencies{.db = database_,
+                                                                  .sales = *transactions_,
+                                                                  .invoiceNumbers = compliance_.invoiceNumbers(),
+                                                                  .offline = compliance_.offlineCompliance(),
+                                                                  .deduction = *stockDeduction,
+                                                                  .ledger = office_.customerLedger(),
+                                                                  .audit = core_.audit(),
+                                                                  .sync = salesSync_.get(),
+                                                                  .stockAlertCheck = stockAlertCheck,
+                                                                  .shifts = [this] { return shiftRepository_.get(); }});
+    cashDrawer_ = std::make_unique<CashDrawerService>(CashDrawerService::Dependencies{
+        database_, core_.audit(), deviceId,
+        [this] { return accounts_.auth().currentUser() ? accounts_.auth().currentUser()->id : QString(); }, newUuidV4,
+        systemNow, &accounts_.signedInUser()});
+    CashierShiftRepository::Dependencies shiftDeps{database_, core_.audit(), deviceId,
+                                                   [this] { return core_.session().getDeviceName(); }};
+    shiftDeps.configuration = [this] { return compliance_.configuration().getConfiguration(); };
     shiftDeps.drawerSummary = [this](const std::optional<QDateTime>& from, const std::optional<QDateTime>& to,
                                      const QString& shiftId) {
         return cashDrawer_->summary(from, to, shiftId);
@@ -125,7 +123,7 @@ CashierShiftViewModel& CounterPart::cashierShifts() {
                                [this] { cashierShifts_->loadForUser(accounts_.auth().currentUser()); });
         };
         QObject::connect(&accounts_.auth(), &AuthViewModel::changed, cashierShifts_.get(), update);
-        cashierShifts_->revisions().follow(core_.refresh_.get());
+        cashierShifts_->revisions().follow(&core_.refresh());
         cashierShifts_->readRevisionsOnWorker(database_.databasePath());
         proxies_.made("CashierShiftViewModel");
         update();
@@ -136,20 +134,20 @@ CashierShiftViewModel& CounterPart::cashierShifts() {
 PosViewModel& CounterPart::posViewModel() {
     if (!posViewModel_) {
         PosViewModel::Dependencies deps;
-        deps.products = office_.products_.get();
+        deps.products = &office_.products();
         deps.catalog = &office_.productViewModel();
-        deps.settings = core_.settingsRepository_.get();
+        deps.settings = &core_.settingsRepository();
         deps.shifts = shiftRepository_.get();
         deps.recorder = saleRecorder_.get();
-        deps.permissions = accounts_.permissionChecker.get();
-        deps.refresh = core_.refresh_.get();
-        deps.activePromos = [this] { return core_.session_->getActivePromos(); };
-        deps.loyaltySettings = [this] { return core_.session_->getLoyaltySettings(); };
-        deps.approver = accounts_.managerApprover_.get();
+        deps.permissions = &accounts_.signedInUser();
+        deps.refresh = &core_.refresh();
+        deps.activePromos = [this] { return core_.session().getActivePromos(); };
+        deps.loyaltySettings = [this] { return core_.session().getLoyaltySettings(); };
+        deps.approver = &accounts_.managerApprover();
         deps.discountPinRequired = [this] {
-            return compliance_.complianceService->getConfiguration().managerPinRequired(QStringLiteral("discount"));
+            return compliance_.configuration().getConfiguration().managerPinRequired(QStringLiteral("discount"));
         };
-        deps.audit = core_.audit_.get();
+        deps.audit = &core_.audit();
         deps.submitToLocalHost = [this](const QString& saleId) { localHostSales_->submitInBackground(saleId); };
         // Settings and tax changes made elsewhere reach the counter once per
         // burst of revisions; its catalogue is the product view model's.
@@ -193,7 +191,7 @@ SalesViewModel& CounterPart::salesViewModel() {
             db.openForWorker();
             return TransactionRepository(TransactionRepository::Dependencies{db}).getSalesHistoryFigures(q, nullptr);
         });
-        salesViewModel_->revisions().follow(core_.refresh_.get());
+        salesViewModel_->revisions().follow(&core_.refresh());
         proxies_.made("SalesViewModel");
         runGuarded(
             QStringLiteral("sales history load"), [this] { salesViewModel_->loadTransactions(); },
@@ -204,14 +202,14 @@ SalesViewModel& CounterPart::salesViewModel() {
 
 OpenBillRepository& CounterPart::openBills() {
     if (!openBills_) {
-        OpenBillRepository::Dependencies deps{database_, *core_.audit_, *stockDeduction};
-        deps.user = accounts_.permissionChecker.get();
+        OpenBillRepository::Dependencies deps{database_, core_.audit(), *stockDeduction};
+        deps.user = &accounts_.signedInUser();
         deps.postCreditSale = [this](const PosTransaction& sale, const Payment& payment) {
-            office_.customerLedger_->createCreditSaleEntry(SaleRecorder::creditSaleOf(sale, payment));
+            office_.customerLedger().createCreditSaleEntry(SaleRecorder::creditSaleOf(sale, payment));
         };
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
-            compliance_.invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
-                                                                  sale.cashierName);
+            compliance_.invoiceNumbers().markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
+                                                                 sale.cashierName);
         };
         deps.paid = [this](const QString& saleId) { salesSync_->syncTransactionInBackground(saleId); };
         openBills_ = std::make_unique<OpenBillRepository>(deps);
@@ -221,16 +219,16 @@ OpenBillRepository& CounterPart::openBills() {
 
 CorrectionService& CounterPart::corrections() {
     if (!corrections_) {
-        CorrectionService::Dependencies deps{database_, *core_.audit_, *compliance_.complianceService};
+        CorrectionService::Dependencies deps{database_, core_.audit(), compliance_.configuration()};
         deps.userCan = [this](const QString& userId, const QString& key) {
-            return accounts_.rolePermissions_->userCan(userId, key);
+            return accounts_.rolePermissions().userCan(userId, key);
         };
-        deps.approver = accounts_.managerApprover_.get();
-        deps.findUser = [this](const QString& id) { return accounts_.users_->findById(id); };
-        deps.deviceId = [this] { return core_.session_->getOrCreateDeviceId(); };
+        deps.approver = &accounts_.managerApprover();
+        deps.findUser = [this](const QString& id) { return accounts_.users().findById(id); };
+        deps.deviceId = [this] { return core_.session().getOrCreateDeviceId(); };
         deps.markInvoiceVoided = [this](const PosTransaction& sale) {
-            compliance_.invoiceNumbers_->markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
-                                                                  sale.cashierName);
+            compliance_.invoiceNumbers().markInvoiceNumberVoided(sale.invoiceNumber, sale.id, sale.cashierId,
+                                                                 sale.cashierName);
         };
         deps.sync = salesSync_.get();
         corrections_ = std::make_unique<CorrectionService>(deps);

@@ -12,7 +12,8 @@ namespace qpos {
 // The counter: sales, shifts, the drawer, printing, reprints and readings.
 // Made empty over its inputs; AppServices runs its two setups in start-up
 // order (the sales records before the sync exchange, the rest after it).
-struct CounterPart {
+class CounterPart {
+public:
     CounterPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
                 BackOfficePart& office, SyncTransportPart& sync, ProxyEntries& proxies);
     ~CounterPart();
@@ -77,6 +78,7 @@ struct CounterPart {
     // The sales' push to the backend (after a sale, an open bill paid, a correction).
     SalesSyncService& salesSync() { return *salesSync_; }
 
+private:
     AppDatabase& database_;
     CorePart& core_;
     AccountsPart& accounts_;

@@ -24,14 +24,14 @@ ElectronicsPart::ElectronicsPart(AppDatabase& database, CorePart& core, Accounts
 ElectronicsPart::~ElectronicsPart() = default;
 
 bool ElectronicsPart::moduleEnabled() const {
-    const ModuleFlags flags = ModuleFlags::of(core_.settingsRepository_->getSettings());
+    const ModuleFlags flags = ModuleFlags::of(core_.settingsRepository().getSettings());
     return ModuleVisibility::electronics(accounts_.auth().isModuleEnabled(QStringLiteral("electronics_appliances")), &flags);
 }
 
 ElectronicsRepository& ElectronicsPart::repository() {
     if (!repository_) {
         backend_ = std::make_unique<ElectronicsBackendLink>(ElectronicsBackendLink::Dependencies{
-            *core_.api_, *core_.backendAccess_, [this] {
+            core_.api(), core_.backendAccess(), [this] {
                 QStringList out;
                 for (const auto& row :
                      database_.rawQuery(QStringLiteral("SELECT api_endpoint FROM settings ORDER BY rowid")))
@@ -40,9 +40,9 @@ ElectronicsRepository& ElectronicsPart::repository() {
             }});
         ElectronicsRepository::Dependencies deps{database_};
         deps.backend = backend_.get();
-        deps.user = accounts_.permissionChecker.get();
+        deps.user = &accounts_.signedInUser();
         deps.moduleEnabled = [this] { return moduleEnabled(); };
-        deps.changed = [this] { core_.refresh_->bump(); };
+        deps.changed = [this] { core_.refresh().bump(); };
         repository_ = std::make_unique<ElectronicsRepository>(std::move(deps));
     }
     return *repository_;
@@ -53,8 +53,8 @@ ElectronicsViewModel* ElectronicsPart::makeViewModel(QObject* parent) {
     // The lists are read on a worker's own connection.
     deps.workerDatabase = database_.databasePath();
     deps.storeSettings = [this] { return settings_().settings(); };
-    deps.print = counter_.printService_.get();
-    deps.user = accounts_.permissionChecker.get();
+    deps.print = &counter_.printService();
+    deps.user = &accounts_.signedInUser();
     deps.moduleEnabled = [this] { return moduleEnabled(); };
     return new ElectronicsViewModel(std::move(deps), parent);
 }

@@ -8,9 +8,9 @@ class QObject;
 namespace qpos {
 
 class AppDatabase;
-struct AccountsPart;
-struct CorePart;
-struct CounterPart;
+class AccountsPart;
+class CorePart;
+class CounterPart;
 class ElectronicsBackendLink;
 class ElectronicsRepository;
 class ElectronicsViewModel;

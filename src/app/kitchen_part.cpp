@@ -8,7 +8,6 @@
 #include "repositories/transaction_repository.h"
 #include "services/app_refresh_controller.h"
 #include "services/local_host/local_host_network.h"
-#include "utils/app_error.h"
 #include "viewmodels/kitchen_viewmodel.h"
 
 namespace qpos {
@@ -20,11 +19,7 @@ KitchenPart::~KitchenPart() = default;
 KitchenViewModel& KitchenPart::viewModel() {
     if (!viewModel_) {
         // The host's kitchen feed, over the pinned certificate and this device's session.
-        auto network = [this]() -> LocalHostNetwork& {
-            if (!host_.localNetwork_)
-                throw AppError::transport(AppError::Transport::NotConfigured, KitchenViewModel::kHostUnreachable);
-            return *host_.localNetwork_;
-        };
+        auto network = [this]() -> LocalHostNetwork& { return host_.localNetwork(); };
         KitchenViewModel::Remote remote{
             .fetchOrders = [network](const QString& host, int port) { return network().client().fetchRemoteOrders(host, port); },
             .updateStatus =
@@ -32,12 +27,12 @@ KitchenViewModel& KitchenPart::viewModel() {
                     return network().client().updateRemoteKitchenStatus(host, port, status, id);
                 }};
         viewModel_ = std::make_unique<KitchenViewModel>(
-            KitchenViewModel::Dependencies{.transactions = *counter_.transactions_,
-                                           .settings = [this] { return core_.settingsRepository_->getSettings(); },
+            KitchenViewModel::Dependencies{.transactions = counter_.transactions(),
+                                           .settings = [this] { return core_.settingsRepository().getSettings(); },
                                            .remote = std::move(remote),
-                                           .refresh = core_.refresh_.get()});
+                                           .refresh = &core_.refresh()});
         KitchenViewModel* kitchen = viewModel_.get();
-        QObject::connect(core_.refresh_.get(), &AppRefreshController::revisionChanged, kitchen,
+        QObject::connect(&core_.refresh(), &AppRefreshController::revisionChanged, kitchen,
                          [kitchen](int revision) { kitchen->refreshFromRevision(revision); });
         proxies_.made("KitchenViewModel");
         kitchen->initialize();

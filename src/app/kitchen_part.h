@@ -4,9 +4,9 @@
 
 namespace qpos {
 
-struct CorePart;
-struct CounterPart;
-struct LocalHostPart;
+class CorePart;
+class CounterPart;
+class LocalHostPart;
 class KitchenViewModel;
 class ProxyEntries;
 

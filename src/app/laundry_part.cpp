@@ -22,13 +22,13 @@ LaundryPart::LaundryPart(AppDatabase& database, CorePart& core, AccountsPart& ac
                          CounterPart& counter, ProxyEntries& proxies)
     : database_(database), core_(core), accounts_(accounts), proxies_(proxies) {
     sales_ = std::make_unique<LaundrySaleRecorder>(
-        LaundrySaleRecorder::Dependencies{*counter.saleRecorder_, *counter.shiftRepository_,
-                                          [this] { return core_.settingsRepository_->getSettings(); }});
+        LaundrySaleRecorder::Dependencies{counter.saleRecorder(), counter.shiftRepository(),
+                                          [this] { return core_.settingsRepository().getSettings(); }});
     LaundryRepository::Dependencies deps{database_, sales_.get()};
-    deps.deviceId = [this] { return core_.session_->getOrCreateDeviceId(); };
-    branchStock_ = std::make_unique<LaundryBranchStockService>(*office.moduleBranchInventory_);
+    deps.deviceId = [this] { return core_.session().getOrCreateDeviceId(); };
+    branchStock_ = std::make_unique<LaundryBranchStockService>(office.moduleBranchInventory());
     deps.stock = branchStock_.get();
-    deps.audit = core_.audit_.get();
+    deps.audit = &core_.audit();
     repository_ = std::make_unique<LaundryRepository>(deps);
     sms_ = std::make_unique<DesktopLaundrySmsService>();
 }
@@ -36,8 +36,8 @@ LaundryPart::~LaundryPart() = default;
 
 LaundryViewModel& LaundryPart::viewModel() {
     if (!viewModel_) {
-        viewModel_ = std::make_unique<LaundryViewModel>(*repository_, accounts_.permissionChecker.get());
-        viewModel_->revisions().follow(core_.refresh_.get());
+        viewModel_ = std::make_unique<LaundryViewModel>(*repository_, &accounts_.signedInUser());
+        viewModel_->revisions().follow(&core_.refresh());
         // A year of orders is read on a worker's own connection.
         viewModel_->setWorkerDatabase(database_.databasePath());
         proxies_.made("LaundryViewModel");

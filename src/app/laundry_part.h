@@ -5,10 +5,10 @@
 namespace qpos {
 
 class AppDatabase;
-struct AccountsPart;
-struct BackOfficePart;
-struct CorePart;
-struct CounterPart;
+class AccountsPart;
+class BackOfficePart;
+class CorePart;
+class CounterPart;
 class LaundryBranchStockService;
 class LaundryRepository;
 class LaundrySaleRecorder;

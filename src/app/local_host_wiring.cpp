@@ -52,19 +52,19 @@ void LocalHostPart::setupLocalHost() {
         } catch (const std::exception& e) {
             qCWarning(lcApp).noquote() << "No folder for the local host certificate:" << errorText(e);
         }
-        auto localNetwork = std::make_unique<LocalHostNetwork>(
-            LocalHostNetwork::Dependencies{.users = *accounts_.users_,
-                                                 .clock = Clock::system(),
-                                                 .identityFolder = identityFolder,
-                                                 .audit = core_.audit_.get(),
-                                                 .http = localHostHttp.get(),
-                                                 .localIp = {},
-                                                 .session = core_.session_.get()});
+        auto localNetwork =
+            std::make_unique<LocalHostNetwork>(LocalHostNetwork::Dependencies{.users = accounts_.users(),
+                                                                              .clock = Clock::system(),
+                                                                              .identityFolder = identityFolder,
+                                                                              .audit = &core_.audit(),
+                                                                              .http = localHostHttp.get(),
+                                                                              .localIp = {},
+                                                                              .session = &core_.session()});
         localNetwork_ = localNetwork.get();
         localHost = std::move(localNetwork);
         core_.setLocalHostControl(*localHost);
         localHostSignIn = std::make_unique<LocalHostSignIn>(
-            LocalHostSignIn::Dependencies{database_, *accounts_.users_, *core_.session_, *localHostHttp,
+            LocalHostSignIn::Dependencies{database_, accounts_.users(), core_.session(), *localHostHttp,
                                           [this](const QJsonObject& o) {
                                               if (localHostCatalog_) localHostCatalog_->store(o);
                                           },
@@ -73,32 +73,32 @@ void LocalHostPart::setupLocalHost() {
                                               return localHostCatalog_->receiver();
                                           },
                                           [this](const QString& branch, const QString& code) {
-                                              accounts_.branchTerminals_->registerAssignedTerminal(branch, code);
+                                              accounts_.branchTerminals().registerAssignedTerminal(branch, code);
                                           },
                                           [this](const QJsonObject& o, QObject* guard) {
                                               if (!localHostCatalog_) return QtFuture::makeReadyFuture();
                                               return localHostCatalog_->fetchMedia(o, guard);
                                           },
                                           [this] { tellSignInLeftOut(); }});
-        accounts_.login_->setLocalHostClient(localHostSignIn.get());
+        accounts_.login().setLocalHostClient(localHostSignIn.get());
     }
     localHostCatalog_ = std::make_unique<LocalHostCatalogImport>(LocalHostCatalogImport::Dependencies{
-        database_, *counter_.transactions_, *core_.session_, *localHostHttp,
-        [this] { return LocalHostAddress::clientTarget(accounts_.users_->localSettings()); }});
+        database_, counter_.transactions(), core_.session(), *localHostHttp,
+        [this] { return LocalHostAddress::clientTarget(accounts_.users().localSettings()); }});
     // Each sale stored on a client terminal goes to its local host at once.
     localHostSales = std::make_unique<LocalHostSaleSubmission>(LocalHostSaleSubmission::Dependencies{
-        *counter_.transactions_, localNetwork_->client(), [this] { return accounts_.users_->localSettings(); }});
+        counter_.transactions(), localNetwork_->client(), [this] { return accounts_.users().localSettings(); }});
     counter_.setLocalHostSales(*localHostSales);
     {
         LocalHostDataAccess hostData;
         hostData.db = &database_;
-        hostData.transactions = counter_.transactions_.get();
-        hostData.shifts = counter_.shiftRepository_.get();
-        hostData.refresh = core_.refresh_.get();
+        hostData.transactions = &counter_.transactions();
+        hostData.shifts = &counter_.shiftRepository();
+        hostData.refresh = &core_.refresh();
         hostData.may = [this](const QString& userId, const QString&, const QString& permission) {
-            return accounts_.rolePermissions_->userCan(userId, permission);
+            return accounts_.rolePermissions().userCan(userId, permission);
         };
-        hostData.deviceId = [this] { return core_.session_->getOrCreateDeviceId(); };
+        hostData.deviceId = [this] { return core_.session().getOrCreateDeviceId(); };
         localNetwork_->setDataAccess(std::move(hostData));
     }
 }
@@ -119,7 +119,7 @@ void LocalHostPart::tellSignInLeftOut() {
 LocalHostJoinViewModel& LocalHostPart::localHostJoin() {
     if (!localHostJoin_)
         localHostJoin_ = std::make_unique<LocalHostJoinViewModel>(LocalHostJoinViewModel::Dependencies{
-            localNetwork_->client(), core_.settings(), *core_.session_, [this] { accounts_.auth().logout(); }});
+            localNetwork_->client(), core_.settings(), core_.session(), [this] { accounts_.auth().logout(); }});
     return *localHostJoin_;
 }
 

@@ -11,7 +11,8 @@ namespace qpos {
 // whose stored sales and shifts it serves and sends. Its setup hands the core
 // part the host that the settings start or stop, and the counter part the
 // submission of each stored sale.
-struct LocalHostPart {
+class LocalHostPart {
+public:
     LocalHostPart(AppDatabase& database, CorePart& core, AccountsPart& accounts, CompliancePart& compliance,
                   CounterPart& counter, ProxyEntries& proxies);
     ~LocalHostPart();
@@ -32,6 +33,7 @@ struct LocalHostPart {
     // This terminal's part in the shop's local network (host and join checks).
     LocalHostNetwork& localNetwork() { return *localNetwork_; }
 
+private:
     AppDatabase& database_;
     CorePart& core_;
     AccountsPart& accounts_;

@@ -82,9 +82,7 @@ void SyncExchangePart::setupSyncExchange() {
         };
         // A device the backend no longer authorises signs its user out, as the heartbeat does.
         loginDeps.onDeviceRevoked = [this] {
-            QTimer::singleShot(0, &core_.refresh(), [this] {
-                if (accounts_.auth_ && accounts_.auth_->currentUser()) accounts_.auth_->logout();
-            });
+            QTimer::singleShot(0, &core_.refresh(), [this] { accounts_.signOutIfSignedIn(); });
         };
         backendLogin_ = std::make_unique<BackendLoginService>(loginDeps);
         accounts_.login().setBackendClient(backendLogin_.get());
@@ -135,7 +133,7 @@ BackendSyncViewModel& SyncExchangePart::backendSync() {
                 .syncBootstrapFromBackend(endpoint, cycleStart)
                 .then(&core_.refresh(), [this](bool imported) {
                     try {
-                        if (imported && accounts_.branchTerminals_) accounts_.branchTerminals_->adoptListedTerminalCode();
+                        if (imported) accounts_.branchTerminals().adoptListedTerminalCode();
                     } catch (const std::exception& e) {
                         qCWarning(lcSync).noquote() << "The backend's terminal code was not taken:" << errorText(e);
                     }

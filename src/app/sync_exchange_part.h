@@ -5,11 +5,11 @@
 namespace qpos {
 
 class AppDatabase;
-struct AccountsPart;
-struct BackOfficePart;
-struct CompliancePart;
-struct CorePart;
-struct CounterPart;
+class AccountsPart;
+class BackOfficePart;
+class CompliancePart;
+class CorePart;
+class CounterPart;
 class SyncTransportPart;
 class BackendLoginService;
 class BackendSyncViewModel;

@@ -5,7 +5,7 @@
 namespace qpos {
 
 class AppDatabase;
-struct CorePart;
+class CorePart;
 class BackendPush;
 class ChangePush;
 class DeviceHeartbeat;

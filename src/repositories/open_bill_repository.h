@@ -33,7 +33,7 @@ public:
         AppDatabase& db;
         AuditRecorder& audit;
         SaleStockDeduction& deduction;
-        PermissionChecker* user = nullptr;  // none: no right is checked (tests, tools)
+        const PermissionChecker* user = nullptr;  // none: no right is checked (tests, tools)
         // Posts the ledger debit of a bill paid on credit; called inside the
         // payment's transaction, a refusal rolls the payment back.
         std::function<void(const PosTransaction& sale, const Payment& payment)> postCreditSale{};

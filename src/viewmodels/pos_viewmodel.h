@@ -61,7 +61,7 @@ public:
         SettingsRepository* settings = nullptr;
         CashierShiftRepository* shifts = nullptr;
         SaleRecorder* recorder = nullptr;
-        PermissionChecker* permissions = nullptr;  // none: no right is checked (tests, tools)
+        const PermissionChecker* permissions = nullptr;  // none: no right is checked (tests, tools)
         AppRefreshController* refresh = nullptr;
         std::function<QList<PromoRule>()> activePromos{};
         std::function<LoyaltySettings()> loyaltySettings{};
