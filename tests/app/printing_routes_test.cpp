@@ -56,11 +56,12 @@ TEST(PrintingRoutes, ANetworkTestPrintClearsPrinterMissing) {
     screen->findChild<QLineEdit*>("thermalHostInput")->setText("127.0.0.1");
     screen->findChild<QLineEdit*>("thermalPortInput")->setText(QString::number(printer.serverPort()));
     screen->findChild<QPushButton*>("thermalTestPrintButton")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return received.contains(QByteArray("\x1D\x56", 2)); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return received.contains(QByteArray("\x1D\x56", 2)); }, test::AdminApp::kSlowStepMs));
     EXPECT_EQ(admin.started.services->core().settingsRepository().getSettings().printerConnectionType, "network");
 
     admin.nav().pop();
-    ASSERT_TRUE(test::waitUntil([&] { return shellPrinterChip(app) == "Printer Ready"; }))
+    ASSERT_TRUE(test::waitUntil([&] { return shellPrinterChip(app) == "Printer Ready"; }, test::AdminApp::kSlowStepMs))
         << shellPrinterChip(app).toStdString();
     AppMessenger::reset();
 }

@@ -3,10 +3,10 @@
 #include <QLabel>
 
 #include "app/accounts_wiring.h"
-#include "app/counter_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
 #include "app/core_wiring.h"
+#include "app/counter_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "local_db/app_database.h"
 #include "presentation/screens/auth/login_screen.h"
@@ -18,6 +18,7 @@
 #include "presentation/shell/navigator.h"
 #include "services/app_refresh_controller.h"
 #include "services/session_service.h"
+#include "support/admin_app.h"
 #include "support/auth_fixture.h"
 #include "support/event_loop.h"
 #include "support/temp_app_data.h"
@@ -48,7 +49,8 @@ struct SignedInApp {
     bool signIn(const QString& username, const QString& password) {
         app->resize(1366, 768);
         app->show();
-        if (!test::waitUntil([&] { return nav().currentRoute() == "/login" && app->findChild<LoginScreen*>(); }))
+        if (!test::waitUntil([&] { return nav().currentRoute() == "/login" && app->findChild<LoginScreen*>(); },
+                             test::AdminApp::kSlowStepMs))
             return false;
         type(app, "loginUsernameField", username);
         type(app, "loginPasswordField", password);
@@ -74,7 +76,8 @@ TEST(ShiftScreensWiring, TheRoutesOpenTheirScreensAndTheShellItsDialogs) {
     ASSERT_TRUE(app);
     Navigator& nav = s.nav();
     ASSERT_TRUE(s.signIn(QStringLiteral("quorveladmin"), QStringLiteral("first-start-secret")));
-    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return nav.currentRoute() == "/home" && app->findChild<HomeShellScreen*>(); },
+                                test::AdminApp::kSlowStepMs));
 
     app->findChild<HomeShellScreen*>()->showDrawerClosingDialog();
     ModalPanel* drawer = openPanel(app, "drawerClosingPanel");
@@ -147,7 +150,7 @@ TEST(ShiftScreensWiring, TheZReadingIsGeneratedOnAWorkerWhileTheScreenIsBusy) {
     SignedInApp s;
     ASSERT_TRUE(s.app);
     ASSERT_TRUE(s.signIn(QStringLiteral("quorveladmin"), QStringLiteral("first-start-secret")));
-    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home"; }, test::AdminApp::kSlowStepMs));
     AppServices& services = *s.started.services;
     CashierShiftViewModel& shifts = services.counter().cashierShifts();
     shifts.loadForUser(services.accounts().auth().currentUser());

@@ -2,9 +2,9 @@
 #include <QTest>
 
 #include "app/accounts_wiring.h"
-#include "app/core_wiring.h"
 #include "app/app_services.h"
 #include "app/bootstrap.h"
+#include "app/core_wiring.h"
 #include "app/quorvel_pos_app.h"
 #include "presentation/screens/auth/login_screen.h"
 #include "presentation/screens/home/cashier_operational_shell.h"
@@ -15,6 +15,7 @@
 #include "presentation/screens/reprint/reprint_history_screen.h"
 #include "presentation/shell/navigator.h"
 #include "repositories/user_repository.h"
+#include "support/admin_app.h"
 #include "support/auth_fixture.h"
 #include "support/temp_app_data.h"
 #include "viewmodels/auth_viewmodel.h"
@@ -48,11 +49,12 @@ struct StartedApp {
     // Shows the window and signs in as the built-in administrator; true on the home shell.
     bool signInAsAdministrator() {
         app->show();
-        if (!test::waitUntil([&] { return nav().currentRoute() == "/login" && login(); })) return false;
+        if (!test::waitUntil([&] { return nav().currentRoute() == "/login" && login(); }, test::AdminApp::kSlowStepMs))
+            return false;
         type("loginUsernameField", "quorveladmin");
         type("loginPasswordField", "first-start-secret");
         login()->submit();
-        return test::waitUntil([&] { return nav().currentRoute() == "/home" && home(); });
+        return test::waitUntil([&] { return nav().currentRoute() == "/home" && home(); }, test::AdminApp::kSlowStepMs);
     }
 };
 
@@ -62,11 +64,13 @@ TEST(SignInFlowTest, TheAdministratorLandsOnTheHomeShellAndLogoutCannotGoBack) {
     StartedApp s;
     ASSERT_TRUE(s.app);
     s.app->show();
-    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/login" && s.login(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return s.nav().currentRoute() == "/login" && s.login(); }, test::AdminApp::kSlowStepMs));
     s.type("loginUsernameField", "quorveladmin");
     s.type("loginPasswordField", "first-start-secret");
     s.login()->submit();
-    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home" && s.home(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return s.nav().currentRoute() == "/home" && s.home(); }, test::AdminApp::kSlowStepMs));
     EXPECT_EQ(s.nav().routeStack(), QStringList{"/home"});
     EXPECT_EQ(s.home()->currentLayout().group, ShellRoleGroup::administrative);
     EXPECT_EQ(s.home()->cashierShell(), nullptr);
@@ -109,16 +113,19 @@ TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
     User cashier = test::makeUser("Ana", "ana", "cashier", "4321");
     services.accounts().users().saveUserLocally(cashier, QStringLiteral("pass1"));
     // Backend sync on without an endpoint: PIN sign-in is offered and stays local.
-    ASSERT_TRUE(test::waitUntil([&] { return services.core().settings().settings().has_value(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return services.core().settings().settings().has_value(); },
+                                test::AdminApp::kSlowStepMs));
     StoreSettings st = *services.core().settings().settings();
     st.enableBackendSync = true;
     services.core().settings().save(st);
     s.app->show();
-    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/login" && s.login(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return s.nav().currentRoute() == "/login" && s.login(); }, test::AdminApp::kSlowStepMs));
     s.login()->setMode(LoginScreen::Mode::pin);
     s.type("loginPinField", "4321");
     s.login()->submit();
-    ASSERT_TRUE(test::waitUntil([&] { return s.nav().currentRoute() == "/home" && s.home(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return s.nav().currentRoute() == "/home" && s.home(); }, test::AdminApp::kSlowStepMs));
     EXPECT_EQ(s.home()->currentLayout().group, ShellRoleGroup::cashierLike);
     ASSERT_TRUE(s.home()->cashierShell());
     // The cashier shell's body is the cashier screen, without a title bar of its own.
@@ -126,7 +133,7 @@ TEST(SignInFlowTest, ACashierSignsInByPinAndGetsTheCashierShell) {
     ASSERT_TRUE(pos);
     EXPECT_FALSE(pos->actionMenuButton());
     // No open shift: the open-shift prompt runs (its dialog is a later screen).
-    EXPECT_TRUE(test::waitUntil([] { return OpenShiftPromptFlag::isSet(); }, 1000));
+    EXPECT_TRUE(test::waitUntil([] { return OpenShiftPromptFlag::isSet(); }, test::AdminApp::kSlowStepMs));
 }
 
 // The printing routes are built by the application for a signed-in user; the

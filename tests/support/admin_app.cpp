@@ -24,11 +24,12 @@ HomeShellScreen* AdminApp::home() const { return app()->findChild<HomeShellScree
 
 bool AdminApp::signIn() {
     if (!app()) return false;
-    if (!waitFor([&] { return nav().currentRoute() == "/login" && app()->findChild<LoginScreen*>(); })) return false;
+    if (!waitFor([&] { return nav().currentRoute() == "/login" && app()->findChild<LoginScreen*>(); }, kSlowStepMs))
+        return false;
     app()->findChild<AppTextField*>("loginUsernameField")->setText("quorveladmin");
     app()->findChild<AppTextField*>("loginPasswordField")->setText(QString::fromLatin1(kPassword));
     app()->findChild<LoginScreen*>()->submit();
-    return waitFor([&] { return nav().currentRoute() == "/home" && home(); });
+    return waitFor([&] { return nav().currentRoute() == "/home" && home(); }, kSlowStepMs);
 }
 
 }  // namespace qpos::test

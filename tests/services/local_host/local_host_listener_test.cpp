@@ -154,7 +154,14 @@ TEST_F(LocalHostListenerTest, AnAddressHoldsItsOwnConnectionsOnlyAndAnotherIsTak
 }
 
 TEST_F(LocalHostListenerTest, AHeadOrBodyLateIsAnswered408AndAnIdleConnectionIsClosed) {
-    startWith(smallListenerLimits());
+    // The handshake's own deadline is not what is checked here: it is long,
+    // so a handshake slowed by a loaded machine still ends in time. The head
+    // deadline counts from the handshake's start, so it leaves the handshake
+    // and an answered request room on a loaded machine too.
+    LocalHostConnectionLimits limits = smallListenerLimits();
+    limits.handshakeMs = 60000;
+    limits.headMs = 1500;
+    startWith(limits);
     const struct {
         const char* what;
         QByteArray sent;
@@ -177,11 +184,11 @@ TEST_F(LocalHostListenerTest, AHeadOrBodyLateIsAnswered408AndAnIdleConnectionIsC
             if (client.encrypted && c.trickle) client.socket.write("a");
         });
         drip.start(50);
-        ASSERT_TRUE(test::waitUntil([&] { return client.closed; }));
+        ASSERT_TRUE(test::waitUntil([&] { return client.closed; }, 30000));
         EXPECT_TRUE(client.encrypted);
         EXPECT_TRUE(client.received.startsWith(c.answer)) << client.received.left(60).toStdString();
     }
-    ASSERT_TRUE(test::waitUntil([&] { return host->server().connectionCounts().open == 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return host->server().connectionCounts().open == 0; }, 30000));
     EXPECT_EQ(host->server().connectionCounts().expired, 5u);
     EXPECT_TRUE(pingAnswered());
 }

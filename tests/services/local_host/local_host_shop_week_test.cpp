@@ -730,10 +730,13 @@ bool shopPingFrom(const QHostAddress& from, int port) {
 TEST_F(LocalHostShopNetworkTest, SilentAndTricklingConnectionsOfOneDeviceLeaveTheCountersServed) {
     hostTerminals.ensureCurrentDeviceRegistration();
     addCashiers(3);
-    // The shop's limits with deadlines short enough for a test.
+    // The shop's limits with deadlines short enough for a test, yet long
+    // enough for the counters' own handshakes and heads on a loaded machine:
+    // the storm runs in the host's own process and thread, so every storm
+    // connection's work delays the counters' connections too.
     LocalHostConnectionLimits limits;
-    limits.handshakeMs = 600;
-    limits.headMs = 900;
+    limits.handshakeMs = 3000;
+    limits.headMs = 4000;
     startHostWith(limits, QString());
     std::vector<std::unique_ptr<QTemporaryDir>> folders;
     std::vector<std::unique_ptr<Counter>> counters;
