@@ -303,6 +303,11 @@ void BoundRow::reserve(qsizetype values, qsizetype bytes) {
     bytes_.reserve(bytes);
 }
 
+void BoundRow::clear() {
+    values_.clear();
+    bytes_.resize(0);
+}
+
 void BoundRow::appendNull() { values_.emplace_back(); }
 
 void BoundRow::appendInt(qint64 value) {

@@ -29,6 +29,8 @@ public:
     // room for `values` values and `bytes` bytes of text first, then each
     // value. A text is well-formed UTF-8.
     void reserve(qsizetype values, qsizetype bytes);
+    // No values, the room for them kept (a row filled again and again).
+    void clear();
     void appendNull();
     void appendInt(qint64 value);
     void appendDouble(double value);

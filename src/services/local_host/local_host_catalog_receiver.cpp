@@ -3,8 +3,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -137,14 +141,61 @@ void readSaleTree(const QByteArray& text, ParsedSales& out) {
     }
 }
 
+// The rows of stored sales, kept to be filled again by the next batches:
+// rows freed a commit after they were parsed would have the heaps give their
+// pages back and take them again for every batch, which costs more than the
+// parse. Holds at most kKept sales' rows; what it holds is
+// freed with it, once the reply ends.
+class SaleRowsStock {
+public:
+    static constexpr std::size_t kKept = 2 * LocalHostCatalogReceiver::kSalesPerCommit;
+
+    // Up to `n` sales' rows to fill again (fewer, or none, when it has fewer).
+    std::vector<ReceivedSaleBoundRows> take(std::size_t n) {
+        std::lock_guard lock(mutex_);
+        const std::size_t from = spare_.size() - std::min(n, spare_.size());
+        std::vector<ReceivedSaleBoundRows> out(std::make_move_iterator(spare_.begin() + std::ptrdiff_t(from)),
+                                               std::make_move_iterator(spare_.end()));
+        spare_.resize(from);
+        return out;
+    }
+    // The rows of sales stored, or left unused; past kKept the rest is freed.
+    void give(QList<TransactionRepository::PreparedRemoteSale>&& sales) {
+        std::vector<ReceivedSaleBoundRows> rows;
+        rows.reserve(std::size_t(sales.size()));
+        for (TransactionRepository::PreparedRemoteSale& sale : sales)
+            rows.push_back({std::move(sale.boundSale), std::move(sale.boundPayment), std::move(sale.boundLines)});
+        sales = {};
+        give(std::move(rows));
+    }
+    void give(std::vector<ReceivedSaleBoundRows>&& rows) {
+        std::lock_guard lock(mutex_);
+        for (ReceivedSaleBoundRows& r : rows) {
+            if (spare_.size() >= kKept) break;
+            spare_.push_back(std::move(r));
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<ReceivedSaleBoundRows> spare_;
+};
+
 // The sales of a batch of element texts, each read from its text straight
-// into the rows it is stored as; one that reader leaves to the tree is read
-// through it.
-ParsedSales parseSales(const QList<QByteArray>& texts) {
+// into the rows it is stored as (rows of stored sales from the stock, filled
+// again); one that reader leaves to the tree is read through it.
+ParsedSales parseSales(const QList<QByteArray>& texts, SaleRowsStock& stock) {
     ParsedSales out;
     out.sales.reserve(texts.size());
+    std::vector<ReceivedSaleBoundRows> spare = stock.take(std::size_t(texts.size()));
     ReceivedSaleBoundRows rows;
+    bool taken = true;  // `rows` went to a sale: the next one needs rows of its own
     for (const QByteArray& text : texts) {
+        if (taken && !spare.empty()) {
+            rows = std::move(spare.back());
+            spare.pop_back();
+        }
+        taken = false;
         // A failure travels back as text: one escaping a pool task would lose
         // its words, and a later wait for the task would throw it again.
         try {
@@ -152,6 +203,7 @@ ParsedSales parseSales(const QList<QByteArray>& texts) {
             case SaleElement::Rows:
                 out.sales << TransactionRepository::prepareRemoteSale(std::move(rows.sale), std::move(rows.payment),
                                                                       std::move(rows.lines));
+                taken = true;
                 continue;
             case SaleElement::NoSale: continue;
             case SaleElement::Other: break;
@@ -160,8 +212,9 @@ ParsedSales parseSales(const QList<QByteArray>& texts) {
         } catch (const std::exception& e) {
             out.error = errorText(e);
         }
-        if (!out.error.isEmpty()) return out;
+        if (!out.error.isEmpty()) break;
     }
+    stock.give(std::move(spare));
     return out;
 }
 
@@ -174,9 +227,10 @@ namespace {
 // batches go on while a commit is written.
 class BatchStorer {
 public:
-    BatchStorer(QString databasePath, int ahead, QString ownDeviceId)
+    BatchStorer(QString databasePath, int ahead, QString ownDeviceId, std::shared_ptr<SaleRowsStock> stock)
         : databasePath_(std::move(databasePath)),
           ownDeviceId_(std::move(ownDeviceId)),
+          stock_(std::move(stock)),
           stage_(std::size_t(ahead), {.item = [this](QFuture<ParsedSales>& batch) { store(batch); },
                                       .drained = [this] { commit(); },
                                       // The connection ends on the thread that opened it.
@@ -246,15 +300,17 @@ private:
         stored_ += pending_.size() - leftOut;
         // A sale waiting at the counter goes before the next commit.
         db_->letWaitingWritersIn();
-        // Freed on the pool, ahead of the parsing waiting there (behind it
-        // the stored batches would pile up): the thread goes on with the next
-        // batch.
-        workerPool().start([done = std::move(pending_)]() mutable { done = {}; }, 1);
+        // Their rows go back to the stock on the pool, ahead of the parsing
+        // waiting there (behind it the stored batches would pile up): the
+        // thread goes on with the next batch.
+        workerPool().start([done = std::move(pending_), stock = stock_]() mutable { stock->give(std::move(done)); },
+                           1);
         pending_ = {};
     }
 
     const QString databasePath_;
     const QString ownDeviceId_;
+    const std::shared_ptr<SaleRowsStock> stock_;
     QStringList leftOut_;
     // The stage's own, until it has stopped.
     std::unique_ptr<AppDatabase> db_;
@@ -295,7 +351,9 @@ public:
                                         }));
               },
               [this](const QString&, const QByteArray& text) {
-                  texts_ << text;
+                  // A copy of its own size: the stream's buffer, not shared,
+                  // keeps its room for the next sale instead of growing anew.
+                  texts_ << QByteArray(text.constData(), text.size());
                   if (texts_.size() >= kSalesPerParse) {
                       checkMembers(false);
                       parseBatch();
@@ -346,8 +404,9 @@ public:
 private:
     void parseBatch() {
         if (texts_.isEmpty()) return;
-        if (!storer_) storer_.emplace(receiver_.databasePath_, kBatchesAhead, receiver_.ownDeviceId_);
-        if (!storer_->push(futureOnWorker([batch = std::move(texts_)] { return parseSales(batch); })))
+        if (!storer_) storer_.emplace(receiver_.databasePath_, kBatchesAhead, receiver_.ownDeviceId_, stock_);
+        if (!storer_->push(
+                futureOnWorker([batch = std::move(texts_), stock = stock_] { return parseSales(batch, *stock); })))
             storer_->rethrow();
         texts_ = {};
     }
@@ -453,6 +512,8 @@ private:
 
     LocalHostCatalogReceiver& receiver_;
     Outcome out_;
+    // Shared with the parse tasks and the storer; freed once the last of them ends.
+    const std::shared_ptr<SaleRowsStock> stock_ = std::make_shared<SaleRowsStock>();
     std::optional<BatchStorer> storer_;
     QList<QByteArray> texts_;
     std::vector<std::pair<QString, QFuture<ParsedMember>>> members_;

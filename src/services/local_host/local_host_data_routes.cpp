@@ -38,7 +38,11 @@ using Ordered = P::Ordered;
 
 namespace {
 
-constexpr qsizetype kSalesPerRead = 500;
+// The sales of a slice of the bootstrap reply: its text (about 2 KB a sale)
+// stays well under what a heap keeps free at its top (heap_limits.h), so a
+// worker writes each slice into memory its heap kept from the last one
+// instead of pages taken from the system and given back every slice.
+constexpr qsizetype kSalesPerRead = 100;
 
 using namespace local_host_replies;
 
@@ -323,7 +327,8 @@ private:
         QByteArray text;
         QString error;
     };
-    static constexpr qsizetype kSlicesAhead = 6;
+    // 3,000 sales written ahead, so the connection never waits on a slice.
+    static constexpr qsizetype kSlicesAhead = 30;
 
     static void rows(QByteArray& out, const char* key, const QList<QVariantMap>& list) {
         out += ",\"";

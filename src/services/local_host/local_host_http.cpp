@@ -117,8 +117,12 @@ void keepConnection(const std::shared_ptr<LocalHostHttp::KeptConnections>& kept,
 // the handshake, once the host's certificate matched the pin, so nothing
 // (no password, no PIN, no token) ever reaches another host.
 struct Exchange {
-    // The decrypted bytes the socket holds while a sink has no room.
-    static constexpr qint64 kSinkReadBuffer = 1024 * 1024;
+    // The decrypted bytes the socket holds while a sink has no room. Its TLS
+    // reading copies what waits on the connection, up to this much, into a
+    // buffer of its own each time: kept well under the heap's limit of what
+    // it keeps free at its top (heap_limits.h), that buffer is memory the
+    // heap kept, not pages taken from the system and given back every read.
+    static constexpr qint64 kSinkReadBuffer = 128 * 1024;
     static constexpr int kSinkRetryMs = 2;
 
     explicit Exchange(std::unique_ptr<QSslSocket> connection)
@@ -226,10 +230,11 @@ struct Exchange {
     }
 
     qsizetype untaken() const { return received.size() - at; }
+    // The buffer keeps its room from read to read.
     void take(qsizetype n) {
         at += n;
         if (at == received.size()) {
-            received.clear();
+            received.resize(0);
             at = 0;
         } else if (at > 1024 * 1024) {
             received.remove(0, at);
@@ -348,14 +353,19 @@ struct Exchange {
                     return;
                 }
             }
-            // No more than the socket holds: a read makes a buffer of the
-            // size it is asked for, and a sink's room runs to megabytes.
-            const QByteArray more =
-                allowance < 0 ? socket.readAll() : socket.read(std::min(allowance, socket.bytesAvailable()));
-            if (!more.isEmpty()) {
-                received += more;
-                if (idleMs > 0) limit.start(idleMs);
+            // Read straight into what is not taken yet, no more than the
+            // socket holds (a sink's room runs to megabytes): a buffer of
+            // its own for each read would be fresh memory every time.
+            const qint64 wanted =
+                allowance < 0 ? socket.bytesAvailable() : std::min(allowance, socket.bytesAvailable());
+            qint64 got = 0;
+            if (wanted > 0) {
+                const qsizetype had = received.size();
+                received.resize(had + wanted);
+                got = std::max<qint64>(socket.read(received.data() + had, wanted), 0);
+                received.resize(had + got);
             }
+            if (got > 0 && idleMs > 0) limit.start(idleMs);
             if (!headDone && !parseHead()) {
                 if (closed && socket.bytesAvailable() == 0) fail(AppError::Transport::ConnectionClosed);
                 return;
@@ -388,7 +398,7 @@ struct Exchange {
                 succeed();
                 return;
             }
-            if (more.isEmpty() && drained) return;
+            if (got == 0 && drained) return;
         }
     }
 

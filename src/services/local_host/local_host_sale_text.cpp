@@ -132,7 +132,7 @@ public:
     bool write(const JsonCell* cells, BoundRow& out) const {
         qsizetype bytes = 64;
         for (size_t i = 0; i < size_; ++i) bytes += cells[i].text.size();
-        out = BoundRow();
+        out.clear();
         out.reserve(qsizetype(size_), bytes);
         QByteArray now;
         QByteArrayView created;
@@ -544,12 +544,16 @@ SaleElement readSaleText(QByteArrayView text, ReceivedSaleBoundRows& rows) {
     sale[0].text = *trimmedId;
 
     if (!sales.write(sale.data(), rows.sale)) return SaleElement::Other;
-    rows.lines.clear();
+    // Rows already there are written over, keeping their room.
     rows.lines.resize(lineCount);
     for (qsizetype i = 0; i < lineCount; ++i)
         if (!lines.write(lineCells.data() + size_t(i) * lines.size(), rows.lines[i])) return SaleElement::Other;
-    rows.payment.reset();
-    if (paid && !payments.write(payment.data(), rows.payment.emplace())) return SaleElement::Other;
+    if (!paid) {
+        rows.payment.reset();
+        return SaleElement::Rows;
+    }
+    if (!rows.payment) rows.payment.emplace();
+    if (!payments.write(payment.data(), *rows.payment)) return SaleElement::Other;
     return SaleElement::Rows;
 }
 

@@ -613,6 +613,39 @@ TEST(LocalHostSalesJson, ASaleTextReadIntoBoundRowsMatchesTheTreeOfIt) {
     }
 }
 
+// Rows of a sale stored before, filled again with the next sale's text (as
+// the receiver fills them), hold that sale's rows alone: a sale with more
+// lines, a payment and longer texts, then one with fewer, none and shorter.
+TEST(LocalHostSalesJson, RowsFilledAgainHoldTheNextSaleAlone) {
+    const QByteArray created = R"("created_at":"2025-01-01T10:00:00.000")";
+    const QByteArray line1 = R"({"id":"l1","transaction_id":"s1","product_name":"A long product name","quantity":2})";
+    const QByteArray line2 = R"({"id":"l2","transaction_id":"s1","product_id":"p2","price":19.99,"sku":"SKU-2"})";
+    const QByteArray paid = R"({"id":"p1","method":"Cash","amount":39.98,"notes":"paid in full",)" + created + '}';
+    const QByteArray texts[] = {
+        R"({"items":[)" + line1 + ',' + line2 + R"(],"payment":)" + paid +
+            R"(,"transaction":{"id":"s1","invoice_number":"INV-0001","customer_name":"Someone",)" + created + "}}",
+        R"({"items":[],"payment":null,"transaction":{"id":"s2",)" + created + "}}",
+        R"({"items":[{"id":"l3"}],"payment":{"id":"p3","amount":1,)" + created +
+            R"(},"transaction":{"id":"s3","grand_total":1,)" + created + "}}",
+        R"({"items":[)" + line2 + ',' + line1 + R"(],"payment":null,"transaction":{"id":"s4","is_locked":1,)" +
+            created + "}}",
+    };
+    ReceivedSaleBoundRows reused;
+    for (const QByteArray& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        ReceivedSaleBoundRows fresh;
+        ASSERT_EQ(readSaleText(text, fresh), SaleElement::Rows);
+        ASSERT_EQ(readSaleText(text, reused), SaleElement::Rows);
+        const auto expected = TransactionRepository::prepareRemoteSale(std::move(fresh.sale), std::move(fresh.payment),
+                                                                       std::move(fresh.lines));
+        auto read = TransactionRepository::prepareRemoteSale(std::move(reused.sale), std::move(reused.payment),
+                                                             std::move(reused.lines));
+        EXPECT_EQ(boundSaleRows(read), boundSaleRows(expected));
+        EXPECT_EQ(read.bundle().toMap(), expected.bundle().toMap());
+        reused = {std::move(read.boundSale), std::move(read.boundPayment), std::move(read.boundLines)};
+    }
+}
+
 QList<QVariantMap> salesTableRows(AppDatabase& db, const char* table) {
     return db.rawQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)));
 }
