@@ -283,11 +283,15 @@ void BM_AppCheckoutRun(benchmark::State& state) {
             pos.addToCartWithQuantity(sold, 1);
         }
         drainLongestTurn(3);  // the cart's own repaint, before the dialog is timed
-        // The checkout dialog as F9 opens it: until it is built, laid out and painted.
+        // The checkout dialog as F9 opens it: until it is built, laid out and
+        // painted. It opens in one task of the event loop, as behind the key
+        // press, so that the events it sends on its way are timed as that
+        // task's own work and not each as a task of its own.
         const double dialogCpu0 = task_timing::TaskTimedApplication::threadCpuMs();
         const double dialogWall = timedMs([&] {
-            screen->flows()->checkout(screen, false);
-            drainLongestTurn(3);
+            QMetaObject::invokeMethod(
+                screen, [screen] { screen->flows()->checkout(screen, false); }, Qt::QueuedConnection);
+            drainLongestTurn(4);
         });
         dialogCpu.push_back(task_timing::TaskTimedApplication::threadCpuMs() - dialogCpu0);
         dialogMs.push_back(dialogWall);

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "widgets/theme_context.h"
 
@@ -182,19 +183,24 @@ void ModalPanel::freezeBackdrop() {
     const qreal ratio = frame->devicePixelRatio();
     const QRect area(QPoint(0, 0), (QSizeF(window_->size()) * ratio).toSize());
     if (frame->isNull() || !frame->rect().contains(area)) return;
-    QImage copy = frame->copy(area);
-    copy.setDevicePixelRatio(ratio);
+    // Copied into the image of the last opening where it fits: a new one of
+    // the window's size would be zeroed page by page again on each opening.
+    if (backdrop_.size() != area.size() || backdrop_.format() != frame->format())
+        backdrop_ = QImage(area.size(), frame->format());
+    const qsizetype lineBytes = qsizetype(area.width()) * frame->depth() / 8;
+    for (int y = 0; y < area.height(); ++y) memcpy(backdrop_.scanLine(y), frame->constScanLine(y), lineBytes);
+    backdrop_.setDevicePixelRatio(ratio);
     {
-        QPainter p(&copy);
+        QPainter p(&backdrop_);
         p.fillRect(QRectF(QPointF(0, 0), QSizeF(window_->size())), currentTokens().scrim);
     }
-    backdrop_ = std::move(copy);
+    frozen_ = true;
     setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
 void ModalPanel::thawBackdrop() {
-    if (backdrop_.isNull()) return;
-    backdrop_ = QImage();
+    if (!frozen_) return;
+    frozen_ = false;
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     if (isVisible()) update();
 }
@@ -316,7 +322,7 @@ void ModalPanel::keyPressEvent(QKeyEvent* event) {
 void ModalPanel::paintEvent(QPaintEvent* event) {
     if (!window_) return;
     QPainter p(this);
-    if (!backdrop_.isNull()) {
+    if (frozen_) {
         p.setClipRegion(event->region());
         p.drawImage(QPointF(0, 0), backdrop_);
         return;

@@ -53,9 +53,10 @@ public:
     // for a panel opened many times a day over a window full of widgets (the
     // counter's checkout); what changes below stays unseen until it closes.
     // Where the window keeps no frame to copy, or once it is resized, the
-    // barrier dims the live window as by default.
+    // barrier dims the live window as by default. A kept panel keeps the
+    // image's memory while closed and fills it again when it reopens.
     void setFrozenBackdrop(bool frozen) { frozenBackdrop_ = frozen; }
-    bool hasFrozenBackdrop() const { return !backdrop_.isNull(); }
+    bool hasFrozenBackdrop() const { return frozen_; }
     // Re-fits the frame to its content (after the content changed).
     void relayout();
 
@@ -111,6 +112,7 @@ private:
     bool closed_ = false;
     bool barrierDismisses_ = true;
     bool frozenBackdrop_ = false;
+    bool frozen_ = false;  // backdrop_ holds the frame of this opening
     QImage backdrop_;
 };
 
