@@ -59,9 +59,6 @@ void AppButton::setRole(Role role) {
 
 void AppButton::setGlyph(const char* glyph) {
     if (role_ == Role::icon && !glyph) return;
-    // The glyph shown already stays: a new icon would measure the button, and
-    // so its dialog's layout, again (a theme change draws it anew itself).
-    if (glyph == glyph_ || (glyph && glyph_ && qstrcmp(glyph, glyph_) == 0)) return;
     glyph_ = glyph;
     applyGlyph();
 }
